@@ -121,18 +121,14 @@ bool send_mouse_moved_event(NSResponder_Wrapper& wrapper, PlatformEventRef event
     return wrapper.send_event(record);
 }
 
-bool send_scroll_wheel_event(NSResponder_Wrapper& wrapper, PlatformEventRef event, bool* scroll_refused)
+bool send_scroll_wheel_event(NSResponder_Wrapper& wrapper, PlatformEventRef event)
 {
     if (!wrapper.has_callback())
         return false;
     const bool plain_wheel = !event || event->subtype == 0;
     NativeEvent record(EC_EVENT_CLASS_MOUSE, EC_EVENT_MOUSE_WHEEL, std::move(event));
     record.set_long(EC_PARAM_WHEEL_KIND, plain_wheel ? 1 : 2);
-    const bool handled = wrapper.send_event(record);
-    if (scroll_refused != nullptr)
-        *scroll_refused =
-            record.has_parameter(EC_PARAM_SCROLL_REFUSED) && record.get_long(EC_PARAM_SCROLL_REFUSED) != 0;
-    return handled;
+    return wrapper.send_event(record);
 }
 
 bool send_magnify_event(NSResponder_Wrapper& wrapper, PlatformEventRef event, bool first)

@@ -132,7 +132,7 @@ bool send_mouse_down_event(NSResponder_Wrapper& wrapper, PlatformEventRef event,
 bool send_mouse_up_event(NSResponder_Wrapper& wrapper, PlatformEventRef event, std::uint32_t button);
 bool send_mouse_dragged_event(NSResponder_Wrapper& wrapper, PlatformEventRef event, std::uint32_t button);
 bool send_mouse_moved_event(NSResponder_Wrapper& wrapper, PlatformEventRef event);
-bool send_scroll_wheel_event(NSResponder_Wrapper& wrapper, PlatformEventRef event, bool* scroll_refused = nullptr);
+bool send_scroll_wheel_event(NSResponder_Wrapper& wrapper, PlatformEventRef event);
 bool send_magnify_event(NSResponder_Wrapper& wrapper, PlatformEventRef event, bool first);
 // Key down (or repeat), key up and modifier changes; other event types send nothing (false).
 bool send_key_event(NSResponder_Wrapper& wrapper, const PlatformEvent& event);

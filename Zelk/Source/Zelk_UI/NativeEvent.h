@@ -108,8 +108,6 @@ enum NativeEventParameter : std::int32_t
     EC_PARAM_FOCUSED = 28,
     EC_PARAM_FORWARD = 29,
     EC_PARAM_WHEEL_KIND = 30,
-    // Set (non-zero) by the receiver of a wheel record that keeps the wheel from scrolling the view.
-    EC_PARAM_SCROLL_REFUSED = 31,
     EC_PARAM_KEY_CODE = 33,
     EC_PARAM_BUTTON = 34,
     EC_PARAM_ITEM_ID = 36,

@@ -60,19 +60,13 @@ class ZelkScrollView : public QScrollArea, public ZelkViewLink
 {
 public:
 protected:
+    // The owner hears of every wheel; the view scrolls whatever the owner answers.
     void wheelEvent(QWheelEvent* event) override
     {
-        bool refused = false;
         if (m_wrapper)
         {
             auto record = std::make_shared<const PlatformEvent>(QtPlatform::platform_wheel_event(*event, this));
-            QtPlatform::EventGuard::guard([&] { send_scroll_wheel_event(*m_wrapper, record, &refused); });
-        }
-        // The view's owner kept the wheel for itself: the view does not scroll.
-        if (refused)
-        {
-            event->accept();
-            return;
+            QtPlatform::EventGuard::guard([&] { send_scroll_wheel_event(*m_wrapper, record); });
         }
         QScrollArea::wheelEvent(event);
     }

@@ -18,15 +18,21 @@
 
 #include "PVNLib/DataExchange/MainEnvironmentStorage.h"
 
+#include "Controls/Lists/ListEventArgs.h"
 #include "Controls/Lists/ScrollBox.h"
+#include "Controls/MessageEvents.h"
+#include "Zelk_UI/NativeEvent.h"
+#include "Zelk_UI/PlatformEvent.h"
 #include "PVNCommon/Preferences/Options.h"
 
+#include <QCoreApplication>
 #include <QScrollArea>
 #include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -432,25 +438,38 @@ TEST_F(LightingPanelTest, TwoEnvironmentsOfOneNameAreTakenByIdentifier)
     EXPECT_EQ(shown().m_environment.m_name, L"Church");
 }
 
-// With wheel scrolling in scroll boxes off, the wheel over the column of the value sliders does not scroll the
-// panel; elsewhere it does.
-TEST_F(LightingPanelTest, TheWheelOverTheValueColumnKeepsThePanelStillWhenScrollingIsOff)
+// With wheel scrolling in scroll boxes off, the panel takes a wheel over the column of the value sliders (strictly
+// between 146 and 309) and leaves any other; with it on, it takes none. The box scrolls for every wheel.
+TEST_F(LightingPanelTest, ThePanelTakesTheWheelOverTheValueColumnWhenScrollingIsOff)
 {
     panel->arrange({0, 0, 345, 300});
-    application->get_options().set_mouse_wheel_scrolling_in_scrollbox(false);
     Controls::ScrollBox& box = panel->get_scroll_box();
+    const auto taken_at = [&](double x) {
+        Zelk::NativeEvent record(Zelk::EC_EVENT_CLASS_MOUSE, Zelk::EC_EVENT_MOUSE_WHEEL,
+                                 std::make_shared<const Zelk::PlatformEvent>());
+        Controls::MessageEvent message(record);
+        message.processed = true;
+        Controls::MouseWheelEvent wheel(message);
+        wheel.processed = true;
+        // The wheel record's point is on the screen.
+        wheel.point = box.client_to_screen({x, 100});
+        Controls::MouseWheelEventArgs arguments(&box, wheel);
+        box.m_mouse_wheel_event.raise(arguments);
+        return wheel.handled;
+    };
+    application->get_options().set_mouse_wheel_scrolling_in_scrollbox(false);
+    for (const auto& [x, taken] :
+         {std::pair{146.0, false}, {147.0, true}, {200.0, true}, {308.0, true}, {309.0, false}, {60.0, false}})
+        EXPECT_EQ(taken_at(x), taken) << x;
+    application->get_options().set_mouse_wheel_scrolling_in_scrollbox(true);
+    EXPECT_FALSE(taken_at(200));
+
     auto* area = qobject_cast<QScrollArea*>(box.get_handle().get_view()->get_native_view());
     ASSERT_NE(area, nullptr);
-    const auto wheel_at = [&](double x) {
-        const QPointF at(x, 100);
-        QWheelEvent wheel(at, area->viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
-                          Qt::NoModifier, Qt::NoScrollPhase, false);
-        QCoreApplication::sendEvent(area->viewport(), &wheel);
-        return box.get_scroll_point().y;
-    };
-    EXPECT_EQ(wheel_at(200), 0);
-    const double scrolled = wheel_at(60);
-    EXPECT_GT(scrolled, 0);
-    application->get_options().set_mouse_wheel_scrolling_in_scrollbox(true);
-    EXPECT_GT(wheel_at(200), scrolled);
+    application->get_options().set_mouse_wheel_scrolling_in_scrollbox(false);
+    const QPointF at(200, 100);
+    QWheelEvent turn(at, area->viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                     Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(area->viewport(), &turn);
+    EXPECT_GT(box.get_scroll_point().y, 0);
 }

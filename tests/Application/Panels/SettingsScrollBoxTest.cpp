@@ -11,6 +11,8 @@
 #include "support/FilterText.h"
 
 #include "Controls/Form.h"
+#include "Controls/Lists/ListEventArgs.h"
+#include "Controls/MessageEvents.h"
 #include "Controls/Lists/ScrollBox.h"
 #include "Controls/Widgets/Panel.h"
 
@@ -22,11 +24,8 @@
 #include "PVNLib/Graph/FilterComponent.h"
 
 #include "Zelk_Core/Strings.h"
-#include "Zelk_UI_Qt/NSView_Wrapper.h"
-
-#include <QCoreApplication>
-#include <QScrollArea>
-#include <QWheelEvent>
+#include "Zelk_UI/NativeEvent.h"
+#include "Zelk_UI/PlatformEvent.h"
 
 #include <gtest/gtest.h>
 
@@ -38,31 +37,32 @@ namespace
 
 using namespace ParvaneApplicationTest;
 
-// One notch of the wheel at (x, 30) of the box's view; the box's vertical scroll position afterwards.
-double wheel_at(Controls::ScrollBox& box, double x)
+// Whether the box's owner takes a wheel turned at (x, 30) of the box, as the box asks it for every wheel.
+bool owner_takes_wheel_at(Controls::ScrollBox& box, double x)
 {
-    auto* area = qobject_cast<QScrollArea*>(box.get_handle().get_view()->get_native_view());
-    if (area == nullptr)
-        return -1;
-    const QPointF at(x, 30);
-    QWheelEvent wheel(at, area->viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
-                      Qt::NoScrollPhase, false);
-    QCoreApplication::sendEvent(area->viewport(), &wheel);
-    return box.get_scroll_point().y;
+    Zelk::NativeEvent record(Zelk::EC_EVENT_CLASS_MOUSE, Zelk::EC_EVENT_MOUSE_WHEEL,
+                             std::make_shared<const Zelk::PlatformEvent>());
+    Controls::MessageEvent message(record);
+    message.processed = true;
+    Controls::MouseWheelEvent wheel(message);
+    wheel.processed = true;
+    // The wheel record's point is on the screen.
+    wheel.point = box.client_to_screen({x, 30});
+    Controls::MouseWheelEventArgs arguments(&box, wheel);
+    box.m_mouse_wheel_event.raise(arguments);
+    return wheel.handled;
 }
 
-// With the option off, a wheel over the value column leaves the box where it is; elsewhere it scrolls, and with
-// the option on it scrolls over the column too.
+// With the option off, the owner takes a wheel exactly over the value column (strictly between 124 and 237);
+// with the option on, none. The box itself scrolls for every wheel, taken or not.
 void expect_wheel_column(PVN::LocalApplication& application, Controls::ScrollBox& box)
 {
     application.get_options().set_mouse_wheel_scrolling_in_scrollbox(false);
-    box.scroll_to({0, 0});
-    EXPECT_EQ(wheel_at(box, 180), 0);
-    EXPECT_EQ(wheel_at(box, 230), 0);
-    EXPECT_GT(wheel_at(box, 60), 0);
+    for (const auto& [x, taken] :
+         {std::pair{124.0, false}, {125.0, true}, {180.0, true}, {236.0, true}, {237.0, false}, {60.0, false}})
+        EXPECT_EQ(owner_takes_wheel_at(box, x), taken) << x;
     application.get_options().set_mouse_wheel_scrolling_in_scrollbox(true);
-    box.scroll_to({0, 0});
-    EXPECT_GT(wheel_at(box, 180), 0);
+    EXPECT_FALSE(owner_takes_wheel_at(box, 180));
 }
 
 // Counts the layout passes of a scroll box.

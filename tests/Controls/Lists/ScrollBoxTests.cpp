@@ -4,6 +4,7 @@
 #include "Controls/Widgets/Panel.h"
 #include "support/ExceptionMessage.h"
 
+#include <QCoreApplication>
 #include <QScrollArea>
 #include <QWheelEvent>
 
@@ -100,21 +101,26 @@ struct WheelKeeper
     }
 };
 
-// A notch of the wheel down, as Qt delivers it to the scroll view.
+// A notch of the wheel down at the point of the widget, as Qt delivers it: to the widget under the pointer
+// first, then up through its parents while none takes it.
+void wheel_down(QWidget& widget, const QPointF& at)
+{
+    QWheelEvent wheel(at, widget.mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(&widget, &wheel);
+}
+
 void wheel_down(ScrollBox& box)
 {
     auto* area = qobject_cast<QScrollArea*>(box.get_handle().get_view()->get_native_view());
     ASSERT_NE(area, nullptr);
-    const QPointF at(20, 20);
-    QWheelEvent wheel(at, area->viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
-                      Qt::NoScrollPhase, false);
-    QCoreApplication::sendEvent(area->viewport(), &wheel);
+    wheel_down(*area->viewport(), QPointF(20, 20));
 }
 
 } // namespace
 
-// The box scrolls for a wheel nobody kept; a wheel its owner marked handled leaves it where it was.
-TEST_F(ScrollBoxTest, AWheelTheOwnerHandledDoesNotScroll)
+// The box tells its owner of a wheel and scrolls for it whatever the owner made of it.
+TEST_F(ScrollBoxTest, TheBoxScrollsForEveryWheelAndTellsItsOwner)
 {
     ScrollBox& scroll_box = make();
     panel->set_bounds({0, 0, 200, 1000});
@@ -129,7 +135,7 @@ TEST_F(ScrollBoxTest, AWheelTheOwnerHandledDoesNotScroll)
     scroll_box.m_mouse_wheel_event.set_handler(Zelk::Events::make_invoke_adapter(&keeper, &WheelKeeper::on_wheel));
     wheel_down(scroll_box);
     EXPECT_EQ(keeper.count, 1);
-    EXPECT_EQ(scroll_box.get_scroll_point().y, scrolled);
+    EXPECT_GT(scroll_box.get_scroll_point().y, scrolled);
 }
 
 TEST_F(ScrollBoxTest, APanelThatGoesIsForgotten)

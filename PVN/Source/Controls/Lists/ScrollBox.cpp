@@ -306,17 +306,13 @@ void ScrollBox::on_mouse_move(MouseEvent& event)
 
 void ScrollBox::on_mouse_wheel(MouseWheelEvent& event)
 {
-    // A wheel already handled, before the box or by its owner, does not scroll the box.
-    bool refused = event.handled;
     if (!event.handled)
     {
         MouseWheelEventArgs arguments(this, event);
         m_mouse_wheel_event.raise(arguments);
-        refused = event.handled;
+        // The wheel goes no further up, whatever the owner made of it.
         event.set_handled();
     }
-    if (refused && event.native_event != nullptr)
-        event.native_event->set_long(Zelk::EC_PARAM_SCROLL_REFUSED, 1);
     CustomDrawControl::on_mouse_wheel(event);
 }
 

@@ -31,8 +31,8 @@ public:
     void on_mouse_down(MouseEvent& event) override;
     void on_mouse_move(MouseEvent& event) override;
     void on_mouse_up(MouseEvent& event) override;
-    // Offers the wheel to the owner and keeps it from the parents; the native view scrolls unless the wheel
-    // was handled before the box or by the owner.
+    // Offers a wheel not yet handled to the owner and keeps it from the parents; the native view scrolls
+    // for it in any case.
     void on_mouse_wheel(MouseWheelEvent& event) override;
     void on_bounds_changed(ResizeMoveEvent& event) override;
     void on_child_notification(ChildControl* child, std::int32_t code) override;
