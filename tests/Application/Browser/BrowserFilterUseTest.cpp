@@ -402,6 +402,67 @@ TEST_F(BrowserFilterUseTest, ShowOriginalOffShowsTheResultOnlyWhereAFilterRender
     EXPECT_EQ(preview.get_view_mode(), Controls::FilterPreview::VIEW_RESULT) << "the filter's result";
 }
 
+// The preview follows the library's selection: a sub-category's row shows the source image, a filter's row its
+// result or, with Show Original, the source. Show Original belongs to its tab: a tab without a filter has it off,
+// and coming back finds it as the user left it, after the sub-category's row showed the source image as well.
+TEST_F(BrowserFilterUseTest, ShowOriginalComesBackWithItsTabAfterTheSelectionShowedTheSource)
+{
+    PVNLib::FilterCategory* holder = nullptr;
+    PVNLib::FilterCategoryItem* folder = nullptr;
+    for (PVNLib::FilterCategory* group : storage().get_library_root()->get_subcategories())
+        for (std::uint32_t index = 0; folder == nullptr && index < group->get_items_count(false); ++index)
+            if (dynamic_cast<PVNLib::FilterCategory*>(group->get_item(index)) != nullptr)
+            {
+                holder = group;
+                folder = group->get_item(index);
+            }
+    ASSERT_NE(folder, nullptr) << "a group that lists a sub-category";
+    PVNLib::FilterCategory* category = category_of_three();
+    ASSERT_NE(category, nullptr);
+    Controls::MenuItem& menu_item = *window->get_form().get_main_menu().get_item(Ids::SHOW_ORIGINAL);
+    const Controls::CheckBox& check = *find_control<Controls::CheckBox>(window->get_form(), L"Show Original");
+    const Controls::Control& tools = *window->get_tool_row().front();
+    PVN::Document* first = window->get_active_document();
+    const Controls::FilterPreview& preview = *window->get_documents_view().find_view(first)->get_preview();
+    PVN::Document* second = nullptr;
+
+    for (const bool original : {true, false})
+    {
+        SCOPED_TRACE(original ? "Show Original left on" : "Show Original left off");
+        ASSERT_TRUE(window->select_category(holder));
+        select_in_list(folder);
+        EXPECT_EQ(preview.get_view_mode(), Controls::FilterPreview::VIEW_SOURCE) << "a sub-category's row";
+        EXPECT_TRUE(tools.is_enabled());
+        ASSERT_TRUE(window->select_category(category));
+        select_in_list(category->get_filters()[0]);
+        ASSERT_TRUE(run_until([&] { return window->is_preview_complete(); }, 60, false));
+        window->set_show_original(original);
+        EXPECT_EQ(preview.get_view_mode(),
+                  original ? Controls::FilterPreview::VIEW_SOURCE : Controls::FilterPreview::VIEW_RESULT);
+
+        if (second == nullptr)
+        {
+            window->new_tab();
+            ASSERT_TRUE(run_until([&] { return window->get_active_document() != first; }, 20));
+            second = window->get_active_document();
+        }
+        else
+            window->get_documents_view().select_document(second);
+        ASSERT_EQ(second->get_filter(), nullptr);
+        EXPECT_FALSE(check.is_checked()) << "a tab without a filter";
+        EXPECT_EQ(window->get_documents_view().find_view(second)->get_preview()->get_view_mode(),
+                  Controls::FilterPreview::VIEW_SOURCE);
+
+        window->get_documents_view().select_document(first);
+        EXPECT_EQ(check.is_checked(), original);
+        EXPECT_EQ(menu_item.is_checked(), original);
+        EXPECT_EQ(preview.get_preview_mode(), Controls::FilterPreview::PREVIEW_IMAGE);
+        EXPECT_EQ(preview.get_view_mode(),
+                  original ? Controls::FilterPreview::VIEW_SOURCE : Controls::FilterPreview::VIEW_RESULT);
+        EXPECT_TRUE(tools.is_enabled());
+    }
+}
+
 // A row chosen in the list is the one its category comes back to, a sub-category's row as well as a filter's.
 TEST_F(BrowserFilterUseTest, TheRowChosenInTheListIsTheOneItsCategoryComesBackTo)
 {

@@ -424,11 +424,11 @@ void BrowserDocumentsArea::on_document_activated(DocumentViewEventArgs& argument
             m_pages.restore_lighting_state(
                 find_filter_session(*document, m_window.get_visual().get_filter_storage(), filter_sessions));
         m_tabs.remember_viewed_filter_id();
-        // The list's thumbnails render again; Show Original follows the view. A tab without a filter shows its
-        // source image as the picture itself, not as the original of a result: Show Original stays off.
+        // The list's thumbnails render again; Show Original comes back as the tab had it. A tab without a filter
+        // shows its source image as the picture itself, not as the original of a result: Show Original stays off.
         if (PVNLib::RenderingManager* thumbnails = m_library.get_thumbnails_renderer())
             thumbnails->set_enabled(true);
-        m_tabs.set_show_original(filter != nullptr && preview.get_view_mode() == Controls::FilterPreview::VIEW_SOURCE);
+        m_tabs.set_show_original(filter != nullptr && view->show_original);
         if (filter == nullptr)
             preview.set_view_mode(Controls::FilterPreview::VIEW_SOURCE);
         // The picture's commands follow the tab shown: an artboard's picture is its background. A tab without a
@@ -562,6 +562,7 @@ void FilterBrowserForm::set_show_original(bool on)
         m_documents.active != nullptr ? m_documents.documents_view->find_view(m_documents.active) : nullptr;
     if (view == nullptr)
         return;
+    view->show_original = on;
     if (on)
     {
         view->get_preview()->set_view_mode(Controls::FilterPreview::VIEW_SOURCE);

@@ -279,7 +279,10 @@ void FilterBrowserForm::show_without_filter(Document& document)
     leave_filter();
     // Until a filter is chosen the preview shows the source image.
     if (DocumentView* view = m_documents.documents_view->find_view(&document))
+    {
         view->get_preview()->set_view_mode(Controls::FilterPreview::VIEW_SOURCE);
+        view->show_original = false;
+    }
     check_menu_item(BrowserMenuIds::SHOW_ORIGINAL, false);
     m_documents.show_original_check->set_checked(false);
     m_documents.render_strip->set_progress(0);

@@ -337,11 +337,15 @@ void FilterBrowserForm::update_selection_state()
     }
     if (state.clear_view_checks)
         clear_view_checks();
-    // The zoom tools are allowed. The view mode stays with the tab's filter and Show Original: the preview shows
-    // the original and the source image in one view mode, which the tab's activation reads as Show Original, so a
-    // selection without the tab's filter row (an artboard's tab as it opens) must not switch it.
+    // The preview shows the picture: the result, or the source image for Show Original and for any selection
+    // but one filter row. The zoom tools are allowed.
     if (DocumentView* view = active_view())
-        view->get_preview()->set_interactive(true);
+    {
+        Controls::FilterPreview& preview = *view->get_preview();
+        preview.set_preview_mode(Controls::FilterPreview::PREVIEW_IMAGE);
+        preview.set_view_mode(state.view_mode);
+        preview.set_interactive(true);
+    }
     // Without a document the tools stay off.
     m_documents.tool_buttons->set_enabled(state.tool_buttons && !m_documents.no_documents);
     // The commands follow the selection at once, their keys too, not only at the next opening of a menu.
@@ -362,9 +366,10 @@ void FilterBrowserForm::clear_view_checks()
         set_show_original(false);
     FilterControlsParts::muted(m_documents.show_border_check->click_event,
                                [&] { m_documents.show_border_check->set_checked(false); });
-    // The preview stops drawing the tile border.
+    // The preview stops drawing the tile border; the tab no longer shows the original.
     if (DocumentView* view = active_view())
     {
+        view->show_original = false;
         view->show_border = false;
         view->get_preview()->set_border_visible(false);
     }

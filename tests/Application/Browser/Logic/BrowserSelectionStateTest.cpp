@@ -69,7 +69,9 @@ TEST(BrowserSelectionStateTest, TwoFiltersDisableEditDeleteAndAntiAliasing)
 
     const S::Output one = S::decide(one_filter(), true);
     EXPECT_TRUE(one.edit && one.delete_item && one.render_channels && one.save_image_as && one.copy_image);
-    EXPECT_EQ(one.view_mode, 2);
+    // Show Original shows the source image; unchecked, the result.
+    EXPECT_EQ(one.view_mode, 1);
+    EXPECT_EQ(S::decide(one_filter(), false).view_mode, 0);
 }
 
 TEST(BrowserSelectionStateTest, FilterMenuRulesByCategory)

@@ -48,7 +48,7 @@ Output decide(const Input& in, bool show_original_checked)
 
     if (in.selected_rows == 1 && s)
     {
-        out.view_mode = show_original_checked ? VIEW_ORIGINAL : VIEW_RESULT;
+        out.view_mode = show_original_checked ? VIEW_SOURCE : VIEW_RESULT;
         out.tool_buttons = p;
     }
     return out;

@@ -37,10 +37,9 @@ struct Input
     bool seamless = false;
 };
 
-// What the preview shows.
+// What the preview shows: the result, or the source image (also the original while Show Original is checked).
 constexpr int VIEW_RESULT = 0;
 constexpr int VIEW_SOURCE = 1;
-constexpr int VIEW_ORIGINAL = 2;
 
 struct Output
 {
@@ -66,7 +65,8 @@ struct Output
     std::wstring import_text;
     bool import_enabled = false;
     bool not_imported_notice = false;
-    // The preview's view mode: VIEW_RESULT, VIEW_SOURCE, or VIEW_ORIGINAL with Show Original checked.
+    // The preview's view mode: for one filter row the result, or the source with Show Original checked; the source
+    // for any other selection.
     int view_mode = VIEW_SOURCE;
     bool tool_buttons = true;
 };

@@ -108,6 +108,9 @@ public:
     bool browser_flag = false;
     // View > Show Border as the tab has it; the preview draws the tile border only while the render is seamless.
     bool show_border = true;
+    // Show Original as the tab has it. The preview's view mode cannot tell: it shows the source image also while
+    // the library's selection is not one filter row.
+    bool show_original = false;
 
     // ---- Events ----
     PVNLib::UIEvent on_filter_changed;
