@@ -14,6 +14,7 @@
 #include "Application/Panels/ComponentSettings.h"
 #include "Application/Panels/FilterControls.h"
 #include "Application/Panels/PropertyEditorRow.h"
+#include "Application/Panels/RandomizePanel.h"
 #include "Application/Startup/LocalApplication.h"
 
 #include "Controls/Form.h"
@@ -49,8 +50,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QEvent>
 #include <QMenu>
 #include <QTimer>
+#include <QWidget>
 
 namespace
 {
@@ -1334,6 +1337,50 @@ TEST_F(FilterEditorStateTest, TheDefaultPresetTakesThePreviewUnlessAnotherPreset
         editor.set_random_variation(7);
         editor.capture_default_preset();
         EXPECT_EQ(info.get_default_preset().get_settings().m_variation, 9u);
+    });
+}
+
+// Calls its function when the widget's enabled state changes, while it lives.
+class EnabledChanges : public QObject
+{
+public:
+    EnabledChanges(QWidget& widget, std::function<void()> changed) : m_widget(widget), m_changed(std::move(changed))
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    ~EnabledChanges() override { QCoreApplication::instance()->removeEventFilter(this); }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::EnabledChange && watched == &m_widget)
+            m_changed();
+        return false;
+    }
+
+private:
+    QWidget& m_widget;
+    std::function<void()> m_changed;
+};
+
+// Applying a preset disables the window first: the randomizer starts anew from the preset (its Next button comes
+// back) only afterwards.
+TEST_F(FilterEditorStateTest, APresetDisablesTheWindowBeforeTheRandomizerStartsAnew)
+{
+    in_grouped_session([](FilterEditorForm& editor) {
+        PVN::RandomizePanel& randomizer = editor.get_filter_controls().get_randomize_control();
+        Controls::PushButton& next = randomizer.get_next_button();
+        next.set_enabled(false);
+        std::vector<bool> window_enabled;
+        {
+            EnabledChanges watch(*next.get_handle().get_view()->get_native_view(),
+                                 [&] { window_enabled.push_back(editor.get_form().is_enabled()); });
+            PVNLib::Preset preset(editor.get_filter_info()->get_default_preset());
+            editor.apply_preset(preset, nullptr);
+        }
+        ASSERT_TRUE(next.is_enabled()) << "the randomizer starts from the preset";
+        ASSERT_FALSE(window_enabled.empty());
+        EXPECT_FALSE(window_enabled.front());
+        EXPECT_TRUE(editor.get_form().is_enabled());
     });
 }
 

@@ -65,28 +65,38 @@ void FilterEditorForm::apply_preset(const PVNLib::Preset& preset, const Randomiz
                                                      static_cast<const void*>(this)));
     PVNLib::Preset previous;
     m_preview_manager->store_to_preset(previous);
-    // An undo step brings the randomize panel's entry of its time back as the current one; any other preset is a
-    // new start for the randomizer, and the light selected before may not be there.
-    RandomizePanel* randomizer = m_filter_controls && m_filter_controls->get_rendering_manager() != nullptr
-                                     ? &m_filter_controls->get_randomize_control()
-                                     : nullptr;
-    m_preset_restarts_randomizer = randomize == nullptr || *randomize == RandomizePreset();
-    if (!m_preset_restarts_randomizer && randomizer != nullptr)
-        // The history's entries are states of the preview's copy, which the randomize panel captures.
-        randomizer->set_current_entry(to_preset_state(*randomize, m_preview_manager->get_component_manager()));
-    else
+    // The window waits for the preset from here on; a failure before the preview takes it enables it again.
+    m_preset_host.set_window_enabled(false);
+    try
     {
-        refresh_randomize(true);
-        if (LightingSettingsPanel* lighting = get_lighting_panel())
-            lighting->clear_selection();
+        // An undo step brings the randomize panel's entry of its time back as the current one; any other preset is a
+        // new start for the randomizer, and the light selected before may not be there.
+        RandomizePanel* randomizer = m_filter_controls && m_filter_controls->get_rendering_manager() != nullptr
+                                         ? &m_filter_controls->get_randomize_control()
+                                         : nullptr;
+        m_preset_restarts_randomizer = randomize == nullptr || *randomize == RandomizePreset();
+        if (!m_preset_restarts_randomizer && randomizer != nullptr)
+            // The history's entries are states of the preview's copy, which the randomize panel captures.
+            randomizer->set_current_entry(to_preset_state(*randomize, m_preview_manager->get_component_manager()));
+        else
+        {
+            refresh_randomize(true);
+            if (LightingSettingsPanel* lighting = get_lighting_panel())
+                lighting->clear_selection();
+        }
+        using Zelk::Events::make_invoke_adapter;
+        m_preview_manager->m_preset_images_loading_complete_event.subscribe(
+            make_invoke_adapter(this, &FilterEditorForm::on_preset_images_complete));
+        m_preview_manager->m_preset_images_loading_error_event.subscribe(
+            make_invoke_adapter(this, &FilterEditorForm::on_preset_images_error));
+        m_preview_manager->m_preset_images_loading_process_event.subscribe(
+            make_invoke_adapter(this, &FilterEditorForm::on_preset_images_progress));
     }
-    using Zelk::Events::make_invoke_adapter;
-    m_preview_manager->m_preset_images_loading_complete_event.subscribe(
-        make_invoke_adapter(this, &FilterEditorForm::on_preset_images_complete));
-    m_preview_manager->m_preset_images_loading_error_event.subscribe(
-        make_invoke_adapter(this, &FilterEditorForm::on_preset_images_error));
-    m_preview_manager->m_preset_images_loading_process_event.subscribe(
-        make_invoke_adapter(this, &FilterEditorForm::on_preset_images_progress));
+    catch (...)
+    {
+        m_preset_host.set_window_enabled(true);
+        throw;
+    }
     m_preset_loading.release_waiting();
     m_preset_loading.loading = true;
     try
