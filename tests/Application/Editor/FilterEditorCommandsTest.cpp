@@ -331,12 +331,18 @@ TEST_F(FilterEditorCommandsTest, AKeyOfACommandTheWindowNowRefusesDoesNothing)
 }
 
 
-// The recent pictures' submenus open only with a picture in the list; Clear Selection only with a selection.
+// The recent pictures' submenus open only with a picture in the list; Clear Selection only with a selection. The
+// Image and Selection menus take their enabling as they open, and a Recent Images submenu its entries from the list
+// as it is then.
 TEST_F(FilterEditorCommandsTest, RecentImagesNeedAnEntryAndClearSelectionASelection)
 {
     in_session([&](FilterEditorForm& editor) {
         namespace Ids = PVN::FilterEditorMenuIds;
         auto& menu = editor.get_form().get_main_menu();
+        const auto open = [&](std::uint32_t id) {
+            Controls::MenuPopupEventArgs arguments(menu.get_item(id));
+            menu.get_item(id)->popup_event.raise(arguments);
+        };
         PVNCommon::Preferences& preferences = editor.services().get_preferences();
         const std::list<std::wstring> kept = preferences.get_recent_images();
         const auto set_recent = [&](const std::list<std::wstring>& paths) {
@@ -346,7 +352,8 @@ TEST_F(FilterEditorCommandsTest, RecentImagesNeedAnEntryAndClearSelectionASelect
             for (auto path = paths.rbegin(); path != paths.rend(); ++path)
                 preferences.add_recent_image(*path);
             preferences.end_update();
-            FilterEditorForm::commands().update_enabling(editor, menu);
+            open(Ids::IMAGE_MENU);
+            open(Ids::SELECTION_MENU);
         };
         set_recent({});
         EXPECT_FALSE(menu.get_item(Ids::RECENT_IMAGES)->is_enabled());
@@ -357,7 +364,33 @@ TEST_F(FilterEditorCommandsTest, RecentImagesNeedAnEntryAndClearSelectionASelect
         set_recent({L"/tmp/picture.png"});
         EXPECT_TRUE(menu.get_item(Ids::RECENT_IMAGES)->is_enabled());
         EXPECT_TRUE(menu.get_item(Ids::RECENT_SELECTIONS)->is_enabled());
+        // The list changed from outside the editor: the submenus show it once they open.
+        preferences.add_recent_image(L"/tmp/second.png");
+        for (const auto& [submenu, base] : {std::pair{Ids::RECENT_IMAGES, Ids::RECENT_IMAGES_BASE},
+                                            std::pair{Ids::RECENT_SELECTIONS, Ids::RECENT_SELECTIONS_BASE}})
+        {
+            open(submenu);
+            EXPECT_EQ(menu.get_item(submenu)->get_item_count(), 2) << submenu;
+            EXPECT_NO_THROW(menu.get_item(submenu)->find_item(base + 2)) << submenu;
+        }
         set_recent(kept);
+    });
+}
+
+// Jittered Sampling checks, as it opens, the item of the jitter the preview renders with, whatever was checked.
+TEST_F(FilterEditorCommandsTest, JitteredSamplingChecksThePreviewsJitterAsItOpens)
+{
+    in_session([&](FilterEditorForm& editor) {
+        namespace Ids = PVN::FilterEditorMenuIds;
+        auto& menu = editor.get_form().get_main_menu();
+        const std::uint32_t sixty = Ids::JITTER_OFF + 3;
+        menu.get_item(sixty)->click();
+        menu.get_item(sixty)->set_checked(false);
+        menu.get_item(Ids::JITTER_OFF)->set_checked(true);
+        Controls::MenuPopupEventArgs arguments(menu.get_item(Ids::JITTER_MENU));
+        menu.get_item(Ids::JITTER_MENU)->popup_event.raise(arguments);
+        EXPECT_TRUE(menu.get_item(sixty)->is_checked());
+        EXPECT_FALSE(menu.get_item(Ids::JITTER_OFF)->is_checked());
     });
 }
 

@@ -161,6 +161,14 @@ void EditorMenuCommands::update_filter_menu()
     fill_render_channels_menu();
 }
 
+void EditorMenuCommands::update_jitter_menu()
+{
+    PVNLib::RenderingManager* preview = m_session.get_preview_manager();
+    if (preview == nullptr || !preview->has_filter())
+        return;
+    m_session.check_menu_item(jitter_item_of(preview->get_settings(false).jitter_amount));
+}
+
 void EditorMenuCommands::fill_render_channels_menu()
 {
     Controls::MenuItem* submenu = m_session.menu_item(Ids::RENDER_CHANNELS);

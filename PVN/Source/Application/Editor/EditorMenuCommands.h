@@ -43,6 +43,8 @@ public:
     void toggle_border();
     // The Filter menu as it opens: its checks from the preview's settings and the Render Channels submenu.
     void update_filter_menu();
+    // Jittered Sampling as it opens: the item of the preview's jitter is checked.
+    void update_jitter_menu();
     void fill_render_channels_menu();
 
     // ---- The filter's dialogs ----

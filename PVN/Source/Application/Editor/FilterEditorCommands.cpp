@@ -567,6 +567,46 @@ void FilterEditorForm::build_menu()
     m_form->get_main_menu()
         .get_item(Ids::FILTER_MENU)
         ->popup_event.set_handler(Zelk::Events::make_invoke_adapter(this, &FilterEditorForm::on_filter_menu_popup));
+    // The image submenus follow the document and the recent list as they open; Jittered Sampling its setting.
+    const auto bind_opening = [this](std::uint32_t id,
+                                     void (FilterEditorForm::*handler)(Controls::MenuPopupEventArgs&)) {
+        if (Controls::MenuItem* submenu =
+                Controls::CommandTable<FilterEditorForm>::find_item(m_form->get_main_menu(), id))
+            submenu->popup_event.set_handler(Zelk::Events::make_invoke_adapter(this, handler));
+    };
+    bind_opening(Ids::IMAGE_MENU, &FilterEditorForm::on_image_menu_popup);
+    bind_opening(Ids::RECENT_IMAGES, &FilterEditorForm::on_recent_images_popup);
+    bind_opening(Ids::SELECTION_MENU, &FilterEditorForm::on_selection_menu_popup);
+    bind_opening(Ids::RECENT_SELECTIONS, &FilterEditorForm::on_recent_selections_popup);
+    bind_opening(Ids::JITTER_MENU, &FilterEditorForm::on_jitter_menu_popup);
+}
+
+void FilterEditorForm::on_image_menu_popup(Controls::MenuPopupEventArgs&)
+{
+    for (std::uint32_t id : {Ids::RECENT_IMAGES, Ids::SELECTION_MENU, Ids::CLEAR_SELECTION})
+        update_command_enabling(id);
+}
+
+void FilterEditorForm::on_selection_menu_popup(Controls::MenuPopupEventArgs&)
+{
+    update_command_enabling(Ids::RECENT_SELECTIONS);
+}
+
+void FilterEditorForm::on_recent_images_popup(Controls::MenuPopupEventArgs& arguments)
+{
+    if (opens_own_images(*this))
+        reporting([&] { m_images.fill_recent_images_menu(*arguments.sender, Ids::RECENT_IMAGES_BASE); });
+}
+
+void FilterEditorForm::on_recent_selections_popup(Controls::MenuPopupEventArgs& arguments)
+{
+    if (opens_own_images(*this))
+        reporting([&] { m_images.fill_recent_images_menu(*arguments.sender, Ids::RECENT_SELECTIONS_BASE); });
+}
+
+void FilterEditorForm::on_jitter_menu_popup(Controls::MenuPopupEventArgs&)
+{
+    reporting([this] { m_menu_commands.update_jitter_menu(); });
 }
 
 void FilterEditorForm::on_edit_menu_popup(Controls::MenuPopupEventArgs&)

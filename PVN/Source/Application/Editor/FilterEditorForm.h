@@ -715,6 +715,13 @@ private:
 
     // ---- Menu popups ----
     void on_edit_menu_popup(Controls::MenuPopupEventArgs& arguments);
+    // Image: the enabling of its Recent Images, Selection and Clear Selection; Selection: of its Recent Images.
+    void on_image_menu_popup(Controls::MenuPopupEventArgs& arguments);
+    void on_selection_menu_popup(Controls::MenuPopupEventArgs& arguments);
+    // The Recent Images submenus are filled anew from the recent list outside a project.
+    void on_recent_images_popup(Controls::MenuPopupEventArgs& arguments);
+    void on_recent_selections_popup(Controls::MenuPopupEventArgs& arguments);
+    void on_jitter_menu_popup(Controls::MenuPopupEventArgs& arguments);
 
     // ---- Saving ----
     // The handler of the save request that the session binds: value 1 saves in place, 0 as a new filter;
