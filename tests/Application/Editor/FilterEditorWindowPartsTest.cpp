@@ -1,5 +1,7 @@
 #include "Application/Editor/FilterEditorForm.h"
 
+#include "Application/Editor/EditorPanelEvents.h"
+
 // The graph's headers before Qt's, whose "slots" keyword they use as a name.
 #include "PVNLib/Graph/ClassInfo.h"
 #include "PVNLib/Graph/RootComponent.h"
@@ -578,6 +580,10 @@ TEST_F(FilterEditorWindowPartsTest, TheSideAreaAndThePreviewFollowTheSelection)
         workspace.set_selected(*other, 0, true, false);
         editor.set_update_lock(false);
         EXPECT_FALSE(parts.settings_caption->is_visible());
+        // A refresh of the page's title restyles it as the notes' caption of the settings.
+        parts.settings_caption->set_text_color({255, 0, 0});
+        parts.settings_caption->refresh();
+        EXPECT_EQ(parts.settings_caption->get_text_color(), PVN::EditorPanelEvents::note_caption_colour());
     });
     editor.release();
 }

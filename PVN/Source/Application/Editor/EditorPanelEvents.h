@@ -33,7 +33,9 @@ class MouseEventArgs;
 class DragStartQueryEventArgs;
 class DrawItemEventArgs;
 class FocusEventArgs;
+class Label;
 class LinkLabel;
+struct RGBColor;
 struct RealColor;
 } // namespace Controls
 
@@ -113,6 +115,9 @@ public:
     // size range, showing the preview's effective size; its change notification stays silent.
     void show_size_value();
     void bind_help_link(Controls::LinkLabel& link, std::int32_t topic);
+    // The settings page's title restyles itself on a refresh as the component settings' notes caption does.
+    void bind_settings_caption(Controls::Label& caption);
+    static Controls::RGBColor note_caption_colour();
 
     // ---- Palette ----
     void build_palette();

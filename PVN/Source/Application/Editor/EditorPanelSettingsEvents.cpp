@@ -160,8 +160,18 @@ void EditorPanelEvents::bind_component_settings_requests()
         new StatusLabelColours(std::nullopt, blend_system_colors(FACE, TEXT, 40)));
     settings.m_text_label_refresh.set_handler(
         new StatusLabelColours(std::nullopt, blend_system_colors(FACE, TEXT, 35)));
-    settings.m_note_caption_refresh.set_handler(
-        new StatusLabelColours(std::nullopt, blend_system_colors(FACE, TEXT, 40)));
+    settings.m_note_caption_refresh.set_handler(new StatusLabelColours(std::nullopt, note_caption_colour()));
+}
+
+Controls::RGBColor EditorPanelEvents::note_caption_colour()
+{
+    return Controls::Utils::blend_system_colors(FACE, TEXT, 40);
+}
+
+void EditorPanelEvents::bind_settings_caption(Controls::Label& caption)
+{
+    // The page's title takes its colour as the notes' caption of the component settings does.
+    caption.refresh_event.set_handler(new StatusLabelColours(std::nullopt, note_caption_colour()));
 }
 
 void EditorPanelEvents::select_in_its_group(const PVNLib::FilterComponent& component)

@@ -23,6 +23,8 @@ constexpr std::uint32_t ALL =
 constexpr double PAGE_TOP = 33;
 constexpr double BAND = 45;
 constexpr double LINK_HEIGHT = 14;
+// The tab row's height in the strip of the side tabs.
+constexpr double TAB_OFFSET = 22;
 
 Controls::LinkLabel* make_help_link(Controls::Control* page, const std::wstring& text)
 {
@@ -62,6 +64,7 @@ void FilterEditorForm::build_settings_page()
     caption->set_bounds({33, 16, page_rect.width() - 52, 116});
     caption->set_anchors(Controls::ANCHOR_LEFT | Controls::ANCHOR_TOP | Controls::ANCHOR_RIGHT);
     m_parts.settings_caption = caption;
+    m_panel_events.bind_settings_caption(*caption);
 }
 
 void FilterEditorForm::build_side_tabs()
@@ -82,6 +85,7 @@ void FilterEditorForm::build_side_tabs()
     tabs->set_bounds({0, 0, tabs_rect.width(), tabs_rect.height()});
     tabs->set_anchors(ALL);
     tabs->set_focus_order(999999);
+    tabs->set_tab_offset(TAB_OFFSET);
     m_parts.side_tabs = tabs;
     tab_area->show_event.set_handler(make_invoke_adapter(this, &FilterEditorForm::on_tab_area_shown));
     const Controls::ControlRect page_bounds{0, PAGE_TOP, tabs_rect.width(), tabs_rect.height()};
