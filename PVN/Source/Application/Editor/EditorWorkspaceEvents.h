@@ -52,6 +52,10 @@ private:
     void on_interaction_end(Controls::ControlNotificationEventArgs& arguments);
     void on_view_moved(Controls::ControlNotificationEventArgs& arguments);
     void on_pan_zoom_tutorial_done(Controls::ControlNotificationEventArgs& arguments);
+    // The start of a scroll and a zoom request take no action: the gesture's own end records what it changed and
+    // the zoom goes ahead as the workspace allows it.
+    void on_scroll_begin(Controls::ControlNotificationEventArgs& arguments);
+    void on_zoom_request(Controls::FilterEditor::ZoomRequestEventArgs& arguments);
     void reset_paste_offset();
 
     FilterEditorOperations& m_operations;

@@ -80,13 +80,23 @@ void EditorWorkspaceEvents::bind_workspace_events()
     // A scroll of the view (a pan, or the auto-scroll of a band, a move or a wire held past the canvas's edge) opens
     // no session of its own: the gesture that scrolls keeps its hold on the undo list until it ends. Its end only
     // resets the paste cascade.
+    workspace.m_on_scroll_begin.set_handler(make_invoke_adapter(this, &EditorWorkspaceEvents::on_scroll_begin));
     workspace.m_on_scroll_end.set_handler(make_invoke_adapter(this, &EditorWorkspaceEvents::on_view_moved));
+    workspace.m_on_zoom_request.set_handler(make_invoke_adapter(this, &EditorWorkspaceEvents::on_zoom_request));
     workspace.m_on_connect_begin.set_handler(make_invoke_adapter(this, &EditorWorkspaceEvents::on_interaction_begin));
     workspace.m_on_connect_end.set_handler(make_invoke_adapter(this, &EditorWorkspaceEvents::on_interaction_end));
     workspace.m_on_pan_zoom_tutorial_done.set_handler(
         make_invoke_adapter(this, &EditorWorkspaceEvents::on_pan_zoom_tutorial_done));
     workspace.m_context_menu_event.set_handler(
         make_invoke_adapter(&m_selection_commands, &EditorSelectionCommands::on_workspace_context_menu));
+}
+
+void EditorWorkspaceEvents::on_scroll_begin(Controls::ControlNotificationEventArgs&)
+{
+}
+
+void EditorWorkspaceEvents::on_zoom_request(Controls::FilterEditor::ZoomRequestEventArgs&)
+{
 }
 
 FilterEditorSelectionRecord FilterEditorForm::describe_selection() const
