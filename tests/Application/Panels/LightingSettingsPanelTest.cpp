@@ -5,6 +5,7 @@
 #include "Application/Panels/LightingPanelRules.h"
 #include "Application/Panels/LightingSettingsPanel.h"
 #include "Application/ApplicationTestSupport.h"
+#include "OwnerWheel.h"
 #include "Application/Services/ServicesHost.h"
 #include "support/ExceptionMessage.h"
 
@@ -444,19 +445,7 @@ TEST_F(LightingPanelTest, ThePanelTakesTheWheelOverTheValueColumnWhenScrollingIs
 {
     panel->arrange({0, 0, 345, 300});
     Controls::ScrollBox& box = panel->get_scroll_box();
-    const auto taken_at = [&](double x) {
-        Zelk::NativeEvent record(Zelk::EC_EVENT_CLASS_MOUSE, Zelk::EC_EVENT_MOUSE_WHEEL,
-                                 std::make_shared<const Zelk::PlatformEvent>());
-        Controls::MessageEvent message(record);
-        message.processed = true;
-        Controls::MouseWheelEvent wheel(message);
-        wheel.processed = true;
-        // The wheel record's point is on the screen.
-        wheel.point = box.client_to_screen({x, 100});
-        Controls::MouseWheelEventArgs arguments(&box, wheel);
-        box.m_mouse_wheel_event.raise(arguments);
-        return wheel.handled;
-    };
+    const auto taken_at = [&](double x) { return ParvaneApplicationTest::owner_takes_wheel_at(box, x, 100); };
     application->get_options().set_mouse_wheel_scrolling_in_scrollbox(false);
     for (const auto& [x, taken] :
          {std::pair{146.0, false}, {147.0, true}, {200.0, true}, {308.0, true}, {309.0, false}, {60.0, false}})

@@ -7,6 +7,7 @@
 #include "Application/Panels/SettingsScrollBox.h"
 
 #include "Application/ApplicationTestSupport.h"
+#include "OwnerWheel.h"
 #include "Application/Services/ServicesHost.h"
 #include "support/FilterText.h"
 
@@ -40,17 +41,7 @@ using namespace ParvaneApplicationTest;
 // Whether the box's owner takes a wheel turned at (x, 30) of the box, as the box asks it for every wheel.
 bool owner_takes_wheel_at(Controls::ScrollBox& box, double x)
 {
-    Zelk::NativeEvent record(Zelk::EC_EVENT_CLASS_MOUSE, Zelk::EC_EVENT_MOUSE_WHEEL,
-                             std::make_shared<const Zelk::PlatformEvent>());
-    Controls::MessageEvent message(record);
-    message.processed = true;
-    Controls::MouseWheelEvent wheel(message);
-    wheel.processed = true;
-    // The wheel record's point is on the screen.
-    wheel.point = box.client_to_screen({x, 30});
-    Controls::MouseWheelEventArgs arguments(&box, wheel);
-    box.m_mouse_wheel_event.raise(arguments);
-    return wheel.handled;
+    return ParvaneApplicationTest::owner_takes_wheel_at(box, x, 30);
 }
 
 // With the option off, the owner takes a wheel exactly over the value column (strictly between 124 and 237);
