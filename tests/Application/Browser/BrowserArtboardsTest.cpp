@@ -2,6 +2,7 @@
 // open or close the artboards' tabs; the artboards and their tab order come back from the saved project, and
 // closing the project leaves no tab on an artboard that is gone.
 #include "BrowserWindowFixture.h"
+#include "LoadCancelClick.h"
 #include "Application/RendererReference.h"
 #include "Application/SaveAnswers.h"
 
@@ -412,6 +413,33 @@ TEST_F(BrowserArtboardsTest, AnArtboardOnAnImportedPictureLoadsItBeforeAndAfterR
     const Zelk::Graphics::BitmapRGBA_U8 reference =
         ParvaneApplicationTest::render_with_renderer(fs::path(filter->get_path()), picture, folder / "reference.png");
     EXPECT_LE(ParvaneApplicationTest::largest_difference(saved, reference), 1);
+    EXPECT_TRUE(take_messages().empty());
+}
+
+// An artboard whose picture is given up in the progress window of its load has no tab: the tab that was to show
+// it closes and the window takes input again.
+TEST_F(BrowserArtboardsTest, AnArtboardWhosePictureLoadIsCancelledLosesItsTab)
+{
+    namespace fs = std::filesystem;
+    window->new_project();
+    const std::uint32_t id = 2832022080u;
+    const fs::path file = fs::path(project().get_images_folder()) / "2832022080.png";
+    ParvaneApplicationTest::write_gradient_png(file, 3000, 2000);
+    project().add_image(id, L"photo.png", 3000, 2000, fs::file_size(file));
+    ParvaneApplicationTest::LoadCancelClick cancel(*window, application->get_environment());
+    edit = [&](PVN::Artboard& artboard) {
+        artboard.set_name(L"Photo");
+        artboard.set_size(3000, 2000);
+        artboard.set_image(id);
+    };
+    window->run_artboards_command(Menu::NEW_ARTBOARD);
+    edit = nullptr;
+    ASSERT_TRUE(window->is_loading_image());
+    ASSERT_TRUE(run_until([&] { return !window->is_loading_image(); }, 60, false));
+    EXPECT_TRUE(cancel.clicked());
+    EXPECT_EQ(artboard_tabs(), std::vector<std::wstring>{});
+    EXPECT_EQ(project().get_artboards().size(), 1u);
+    EXPECT_TRUE(window->get_form().is_enabled());
     EXPECT_TRUE(take_messages().empty());
 }
 

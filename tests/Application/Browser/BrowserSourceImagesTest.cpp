@@ -1,6 +1,7 @@
 // The main window's source images offscreen: an image file loaded into the active document, the recent list and
 // its refusals, a selection of another size, and a load whose start fails leaving the window usable.
 #include "Application/Browser/BrowserWindowFixture.h"
+#include "Application/Browser/LoadCancelClick.h"
 
 #include "Application/Documents/Model/Document.h"
 #include "Application/Documents/Views/DocumentView.h"
@@ -312,6 +313,27 @@ TEST_F(BrowserSourceImagesTest, ALoadWhoseStartFailsLeavesTheWindowUsable)
     window->set_work_probe(nullptr);
     ASSERT_TRUE(load(picture, 0, false));
     EXPECT_EQ(image_size(), std::make_pair(16, 16));
+}
+
+// A slow load given up in its progress window leaves the tab of the picture with its picture, and the window usable.
+TEST_F(BrowserSourceImagesTest, ACancelledLoadKeepsThePicturesTab)
+{
+    const fs::path picture = home.root() / "picture.png";
+    write_png(picture, 16, 16);
+    ASSERT_TRUE(load(picture, 0, false));
+    const fs::path big = home.root() / "big.png";
+    write_png(big, 3000, 2000);
+    const std::size_t tabs = application->get_documents().size();
+    PVN::Document* document = window->get_active_document();
+    ParvaneApplicationTest::LoadCancelClick cancel(*window, application->get_environment());
+    window->load_source_image(wide(big), 0, false);
+    ASSERT_TRUE(run_until([&] { return !window->is_loading_image(); }, 60, false));
+    EXPECT_TRUE(cancel.clicked());
+    EXPECT_EQ(application->get_documents().size(), tabs);
+    EXPECT_EQ(window->get_active_document(), document);
+    EXPECT_EQ(image_size(), std::make_pair(16, 16));
+    EXPECT_TRUE(window->get_form().is_enabled());
+    EXPECT_TRUE(take_messages().empty());
 }
 
 // A seamless preview tiles the picture it shows: a new picture of another size gives the tiles and their border

@@ -500,17 +500,48 @@ void BrowserImagesArea::on_image_loading_error(const Zelk::Exception* error)
 
 void BrowserImagesArea::on_image_loading_cancelled()
 {
-    end_image_loading(false, nullptr);
+    // A load given up for a filter being left ends as any other: the window goes on with what it was doing.
+    const Document* document = m_documents.get_active_document();
+    if (abandoning || document == nullptr || document->get_artboard() == nullptr)
+    {
+        end_image_loading(false, nullptr);
+        return;
+    }
+    // An artboard whose picture the user gave up has no tab to show it in.
+    if (!end_load_form())
+        return;
+    pending_image_id.reset();
+    loading_selection = false;
+    loading_path.clear();
+    discard_pasted_file();
+    BrowserFormParts::run_reporting_failure(m_window.get_form(), [&] { m_documents.get_view()->close_current(); });
+    if (m_artboards->waits_to_open())
+    {
+        BrowserFormParts::run_reporting_failure(m_window.get_form(), [&] { m_artboards->open_waiting_artboards(); });
+        // The last artboard's tab open, the window takes input again; one whose picture loads ends with its load.
+        if (!pending_image_id)
+            m_window.get_form().set_enabled(true);
+        m_commands.update_commands();
+        return;
+    }
+    m_window.get_form().set_enabled(true);
+    m_commands.update_commands();
+    BrowserFormParts::run_reporting_failure(m_window.get_form(), [&] { m_commands.process_pending_requests(); });
 }
 
-void BrowserImagesArea::end_image_loading(bool completed, const Zelk::Exception* error)
+bool BrowserImagesArea::end_load_form()
 {
     m_window.count_handled_event();
     // A progress window shown for the load ends with it.
     load_form_pending = false;
     if (load_form_shown)
         m_operations.progress_form->complete();
-    if (!pending_image_id)
+    return pending_image_id.has_value();
+}
+
+void BrowserImagesArea::end_image_loading(bool completed, const Zelk::Exception* error)
+{
+    if (!end_load_form())
         return;
     const std::wstring id = *pending_image_id;
     const std::wstring pasted_file = this->pasted_file;

@@ -76,10 +76,14 @@ public:
     std::wstring source_image_path(const std::wstring& id) const override;
     // The image loader's end: completion, failure or cancellation. Each runs the end every load shares
     // (end_image_loading); the loaded image is taken only on completion, the failure's message shown only on error.
+    // A cancelled load of an artboard's picture closes the artboard's tab and goes on with the artboards that
+    // wait to open.
     void on_image_loading_complete();
     void on_image_loading_error(const Zelk::Exception* error);
     void on_image_loading_cancelled();
     void end_image_loading(bool completed, const Zelk::Exception* error);
+    // The start of every load's end: the progress window shown for it is completed. False when no load is pending.
+    bool end_load_form();
     // A step of the load: the progress window's bar, and the window itself once a load is slow (two seconds and
     // under three quarters done); its Cancel gives the load up.
     void on_load_progress(const PVNLib::DataExchangeLoader::ProgressEventArgs& arguments);

@@ -1,0 +1,43 @@
+// The Cancel of the progress window that a slow source image load shows, clicked once as soon as the window
+// runs; the window's clock moves three seconds at each reading so that the load's first step is already slow.
+#pragma once
+
+#include "Application/Browser/BrowserWindowFixture.h"
+#include "Application/Browser/FilterBrowserForm.h"
+
+#include "Controls/Form.h"
+#include "Controls/Widgets/PushButton.h"
+
+#include <QObject>
+#include <QTimer>
+
+namespace ParvaneApplicationTest
+{
+
+class LoadCancelClick
+{
+public:
+    LoadCancelClick(PVN::FilterBrowserForm& window, Zelk::OS::Environment& environment)
+    {
+        window.set_clock([this] { return m_clock += 3.0; });
+        QObject::connect(&m_poll, &QTimer::timeout, [this, &environment] {
+            Controls::Form* form = Controls::Form::get_running_form(environment);
+            if (m_clicked || form == nullptr)
+                return;
+            if (auto* cancel = find_control<Controls::PushButton>(*form, L"Cancel"))
+            {
+                m_clicked = true;
+                cancel->perform_click();
+            }
+        });
+        m_poll.start(1);
+    }
+    bool clicked() const { return m_clicked; }
+
+private:
+    QTimer m_poll;
+    double m_clock = 0;
+    bool m_clicked = false;
+};
+
+} // namespace ParvaneApplicationTest
