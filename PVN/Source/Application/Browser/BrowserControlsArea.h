@@ -13,7 +13,7 @@
 #include "Application/Browser/SidePagesArea.h"
 #include "Application/Dialogs/RenderingWait.h"
 #include "Application/Panels/EditorDialogPlacement.h"
-#include "Application/Panels/EditorMapImageLoad.h"
+#include "Application/Browser/BrowserMapImageLoad.h"
 #include "Application/Panels/EditorMapImageMenu.h"
 
 #include "Zelk_Core/Events.h"
@@ -166,7 +166,7 @@ public:
     EditorDialogPlacement dialogs;
     // Stands in for a dialog's modal run (tests): answers whether it was confirmed.
     std::function<bool(Controls::Form& dialog, const std::function<bool()>& run)> dialog_runner;
-    std::unique_ptr<EditorMapImageLoad> map_load;
+    std::unique_ptr<BrowserMapImageLoad> map_load;
     void drop_map_image_load() override { map_load.reset(); }
     // The handlers of a map control's picture being read leave the environment; its request stays with the load.
     void remove_map_image_handlers();

@@ -9,7 +9,7 @@
 #include "Application/Documents/Model/Artboard.h"
 #include "Application/Documents/Model/Document.h"
 #include "Application/Documents/Model/XProject.h"
-#include "Application/Panels/EditorMapImageLoad.h"
+#include "Application/Browser/BrowserMapImageLoad.h"
 #include "Application/Panels/FilterControls.h"
 #include "Application/Panels/FilterPresetsPanel.h"
 #include "Application/Services/MessageBoxes.h"
@@ -174,7 +174,7 @@ void BrowserControlsArea::load_map_image(Controls::MappableControl& map, const s
     if (storage == nullptr)
         throw Zelk::StateError(L"No image storage to load a map control's image.");
     if (!map_load)
-        map_load = std::make_unique<EditorMapImageLoad>(services.get_environment());
+        map_load = std::make_unique<BrowserMapImageLoad>(services.get_environment());
 
     // The old picture's work stops while the new one is read, the presets' and the filter list's thumbnails
     // included; the window takes no input meanwhile.

@@ -174,7 +174,7 @@ private:
     // The gamma notice after a load (0) or a save (1), or its removal.
     void update_gamma_notice(std::int32_t kind);
     // A map control's load reports reading step done of total of the image.
-    void on_map_image_progress(std::int32_t done, std::int32_t total, const std::wstring& image_id);
+    void report_map_image_progress(std::int32_t done, std::int32_t total, const std::wstring& image_id);
     void run_map_loading_window(std::int32_t done, std::int32_t total, const std::wstring& image_id);
     // Cancel of the map load's window: the load is given up, the window and the rendering come back.
     void cancel_map_load();

@@ -187,7 +187,7 @@ void EditorImages::load_map_image(Controls::MappableControl& map, const std::wst
                 });
             },
             [this](std::int32_t done, std::int32_t total, const std::wstring& id) {
-                m_session.reporting([&] { on_map_image_progress(done, total, id); });
+                m_session.reporting([&] { report_map_image_progress(done, total, id); });
             });
     }
     catch (...)
@@ -199,7 +199,7 @@ void EditorImages::load_map_image(Controls::MappableControl& map, const std::wst
     }
 }
 
-void EditorImages::on_map_image_progress(std::int32_t done, std::int32_t total, const std::wstring& image_id)
+void EditorImages::report_map_image_progress(std::int32_t done, std::int32_t total, const std::wstring& image_id)
 {
     if (!m_map_wait.loading)
         return;

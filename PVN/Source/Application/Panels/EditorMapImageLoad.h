@@ -1,61 +1,26 @@
-// The load of one map control's image: the image storage reads the image in the background and reports its
-// progress and the end of the request to the application's environment; the progress and then the finish run on
-// the UI thread, the finish with whether every image loaded. One load at a time; a new one or the destructor
-// cancels a load that still runs.
+// The filter editor's load of a map control's image: its handlers of the storage's progress and completion
+// events run the steps every map image load shares (MapImageLoad).
 #pragma once
 
-#include <cstdint>
-#include <functional>
-#include <string>
-
-namespace Zelk::OS
-{
-class Environment;
-}
-
-namespace PVNLib
-{
-class DataExchangeStorage;
-class FileProcessingCompleteEvent;
-class FileProcessingProcessEvent;
-}
+#include "Application/Panels/MapImageLoad.h"
 
 namespace PVN
 {
 
-class EditorMapImageLoad
+class EditorMapImageLoad : public MapImageLoad
 {
 public:
-    using Finish = std::function<void(bool loaded)>;
-    // Step done (zero-based) of the step count while the image of the id is read.
-    using Progress = std::function<void(std::int32_t done, std::int32_t total, const std::wstring& image_id)>;
-
-    explicit EditorMapImageLoad(Zelk::OS::Environment& environment);
-    ~EditorMapImageLoad();
+    explicit EditorMapImageLoad(Zelk::OS::Environment& environment) : MapImageLoad(environment) {}
+    ~EditorMapImageLoad() override;
     EditorMapImageLoad(const EditorMapImageLoad&) = delete;
     EditorMapImageLoad& operator=(const EditorMapImageLoad&) = delete;
 
-    // Asks the storage for the image; reload reads its file again even when the storage holds it.
-    void start(PVNLib::DataExchangeStorage& storage, const std::wstring& image_id, bool reload, Finish finish,
-               Progress progress = {});
-    bool is_running() const { return m_storage != nullptr; }
-    void cancel();
-    // The progress and completion handlers leave the environment (each only when it is registered); the next
-    // start registers them again.
-    void remove_handlers();
+    bool on_map_image_loading_process(Zelk::OS::Environment& environment, PVNLib::FileProcessingProcessEvent& event);
+    bool on_map_image_loading_complete(Zelk::OS::Environment& environment, PVNLib::FileProcessingCompleteEvent& event);
 
 private:
-    bool on_complete(Zelk::OS::Environment& environment, PVNLib::FileProcessingCompleteEvent& event);
-    bool on_progress(Zelk::OS::Environment& environment, PVNLib::FileProcessingProcessEvent& event);
-
-    Zelk::OS::Environment& m_environment;
-    PVNLib::DataExchangeStorage* m_storage = nullptr;
-    std::wstring m_image_id;
-    bool m_reload = false;
-    std::int32_t m_serial = 0;
-    bool m_registered = false;
-    Finish m_finish;
-    Progress m_progress;
+    void add_handlers(Zelk::OS::Environment& environment) override;
+    void remove_registered_handlers(Zelk::OS::Environment& environment) override;
 };
 
 } // namespace PVN

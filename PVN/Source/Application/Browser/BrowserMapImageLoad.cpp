@@ -1,0 +1,49 @@
+#include "Application/Browser/BrowserMapImageLoad.h"
+
+#include "PVNLib/Imaging/FileProcessingEvents.h"
+
+#include "Zelk_Core/Environment.h"
+
+namespace PVN
+{
+
+namespace
+{
+
+using CompleteHandler = Zelk::OS::MethodEventHandler<PVNLib::FileProcessingCompleteEvent, BrowserMapImageLoad>;
+using ProgressHandler = Zelk::OS::MethodEventHandler<PVNLib::FileProcessingProcessEvent, BrowserMapImageLoad>;
+
+} // namespace
+
+BrowserMapImageLoad::~BrowserMapImageLoad()
+{
+    remove_handlers();
+}
+
+bool BrowserMapImageLoad::on_map_image_progress(Zelk::OS::Environment&, PVNLib::FileProcessingProcessEvent& event)
+{
+    return take_progress(event);
+}
+
+bool BrowserMapImageLoad::on_map_image_complete(Zelk::OS::Environment&, PVNLib::FileProcessingCompleteEvent& event)
+{
+    return take_complete(event);
+}
+
+void BrowserMapImageLoad::add_handlers(Zelk::OS::Environment& environment)
+{
+    environment.add_handler(CompleteHandler(&BrowserMapImageLoad::on_map_image_complete, this));
+    environment.add_handler(ProgressHandler(&BrowserMapImageLoad::on_map_image_progress, this));
+}
+
+void BrowserMapImageLoad::remove_registered_handlers(Zelk::OS::Environment& environment)
+{
+    const CompleteHandler complete(&BrowserMapImageLoad::on_map_image_complete, this);
+    if (environment.has_handler(complete))
+        environment.remove_handler(complete);
+    const ProgressHandler progress(&BrowserMapImageLoad::on_map_image_progress, this);
+    if (environment.has_handler(progress))
+        environment.remove_handler(progress);
+}
+
+} // namespace PVN

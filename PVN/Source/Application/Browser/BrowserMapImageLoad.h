@@ -1,0 +1,26 @@
+// The main window's load of a map control's image: its handlers of the storage's progress and completion
+// events run the steps every map image load shares (MapImageLoad).
+#pragma once
+
+#include "Application/Panels/MapImageLoad.h"
+
+namespace PVN
+{
+
+class BrowserMapImageLoad : public MapImageLoad
+{
+public:
+    explicit BrowserMapImageLoad(Zelk::OS::Environment& environment) : MapImageLoad(environment) {}
+    ~BrowserMapImageLoad() override;
+    BrowserMapImageLoad(const BrowserMapImageLoad&) = delete;
+    BrowserMapImageLoad& operator=(const BrowserMapImageLoad&) = delete;
+
+    bool on_map_image_progress(Zelk::OS::Environment& environment, PVNLib::FileProcessingProcessEvent& event);
+    bool on_map_image_complete(Zelk::OS::Environment& environment, PVNLib::FileProcessingCompleteEvent& event);
+
+private:
+    void add_handlers(Zelk::OS::Environment& environment) override;
+    void remove_registered_handlers(Zelk::OS::Environment& environment) override;
+};
+
+} // namespace PVN
