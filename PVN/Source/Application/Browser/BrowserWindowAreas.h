@@ -131,6 +131,8 @@ struct BrowserLongOperations
     std::unique_ptr<BrowserOperationHost> host;
     std::unique_ptr<FileProcessingOperation> operation;
     std::wstring backup_path;
+    // What the running restore left out; its worker fills it, the restore's end reads it once the worker ended.
+    std::shared_ptr<std::vector<std::wstring>> restore_skipped;
     // A restore is unpacked and waits for the restart: the window closes without asking.
     bool restore_unpacked = false;
 };

@@ -127,6 +127,8 @@ public:
     Kind get_kind() const { return m_kind; }
     State get_state() const { return m_state; }
     Outcome get_outcome() const { return m_outcome; }
+    // The failure the worker reported after its last step (the outcome of a completion it turned into a failure).
+    const Zelk::Exception* get_worker_failure() const { return m_worker_failure.get(); }
     const void* get_source() const { return m_source; }
     // The thread name and the progress window's text of the operation.
     static std::string thread_name(Kind kind);

@@ -660,6 +660,9 @@ private:
     // Builds and runs the backup's or the restore's file panel; a panel that fails is told with its message and
     // the requests that waited are opened: false then.
     bool run_backup_dialog(const std::function<void()>& dialog);
+    // The terminal handlers of the backup and the restore: the step every operation shares (take), then, when it
+    // ended the operation, the operation's own end steps for its outcome (event_error: the error event's failure).
+    bool end_settings_operation(bool restore, const std::function<void()>& take, const Zelk::Exception* event_error);
     void finish_settings_operation(bool restore, const std::wstring& path, const std::vector<std::wstring>& skipped,
                                    FileProcessingOperation::Outcome outcome, const Zelk::Exception* error);
     // The load problem report at start: after a structure update the user agreed to, the problem is reported

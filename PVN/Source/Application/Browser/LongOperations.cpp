@@ -133,12 +133,14 @@ bool FilterBrowserForm::on_backup_progress(Zelk::OS::Environment&, PVNLib::FileP
 
 bool FilterBrowserForm::on_backup_error(Zelk::OS::Environment&, PVNLib::FileProcessingErrorEvent& event)
 {
-    return take_operation_error(event);
+    return end_settings_operation(
+        false, [&] { take_operation_error(event); }, event.m_exception.get());
 }
 
 bool FilterBrowserForm::on_backup_complete(Zelk::OS::Environment&, PVNLib::FileProcessingCompleteEvent& event)
 {
-    return take_operation_complete(event);
+    return end_settings_operation(
+        false, [&] { take_operation_complete(event); }, nullptr);
 }
 
 bool FilterBrowserForm::on_backup_show_progress(Zelk::OS::Environment&, FileProcessingFormShowEvent& event)
@@ -148,7 +150,8 @@ bool FilterBrowserForm::on_backup_show_progress(Zelk::OS::Environment&, FileProc
 
 bool FilterBrowserForm::on_backup_cancelled(Zelk::OS::Environment&, PVNLib::FileProcessingCanceledEvent& event)
 {
-    return take_operation_cancelled(event);
+    return end_settings_operation(
+        false, [&] { take_operation_cancelled(event); }, nullptr);
 }
 
 void FilterBrowserForm::unsubscribe_backup_events()
@@ -163,12 +166,14 @@ bool FilterBrowserForm::on_restore_progress(Zelk::OS::Environment&, PVNLib::File
 
 bool FilterBrowserForm::on_restore_error(Zelk::OS::Environment&, PVNLib::FileProcessingErrorEvent& event)
 {
-    return take_operation_error(event);
+    return end_settings_operation(
+        true, [&] { take_operation_error(event); }, event.m_exception.get());
 }
 
 bool FilterBrowserForm::on_restore_complete(Zelk::OS::Environment&, PVNLib::FileProcessingCompleteEvent& event)
 {
-    return take_operation_complete(event);
+    return end_settings_operation(
+        true, [&] { take_operation_complete(event); }, nullptr);
 }
 
 bool FilterBrowserForm::on_restore_show_progress(Zelk::OS::Environment&, FileProcessingFormShowEvent& event)
@@ -178,7 +183,8 @@ bool FilterBrowserForm::on_restore_show_progress(Zelk::OS::Environment&, FilePro
 
 bool FilterBrowserForm::on_restore_cancelled(Zelk::OS::Environment&, PVNLib::FileProcessingCanceledEvent& event)
 {
-    return take_operation_cancelled(event);
+    return end_settings_operation(
+        true, [&] { take_operation_cancelled(event); }, nullptr);
 }
 
 void FilterBrowserForm::unsubscribe_restore_events()
@@ -299,8 +305,9 @@ void FilterBrowserForm::start_settings_operation(bool restore)
     // The same host as the saves': requests from outside that waited meanwhile are opened at the end.
     ensure_operation_host();
     const std::wstring path = m_operations.backup_path;
-    // What the restore left out; the worker fills it, the finish reads it once the worker has ended.
+    // What the restore left out; the worker fills it, the restore's end reads it once the worker has ended.
     auto skipped = std::make_shared<std::vector<std::wstring>>();
+    m_operations.restore_skipped = skipped;
     m_operations.operation = std::make_unique<FileProcessingOperation>(restore ? FileProcessingOperation::Kind::restore
                                                                                : FileProcessingOperation::Kind::backup,
                                                                        this, *m_operations.host);
@@ -312,9 +319,38 @@ void FilterBrowserForm::start_settings_operation(bool restore)
                 restore ? SettingsBackupManager::OperationType::Restore : SettingsBackupManager::OperationType::Backup,
                 [&progress](unsigned done, unsigned total) { progress(done, total, 0, 0); });
         },
-        [this, path, restore, skipped](FileProcessingOperation::Outcome outcome, const Zelk::Exception* error) {
-            finish_settings_operation(restore, path, *skipped, outcome, error);
-        });
+        nullptr);
+}
+
+bool FilterBrowserForm::end_settings_operation(bool restore, const std::function<void()>& take,
+                                               const Zelk::Exception* event_error)
+{
+    FileProcessingOperation* operation = m_operations.operation.get();
+    const bool running = operation != nullptr && operation->get_state() != FileProcessingOperation::State::ended;
+    const auto own_steps = [&] {
+        if (!running || operation->get_state() != FileProcessingOperation::State::ended)
+            return;
+        const FileProcessingOperation::Outcome outcome = operation->get_outcome();
+        const Zelk::Exception* error = nullptr;
+        if (outcome == FileProcessingOperation::Outcome::failed)
+            error = event_error != nullptr ? event_error : operation->get_worker_failure();
+        const std::vector<std::wstring> skipped =
+            m_operations.restore_skipped ? *m_operations.restore_skipped : std::vector<std::wstring>{};
+        finish_settings_operation(restore, m_operations.backup_path, skipped, outcome, error);
+    };
+    // The shared end (the form ended, the worker joined, the handlers removed, the window enabled, the waiting
+    // requests opened) comes first; the operation's own steps follow even when a shared step failed.
+    try
+    {
+        take();
+    }
+    catch (...)
+    {
+        own_steps();
+        throw;
+    }
+    own_steps();
+    return true;
 }
 
 void FilterBrowserForm::finish_settings_operation(bool restore, const std::wstring& path,
@@ -346,8 +382,7 @@ void FilterBrowserForm::finish_settings_operation(bool restore, const std::wstri
             show_message_box(m_form->get_handle(), SettingsBackupManager::describe_skipped(skipped), MESSAGE_BUTTONS_OK,
                              MESSAGE_ICON_NONE, MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
         m_operations.restore_unpacked = true;
-        // Requests from outside that waited are opened before the window's run ends for the restart.
-        process_pending_requests();
+        // The end of the window's run, for the restart, comes last of all.
         m_form->set_modal_result(Controls::MODAL_RESULT_CANCEL);
     }
     else if (outcome == Outcome::failed)
