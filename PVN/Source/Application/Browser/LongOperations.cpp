@@ -328,7 +328,9 @@ bool FilterBrowserForm::end_settings_operation(bool restore, const std::function
     FileProcessingOperation* operation = m_operations.operation.get();
     const bool running = operation != nullptr && operation->get_state() != FileProcessingOperation::State::ended;
     const auto own_steps = [&] {
-        if (!running || operation->get_state() != FileProcessingOperation::State::ended)
+        // Only an end this handler brought, of the operation that is still the window's.
+        if (!running || m_operations.operation.get() != operation ||
+            operation->get_state() != FileProcessingOperation::State::ended)
             return;
         const FileProcessingOperation::Outcome outcome = operation->get_outcome();
         const Zelk::Exception* error = nullptr;
