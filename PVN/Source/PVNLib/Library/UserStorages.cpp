@@ -483,7 +483,7 @@ bool FilterCategoryUserRoot::validate_storage_folder(std::wstring& path)
             L"Unable to proceed: a top-level path such as %ls cannot be used for a storage folder.", path.c_str()));
         return false;
     }
-    // A storage that would hold another lists the same files twice.
+    // A storage that would hold another lists the same files twice, and moving it would delete the other's folder.
     for (const FilterCategory* other : get_subcategories())
         if (is_same_or_above(path, other->get_path()))
         {
@@ -492,6 +492,8 @@ bool FilterCategoryUserRoot::validate_storage_folder(std::wstring& path)
                 path.c_str()));
             return false;
         }
+    // Made only once every check has passed: a refused folder left on disk would show up as a folder of the
+    // storage around it.
     try
     {
         Zelk::IO::create_directories(path);
