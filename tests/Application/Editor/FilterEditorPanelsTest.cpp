@@ -208,7 +208,7 @@ TEST_F(FilterEditorPanelsTest, RenderingSettingsItemsAreOneUndoStepEachAndTheCho
         EXPECT_EQ(after.full_antialiasing, before.full_antialiasing);
         EXPECT_DOUBLE_EQ(after.jitter_amount, before.jitter_amount);
         EXPECT_EQ(after.clip_hdr_for_result, before.clip_hdr_for_result);
-        // The Filter menu's checks follow the settings when it opens.
+        // The Filter menu's checks follow the settings the undo brought back.
         editor.menu_commands().update_filter_menu();
         EXPECT_TRUE(editor.get_form()
                         .get_main_menu()

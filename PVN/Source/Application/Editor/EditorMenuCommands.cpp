@@ -149,15 +149,6 @@ void EditorMenuCommands::toggle_border()
 
 void EditorMenuCommands::update_filter_menu()
 {
-    PVNLib::RenderingManager* preview = m_session.get_preview_manager();
-    if (preview == nullptr || !preview->has_filter())
-        return;
-    const PVNLib::RenderingSettings settings = preview->get_settings(true);
-    m_session.check_menu_item(antialiasing_level_item(static_cast<std::int32_t>(settings.supersampling_kernel)));
-    m_session.check_menu_item(settings.full_antialiasing ? Ids::ALL_PIXELS : Ids::EDGES_ONLY);
-    m_session.check_menu_item(jitter_item_of(preview->get_settings(false).jitter_amount));
-    if (Controls::MenuItem* clip = m_session.menu_item(Ids::CLIP_HDR))
-        clip->set_checked(settings.clip_hdr_for_result);
     fill_render_channels_menu();
 }
 
