@@ -363,6 +363,33 @@ TEST_F(DocumentsViewControlTest, DraggingATabReordersAndStaysInTheStrip)
     EXPECT_EQ(control->get_tooltip_text({310, 10}), L"New tab");
 }
 
+// A press that closes closes the tab it lands on, though hover last marked another (the pointer still since).
+TEST_F(DocumentsViewControlTest, AClosingPressClosesTheTabItLandsOn)
+{
+    struct Case
+    {
+        const char* what;
+        double x;
+        std::uint32_t button;
+        std::int64_t clicks;
+    };
+    const Case cases[] = {{"middle press", 20, MIDDLE, 1},
+                          {"left press on the glyph", 137, LEFT, 1},
+                          {"double click on the glyph", 137, LEFT, 2}};
+    for (const Case& c : cases)
+    {
+        add(L"A");
+        add(L"B");
+        add(L"C");
+        send_mouse(*control, Zelk::EC_EVENT_MOUSE_MOVED, 310, 10, 0);
+        ASSERT_TRUE(control->get_items().back()->hot) << c.what;
+        const double y = control->get_items().front()->close_rect.top.get_value() + 2;
+        send_mouse(*control, Zelk::EC_EVENT_MOUSE_DOWN, c.x, y, c.button, 0, c.clicks);
+        EXPECT_EQ(tab_names(), (std::vector<std::wstring>{L"B", L"C"})) << c.what;
+        control->close_all();
+    }
+}
+
 TEST_F(DocumentsViewControlTest, TheEmptyStateOffersANewTab)
 {
     ParvaneTest::run_environment(services.get_environment(), 0.2, true);

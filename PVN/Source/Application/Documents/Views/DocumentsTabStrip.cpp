@@ -241,7 +241,7 @@ void DocumentsViewControl::draw_tab(Zelk::GraphicsContext& context, DocumentsHea
     if (document.is_render_ready() && !document.get_rendering_manager()->is_rendering_complete())
     {
         const double fraction = document.get_preview_storage()->get_progress().first;
-        const std::int32_t percent = std::isfinite(fraction) ? Zelk::Math::truncate_to_int(fraction * 100) : 0;
+        const std::int32_t percent = Zelk::Math::truncate_to_int(fraction * 100);
         if (percent != 100)
         {
             const Rect strip{tab.left, tab.bottom - PROGRESS_HEIGHT, tab.right, tab.bottom};
@@ -304,8 +304,7 @@ void DocumentsViewControl::draw_empty_state(Zelk::GraphicsContext& context, Cont
     if (!link.empty())
     {
         const Rect alone = Controls::Utils::measure_text(nullptr, link, layout, font(), 0x141);
-        m_link_rect = {combined.right - alone.get_width(), combined.top, combined.right,
-                       combined.top + alone.get_height()};
+        m_link_rect = moved(alone, value(combined.right) - value(alone.right));
     }
     else
         m_link_rect = {};
@@ -461,6 +460,8 @@ void DocumentsViewControl::on_mouse_down(Controls::MouseEvent& event)
         }
         else
         {
+            // The press marks its tab hot first: the mark hover left may lie on another tab (a drag or a close
+            // moves tabs under a still pointer), and the tab the press lands on is the one to close.
             for (const auto& other : m_items)
                 other->hot = other.get() == item.get();
             close_hot_item();
