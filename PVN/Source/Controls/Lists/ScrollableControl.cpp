@@ -39,8 +39,12 @@ void ScrollableControl::release()
 void ScrollableControl::dispose()
 {
     m_scroll_event.delete_handler();
-    // The scroll bar is a child control: the control base destroys it with the other children.
-    m_scroll_bar = nullptr;
+    if (ScrollBar* bar = m_scroll_bar)
+    {
+        m_scroll_bar = nullptr;
+        remove_child(bar);
+        delete bar;
+    }
 }
 
 void ScrollableControl::init_scroll_bars(bool vertical_allowed, bool horizontal_allowed,
