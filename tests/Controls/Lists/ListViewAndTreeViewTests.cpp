@@ -347,6 +347,32 @@ TEST_F(TreeViewTest, KeysFromTheWindowSystemMoveTheSelection)
     }
 }
 
+// A key the owner takes in on_key_press (as the browser takes Ctrl+Up and Ctrl+Down) does not move the selection too.
+TEST_F(TreeViewTest, AKeyTheOwnerTakesIsNotTheTreesAsWell)
+{
+    TreeView& view = make(TreeModel::STYLE_FIXED);
+    std::vector<TreeModel::Item*> rows;
+    for (int i = 0; i < 5; ++i)
+        rows.push_back(view.model().add_item(std::to_wstring(i), nullptr, false, nullptr, false, false));
+    struct Owner
+    {
+        int keys = 0;
+        void on_key(KeyboardEventArgs& arguments)
+        {
+            ++keys;
+            arguments.event.handled = true;
+        }
+    } owner;
+    qt_click(view, 40, 30);
+    view.m_key_press_event.set_handler(Zelk::Events::make_invoke_adapter(&owner, &Owner::on_key));
+    for (const Qt::Key key : {Qt::Key_Down, Qt::Key_Up, Qt::Key_End})
+    {
+        qt_key(key);
+        EXPECT_EQ(view.model().get_selected_item(), rows[1]) << key;
+    }
+    EXPECT_EQ(owner.keys, 3);
+}
+
 TEST_F(ListViewTest, KeysFromTheWindowSystemMoveTheSelection)
 {
     ListView& list = make(60, 130, 100); // two cells of 39 x 30 a row beside the scroller
