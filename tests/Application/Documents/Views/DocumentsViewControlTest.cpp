@@ -363,6 +363,26 @@ TEST_F(DocumentsViewControlTest, DraggingATabReordersAndStaysInTheStrip)
     EXPECT_EQ(control->get_tooltip_text({310, 10}), L"New tab");
 }
 
+// A render failure is raised on as the current tab's only for the current tab, and as a tab's for any tab.
+TEST_F(DocumentsViewControlTest, RenderFailuresReachTheCurrentTabsEventOnlyFromTheCurrentTab)
+{
+    Document* background = add(L"A");
+    Document* shown = add(L"B");
+    Recorder current;
+    Recorder any;
+    control->on_current_render_failed.subscribe(Zelk::Events::make_invoke_adapter(&current, &Recorder::view));
+    control->on_render_failed.subscribe(Zelk::Events::make_invoke_adapter(&any, &Recorder::view));
+    for (Document* document : {background, shown})
+    {
+        PVN::DocumentView* view = control->find_view(document);
+        ASSERT_NE(view, nullptr);
+        PVN::DocumentViewEventArgs failed(view, document);
+        view->on_render_failed.raise(failed);
+    }
+    EXPECT_EQ(current.views, std::vector<Document*>{shown});
+    EXPECT_EQ(any.views, (std::vector<Document*>{background, shown}));
+}
+
 // A press that closes closes the tab it lands on, though hover last marked another (the pointer still since).
 TEST_F(DocumentsViewControlTest, AClosingPressClosesTheTabItLandsOn)
 {

@@ -68,9 +68,9 @@ void DocumentsViewControl::dispose()
 {
     for (PVNLib::UIEvent* event :
          {&on_current_changing, &on_current_changed, &on_resized, &on_render_progress, &on_current_render_state_changed,
-          &on_render_failed, &on_duplicate_request, &on_new_tab_request, &on_document_closed, &on_document_closing,
-          &on_current_zoom_changed, &on_notice_link, &on_artboard_renamed, &on_context_menu, &on_documents_changed,
-          &on_preset_images_complete, &on_empty_link})
+          &on_current_render_failed, &on_render_failed, &on_duplicate_request, &on_new_tab_request, &on_document_closed,
+          &on_document_closing, &on_current_zoom_changed, &on_notice_link, &on_artboard_renamed, &on_context_menu,
+          &on_documents_changed, &on_preset_images_complete, &on_empty_link})
         event->subscribe(nullptr);
 }
 
@@ -358,6 +358,7 @@ void DocumentsViewControl::close_all_quietly()
                                          &on_documents_changed,
                                          &on_render_progress,
                                          &on_current_render_state_changed,
+                                         &on_current_render_failed,
                                          &on_render_failed,
                                          &on_preset_images_complete};
     std::vector<bool> muted;
@@ -675,7 +676,8 @@ void DocumentsViewControl::on_view_state(DocumentViewProgressEventArgs& argument
 
 void DocumentsViewControl::on_view_failed(DocumentViewEventArgs& arguments)
 {
-    // Any tab's: an export waits for tabs other than the current one.
+    if (m_current_item != nullptr && arguments.view == m_current_item->view)
+        on_current_render_failed.raise(arguments);
     on_render_failed.raise(arguments);
 }
 

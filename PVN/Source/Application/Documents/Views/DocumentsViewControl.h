@@ -167,7 +167,9 @@ public:
     PVNLib::UIEvent on_resized;
     PVNLib::UIEvent on_render_progress;
     PVNLib::UIEvent on_current_render_state_changed;
-    // A tab's rendering failed (the arguments name its view).
+    PVNLib::UIEvent on_current_render_failed;
+    // Any tab's rendering failed (the arguments name its view): a save or an export waits for tabs other than the
+    // current one as well, and ends when one of them fails.
     PVNLib::UIEvent on_render_failed;
     PVNLib::UIEvent on_duplicate_request;
     PVNLib::UIEvent on_new_tab_request;
