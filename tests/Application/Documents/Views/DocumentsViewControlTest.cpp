@@ -363,6 +363,24 @@ TEST_F(DocumentsViewControlTest, DraggingATabReordersAndStaysInTheStrip)
     EXPECT_EQ(control->get_tooltip_text({310, 10}), L"New tab");
 }
 
+// Background tabs whose document has a filter but no preview yet are passed over when renders stop and restart.
+TEST_F(DocumentsViewControlTest, BackgroundRendersStopAndRestartPastTabsWithoutAPreviewStorage)
+{
+    PVNLib::FilterInfo filter;
+    PVNLib::Version version;
+    ASSERT_EQ(filter.load(ParvaneTest::example_filter(L"gradients/FreeGradientLinear.pvxml"), version),
+              PVNLib::FILTER_READ_OK);
+    Document* waiting = make_document(L"Waiting");
+    waiting->create_rendering_manager();
+    waiting->set_filter(&filter);
+    ASSERT_EQ(waiting->get_preview_storage(), nullptr);
+    control->add_document(waiting);
+    add(L"Shown");
+    EXPECT_NO_THROW(control->stop_background_rendering());
+    EXPECT_NO_THROW(control->restart_background_rendering());
+    control->close_all();
+}
+
 // A render failure is raised on as the current tab's only for the current tab, and as a tab's for any tab.
 TEST_F(DocumentsViewControlTest, RenderFailuresReachTheCurrentTabsEventOnlyFromTheCurrentTab)
 {

@@ -444,6 +444,8 @@ void DocumentsViewControl::refresh_filters(PVNLib::FilterStorageBase* storage)
     });
 }
 
+// A tab whose document has a filter but no preview yet has a manager without a storage, which can neither stop
+// nor restart: it is passed over as a tab without a manager is.
 void DocumentsViewControl::stop_background_rendering()
 {
     for (const auto& item : m_items)
