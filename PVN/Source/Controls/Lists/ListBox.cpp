@@ -167,6 +167,7 @@ bool ListBox::on_render(Zelk::GraphicsContext& context, const Region& update_reg
     const int first = m_model.get_top_index();
     Region background(update_region);
     const Zelk::Graphics::Rect dirty = update_region.get_bounds();
+    // An owner that mutes its drawing leaves the items to the list: a muted handler would leave them unpainted.
     const bool owner_draws = m_model.get_style() != ListBoxModel::STYLE_PLAIN && m_draw_item_event.can_raise();
     bool empty = false;
     ControlRect drop_rect;
