@@ -173,6 +173,31 @@ TEST_F(ListBoxTest, ALayoutNotificationLaysTheListOutAgainAndClosesItsUpdate)
 // The filter list of the main window: the keys come from the window system to the widget that has
 // the keyboard focus after a click, and move the selection (the scroll view over the list keeps no
 // focus of its own to scroll with).
+// A key the owner takes in on_key_press (the browser's filter list takes Ctrl+Up and Ctrl+Down) does not move
+// the list's selection as well.
+TEST_F(ListBoxTest, AKeyTheOwnerTakesIsNotTheListsAsWell)
+{
+    ListBox& box = make(ListBoxModel::STYLE_FIXED, false, 5);
+    struct Owner
+    {
+        int keys = 0;
+        void on_key(KeyboardEventArgs& arguments)
+        {
+            ++keys;
+            arguments.event.handled = true;
+        }
+    } owner;
+    qt_click(box, 20, 30);
+    ASSERT_EQ(box.get_selected_index(), 1);
+    box.m_key_press_event.set_handler(Zelk::Events::make_invoke_adapter(&owner, &Owner::on_key));
+    for (const Qt::Key key : {Qt::Key_Down, Qt::Key_Up, Qt::Key_End})
+    {
+        qt_key(key);
+        EXPECT_EQ(box.get_selected_index(), 1) << key;
+    }
+    EXPECT_EQ(owner.keys, 3);
+}
+
 TEST_F(ListBoxTest, KeysFromTheWindowSystemMoveTheSelection)
 {
     ListBox& box = make(ListBoxModel::STYLE_FIXED, false, 30); // rows of 20 in a height of 100
