@@ -177,6 +177,9 @@ TEST_F(PreviewFixture, ThumbnailsAndTheCurvePicture)
     EXPECT_EQ(preview->get_grid_divisions(), 4);
     preview->init_curve_storage({80, 80}, 0x00FFFFFFu, 0);
     EXPECT_EQ(preview->get_grid_divisions(), 4);
+    // A step below one whole pixel would divide by its whole part, 0: the divisions stay as they were.
+    preview->init_curve_storage({80, 80}, 0x00FFFFFFu, 0.5);
+    EXPECT_EQ(preview->get_grid_divisions(), 4);
     // A curve image smaller than the region it is to fill is refused before any pixel changes.
     EXPECT_NE(message_of([&] {
                   Zelk::Graphics::BitmapRGBA_F32 source(2, 2);

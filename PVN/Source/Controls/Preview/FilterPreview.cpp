@@ -596,6 +596,7 @@ void FilterPreview::init_curve_storage(const Zelk::NativeSize& size, std::uint32
         auto* row = reinterpret_cast<std::uint32_t*>(bitmap.get_row_data(y));
         std::fill(row, row + bitmap.get_width(), fill);
     }
+    // A step below one whole pixel has a whole part of 0, by which the divisions cannot be counted: they stay.
     if (grid_step != 0 && size.width > 0 && truncate(grid_step) != 0)
         m_grid_divisions = truncate(size.width) / truncate(grid_step);
 }
@@ -627,7 +628,7 @@ void FilterPreview::draw_curve_region(const Zelk::Graphics::BitmapRGBA_F32& sour
             }
         }
     }
-    const double s = m_scale_factor;
+    const double s = std::max(picture.get_display_scale(), 1);
     const IntRect pixels{truncate(m_curve_rect.left * s), truncate(m_curve_rect.top * s),
                          truncate(m_curve_rect.right * s), truncate(m_curve_rect.bottom * s)};
     if (picture.get_width() <= 0)
