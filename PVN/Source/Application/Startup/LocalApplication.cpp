@@ -538,27 +538,10 @@ void LocalApplication::set_lock_state_at_mouse(Controls::Control& control, bool 
     Zelk::NativePoint screen;
     if (!Controls::Utils::get_cursor_position(screen))
         return;
-    // The deepest visible child whose area holds the pointer.
-    Controls::Control* under = nullptr;
-    for (Controls::Control* current = &control; current != nullptr;)
-    {
-        Controls::Control* found = nullptr;
-        for (Controls::ChildControl* child : current->get_children())
-        {
-            if (!child->is_visible() || !child->has_valid_handle())
-                continue;
-            const Zelk::NativePoint point = child->screen_to_client(screen);
-            const Controls::ControlRect area = child->get_client_rect();
-            if (point.x >= area.left && point.x < area.right && point.y >= area.top && point.y < area.bottom)
-                found = child;
-        }
-        if (found != nullptr)
-            under = found;
-        current = found;
-    }
-    if (auto* lock = dynamic_cast<Controls::LockedControl*>(under))
-        if (lock->get_command_key_state() != state)
-            lock->set_command_key_state(state);
+    // The lock control repaints itself when its flag changes.
+    if (auto* lock = dynamic_cast<Controls::LockedControl*>(
+            Controls::Control::control_at_point(&control, control.screen_to_client(screen))))
+        lock->set_command_key_state(state);
 }
 
 Controls::NativeHandle LocalApplication::get_modal_parent_handle()
