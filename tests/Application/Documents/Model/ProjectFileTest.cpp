@@ -124,7 +124,7 @@ TEST_F(ProjectFileTest, ASavedProjectReopensAsTheSameProject)
     sky->replace_filter_id(L"lib:7");
     PVNLib::Preset preset;
     preset.get_settings().m_variation = 3;
-    sky->get_filters_data().emplace(L"lib:7", PVN::FilterSession(preset, 5));
+    sky->get_filters_data().emplace(L"lib:7", PVN::ArtboardFilterState(preset, 5));
     // An image artboard with its image file.
     write_text(root / "Project" / "Images" / "4242.png", "not really a picture");
     project.add_image(4242, L"holiday photo.png", 640, 480, 20);
@@ -247,7 +247,7 @@ TEST_F(ProjectFileTest, AStoredLightingSelectionIsAcceptedAndIgnored)
 {
     XProject& project = make_project("Selection");
     auto* artboard = project.add_artboard(std::make_unique<Artboard>(&project));
-    artboard->get_filters_data().emplace(L"lib:1", PVN::FilterSession(PVNLib::Preset(), 5));
+    artboard->get_filters_data().emplace(L"lib:1", PVN::ArtboardFilterState(PVNLib::Preset(), 5));
     project.save_as((root / "saved.pvproj").wstring());
     std::string xml = read_text(root / "Selection" / "project.xml");
     const std::size_t end = xml.find("</SessionInfo>");
@@ -258,7 +258,7 @@ TEST_F(ProjectFileTest, AStoredLightingSelectionIsAcceptedAndIgnored)
 
     XProject& reopened = make_project("Reopened");
     ASSERT_TRUE(reopened.load(file.wstring())) << Zelk::Strings::narrow(last_message());
-    const PVN::FilterSession& state = reopened.get_artboards().at(0)->get_filters_data().at(L"lib:1");
+    const PVN::ArtboardFilterState& state = reopened.get_artboards().at(0)->get_filters_data().at(L"lib:1");
     EXPECT_EQ(state.get_channels_mask(), 5u);
     EXPECT_EQ(state.get_selected_lighting_item(), 3);
     EXPECT_EQ(state.get_selected_light_index(), -1);

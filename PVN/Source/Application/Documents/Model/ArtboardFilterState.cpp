@@ -60,11 +60,8 @@ void ArtboardFilterState::save(DataItem& filter_data, const std::wstring& filter
 
 void ArtboardFilterState::load(const DataItem& session_info)
 {
-    // Read everything before anything changes.
-    PVNLib::Preset preset(session_info.get_item(L"Preset"));
-    const std::uint32_t mask = session_info.get_item(L"ChannelsMask").get_parameter(L"value").get_unsigned();
-    PVNLib::Preset::operator=(preset);
-    m_channels_mask = mask;
+    PVNLib::Preset::operator=(PVNLib::Preset(session_info.get_item(L"Preset")));
+    m_channels_mask = session_info.get_item(L"ChannelsMask").get_parameter(L"value").get_unsigned();
     // No part of the lighting preview and no light selected.
     m_selected_lighting_item = DEFAULT_LIGHTING_ITEM;
     m_selected_light_index = -1;

@@ -31,7 +31,7 @@ public:
     // Adds "SessionInfo" with the filter id, the channels mask and the preset to a "FilterData" item.
     void save(PVNLib::Serialization::DataItem& filter_data, const std::wstring& filter_id) const;
     // Reads the preset and the channels mask of a "SessionInfo" item; the lighting selection becomes the
-    // default one. A missing child raises the serialiser's error and leaves this record unchanged.
+    // default one. A missing child raises the serialiser's error; the half-read record is the caller's to drop.
     void load(const PVNLib::Serialization::DataItem& session_info);
 
     std::uint32_t get_channels_mask() const { return m_channels_mask; }
@@ -49,8 +49,5 @@ private:
     std::int32_t m_selected_lighting_item = DEFAULT_LIGHTING_ITEM;
     std::int32_t m_selected_light_index = -1;
 };
-
-// The name the project and document code also use for the record.
-using FilterSession = ArtboardFilterState;
 
 } // namespace PVN

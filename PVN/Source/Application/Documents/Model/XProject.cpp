@@ -318,7 +318,7 @@ void XProject::rename_filter_id(const std::wstring& old_id, const std::wstring& 
     }
 }
 
-void XProject::add_filter_session(const PVNLib::FilterInfo& filter, const FilterSession& session)
+void XProject::add_filter_session(const PVNLib::FilterInfo& filter, const ArtboardFilterState& session)
 {
     if (m_update_counter > 0)
         return;

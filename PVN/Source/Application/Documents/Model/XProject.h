@@ -103,7 +103,7 @@ public:
     // ---- Filters kept on artboards ----
     void forget_filter(const std::wstring& filter_id, bool keep_binding);
     void rename_filter_id(const std::wstring& old_id, const std::wstring& new_id);
-    void add_filter_session(const PVNLib::FilterInfo& filter, const FilterSession& session);
+    void add_filter_session(const PVNLib::FilterInfo& filter, const ArtboardFilterState& session);
 
     // ---- The work folder and the project file ----
     const std::wstring& get_work_folder() const { return m_work_folder; }
