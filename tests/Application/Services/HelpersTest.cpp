@@ -135,6 +135,8 @@ TEST(ImageIdConverter, StandardProjectAndPathIds)
     EXPECT_EQ(converter.convert(L"4294967419"), L"4294967419");
     EXPECT_EQ(converter.get_image_display_name(L"4294967419"), L"4294967419");
     EXPECT_EQ(converter.get_image_display_name(L"/pictures/night.png"), L"night.png");
+    // The path's last component, also behind a trailing separator.
+    EXPECT_EQ(converter.get_image_display_name(L"/pictures/night.png/"), L"night.png");
     EXPECT_THROW(converter.get_image_display_name(L""), Zelk::ArgumentError);
     EXPECT_THROW(converter.get_standard_image_path(L"123"), Zelk::ArgumentError);
 

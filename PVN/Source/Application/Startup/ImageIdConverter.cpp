@@ -73,7 +73,10 @@ std::wstring PVNImageIDConverter::get_image_display_name(const std::wstring& id)
     std::wstring name;
     if (find_project_image(id, path, name))
         return name;
-    return Zelk::IO::get_file_name(id);
+    std::wstring folder;
+    std::wstring file;
+    Zelk::IO::split_path(id, folder, file);
+    return file;
 }
 
 } // namespace PVN

@@ -31,7 +31,6 @@ public:
 
     // A standard id: its file in the folder; a number of the project's images: that image's file; else the id.
     std::wstring convert(const std::wstring& id) override;
-    std::wstring convert_to_path(const std::wstring& id) { return convert(id); }
     // ArgumentError "Standard image with id %ls does not exist" for another id.
     std::wstring get_standard_image_path(const std::wstring& id) const;
     // "'<name>'" for a standard id, the image's name for a project's number, else the path's last component;
