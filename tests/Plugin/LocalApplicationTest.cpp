@@ -422,10 +422,10 @@ TEST(LocalApplication, HostRefusalsAndRectanglesOutsideTheDocument)
         EXPECT_EQ(run.application.write_image(rect, written, message), HostXI::Failed);
     }
     EXPECT_EQ(run.document.get_advance_calls(), calls);
-    // A bitmap of another depth is never written into the host's buffers.
+    // A bitmap of another depth fails once the host has been asked, and the host's buffers are released again.
     Zelk::Graphics::BitmapRGBA_F32 other(2, 2);
     EXPECT_THROW(run.application.write_image({0, 0, 2, 2}, other, message), Zelk::StateError);
-    EXPECT_EQ(run.document.get_advance_calls(), calls);
+    EXPECT_EQ(run.document.get_advance_calls(), calls + 2);
 }
 
 TEST(LocalApplication, HostErrorsFailWithTheirCode)

@@ -293,11 +293,6 @@ ResponseState LocalApplication::write_image(const PVNLib::HostXI::Rect& rect, Ze
         return PVNLib::HostXI::Failed;
     const std::int32_t width = rect.right - rect.left;
     const std::int32_t height = rect.bottom - rect.top;
-    std::vector<std::uint8_t*> rows;
-    get_rgba_rows(bitmap, m_bit_depth, rows);
-    if (bitmap.get_width() != width || bitmap.get_height() != height)
-        throw Zelk::StateError(
-            format(L"Unexpected image bitmap size %ix%i for the rectangle.", bitmap.get_width(), bitmap.get_height()));
     const std::int32_t sample = get_sample_size();
     HostColorConverter converter(m_color_model, m_bit_depth, m_color_space_suite, record.colorServices);
 
@@ -307,6 +302,13 @@ ResponseState LocalApplication::write_image(const PVNLib::HostXI::Rect& rect, Ze
         request.open(nullptr, &area, nullptr, m_output_planes.image_first, m_output_planes.image_last);
     if (answer != 0)
         return state_of(answer, L"Failed to write host image (advanceState() returned %i).", message);
+    // A bitmap of another kind or size throws before a row is written; closing the request still releases the
+    // host's buffers.
+    std::vector<std::uint8_t*> rows;
+    get_rgba_rows(bitmap, m_bit_depth, rows);
+    if (bitmap.get_width() != width || bitmap.get_height() != height)
+        throw Zelk::StateError(
+            format(L"Unexpected image bitmap size %ix%i for the rectangle.", bitmap.get_width(), bitmap.get_height()));
     HostRows host;
     if (!get_host_rows(record.outData, record.outRowBytes, converter.get_host_samples() * sample, width, m_image_width,
                        host, message))
