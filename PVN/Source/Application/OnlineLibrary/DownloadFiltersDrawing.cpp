@@ -52,7 +52,7 @@ RGBColor blend(RGBColor from, RGBColor to, double percent)
 
 } // namespace
 
-void DownloadFiltersForm::on_category_draw_item(Controls::DrawItemEventArgs& arguments)
+void DownloadFiltersForm::draw_category_item(Controls::DrawItemEventArgs& arguments)
 {
     Zelk::GraphicsContext& context = *arguments.context;
     if (arguments.index < 0)
@@ -102,7 +102,7 @@ void DownloadFiltersForm::on_category_draw_item(Controls::DrawItemEventArgs& arg
     }
 }
 
-void DownloadFiltersForm::on_filter_draw_item(Controls::DrawItemEventArgs& arguments)
+void DownloadFiltersForm::draw_filter_item(Controls::DrawItemEventArgs& arguments)
 {
     Zelk::GraphicsContext& context = *arguments.context;
     if (arguments.index < 0)

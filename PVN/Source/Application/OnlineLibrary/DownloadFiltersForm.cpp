@@ -198,7 +198,7 @@ void DownloadFiltersForm::build_controls()
     c.categories->m_selection_changed_event.set_handler(
         Zelk::Events::make_invoke_adapter(this, &DownloadFiltersForm::on_category_changed));
     c.categories->m_draw_item_event.set_handler(
-        Zelk::Events::make_invoke_adapter(this, &DownloadFiltersForm::on_category_draw_item));
+        Zelk::Events::make_invoke_adapter(this, &DownloadFiltersForm::draw_category_item));
 
     const double preview_left = WIDTH - 12 - 331 - 2;
     c.filter_panel = make_panel(c.panel, {200, lists_top, preview_left - 8, lists_bottom}, L | T | R | B,
@@ -214,13 +214,13 @@ void DownloadFiltersForm::build_controls()
     c.filters->m_selection_changed_event.set_handler(
         Zelk::Events::make_invoke_adapter(this, &DownloadFiltersForm::on_filter_selection_changed));
     c.filters->m_item_double_click_event.set_handler(
-        Zelk::Events::make_invoke_adapter(this, &DownloadFiltersForm::on_filter_double_click));
+        Zelk::Events::make_invoke_adapter(this, &DownloadFiltersForm::toggle_download_of_row));
     c.filters->m_draw_item_event.set_handler(
-        Zelk::Events::make_invoke_adapter(this, &DownloadFiltersForm::on_filter_draw_item));
+        Zelk::Events::make_invoke_adapter(this, &DownloadFiltersForm::draw_filter_item));
     c.filters->m_key_press_event.set_handler(
         Zelk::Events::make_invoke_adapter(this, &DownloadFiltersForm::on_filter_key));
     c.filters->m_context_menu_event.set_handler(
-        Zelk::Events::make_invoke_adapter(this, &DownloadFiltersForm::on_filter_context_menu));
+        Zelk::Events::make_invoke_adapter(this, &DownloadFiltersForm::show_context_menu));
     c.empty_label = place(new Controls::Label(c.filters), {10, 35, filter_client.width() - 10, 95}, L | T | R, false);
     c.empty_label->set_word_wrap(true);
     c.empty_label->set_alignment(1);

@@ -246,15 +246,15 @@ private:
     LibrarySelectionActions get_selection_actions() const;
     void on_category_changed(Controls::ControlNotificationEventArgs& arguments);
     void on_filter_selection_changed(Controls::ControlNotificationEventArgs& arguments);
-    void on_filter_double_click(Controls::MouseEventArgs& arguments);
+    void toggle_download_of_row(Controls::MouseEventArgs& arguments);
     void on_filter_key(Controls::KeyboardEventArgs& arguments);
-    void on_filter_context_menu(Controls::ContextMenuEventArgs& arguments);
+    void show_context_menu(Controls::ContextMenuEventArgs& arguments);
     void on_filter_data_ready(PVNLib::FilterDataReadyEventArgs& arguments);
     void refresh_category_counts();
 
     // Drawing (DownloadFiltersDrawing.cpp).
-    void on_category_draw_item(Controls::DrawItemEventArgs& arguments);
-    void on_filter_draw_item(Controls::DrawItemEventArgs& arguments);
+    void draw_category_item(Controls::DrawItemEventArgs& arguments);
+    void draw_filter_item(Controls::DrawItemEventArgs& arguments);
     // Selection kind 1 unselected, 2 selected in the focused list, 3 selected otherwise; asks the client for a
     // missing preview and for the filter's information.
     void draw_filter_thumbnail(std::int32_t kind, PVNLib::DownloadCategory::Position position,

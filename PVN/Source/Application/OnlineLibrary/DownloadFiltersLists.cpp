@@ -297,7 +297,7 @@ void DownloadFiltersForm::toggle_download()
         remove_from_downloads();
 }
 
-void DownloadFiltersForm::on_filter_double_click(Controls::MouseEventArgs& arguments)
+void DownloadFiltersForm::toggle_download_of_row(Controls::MouseEventArgs& arguments)
 {
     const std::vector<int> rows = get_selected_rows();
     if (arguments.event.button != LEFT_BUTTON || rows.size() != 1 || get_shown_kind() == LibraryListKind::downloads)

@@ -46,7 +46,7 @@ Zelk::NativePoint DownloadFiltersForm::get_context_menu_point() const
     return {client.width() / 2, client.height() / 2};
 }
 
-void DownloadFiltersForm::on_filter_context_menu(Controls::ContextMenuEventArgs& arguments)
+void DownloadFiltersForm::show_context_menu(Controls::ContextMenuEventArgs& arguments)
 {
     if (get_focus_row() < 0)
         return;
