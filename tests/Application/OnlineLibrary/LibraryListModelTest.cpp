@@ -74,7 +74,9 @@ protected:
     std::vector<std::int32_t> families(std::uint32_t category, bool hide, bool popular)
     {
         std::vector<std::int32_t> ids;
-        for (const DownloadCategory::Position& row : model().get_rows(category, hide, popular))
+        std::vector<DownloadCategory::Position> rows = model().get_rows(category, hide);
+        model().sort_rows(category, rows, popular);
+        for (const DownloadCategory::Position& row : rows)
             ids.push_back((*row)->get_family_id());
         return ids;
     }
@@ -150,10 +152,10 @@ TEST_F(LibraryListModelTest, EachCategoryHasItsOrderAndHidesInstalledFilters)
 
     // Search results must come with their relevance.
     storage->get_category(4).push_back(&storage->find_filter(9100, 1));
-    EXPECT_EQ(ParvaneTest::message_of<Zelk::ArgumentError>([this] { model().get_rows(4, false, false); }),
+    EXPECT_EQ(ParvaneTest::message_of<Zelk::ArgumentError>([this] { families(4, false, false); }),
               L"Unexpected filter (9100, 1), could not get it's relevancy.");
     storage->get_category(4).clear();
-    EXPECT_TRUE(model().get_rows(9, false, false).empty());
+    EXPECT_TRUE(model().get_rows(9, false).empty());
 }
 
 // However many filters a category holds, each one gets its row and its count.

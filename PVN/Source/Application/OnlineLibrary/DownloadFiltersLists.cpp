@@ -131,7 +131,7 @@ void DownloadFiltersForm::fill_filter_list()
         return;
     }
     m_storage.clear_download_queue();
-    m_rows = m_lists.get_rows(category, is_checked(HIDE_DOWNLOADED), is_checked(POPULAR_FIRST));
+    m_rows = m_lists.get_rows(category, is_checked(HIDE_DOWNLOADED));
     Controls::ListView& list = *m_controls.filters;
     list.begin_update();
     for (const PVNLib::DownloadCategory::Position& row : m_rows)
@@ -139,6 +139,7 @@ void DownloadFiltersForm::fill_filter_list()
     list.end_update();
     if (!m_rows.empty())
     {
+        sort_filter_list();
         m_controls.empty_label->set_visible(false);
         select_row(0);
     }

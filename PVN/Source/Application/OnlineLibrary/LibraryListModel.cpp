@@ -89,7 +89,7 @@ std::map<std::int32_t, std::uint32_t> LibraryListModel::map_families() const
     return map_families_to_categories(families);
 }
 
-std::vector<Position> LibraryListModel::get_rows(std::uint32_t category, bool hide_downloaded, bool popular_first) const
+std::vector<Position> LibraryListModel::get_rows(std::uint32_t category, bool hide_downloaded) const
 {
     if (category >= get_category_count())
         return {};
@@ -99,8 +99,6 @@ std::vector<Position> LibraryListModel::get_rows(std::uint32_t category, bool hi
     for (auto entry = list.begin(); entry != list.end(); ++entry)
         if (!hide_downloaded || (*entry)->get_state() != PVNLib::FilterUpdateInfo::STATE_INSTALLED)
             rows.push_back(entry);
-
-    sort_rows(category, rows, popular_first);
     return rows;
 }
 

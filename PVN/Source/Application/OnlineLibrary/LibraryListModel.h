@@ -40,11 +40,11 @@ public:
     LibraryListKind get_kind(std::uint32_t category) const;
     std::map<std::int32_t, std::uint32_t> map_families() const;
 
-    // The rows of the category, leaving out installed filters when they are hidden, sorted. A search result
-    // without relevance fails with the client's ArgumentError.
-    std::vector<PVNLib::DownloadCategory::Position> get_rows(std::uint32_t category, bool hide_downloaded,
-                                                             bool popular_first) const;
-    // Sorts rows of the category in place in its order (see get_rows).
+    // The rows of the category in the category's own order, leaving out installed filters when they are hidden.
+    std::vector<PVNLib::DownloadCategory::Position> get_rows(std::uint32_t category, bool hide_downloaded) const;
+    // Sorts rows of the category in place in its order: "Search" by relevance (a result without relevance fails
+    // with the client's ArgumentError), "Downloads" and "Updates" in the library's order, a library category by
+    // the newest family, rank 1 families last when popular filters come first.
     void sort_rows(std::uint32_t category, std::vector<PVNLib::DownloadCategory::Position>& rows,
                    bool popular_first) const;
 
