@@ -105,9 +105,8 @@ void NotifyManager::remove_message(const std::wstring& message_id)
     {
         if ((*it)->get_message_id() == message_id)
         {
-            NotifyMessageControl* message = *it;
+            destroy(*it);
             it = m_queued.erase(it);
-            destroy(message);
         }
         else
             ++it;
@@ -144,9 +143,8 @@ void NotifyManager::clear_messages()
 {
     while (!m_queued.empty())
     {
-        NotifyMessageControl* message = m_queued.front();
+        destroy(m_queued.front());
         m_queued.pop_front();
-        destroy(message);
     }
     const std::list<NotifyMessageControl*> shown = m_shown;
     for (NotifyMessageControl* message : shown)
@@ -201,8 +199,8 @@ bool NotifyManager::on_message_closed(Zelk::OS::Environment&, NotifyMessageClose
     }
     if (closed != nullptr)
     {
-        m_shown.remove(closed);
         destroy(closed);
+        m_shown.remove(closed);
     }
     if (next == nullptr)
     {
