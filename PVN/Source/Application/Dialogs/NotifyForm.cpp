@@ -8,6 +8,8 @@
 #include "Controls/Widgets/PushButton.h"
 #include "Controls/Widgets/ScriptBasedControl.h"
 
+#include <functional>
+
 namespace PVN
 {
 
@@ -21,9 +23,7 @@ constexpr std::int32_t DISCRETE_FILTERS_TOPIC = 21;
 NotifyForm::NotifyForm(Controls::Control* parent) : ModalForm(parent, 371, 134, L"")
 {
     build([this](Controls::Panel& panel) {
-        add_text({16, 16, 16 + 342, 16 + 64}, [this](const std::wstring&) {
-            ServicesHost::get().get_help_manager().show_help(&get_form(), DISCRETE_FILTERS_TOPIC, L"", L"");
-        });
+        add_text({16, 16, 16 + 342, 16 + 64}, std::bind_front(&NotifyForm::on_link, this));
         add_separator(88);
         get_form().set_default_button(add_button(L"OK", {286, 100, 286 + 75, 100 + 24}, 1, RESULT_OK));
         m_check_box = new Controls::CheckBox(&panel);
@@ -33,6 +33,12 @@ NotifyForm::NotifyForm(Controls::Control* parent) : ModalForm(parent, 371, 134, 
         m_check_box->set_checked(true);
         m_check_box->set_visible(true);
     });
+}
+
+void NotifyForm::on_link(const std::wstring&)
+{
+    // Whichever link was clicked: the notices link to the help page on discrete filters.
+    ServicesHost::get().get_help_manager().show_help(&get_form(), DISCRETE_FILTERS_TOPIC, L"", L"");
 }
 
 bool NotifyForm::run(const std::wstring& message)

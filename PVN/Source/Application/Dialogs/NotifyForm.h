@@ -25,6 +25,8 @@ public:
     Controls::CheckBox& get_check_box() { return *m_check_box; }
 
 private:
+    void on_link(const std::wstring& target);
+
     Controls::CheckBox* m_check_box = nullptr;
 };
 
