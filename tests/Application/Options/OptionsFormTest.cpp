@@ -19,10 +19,16 @@
 #include "Controls/Widgets/Label.h"
 #include "Controls/Widgets/ValueControl.h"
 
+#include "PVNLib/Imaging/CacheStorage.h"
+
 #include "Zelk_Core/Exception.h"
 #include "Zelk_IO/Utils.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <unistd.h>
 
 namespace
 {
@@ -83,6 +89,24 @@ TEST(TemporaryLocations, LocalMountsAndCaptions)
         true);
     EXPECT_EQ(PVN::TemporaryLocations::make_caption(L"/data", 1073741824ull).find(L"not recommended"),
               std::wstring::npos);
+}
+
+// Each mount is offered only when the cache storage takes it as its scratch folder; the storage's own folder
+// is set again once the list is made.
+TEST(TemporaryLocations, TheCacheStorageJudgesEachFolderAndKeepsItsOwn)
+{
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("parvane-scratch-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    PVNLib::CacheStorage storage(1u << 24, folder.wstring());
+    const std::vector<PVN::TemporaryLocations::Location> locations = PVN::TemporaryLocations::list(storage);
+    ASSERT_FALSE(locations.empty());
+    EXPECT_EQ(locations.front().path, L"");
+    EXPECT_EQ(storage.get_temporary_path(), folder.wstring());
+    EXPECT_EQ(PVN::TemporaryLocations::describe(storage, (folder / "missing").wstring(), L"missing"), L"");
+    EXPECT_NE(PVN::TemporaryLocations::describe(storage, folder.wstring(), L"kept"), L"");
+    storage.release();
+    std::filesystem::remove_all(folder);
 }
 
 class OptionsFormTest : public ApplicationFixture

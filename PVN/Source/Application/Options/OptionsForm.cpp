@@ -365,7 +365,7 @@ void OptionsForm::fill_temporary_locations()
 {
     m_temporary->clear();
     m_temporary_folders.clear();
-    for (const TemporaryLocations::Location& location : TemporaryLocations::list())
+    for (const TemporaryLocations::Location& location : TemporaryLocations::list(m_services.get_cache_storage()))
     {
         m_temporary->add_item(location.caption);
         m_temporary_folders.push_back(location.path);

@@ -1,5 +1,8 @@
 #include "Application/Options/TemporaryLocations.h"
 
+#include "PVNLib/Imaging/CacheStorage.h"
+
+#include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Languages.h"
 #include "Zelk_Core/Strings.h"
 #include "Zelk_IO/Utils.h"
@@ -8,7 +11,6 @@
 #include <fstream>
 #include <set>
 #include <sstream>
-#include <unistd.h>
 
 namespace PVN
 {
@@ -49,22 +51,27 @@ std::wstring TemporaryLocations::make_caption(const std::wstring& name, std::uin
     return caption;
 }
 
-bool TemporaryLocations::is_writable(const std::wstring& folder)
+bool TemporaryLocations::accepts(PVNLib::CacheStorage& storage, const std::wstring& folder)
 {
-    std::string pattern = Zelk::IO::to_native_path(Zelk::IO::combine_path(folder, L".parvane-probe-XXXXXX"));
-    const int descriptor = ::mkstemp(pattern.data());
-    if (descriptor < 0)
+    try
+    {
+        storage.set_temporary_path(folder);
+        return true;
+    }
+    catch (const Zelk::Exception&)
+    {
         return false;
-    ::close(descriptor);
-    ::unlink(pattern.c_str());
-    return true;
+    }
 }
 
-std::wstring TemporaryLocations::describe(const std::wstring& folder, const std::wstring& name)
+std::wstring TemporaryLocations::describe(PVNLib::CacheStorage& storage, const std::wstring& folder,
+                                          const std::wstring& name)
 {
+    if (!accepts(storage, folder))
+        return std::wstring();
     std::uint64_t free_bytes = 0;
     if (Zelk::Platform::get_volume_free_space(Zelk::IO::to_native_path(folder), free_bytes) != 0 ||
-        free_bytes <= MIN_FREE || !is_writable(folder))
+        free_bytes <= MIN_FREE)
         return std::wstring();
     return make_caption(name, free_bytes);
 }
@@ -97,21 +104,25 @@ std::vector<std::wstring> TemporaryLocations::read_local_mounts(const std::strin
     return mounts;
 }
 
-std::vector<TemporaryLocations::Location> TemporaryLocations::list()
+std::vector<TemporaryLocations::Location> TemporaryLocations::list(PVNLib::CacheStorage& storage)
 {
     std::vector<Location> locations;
     std::uint64_t free_bytes = 0;
     Zelk::Platform::get_volume_free_space(Zelk::IO::to_native_path(Zelk::IO::get_temp_directory()), free_bytes);
     locations.push_back({std::wstring(), Zelk::Strings::format(L"Default temporary folder (%ls free)",
                                                                Zelk::format_byte_size(free_bytes).c_str())});
+    const std::wstring scratch = storage.get_temporary_path();
     std::ifstream file("/proc/self/mountinfo");
     const std::string mountinfo((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     for (const std::wstring& mount : read_local_mounts(mountinfo))
     {
-        const std::wstring caption = describe(mount, mount);
+        const std::wstring caption = describe(storage, mount, mount);
         if (!caption.empty())
             locations.push_back({mount, caption});
     }
+    // A storage that never had a scratch folder keeps the last one it took: an empty folder is refused.
+    if (!scratch.empty())
+        storage.set_temporary_path(scratch);
     return locations;
 }
 

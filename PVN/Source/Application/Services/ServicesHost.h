@@ -35,6 +35,7 @@ class Preferences;
 
 namespace PVNLib
 {
+class CacheStorage;
 class FilterStorage;
 class Version;
 }
@@ -70,6 +71,8 @@ public:
     virtual void reload_cross_bitmaps() = 0;
 
     virtual PVNCommon::Options& get_options() = 0;
+    // The cache storage shared by the application's bitmap caches (its scratch folder among them).
+    virtual PVNLib::CacheStorage& get_cache_storage() = 0;
     // A path inside the resource folder (empty: the folder).
     virtual std::wstring get_resource_path(const std::wstring& relative) = 0;
     virtual UrlManager& get_url_manager() = 0;

@@ -68,6 +68,11 @@ PVNCommon::Options& ApplicationServicesHost::get_options()
     return m_application.get_options();
 }
 
+PVNLib::CacheStorage& ApplicationServicesHost::get_cache_storage()
+{
+    return m_application.get_cache_storage();
+}
+
 std::wstring ApplicationServicesHost::get_resource_path(const std::wstring& relative)
 {
     return m_application.get_resource_path(relative);

@@ -29,6 +29,7 @@ public:
     Controls::BitmapWrapper& get_cross_bitmap_second(double scale) override;
     void reload_cross_bitmaps() override;
     PVNCommon::Options& get_options() override;
+    PVNLib::CacheStorage& get_cache_storage() override;
     std::wstring get_resource_path(const std::wstring& relative) override;
     UrlManager& get_url_manager() override;
     HelpManager& get_help_manager() override;
