@@ -545,13 +545,13 @@ void OptionsForm::on_scale_changed(Controls::ControlNotificationEventArgs&)
 void OptionsForm::on_border_color_click(Controls::ControlNotificationEventArgs& arguments)
 {
     auto* swatch = Zelk::checked_cast<Controls::ColorControl>(arguments.sender);
-    const Controls::RealColor saved = swatch->get_color();
     ColorPickerForm picker(m_form.get(), false, false);
     Zelk::ReleaseGuard guard(picker);
     // Beside the swatch: 16 right of its right edge, level with its top.
     const Zelk::NativePoint corner = swatch->client_to_screen({swatch->get_bounds().width() + 16, 0});
     const Controls::ControlRect frame = picker.get_form().get_bounds();
     picker.get_form().set_bounds({corner.x, corner.y, corner.x + frame.width(), corner.y + frame.height()});
+    const Controls::RealColor saved = swatch->get_color();
     if (!picker.execute(*swatch))
         swatch->set_color(saved);
     guard.release();
