@@ -196,13 +196,18 @@ void RenderPage::prepare_rendering()
     m_manager->m_render_exception_event.subscribe(
         Zelk::Events::make_invoke_adapter(this, &RenderPage::on_render_exception));
 
+    m_total_images = real_image_count_to_render();
+    m_images.resize(get_submission_slot_count(m_channels_settings.type));
+}
+
+std::int32_t RenderPage::real_image_count_to_render()
+{
     // The colour image is always sent; the surface channels of the set only when they show something. Every
     // channel of the set has its slot, so the images hold a slot for each of them.
     const PVNLib::ExportChannelsMask mask =
         PVNLib::ExportRenderingInfo::get_allowed_export_channels(m_channels_settings, m_channels_settings.set);
     m_channels_to_render = PVNLib::FilterSubmissionHelper::get_valid_export_channels_mask(*m_manager, mask, false) | 1;
-    m_total_images = static_cast<std::int32_t>(SUBMISSION_IMAGE_COUNT);
-    m_images.resize(get_submission_slot_count(m_channels_settings.type));
+    return static_cast<std::int32_t>(SUBMISSION_IMAGE_COUNT);
 }
 
 void RenderPage::advance()
