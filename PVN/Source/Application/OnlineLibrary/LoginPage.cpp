@@ -106,10 +106,10 @@ void LoginPage::activate()
         return;
     std::wstring login;
     std::wstring password;
-    const ProtectedStorage& storage = m_form.get_protected_storage();
-    if (storage.is_available())
+    if (is_keychain_available())
     {
-        m_remember_box->set_checked(load_remembered_login(storage, library_structure(), login, password));
+        m_remember_box->set_checked(
+            load_remembered_login(m_form.get_protected_storage(), library_structure(), login, password));
         m_remember_box->set_enabled(true);
     }
     else
@@ -120,6 +120,11 @@ void LoginPage::activate()
     m_login_edit->set_text(login);
     m_password_edit->set_text(password);
     m_load_pending = false;
+}
+
+bool LoginPage::is_keychain_available() const
+{
+    return m_form.get_protected_storage().is_available();
 }
 
 void LoginPage::back()

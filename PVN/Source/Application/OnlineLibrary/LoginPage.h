@@ -38,6 +38,8 @@ public:
     // The account as typed, for the later requests of the run.
     std::wstring get_login() const;
     std::wstring get_password() const;
+    // Whether logins can be remembered here (the form's protected storage works).
+    bool is_keychain_available() const;
 
 private:
     PVNLib::LibraryStructure& library_structure() const;

@@ -22,6 +22,17 @@ bool load_remembered_login(const ProtectedStorage& storage, const PVNLib::Librar
     return storage.unprotect(blob, login, password);
 }
 
+void store_remembered_login(const ProtectedStorage& storage, PVNLib::LibraryStructure& structure,
+                            const std::wstring& login, const std::wstring& password)
+{
+    structure.set_stored_info(storage.protect(login, password));
+}
+
+void clear_remembered_login(PVNLib::LibraryStructure& structure)
+{
+    structure.set_stored_info({});
+}
+
 void apply_remember_choice(const ProtectedStorage& storage, PVNLib::LibraryStructure& structure, bool checked,
                            const std::wstring& login, const std::wstring& password)
 {
@@ -29,12 +40,12 @@ void apply_remember_choice(const ProtectedStorage& storage, PVNLib::LibraryStruc
         return;
     if (!checked)
     {
-        structure.set_stored_info({});
+        clear_remembered_login(structure);
         return;
     }
     if (login.size() > REMEMBERED_TEXT_LIMIT || password.size() > REMEMBERED_TEXT_LIMIT)
         return;
-    structure.set_stored_info(storage.protect(login, password));
+    store_remembered_login(storage, structure, login, password);
 }
 
 } // namespace PVN

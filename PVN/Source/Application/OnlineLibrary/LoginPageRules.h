@@ -24,6 +24,13 @@ constexpr std::size_t REMEMBERED_TEXT_LIMIT = 200;
 bool load_remembered_login(const ProtectedStorage& storage, const PVNLib::LibraryStructure& structure,
                            std::wstring& login, std::wstring& password);
 
+// Protects the login and the password and keeps the blob as the remembered login; a failure to protect keeps the
+// blob as it was and is passed on.
+void store_remembered_login(const ProtectedStorage& storage, PVNLib::LibraryStructure& structure,
+                            const std::wstring& login, const std::wstring& password);
+// Keeps an empty blob: no login is remembered.
+void clear_remembered_login(PVNLib::LibraryStructure& structure);
+
 // The box as the user left it: checked stores the login (unless a text is longer than the limit, which keeps
 // the blob as it is), unchecked clears it; with the storage unavailable nothing changes. A failure to protect
 // keeps the blob as it was and is passed on.
