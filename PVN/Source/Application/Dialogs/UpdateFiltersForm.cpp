@@ -122,7 +122,7 @@ UpdateFiltersForm::UpdateFiltersForm(Controls::Control* parent, UpdatesSource& s
         m_list->model().set_item_width(m_list->get_client_rect().width());
         m_list->set_focus_order(1);
         m_list->m_draw_item_event.set_handler(
-            Zelk::Events::make_invoke_adapter(this, &UpdateFiltersForm::on_draw_item));
+            Zelk::Events::make_invoke_adapter(this, &UpdateFiltersForm::draw_update_item));
         m_list->m_selection_changed_event.set_handler(
             Zelk::Events::make_invoke_adapter(this, &UpdateFiltersForm::on_selection_changed));
         // Return in the list downloads the selected updates, as "Download Selected" does.
@@ -402,7 +402,7 @@ void UpdateFiltersForm::update_details()
     m_download->set_enabled(!selected.empty() && !any_too_new);
 }
 
-void UpdateFiltersForm::on_draw_item(Controls::DrawItemEventArgs& arguments)
+void UpdateFiltersForm::draw_update_item(Controls::DrawItemEventArgs& arguments)
 {
     Zelk::GraphicsContext& context = *arguments.context;
     if (arguments.index == -1)

@@ -66,7 +66,7 @@ private:
     void apply_label_colors();
     const UpdatesSource::Update& update_at(int index) const;
 
-    void on_draw_item(Controls::DrawItemEventArgs& arguments);
+    void draw_update_item(Controls::DrawItemEventArgs& arguments);
     void on_selection_changed(Controls::ControlNotificationEventArgs& arguments);
     void on_show(Controls::ShowEventArgs& arguments);
     void on_after_show(Controls::ShowEventArgs& arguments);
