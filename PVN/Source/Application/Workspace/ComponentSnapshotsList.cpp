@@ -667,12 +667,8 @@ void ComponentSnapshotsList::on_custom_class_request(ComponentSnapshot::CustomCl
                 registered.get_change_counter() == arguments.change_counter)
             {
                 std::wstring group = arguments.group_name;
-                std::set<std::wstring> visited;
                 while (!group.empty())
                 {
-                    if (!visited.insert(group).second || visited.size() > max_group_depth)
-                        throw Zelk::StateError(
-                            Zelk::Strings::format(L"The group '%ls' is its own enclosing group.", group.c_str()));
                     const PVNLib::FilterComponent& holder = *target.get_component(group);
                     if (holder.get_class_info().get_class_name() == arguments.class_name)
                     {
