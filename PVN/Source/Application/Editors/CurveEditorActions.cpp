@@ -7,61 +7,61 @@
 namespace PVN
 {
 
-void CurveEditorForm::apply_point_change(const ModifyPointInfo& info)
+void CurveEditorForm::drag_control_points(const ModifyPointInfo& info)
 {
     m_curve_editor->apply_offset(info);
     refresh_after_change(nullptr);
 }
 
-void CurveEditorForm::revert_point_change(const ModifyPointInfo& info)
+void CurveEditorForm::undo_drag_control_points(const ModifyPointInfo& info)
 {
     m_curve_editor->restore_points(info);
     refresh_after_change(nullptr);
 }
 
-void CurveEditorForm::apply_point_conversion(const std::vector<CurvePointEntry>& points, int32_t type)
+void CurveEditorForm::convert_control_points(const std::vector<CurvePointEntry>& points, int32_t type)
 {
     m_curve_editor->set_points_type({points, type});
     refresh_after_change(nullptr);
 }
 
-void CurveEditorForm::revert_point_conversion(const std::vector<CurvePointEntry>& points)
+void CurveEditorForm::restore_control_points(const std::vector<CurvePointEntry>& points)
 {
     m_curve_editor->set_points(points);
     refresh_after_change(nullptr);
 }
 
-void CurveEditorForm::apply_point_addition(const AddPointInfo& info)
+void CurveEditorForm::insert_control_point(const AddPointInfo& info)
 {
     m_curve_editor->insert_point(info);
     refresh_after_change(nullptr);
 }
 
-void CurveEditorForm::revert_point_addition(const AddPointInfo& info)
+void CurveEditorForm::remove_inserted_control_point(const AddPointInfo& info)
 {
     m_curve_editor->remove_added_point(info);
     refresh_after_change(nullptr);
 }
 
-void CurveEditorForm::apply_point_deletion(const DeletePointInfo& info)
+void CurveEditorForm::delete_control_points(const DeletePointInfo& info)
 {
     m_curve_editor->delete_points(info);
     refresh_after_change(nullptr);
 }
 
-void CurveEditorForm::revert_point_deletion(const DeletePointInfo& info)
+void CurveEditorForm::restore_deleted_control_points(const DeletePointInfo& info)
 {
     m_curve_editor->restore_all_points(info);
     refresh_after_change(nullptr);
 }
 
-void CurveEditorForm::apply_selection_change(const CurveSelectionChangeInfo& info)
+void CurveEditorForm::apply_curve_selection(const CurveSelectionChangeInfo& info)
 {
     m_curve_editor->set_selection(info);
     update_selection_panel();
 }
 
-void CurveEditorForm::revert_selection_change(const CurveSelectionChangeInfo& info)
+void CurveEditorForm::restore_curve_selection(const CurveSelectionChangeInfo& info)
 {
     m_curve_editor->restore_selection(info);
     update_selection_panel();
@@ -81,7 +81,7 @@ void CurveEditorForm::set_periodic(bool periodic)
     refresh_after_change(nullptr);
 }
 
-void CurveEditorForm::revert_periodic_change(const SeamlessState& info)
+void CurveEditorForm::restore_periodic(const SeamlessState& info)
 {
     m_curve_editor->restore_seamless_state(info);
     refresh_after_change(nullptr);

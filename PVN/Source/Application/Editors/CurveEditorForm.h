@@ -58,19 +58,19 @@ public:
     bool execute(Controls::CurveControl& control);
 
     // What the curve actions call.
-    void apply_point_change(const ModifyPointInfo& info) override;
-    void revert_point_change(const ModifyPointInfo& info) override;
-    void apply_point_conversion(const std::vector<CurvePointEntry>& points, int32_t type) override;
-    void revert_point_conversion(const std::vector<CurvePointEntry>& points) override;
-    void apply_point_addition(const AddPointInfo& info) override;
-    void revert_point_addition(const AddPointInfo& info) override;
-    void apply_point_deletion(const DeletePointInfo& info) override;
-    void revert_point_deletion(const DeletePointInfo& info) override;
-    void apply_selection_change(const CurveSelectionChangeInfo& info) override;
-    void revert_selection_change(const CurveSelectionChangeInfo& info) override;
+    void drag_control_points(const ModifyPointInfo& info) override;
+    void undo_drag_control_points(const ModifyPointInfo& info) override;
+    void convert_control_points(const std::vector<CurvePointEntry>& points, int32_t type) override;
+    void restore_control_points(const std::vector<CurvePointEntry>& points) override;
+    void insert_control_point(const AddPointInfo& info) override;
+    void remove_inserted_control_point(const AddPointInfo& info) override;
+    void delete_control_points(const DeletePointInfo& info) override;
+    void restore_deleted_control_points(const DeletePointInfo& info) override;
+    void apply_curve_selection(const CurveSelectionChangeInfo& info) override;
+    void restore_curve_selection(const CurveSelectionChangeInfo& info) override;
     void set_continuation_types(int32_t left, int32_t right) override;
     void set_periodic(bool periodic) override;
-    void revert_periodic_change(const SeamlessState& info) override;
+    void restore_periodic(const SeamlessState& info) override;
     void show_message_box(const std::wstring& message) override;
 
     // The window's commands.

@@ -34,35 +34,35 @@ public:
     bool periodic = false;
     Lines log;
 
-    void apply_point_change(const PVN::ModifyPointInfo& info) override
+    void drag_control_points(const PVN::ModifyPointInfo& info) override
     {
         log.push_back(L"drag " + std::to_wstring(info.hit));
     }
-    void revert_point_change(const PVN::ModifyPointInfo&) override { log.push_back(L"undo drag"); }
-    void apply_point_conversion(const std::vector<PVN::CurvePointEntry>& entries, int32_t type) override
+    void undo_drag_control_points(const PVN::ModifyPointInfo&) override { log.push_back(L"undo drag"); }
+    void convert_control_points(const std::vector<PVN::CurvePointEntry>& entries, int32_t type) override
     {
         for (const auto& entry : entries)
             points[entry.index] =
                 PVNLib::ControlPoint(uint32_t(type), entry.point.get_position().x, entry.point.get_position().y);
         log.push_back(L"convert");
     }
-    void revert_point_conversion(const std::vector<PVN::CurvePointEntry>& entries) override
+    void restore_control_points(const std::vector<PVN::CurvePointEntry>& entries) override
     {
         for (const auto& entry : entries)
             points[entry.index] = entry.point;
         log.push_back(L"restore");
     }
-    void apply_point_addition(const PVN::AddPointInfo& info) override
+    void insert_control_point(const PVN::AddPointInfo& info) override
     {
         points.insert(points.begin() + std::ptrdiff_t(info.index), info.point);
         log.push_back(L"insert " + std::to_wstring(info.index));
     }
-    void revert_point_addition(const PVN::AddPointInfo& info) override
+    void remove_inserted_control_point(const PVN::AddPointInfo& info) override
     {
         points.erase(points.begin() + std::ptrdiff_t(info.index));
         log.push_back(L"remove " + std::to_wstring(info.index));
     }
-    void apply_point_deletion(const PVN::DeletePointInfo& info) override
+    void delete_control_points(const PVN::DeletePointInfo& info) override
     {
         std::vector<uint64_t> indexes = info.indexes;
         std::sort(indexes.rbegin(), indexes.rend());
@@ -70,17 +70,17 @@ public:
             points.erase(points.begin() + std::ptrdiff_t(index));
         log.push_back(L"delete");
     }
-    void revert_point_deletion(const PVN::DeletePointInfo& info) override
+    void restore_deleted_control_points(const PVN::DeletePointInfo& info) override
     {
         points = info.all_points;
         log.push_back(L"restore deleted");
     }
-    void apply_selection_change(const PVN::CurveSelectionChangeInfo& info) override
+    void apply_curve_selection(const PVN::CurveSelectionChangeInfo& info) override
     {
         selection = info.new_points;
         log.push_back(L"select");
     }
-    void revert_selection_change(const PVN::CurveSelectionChangeInfo& info) override
+    void restore_curve_selection(const PVN::CurveSelectionChangeInfo& info) override
     {
         selection = info.old_points;
         log.push_back(L"restore selection");
@@ -96,7 +96,7 @@ public:
         periodic = flag;
         log.push_back(flag ? L"periodic on" : L"periodic off");
     }
-    void revert_periodic_change(const PVN::SeamlessState& info) override
+    void restore_periodic(const PVN::SeamlessState& info) override
     {
         periodic = !info.periodic;
         log.push_back(L"restore periodic");

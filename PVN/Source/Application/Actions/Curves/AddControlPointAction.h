@@ -15,14 +15,14 @@ public:
     bool redo() override
     {
         return run_step(true, [&] {
-            m_form->apply_point_addition(m_info);
+            m_form->insert_control_point(m_info);
             return true;
         });
     }
     bool undo() override
     {
         return run_step(false, [&] {
-            m_form->revert_point_addition(m_info);
+            m_form->remove_inserted_control_point(m_info);
             return true;
         });
     }

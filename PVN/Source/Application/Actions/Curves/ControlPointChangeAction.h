@@ -16,14 +16,14 @@ public:
     bool redo() override
     {
         return run_step(true, [&] {
-            m_form->apply_point_change(m_info);
+            m_form->drag_control_points(m_info);
             return true;
         });
     }
     bool undo() override
     {
         return run_step(false, [&] {
-            m_form->revert_point_change(m_info);
+            m_form->undo_drag_control_points(m_info);
             return true;
         });
     }

@@ -21,14 +21,14 @@ public:
     bool redo() override
     {
         return run_step(true, [&] {
-            m_form->apply_point_conversion(m_points, m_type);
+            m_form->convert_control_points(m_points, m_type);
             return true;
         });
     }
     bool undo() override
     {
         return run_step(false, [&] {
-            m_form->revert_point_conversion(m_points);
+            m_form->restore_control_points(m_points);
             return true;
         });
     }

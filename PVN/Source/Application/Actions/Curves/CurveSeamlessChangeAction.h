@@ -22,7 +22,7 @@ public:
     bool undo() override
     {
         return run_step(false, [&] {
-            m_form->revert_periodic_change(m_info);
+            m_form->restore_periodic(m_info);
             return true;
         });
     }

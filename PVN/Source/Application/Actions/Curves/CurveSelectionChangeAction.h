@@ -18,14 +18,14 @@ public:
     bool redo() override
     {
         return run_step(true, [&] {
-            m_form->apply_selection_change(m_info);
+            m_form->apply_curve_selection(m_info);
             return true;
         });
     }
     bool undo() override
     {
         return run_step(false, [&] {
-            m_form->revert_selection_change(m_info);
+            m_form->restore_curve_selection(m_info);
             return true;
         });
     }

@@ -15,14 +15,14 @@ public:
     bool redo() override
     {
         return run_step(true, [&] {
-            m_form->apply_point_deletion(m_info);
+            m_form->delete_control_points(m_info);
             return true;
         });
     }
     bool undo() override
     {
         return run_step(false, [&] {
-            m_form->revert_point_deletion(m_info);
+            m_form->restore_deleted_control_points(m_info);
             return true;
         });
     }
