@@ -39,6 +39,11 @@ public:
         Controls::Utils::fill_rect(context, rect, {200, 20, 20});
         return true;
     }
+    // The library's empty frame, in a colour of its own here, so that the probes tell it from the box.
+    void draw_placeholder(Zelk::GraphicsContext& context, const Zelk::Graphics::Rect& rect) override
+    {
+        Controls::Utils::fill_rect(context, rect, {20, 20, 200});
+    }
     Zelk::NativeFont* get_text_font(bool small) override { return small ? nullptr : plain_font; }
     FilterTexts texts;
     bool has_thumbnail = true;
@@ -107,7 +112,7 @@ TEST_F(ProjectFilterPreviewTest, OnlyALeftPressAsksForTheFilter)
 TEST_F(ProjectFilterPreviewTest, ThumbnailPlaceholderAndFailingSource)
 {
     const int artboard = 0;
-    const auto placeholder = rgb(Controls::Utils::blend_system_colors(0, 1000, 10));
+    const std::array<int, 3> placeholder{20, 20, 200};
     // No artboard: the plain ground, nothing asked.
     EXPECT_EQ(pixel(20, 20), rgb(Controls::Utils::get_system_color(0)));
     EXPECT_EQ(missing.calls, 0);

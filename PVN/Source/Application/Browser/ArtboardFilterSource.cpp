@@ -11,6 +11,14 @@
 namespace PVN
 {
 
+namespace
+{
+
+// The thumbnail state that draws no state mark over the picture.
+constexpr std::int32_t NO_STATE_MARK = 15;
+
+} // namespace
+
 Controls::ProjectFilterSource::FilterTexts ArtboardFilterSource::get_filter(const void* artboard)
 {
     FilterTexts texts;
@@ -43,8 +51,15 @@ bool ArtboardFilterSource::draw_thumbnail(const void* artboard, Zelk::GraphicsCo
     const PVNLib::FilterBinaryCache::Picture* picture = m_visual.get_filter_storage().get_filter_thumbnail(*filter);
     if (picture == nullptr)
         return false;
-    m_visual.draw_filter_thumbnail(0, picture, context, static_cast<double>(rect.left), static_cast<double>(rect.top));
+    m_visual.draw_filter_thumbnail(NO_STATE_MARK, picture, context, static_cast<double>(rect.left),
+                                   static_cast<double>(rect.top));
     return true;
+}
+
+void ArtboardFilterSource::draw_placeholder(Zelk::GraphicsContext& context, const Zelk::Graphics::Rect& rect)
+{
+    m_visual.draw_filter_thumbnail(NO_STATE_MARK, nullptr, context, static_cast<double>(rect.left),
+                                   static_cast<double>(rect.top));
 }
 
 Zelk::NativeFont* ArtboardFilterSource::get_text_font(bool small)

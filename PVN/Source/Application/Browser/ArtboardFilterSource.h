@@ -17,6 +17,7 @@ public:
     FilterTexts get_filter(const void* artboard) override;
     bool draw_thumbnail(const void* artboard, Zelk::GraphicsContext& context,
                         const Zelk::Graphics::Rect& rect) override;
+    void draw_placeholder(Zelk::GraphicsContext& context, const Zelk::Graphics::Rect& rect) override;
     Zelk::NativeFont* get_text_font(bool small) override;
 
 private:

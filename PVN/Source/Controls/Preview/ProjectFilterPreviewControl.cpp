@@ -36,12 +36,6 @@ std::unique_ptr<Zelk::NativeFont, FontDeleter> make_font(double size)
     return std::unique_ptr<Zelk::NativeFont, FontDeleter>(info.create_font());
 }
 
-void draw_placeholder(Zelk::GraphicsContext& context, const Zelk::Graphics::Rect& rect)
-{
-    Utils::fill_rect(context, rect, Utils::blend_system_colors(0, 1000, 10));
-    Utils::frame_rect(context, rect, Utils::blend_system_colors(0, 1000, 30));
-}
-
 } // namespace
 
 ProjectFilterPreviewControl::ProjectFilterPreviewControl(Control* parent) : CustomDrawControl(parent, 0)
@@ -144,10 +138,11 @@ bool ProjectFilterPreviewControl::on_render(Zelk::GraphicsContext& context, cons
         drawn = false;
     }
     if (!drawn)
-        draw_placeholder(canvas, thumbnail);
+        m_source->draw_placeholder(canvas, thumbnail);
 
     const double size = get_font_info().size;
-    const double top = std::floor((height - std::floor(2 * size)) / 2);
+    // Truncated, then halved towards zero: a box lower than two lines starts its text above its top.
+    const double top = double(static_cast<std::int64_t>(height - std::floor(2 * size)) / 2);
     // The library's fonts, or fonts of their sizes when the source has none.
     std::unique_ptr<Zelk::NativeFont, FontDeleter> own_plain;
     std::unique_ptr<Zelk::NativeFont, FontDeleter> own_small;

@@ -32,6 +32,9 @@ public:
     // Draws the filter's thumbnail into the rectangle; false when the library holds none (or it cannot be had).
     virtual bool draw_thumbnail(const void* artboard, Zelk::GraphicsContext& context,
                                 const Zelk::Graphics::Rect& rect) = 0;
+    // Draws the library's empty thumbnail frame into the rectangle: for an artboard without a filter, a filter
+    // without a thumbnail, or one whose thumbnail cannot be had.
+    virtual void draw_placeholder(Zelk::GraphicsContext& context, const Zelk::Graphics::Rect& rect) = 0;
     // The library's plain 14-unit font, or with small its 12-unit one; none when the source has no fonts (the box
     // then makes fonts of those sizes itself).
     virtual Zelk::NativeFont* get_text_font(bool small)
