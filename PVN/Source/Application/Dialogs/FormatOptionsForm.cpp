@@ -48,12 +48,25 @@ void FormatOptionsForm::add_button_row(std::function<void()> store)
     const double top = m_height - 34;
     const double cancel_left = m_width - 85;
     const double ok_left = cancel_left - DialogLayout::BUTTON_STEP;
+    m_store_options = std::move(store);
     m_cancel = add_button(
         L"Cancel", {cancel_left, top, cancel_left + DialogLayout::BUTTON_WIDTH, top + DialogLayout::BUTTON_HEIGHT}, 2,
-        RESULT_CANCEL);
+        0, [this] { on_cancel_clicked(); });
     m_ok = add_button(L"OK", {ok_left, top, ok_left + DialogLayout::BUTTON_WIDTH, top + DialogLayout::BUTTON_HEIGHT}, 1,
-                      RESULT_OK, std::move(store));
+                      0, [this] { on_ok_clicked(); });
     get_form().set_default_button(m_ok);
+}
+
+void FormatOptionsForm::on_ok_clicked()
+{
+    if (m_store_options)
+        m_store_options();
+    close(RESULT_OK);
+}
+
+void FormatOptionsForm::on_cancel_clicked()
+{
+    close(RESULT_CANCEL);
 }
 
 Controls::RadioButton& FormatOptionsForm::get_radio(std::size_t group, std::size_t button) const

@@ -85,6 +85,10 @@ protected:
     bool run_choice(const FormatOptionsChoice& shown, std::function<void(const FormatOptionsChoice&)> store);
 
 private:
+    // OK writes the controls' values into the options, then closes with RESULT_OK; Cancel closes with
+    // RESULT_CANCEL.
+    void on_ok_clicked();
+    void on_cancel_clicked();
     FormatOptionsChoice read_choice() const;
     void show_choice(const FormatOptionsChoice& choice);
 
@@ -95,6 +99,7 @@ private:
     Controls::PushButton* m_ok = nullptr;
     Controls::PushButton* m_cancel = nullptr;
     std::function<void(const FormatOptionsChoice&)> m_store;
+    std::function<void()> m_store_options;
 };
 
 } // namespace PVN

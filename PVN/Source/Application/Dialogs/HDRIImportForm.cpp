@@ -68,7 +68,7 @@ HDRIImportForm::HDRIImportForm(Controls::Control* parent, ServicesHost& services
             m_name->set_max_length(100);
             m_name->set_visible(true);
             add_separator(110);
-            m_cancel = add_button(L"Cancel", {321, 122, 396, 146}, 5, RESULT_CANCEL);
+            m_cancel = add_button(L"Cancel", {321, 122, 396, 146}, 5, 0, [this] { on_cancel(); });
             get_form().set_default_button(add_button(L"Import", {239, 122, 314, 146}, 4, 0, [this] { on_import(); }));
             m_help = new Controls::LinkLabel(&panel, Controls::LINK_UNDERLINE_ON_HOVER);
             m_help->set_text(std::wstring(L"Help: ") + TITLE);
@@ -146,6 +146,11 @@ void HDRIImportForm::show_message(const std::wstring& message, std::int32_t icon
 {
     show_message_box_titled(get_form().get_handle(), message, TITLE, MESSAGE_BUTTONS_OK, icon_kind, MESSAGE_NO_FLAGS,
                             MESSAGE_DEFAULT_FIRST);
+}
+
+void HDRIImportForm::on_cancel()
+{
+    close(RESULT_CANCEL);
 }
 
 void HDRIImportForm::on_browse()

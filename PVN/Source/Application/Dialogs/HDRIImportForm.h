@@ -52,6 +52,7 @@ public:
     ImportManager& get_import_manager() { return *m_manager; }
 
 private:
+    void on_cancel();
     void on_browse();
     void on_import();
     void on_help(Controls::ControlNotificationEventArgs& arguments);
