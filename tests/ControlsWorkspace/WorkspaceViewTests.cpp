@@ -268,6 +268,12 @@ TEST_F(WorkspaceFixture, SelectingBringsTheBoxAndItsSourcesToTheFront)
     editor->select_filter_controls();
     EXPECT_TRUE(editor->find_item_info(L"result").get_info_area(1).is_selected());
     EXPECT_FALSE(editor->find_item_info(L"result").is_selected());
+    // The sources come forward whether or not moving takes them along: the blend's two noises stand before the
+    // result, which does not feed it.
+    editor->set_move_subtree(false);
+    editor->select(*manager->get_component(L"blend"));
+    EXPECT_EQ(order[0]->get_component().get_name(), L"blend");
+    EXPECT_EQ(order[3]->get_component().get_name(), L"result");
 }
 
 TEST_F(WorkspaceFixture, SelectionStateRestoresTheZOrder)

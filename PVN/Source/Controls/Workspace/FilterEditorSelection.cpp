@@ -64,7 +64,7 @@ void FilterEditor::set_selected(PVNLib::FilterItem& item, int32_t area, bool sel
         invalidate_info(info);
     }
     if (selected)
-        bring_to_front(info, m_move_subtree);
+        bring_to_front(info, true);
 }
 
 void FilterEditor::select(PVNLib::FilterItem& item)
