@@ -35,6 +35,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 
 namespace
@@ -309,6 +310,12 @@ TEST_F(ActionTest, PresetActions)
 
     EXPECT_TRUE(PVN::UpdatePresetAction(&form, 2, one, noted, false).is_empty());
     EXPECT_FALSE(PVN::UpdatePresetAction(&form, 2, one, noted, true).is_empty());
+    // A size factor that is not a number equals nothing but its own preset.
+    PVNLib::Preset unsized;
+    unsized.get_settings().m_size_factor = std::numeric_limits<double>::quiet_NaN();
+    const PVNLib::Preset unsized_copy = unsized;
+    EXPECT_TRUE(PVN::presets_equal(unsized, unsized));
+    EXPECT_FALSE(PVN::UpdatePresetAction(&form, 2, unsized, unsized_copy, false).is_empty());
     PVN::AddPresetAction added(&form, 2, two);
     added.redo();
     added.undo();

@@ -199,7 +199,10 @@ public:
         note(L"end lighting");
     }
 
-    void add_preset(int32_t index, const PVNLib::Preset&) override { note(L"insert preset " + std::to_wstring(index)); }
+    void insert_preset(int32_t index, const PVNLib::Preset&) override
+    {
+        note(L"insert preset " + std::to_wstring(index));
+    }
     void update_preset(int32_t index, const PVNLib::Preset& preset) override
     {
         note(Zelk::Strings::format(L"update preset %d %g", index, preset.get_settings().m_size_factor));
@@ -211,7 +214,7 @@ public:
             line += L" " + std::to_wstring(index);
         note(line);
     }
-    void change_presets_order(const std::vector<uint32_t>& order) override
+    void set_presets_order(const std::vector<uint32_t>& order) override
     {
         note(L"presets order " + std::to_wstring(order.size()));
     }

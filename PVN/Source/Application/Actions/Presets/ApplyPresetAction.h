@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Application/Actions/BaseAction.h"
+#include "Application/Actions/Presets/PresetsEqual.h"
 #include "Application/Actions/Presets/RandomizePreset.h"
 #include "Application/Workspace/FilterEditorOperations.h"
 
@@ -53,7 +54,7 @@ public:
     }
     bool is_empty() const override
     {
-        return m_old_preset == m_new_preset && m_new_randomize_preset &&
+        return presets_equal(m_old_preset, m_new_preset) && m_new_randomize_preset &&
                *m_new_randomize_preset == m_old_randomize_preset;
     }
     ApplyPresetAction* clone() const override { return new ApplyPresetAction(*this); }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Application/Actions/BaseAction.h"
+#include "Application/Actions/Presets/PresetsEqual.h"
 #include "Application/Actions/Presets/PresetsPanelOperations.h"
 
 #include "PVNLib/Filters/Preset.h"
@@ -35,7 +36,7 @@ public:
             return true;
         });
     }
-    bool is_empty() const override { return !m_force && m_old_preset == m_new_preset; }
+    bool is_empty() const override { return !m_force && presets_equal(m_old_preset, m_new_preset); }
     UpdatePresetAction* clone() const override { return new UpdatePresetAction(*this); }
 
 private:
