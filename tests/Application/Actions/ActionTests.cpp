@@ -191,8 +191,8 @@ TEST_F(ActionTest, SettingActionsCallTheirSetterAndKnowWhenTheyAreEmpty)
 
 TEST_F(ActionTest, ChannelChangeIsNotUndoneWithALaterSelectionChange)
 {
-    PVN::FilterEditorSelectionRecord before;
-    PVN::FilterEditorSelectionRecord after;
+    PVN::FilterEditorSelection before;
+    PVN::FilterEditorSelection after;
     after.items.push_back({0, L"blend 01", L"", false, 0, 0});
     PVN::RenderExportChannelsChangeAction channels(&form, 1, 2, 3, 3);
     apply(channels);
@@ -209,12 +209,12 @@ TEST_F(ActionTest, ChannelChangeIsNotUndoneWithALaterSelectionChange)
 TEST_F(ActionTest, SelectionChangesInOneGroupMerge)
 {
     using Item = PVN::FilterEditorSelectionItem;
-    PVN::FilterEditorSelectionRecord none;
-    PVN::FilterEditorSelectionRecord ab{{Item{0, L"a", L"", false, 0, 0}, Item{0, L"b", L"", false, 0, 0}}, L""};
+    PVN::FilterEditorSelection none;
+    PVN::FilterEditorSelection ab{{Item{0, L"a", L"", false, 0, 0}, Item{0, L"b", L"", false, 0, 0}}, L""};
     // The same items in another order, one with another flag and value: still the start of the next.
-    PVN::FilterEditorSelectionRecord ba{{Item{0, L"b", L"", true, 7, 0}, Item{0, L"a", L"", false, 0, 0}}, L""};
-    PVN::FilterEditorSelectionRecord c{{Item{1, L"c", L"Source", false, 0, 2}}, L""};
-    PVN::FilterEditorSelectionRecord inside{{}, L"group 01"};
+    PVN::FilterEditorSelection ba{{Item{0, L"b", L"", true, 7, 0}, Item{0, L"a", L"", false, 0, 0}}, L""};
+    PVN::FilterEditorSelection c{{Item{1, L"c", L"Source", false, 0, 2}}, L""};
+    PVN::FilterEditorSelection inside{{}, L"group 01"};
 
     EXPECT_TRUE(PVN::SelectionChangeAction(&form, ab, L"", ab).is_empty());
     EXPECT_FALSE(PVN::SelectionChangeAction(&form, ab, L"", ba).is_empty());

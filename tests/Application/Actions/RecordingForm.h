@@ -3,7 +3,7 @@
 #pragma once
 
 #include "Application/Actions/Presets/PresetsPanelOperations.h"
-#include "Application/Actions/Workspace/FilterEditorSelectionRecord.h"
+#include "Application/Actions/Workspace/FilterEditorSelection.h"
 #include "Application/Workspace/FilterEditorOperations.h"
 
 #include "PVNLib/Filters/FilterInfo.h"
@@ -134,7 +134,7 @@ public:
     }
     void show_group_classes_replacement_notice() override { note(L"notice classes"); }
     void show_group_hierarchy_loops_notice() override { note(L"notice loops"); }
-    void set_selection(const PVN::FilterEditorSelectionRecord& selection, const std::wstring& preview) override
+    void set_selection(const PVN::FilterEditorSelection& selection, const std::wstring& preview) override
     {
         std::wstring line = L"select [" + selection.group + L"]";
         for (const auto& item : selection.items)

@@ -100,7 +100,7 @@ public:
         step();
         FilterEditorForm::set_component_property(component, property, presets, check, groups);
     }
-    void set_selection(const PVN::FilterEditorSelectionRecord& selection, const std::wstring& preview) override
+    void set_selection(const PVN::FilterEditorSelection& selection, const std::wstring& preview) override
     {
         step();
         FilterEditorForm::set_selection(selection, preview);

@@ -152,7 +152,7 @@ protected:
     // The names of the selected components and the group the workspace shows.
     static std::pair<std::vector<std::wstring>, std::wstring> selected(FilterEditorForm& editor)
     {
-        const PVN::FilterEditorSelectionRecord record =
+        const PVN::FilterEditorSelection record =
             PVN::make_editor_selection(editor.get_workspace().get_selection_state(), editor.get_current_group_name());
         std::set<std::wstring> names;
         for (const PVN::FilterEditorSelectionItem& item : record.items)
@@ -806,7 +806,7 @@ public:
         step();
         FilterEditorForm::set_connection_point_property(component, point, property, presets, check, groups);
     }
-    void set_selection(const PVN::FilterEditorSelectionRecord& selection, const std::wstring& preview) override
+    void set_selection(const PVN::FilterEditorSelection& selection, const std::wstring& preview) override
     {
         step();
         FilterEditorForm::set_selection(selection, preview);

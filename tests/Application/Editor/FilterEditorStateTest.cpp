@@ -925,7 +925,7 @@ TEST_F(FilterEditorStateTest, AWiredControlTakesTheInputsName)
         PVNLib::ConnectionPoint* opacity = master.get_connection_point(L"blend", L"Opacity");
         ASSERT_NE(opacity, nullptr);
         ASSERT_TRUE(opacity->can_take_control_value());
-        editor.set_selection(PVN::FilterEditorSelectionRecord{}, L"");
+        editor.set_selection(PVN::FilterEditorSelection{}, L"");
         const std::int64_t position = editor.get_undo_list().get_position();
 
         Workspace::ComponentConnectDisconnectEventArgs connect(&workspace, slider, nullptr, opacity);

@@ -131,7 +131,7 @@ TEST_F(LayoutActionFixture, SelectionRecordsSurviveTheItemsBeingRebuilt)
     open_blend();
     editor->select_components({L"warm", L"cool"});
     const Controls::FilterEditor::SelectionState state = editor->get_selection_state();
-    const PVN::FilterEditorSelectionRecord record = PVN::make_editor_selection(state, L"");
+    const PVN::FilterEditorSelection record = PVN::make_editor_selection(state, L"");
     EXPECT_EQ(record.group, L"");
     // The boxes are made anew (as after an undo that deleted and created them): pointers change, names stay.
     editor->deselect_all();

@@ -15,7 +15,7 @@
 #include "Application/Editor/EditorSelectionView.h"
 #include "Application/Editor/EditorWindowParts.h"
 #include "Application/Editor/PropertyChangeCommand.h"
-#include "Application/Actions/Workspace/FilterEditorSelectionRecord.h"
+#include "Application/Actions/Workspace/FilterEditorSelection.h"
 #include "Application/Workspace/ComponentSnapshotsList.h"
 #include "Controls/Form.h"
 #include "Controls/Workspace/FilterEditor.h"
@@ -255,7 +255,7 @@ void EditorEditing::select_filter_controls()
     if (!workspace.get_current_group().empty() || m_undo.is_locked())
         return;
     const std::wstring& root = m_queries.preview_root_name();
-    const FilterEditorSelectionRecord before = m_queries.describe_selection();
+    const FilterEditorSelection before = m_queries.describe_selection();
     workspace.select_filter_controls();
     SelectionChangeAction selection(&m_operations, before, root, m_queries.describe_selection());
     if (selection.redo())
@@ -329,7 +329,7 @@ void EditorEditing::paste_components()
         info.paste_count = ++m_paste.offset;
         info.override_flags = ComponentSnapshotsList::OVERRIDE_NAMES | ComponentSnapshotsList::OVERRIDE_CUSTOM_CLASSES |
                               ComponentSnapshotsList::OVERRIDE_GROUP_IDS | ComponentSnapshotsList::OVERRIDE_RECTANGLES;
-        const FilterEditorSelectionRecord before = m_queries.describe_selection();
+        const FilterEditorSelection before = m_queries.describe_selection();
         const std::set<std::wstring> present = [&] {
             std::set<std::wstring> names;
             for (const auto& [name, component] : workspace.get_component_manager()->get_components())
@@ -385,7 +385,7 @@ void EditorEditing::paste_components()
                 add_group_control_actions(steps, group);
             FilterEditorViewportUpdateAction view(&workspace, viewport_of(pasted), false);
             steps.execute(view);
-            FilterEditorSelectionRecord after;
+            FilterEditorSelection after;
             after.group = before.group;
             workspace.select_components(pasted);
             after = m_queries.describe_selection();
@@ -683,7 +683,7 @@ void EditorEditing::run_creation(const std::wstring& given_class, const std::fun
 void EditorEditing::add_select_only_step(CommandSteps& steps, PVNLib::FilterItem& item)
 {
     Controls::FilterEditor& workspace = m_operations.get_workspace();
-    const FilterEditorSelectionRecord before = m_queries.describe_selection();
+    const FilterEditorSelection before = m_queries.describe_selection();
     workspace.deselect_all();
     workspace.select(item);
     SelectionChangeAction selection(&m_operations, before, m_queries.preview_root_name(),

@@ -11,7 +11,7 @@
 
 #include "Application/Actions/CommandSteps.h"
 #include "Application/Actions/UndoRedoList.h"
-#include "Application/Actions/Workspace/FilterEditorSelectionRecord.h"
+#include "Application/Actions/Workspace/FilterEditorSelection.h"
 #include "Application/Actions/SingleUIUpdateGuard.h"
 #include "Application/Actions/Workspace/ChangeComponentsGroupAction.h"
 #include "Application/Actions/Workspace/ChangeCustomClassAction.h"
@@ -289,9 +289,9 @@ void EditorGrouping::build_group(CommandSteps& steps, const Selection& selection
 
     // The selection is cleared first, so that the undo gives it back last, once the components are where they
     // were and the group's removal has cleared the workspace's selection.
-    const FilterEditorSelectionRecord selected_before = m_queries.describe_selection();
+    const FilterEditorSelection selected_before = m_queries.describe_selection();
     SelectionChangeAction clear(&m_operations, selected_before, m_queries.preview_root_name(),
-                                FilterEditorSelectionRecord{{}, selected_before.group});
+                                FilterEditorSelection{{}, selected_before.group});
     steps.execute(clear);
 
     const PVNLib::TheComponentDispatcher& dispatcher = master.get_component_dispatcher();

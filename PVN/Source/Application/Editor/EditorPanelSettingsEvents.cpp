@@ -15,7 +15,7 @@
 #include "Application/Editor/EditorSelectionQueries.h"
 #include "Application/Editor/EditorSelectionView.h"
 #include "Application/Editor/EditorWindowParts.h"
-#include "Application/Actions/Workspace/FilterEditorSelectionRecord.h"
+#include "Application/Actions/Workspace/FilterEditorSelection.h"
 #include "Application/Workspace/FilterEditorOperations.h"
 #include "Controls/Form.h"
 #include "Controls/Workspace/FilterEditor.h"
@@ -179,12 +179,12 @@ void EditorPanelEvents::select_in_its_group(const PVNLib::FilterComponent& compo
     // The whole state of the group after the change, each box in its place with only this one selected: a record
     // of the component alone would never equal the state before (a click on what is already selected would add a
     // step) and would send the other boxes to the back.
-    const FilterEditorSelectionRecord before = m_queries.describe_selection();
+    const FilterEditorSelection before = m_queries.describe_selection();
     const std::wstring root = m_queries.preview_root_name();
-    FilterEditorSelectionRecord after = before;
+    FilterEditorSelection after = before;
     if (component.get_group_name() != before.group)
     {
-        FilterEditorSelectionRecord entered;
+        FilterEditorSelection entered;
         entered.group = component.get_group_name();
         m_operations.set_selection(entered, std::wstring());
         after = m_queries.describe_selection();

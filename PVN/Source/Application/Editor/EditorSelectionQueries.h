@@ -11,14 +11,14 @@
 namespace PVN
 {
 
-struct FilterEditorSelectionRecord;
+struct FilterEditorSelection;
 
 class EditorSelectionQueries
 {
 public:
     virtual ~EditorSelectionQueries() = default;
 
-    virtual FilterEditorSelectionRecord describe_selection() const = 0;
+    virtual FilterEditorSelection describe_selection() const = 0;
     // StateError without a preview root.
     virtual const std::wstring& preview_root_name() const = 0;
     // kind 0 the group itself, 1 every group of its class (the empty name stands for the top level).

@@ -13,7 +13,7 @@
 #include "Application/Editor/EditorSelectionQueries.h"
 #include "Application/Editor/EditorSelectionView.h"
 #include "Application/Editor/EditorWindowParts.h"
-#include "Application/Actions/Workspace/FilterEditorSelectionRecord.h"
+#include "Application/Actions/Workspace/FilterEditorSelection.h"
 #include "Application/Workspace/ComponentSnapshotsList.h"
 #include "Controls/Form.h"
 #include "Controls/Workspace/FilterEditor.h"
@@ -77,7 +77,7 @@ void EditorEditing::change_custom_class(PVNLib::FilterItem& item, const PVNLib::
         if (!m_session.get_preview_storage() || m_session.get_preview_storage()->get_root_component() == nullptr)
             throw Zelk::StateError(L"Missing root component for preview rendering storage.");
         // The panel lets go of the item before it is taken out: the shown group's root is selected.
-        const FilterEditorSelectionRecord before = m_queries.describe_selection();
+        const FilterEditorSelection before = m_queries.describe_selection();
         workspace.deselect_all();
         workspace.select_group_root();
         SelectionChangeAction to_root(&m_operations, before, m_queries.preview_root_name(),
@@ -124,7 +124,7 @@ void EditorEditing::change_custom_class(PVNLib::FilterItem& item, const PVNLib::
             });
         }
 
-        const FilterEditorSelectionRecord restored = m_queries.describe_selection();
+        const FilterEditorSelection restored = m_queries.describe_selection();
         if (workspace.has_item_info(name))
             workspace.select_components({name});
         SelectionChangeAction to_item(&m_operations, restored, m_queries.preview_root_name(),

@@ -457,7 +457,7 @@ public:
                                const GroupSet& groups) override;
     void show_group_classes_replacement_notice() override;
     void show_group_hierarchy_loops_notice() override;
-    void set_selection(const FilterEditorSelectionRecord& selection, const std::wstring& preview_name) override;
+    void set_selection(const FilterEditorSelection& selection, const std::wstring& preview_name) override;
     void set_paste_offset(std::int32_t offset) override;
     void set_thumbnails_size(std::int32_t size) override;
     void set_script_settings(const PVNLib::ScriptSettings& settings) override;
@@ -574,7 +574,7 @@ private:
     void update_group_commands() override;
     void bind_initial_images_events() override;
     // The selection description of the workspace as the selection actions store it.
-    FilterEditorSelectionRecord describe_selection() const override;
+    FilterEditorSelection describe_selection() const override;
     const std::wstring& preview_root_name() const override;
     // The name of the component the component settings panel shows; StateError without one.
     std::wstring shown_script_component() const;

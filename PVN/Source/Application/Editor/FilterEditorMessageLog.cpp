@@ -233,7 +233,7 @@ void FilterEditorForm::locate_message_component(std::int32_t index)
         enter->redo();
         batch.add(*enter);
     }
-    const FilterEditorSelectionRecord before = describe_selection();
+    const FilterEditorSelection before = describe_selection();
     workspace.select_components({name});
     SelectionChangeAction select(this, before, name, describe_selection());
     select.redo();

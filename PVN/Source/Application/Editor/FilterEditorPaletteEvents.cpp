@@ -15,7 +15,7 @@
 #include "Application/Editor/EditorSelectionQueries.h"
 #include "Application/Editor/EditorSelectionView.h"
 #include "Application/Editor/EditorWindowParts.h"
-#include "Application/Actions/Workspace/FilterEditorSelectionRecord.h"
+#include "Application/Actions/Workspace/FilterEditorSelection.h"
 #include "Application/Workspace/FilterEditorOperations.h"
 #include "Controls/Form.h"
 #include "Controls/Workspace/FilterEditor.h"

@@ -79,7 +79,7 @@ bool take_overrides(PVNLib::RenderingSettings& settings, const PVNLib::SettingsO
 
 // ---- Selection and groups ----
 
-void FilterEditorForm::set_selection(const FilterEditorSelectionRecord& selection, const std::wstring& preview_name)
+void FilterEditorForm::set_selection(const FilterEditorSelection& selection, const std::wstring& preview_name)
 {
     set_update_lock(true);
     allow_rendering(false);

@@ -13,7 +13,7 @@
 #include "Application/Editor/EditorSelectionQueries.h"
 #include "Application/Editor/EditorSelectionView.h"
 #include "Application/Editor/EditorWindowParts.h"
-#include "Application/Actions/Workspace/FilterEditorSelectionRecord.h"
+#include "Application/Actions/Workspace/FilterEditorSelection.h"
 #include "Application/Workspace/ComponentSnapshotsList.h"
 #include "Controls/Form.h"
 #include "Controls/Workspace/FilterEditor.h"
@@ -151,7 +151,7 @@ std::unique_ptr<BaseAction> EditorEditing::make_delete_selection_action()
     {
         if (!m_session.get_preview_storage() || m_session.get_preview_storage()->get_root_component() == nullptr)
             throw Zelk::StateError(L"Missing root component for preview rendering storage.");
-        const FilterEditorSelectionRecord before = m_queries.describe_selection();
+        const FilterEditorSelection before = m_queries.describe_selection();
         m_operations.get_workspace().deselect_all();
         SelectionChangeAction selection(&m_operations, before, m_queries.preview_root_name(),
                                         m_queries.describe_selection());

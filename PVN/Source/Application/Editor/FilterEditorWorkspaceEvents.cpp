@@ -99,7 +99,7 @@ void EditorWorkspaceEvents::on_zoom_request(Controls::FilterEditor::ZoomRequestE
 {
 }
 
-FilterEditorSelectionRecord FilterEditorForm::describe_selection() const
+FilterEditorSelection FilterEditorForm::describe_selection() const
 {
     return make_editor_selection(m_controls.workspace->get_selection_state(),
                                  m_controls.workspace->get_current_group());
@@ -171,7 +171,7 @@ std::unique_ptr<SelectionChangeAction> FilterEditorForm::make_open_group_action(
     Controls::FilterEditor& workspace = get_workspace();
     PVNLib::ComponentManager& master = *workspace.get_component_manager();
     const std::wstring& root_name = preview_root_name();
-    const FilterEditorSelectionRecord before = describe_selection();
+    const FilterEditorSelection before = describe_selection();
     const std::wstring previous = workspace.get_current_group();
     // The group is shown and its selection made at once; the caller's redo applies the same record again.
     set_current_group(group_path);
@@ -213,7 +213,7 @@ std::unique_ptr<SelectionChangeAction> FilterEditorForm::make_select_component_a
     if (!m_preview_storage || m_preview_storage->get_root_component() == nullptr)
         throw Zelk::StateError(L"Missing root component for the preview rendering storage.");
     const std::wstring root_name = m_preview_storage->get_root_component()->get_name();
-    const FilterEditorSelectionRecord before = describe_selection();
+    const FilterEditorSelection before = describe_selection();
     get_workspace().select_components({component.get_name()});
     return std::make_unique<SelectionChangeAction>(this, before, root_name, describe_selection());
 }
@@ -335,7 +335,7 @@ void FilterEditorForm::on_connect_disconnect(Controls::FilterEditor::ComponentCo
             if (PVNLib::FilterComponent* chosen = selection_after_connect(arguments, target, previous))
             {
                 const std::wstring& root = preview_root_name();
-                const FilterEditorSelectionRecord before = describe_selection();
+                const FilterEditorSelection before = describe_selection();
                 m_controls.workspace->select_components({chosen->get_name()});
                 SelectionChangeAction selection(this, before, root, describe_selection());
                 selection.redo();
@@ -393,7 +393,7 @@ PVNLib::FilterComponent* FilterEditorForm::selection_after_connect(
     const auto only_selected = [this](const PVNLib::ConnectionPoint& point) {
         if (!point.can_take_control_value())
             return false;
-        const FilterEditorSelectionRecord selection = describe_selection();
+        const FilterEditorSelection selection = describe_selection();
         return selection.items.size() == 1 && selection.items.front().kind == 1 &&
                selection.items.front().component_name == point.get_component()->get_name() &&
                selection.items.front().connection_point_name == point.get_name();

@@ -30,7 +30,7 @@ struct SettingsOverrides;
 namespace PVN
 {
 
-struct FilterEditorSelectionRecord;
+struct FilterEditorSelection;
 class RandomizePreset;
 
 // A rectangle of the workspace in points: left, top, right, bottom.
@@ -132,7 +132,7 @@ public:
 
     // Editor state ----------------------------------------------------------------------------
 
-    virtual void set_selection(const FilterEditorSelectionRecord& selection, const std::wstring& preview_name) = 0;
+    virtual void set_selection(const FilterEditorSelection& selection, const std::wstring& preview_name) = 0;
     virtual void set_paste_offset(int32_t offset) = 0;
     virtual void set_thumbnails_size(int32_t size) = 0;
     virtual void set_script_settings(const PVNLib::ScriptSettings& settings) = 0;

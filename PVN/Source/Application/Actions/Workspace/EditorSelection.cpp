@@ -11,10 +11,10 @@
 namespace PVN
 {
 
-FilterEditorSelectionRecord make_editor_selection(const Controls::FilterEditor::SelectionState& state,
-                                                  const std::wstring& group)
+FilterEditorSelection make_editor_selection(const Controls::FilterEditor::SelectionState& state,
+                                            const std::wstring& group)
 {
-    FilterEditorSelectionRecord record;
+    FilterEditorSelection record;
     record.group = group;
     for (const auto& entry : state)
     {
@@ -42,7 +42,7 @@ FilterEditorSelectionRecord make_editor_selection(const Controls::FilterEditor::
 }
 
 Controls::FilterEditor::SelectionState resolve_editor_selection(const PVNLib::RenderingContext& context,
-                                                                const FilterEditorSelectionRecord& record)
+                                                                const FilterEditorSelection& record)
 {
     const PVNLib::ComponentManager& manager = context.get_component_manager();
     Controls::FilterEditor::SelectionState state;

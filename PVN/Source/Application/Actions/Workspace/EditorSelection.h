@@ -2,7 +2,7 @@
 // deletion and re-creation of the items it names.
 #pragma once
 
-#include "Application/Actions/Workspace/FilterEditorSelectionRecord.h"
+#include "Application/Actions/Workspace/FilterEditorSelection.h"
 
 #include "Controls/Workspace/FilterEditor.h"
 
@@ -16,10 +16,10 @@ class RenderingContext;
 namespace PVN
 {
 
-FilterEditorSelectionRecord make_editor_selection(const Controls::FilterEditor::SelectionState& state,
-                                                  const std::wstring& group);
+FilterEditorSelection make_editor_selection(const Controls::FilterEditor::SelectionState& state,
+                                            const std::wstring& group);
 // The selection state for a record, items found by name in the context's component manager.
 Controls::FilterEditor::SelectionState resolve_editor_selection(const PVNLib::RenderingContext& context,
-                                                                const FilterEditorSelectionRecord& record);
+                                                                const FilterEditorSelection& record);
 
 } // namespace PVN

@@ -10,10 +10,9 @@
 namespace PVN
 {
 
-SelectionChangeAction::SelectionChangeAction(FilterEditorOperations* form,
-                                             const FilterEditorSelectionRecord& old_selection,
+SelectionChangeAction::SelectionChangeAction(FilterEditorOperations* form, const FilterEditorSelection& old_selection,
                                              const std::wstring& preview_name,
-                                             const FilterEditorSelectionRecord& new_selection)
+                                             const FilterEditorSelection& new_selection)
     : BaseAction(old_selection.group == new_selection.group), m_form(form), m_old_selection(old_selection),
       m_preview_name(preview_name), m_new_selection(new_selection)
 {

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "Application/Actions/BaseAction.h"
-#include "Application/Actions/Workspace/FilterEditorSelectionRecord.h"
+#include "Application/Actions/Workspace/FilterEditorSelection.h"
 
 #include <string>
 
@@ -15,8 +15,8 @@ class FilterEditorOperations;
 class SelectionChangeAction : public BaseAction, public Zelk::Features::NonAssignable
 {
 public:
-    SelectionChangeAction(FilterEditorOperations* form, const FilterEditorSelectionRecord& old_selection,
-                          const std::wstring& preview_name, const FilterEditorSelectionRecord& new_selection);
+    SelectionChangeAction(FilterEditorOperations* form, const FilterEditorSelection& old_selection,
+                          const std::wstring& preview_name, const FilterEditorSelection& new_selection);
 
     bool redo() override;
     bool undo() override;
@@ -25,14 +25,14 @@ public:
     void merge(const BaseAction& next) override;
     SelectionChangeAction* clone() const override { return new SelectionChangeAction(*this); }
 
-    const FilterEditorSelectionRecord& get_old_selection() const { return m_old_selection; }
-    const FilterEditorSelectionRecord& get_new_selection() const { return m_new_selection; }
+    const FilterEditorSelection& get_old_selection() const { return m_old_selection; }
+    const FilterEditorSelection& get_new_selection() const { return m_new_selection; }
 
 private:
     FilterEditorOperations* m_form;
-    FilterEditorSelectionRecord m_old_selection;
+    FilterEditorSelection m_old_selection;
     std::wstring m_preview_name;
-    FilterEditorSelectionRecord m_new_selection;
+    FilterEditorSelection m_new_selection;
 };
 
 } // namespace PVN

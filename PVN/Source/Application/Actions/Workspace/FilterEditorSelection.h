@@ -29,12 +29,12 @@ struct FilterEditorSelectionItem
     }
 };
 
-struct FilterEditorSelectionRecord
+struct FilterEditorSelection
 {
     std::vector<FilterEditorSelectionItem> items;
     std::wstring group;
 
-    friend bool operator==(const FilterEditorSelectionRecord&, const FilterEditorSelectionRecord&) = default;
+    friend bool operator==(const FilterEditorSelection&, const FilterEditorSelection&) = default;
 };
 
 } // namespace PVN
