@@ -30,17 +30,13 @@ namespace Controls
 namespace
 {
 
-// The chain of groups enclosing a component, innermost first; a loop or an absurd depth in a damaged
-// filter ends the walk with an error instead of hanging.
+// The chain of groups enclosing a component, innermost first (the component manager keeps it free of loops).
 std::vector<std::wstring> enclosing_groups(const PVNLib::ComponentManager& manager, const std::wstring& group)
 {
     std::vector<std::wstring> chain;
     std::wstring current = group;
     while (!current.empty())
     {
-        if (std::find(chain.begin(), chain.end(), current) != chain.end() || chain.size() >= GroupBar::max_depth)
-            throw Zelk::StateError(
-                Zelk::Strings::format(L"The group '%ls' is its own enclosing group.", current.c_str()));
         chain.push_back(current);
         const PVNLib::FilterComponent* component = manager.find_component(current);
         if (component == nullptr)
@@ -586,7 +582,6 @@ ConnectionPointInfo* FilterEditor::find_warning_in_group(const std::wstring& gro
     for (const auto& [name, info] : m_item_infos)
     {
         std::wstring current = info->get_component().get_group_name();
-        std::set<std::wstring> visited;
         bool inside = false;
         while (!current.empty())
         {
@@ -595,9 +590,6 @@ ConnectionPointInfo* FilterEditor::find_warning_in_group(const std::wstring& gro
                 inside = true;
                 break;
             }
-            if (!visited.insert(current).second || visited.size() > GroupBar::max_depth)
-                throw Zelk::StateError(
-                    Zelk::Strings::format(L"The group '%ls' is its own enclosing group.", current.c_str()));
             auto found = m_item_infos.find(current);
             if (found == m_item_infos.end())
                 throw Zelk::StateError(

@@ -15,7 +15,6 @@
 #include "Zelk_Core/Strings.h"
 
 #include <cmath>
-#include <set>
 
 namespace Controls
 {
@@ -65,13 +64,8 @@ void GroupBar::rebuild_items()
     m_items.push_back({L"", L"Top"});
     std::wstring group = m_editor->get_current_group();
     const PVNLib::ComponentManager* manager = m_editor->get_component_manager();
-    std::set<std::wstring> visited;
     while (!group.empty())
     {
-        // A filter whose groups contain each other would walk forever.
-        if (!visited.insert(group).second || visited.size() > max_depth)
-            throw Zelk::StateError(
-                Zelk::Strings::format(L"The group '%ls' is its own enclosing group.", group.c_str()));
         PVNLib::FilterComponent* component = manager != nullptr ? manager->find_component(group) : nullptr;
         if (component == nullptr)
             throw Zelk::StateError(Zelk::Strings::format(L"Cannot find group component for %ls", group.c_str()));

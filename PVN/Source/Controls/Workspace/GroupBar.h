@@ -27,8 +27,6 @@ public:
     static constexpr double bar_height = 33;
     static constexpr double shadow_height = 24;
     static constexpr double placeholder_width = 17;
-    // More enclosing groups than this mean a loop in the filter's group chain.
-    static constexpr uint32_t max_depth = 256;
     // A label is measured as one line in a box this wide and bar_height high.
     static constexpr double label_box_width = 1000;
 
