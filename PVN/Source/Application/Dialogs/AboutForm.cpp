@@ -37,7 +37,6 @@ AboutForm::AboutForm(Controls::Control* parent) : ModalForm(parent, WIDTH, HEIGH
     build([this](Controls::Panel& panel) {
         m_tabs = new Controls::TabHeader(&panel);
         m_tabs->set_bounds({0, 10, WIDTH, 10 + PAGE_TOP + PAGE_HEIGHT});
-        m_tabs->set_anchors(15);
         m_tabs->set_tab_offset(22);
         m_tabs->set_tab_spacing(16);
         m_tabs->set_focus_order(2);
@@ -48,7 +47,7 @@ AboutForm::AboutForm(Controls::Control* parent) : ModalForm(parent, WIDTH, HEIGH
         m_about_text->set_script(make_about_script());
         m_legal_text->set_script(
             make_legal_notices_script(read_legal_notices(ServicesHost::get().get_resource_path(L"LegalNotices.txt"))));
-        get_form().set_default_button(add_button(L"OK", {425, 268, 500, 292}, 1, RESULT_OK));
+        get_form().set_default_button(add_button(L"OK", {425, 268, 500, 292}, 1, 0, [this] { on_ok(); }));
         get_form().m_show_event.set_handler(Zelk::Events::make_invoke_adapter(this, &AboutForm::on_show));
     });
 }
@@ -93,6 +92,11 @@ std::wstring AboutForm::make_about_script()
     script += Zelk::Strings::format(format(2).c_str(), L"Parvane Team");
     script += format(6) + format(0) + L"Everyone who wrote, tested and drew for Parvane.";
     return script;
+}
+
+void AboutForm::on_ok()
+{
+    close(RESULT_OK);
 }
 
 void AboutForm::on_show(Controls::ShowEventArgs& arguments)

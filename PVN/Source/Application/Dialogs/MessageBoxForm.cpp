@@ -68,7 +68,7 @@ MessageBoxForm::MessageBoxForm(Controls::Control* parent, std::int32_t kind) : m
         }
         m_help_link->set_visible(!MessageBoxKinds::has_dont_save(kind));
 
-        m_message = std::make_unique<MessageTextArea>(m_panel, Controls::ControlRect{16, 16, 16 + 352, 16 + 55});
+        m_message_label = std::make_unique<MessageTextArea>(m_panel, Controls::ControlRect{16, 16, 16 + 352, 16 + 55});
         m_help_link->set_auto_size(true);
         m_help_link->set_bounds({16, ROW_TOP + 6, 16 + 200, ROW_TOP + 6 + 14});
         m_help_link->click_event.set_handler(Zelk::Events::make_invoke_adapter(this, &MessageBoxForm::on_help));
@@ -96,7 +96,7 @@ void MessageBoxForm::release()
 std::int32_t MessageBoxForm::execute(const std::wstring& message)
 {
     m_form->set_text(get_product_name());
-    m_message->set_text(message);
+    m_message_label->set_text(message);
     std::int32_t code = 2;
     if (answer_from_session(message, code))
         return code;

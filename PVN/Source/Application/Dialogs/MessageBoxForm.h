@@ -48,7 +48,7 @@ public:
     Controls::PushButton* get_cancel_button() const { return m_cancel_button; }
     Controls::PushButton* get_dont_save_button() const { return m_dont_save_button; }
     Controls::LinkLabel* get_help_link() const { return m_help_link; }
-    MessageTextArea& get_message_area() { return *m_message; }
+    MessageTextArea& get_message_area() { return *m_message_label; }
 
 private:
     void on_accept(Controls::ControlNotificationEventArgs& arguments);
@@ -66,7 +66,7 @@ private:
     Controls::PushButton* m_cancel_button = nullptr;
     Controls::PushButton* m_dont_save_button = nullptr;
     Controls::Bevel* m_separator = nullptr;
-    std::unique_ptr<MessageTextArea> m_message;
+    std::unique_ptr<MessageTextArea> m_message_label;
     Controls::LinkLabel* m_help_link = nullptr;
     std::int32_t m_kind;
     std::int32_t m_result = 2;
