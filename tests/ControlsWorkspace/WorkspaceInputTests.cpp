@@ -186,6 +186,31 @@ TEST_F(InputFixture, LosingFocusInTheMiddleOfAConnectingDragLeavesNothingHighlig
     EXPECT_EQ(editor->get_cursor(), chosen);
 }
 
+// A workspace without boxes (before a filter is given to it) shows its notice; a zoom click, a wheel step or a
+// click on the notice change nothing, where zooming would ask for the bounds of boxes that are not there.
+TEST_F(InputFixture, AWorkspaceWithoutBoxesShowsItsNoticeAndIgnoresZooming)
+{
+    start();
+    editor->set_component_manager(nullptr);
+    ASSERT_TRUE(editor->get_z_order().empty());
+    editor->set_zoom(2, {0, 0});
+    EXPECT_NO_THROW(editor->paint_offscreen());
+    EXPECT_TRUE(editor->is_nothing_visible());
+    editor->set_tool(Editor::TOOL_ZOOM);
+    EXPECT_NO_THROW(send_mouse(*editor, Zelk::EC_EVENT_MOUSE_DOWN, 100, 100, LEFT));
+    EXPECT_NO_THROW(send_mouse(*editor, Zelk::EC_EVENT_MOUSE_UP, 100, 100, LEFT));
+    EXPECT_NO_THROW(send_wheel(*editor, 1, 100, 100, false));
+    EXPECT_EQ(editor->get_zoom_level(), 2u);
+    editor->set_tool(Editor::TOOL_POINTER);
+    const Rect notice = editor->get_notice_rect();
+    const double nx = (double(notice.left) + double(notice.right)) / 2;
+    const double ny = (double(notice.top) + double(notice.bottom)) / 2;
+    EXPECT_NO_THROW(send_mouse(*editor, Zelk::EC_EVENT_MOUSE_DOWN, nx, ny, LEFT));
+    EXPECT_NO_THROW(send_mouse(*editor, Zelk::EC_EVENT_MOUSE_UP, nx, ny, LEFT));
+    EXPECT_EQ(editor->get_zoom_level(), 2u);
+    EXPECT_TRUE(editor->is_idle());
+}
+
 TEST_F(InputFixture, WheelZoomsPinchStepsAndContinuousScrollPans)
 {
     start();
