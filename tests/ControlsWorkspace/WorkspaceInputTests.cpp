@@ -409,6 +409,36 @@ TEST_F(InputFixture, DraggingANoteBorderResizesItWithinItsLimits)
     EXPECT_EQ(note.get_height(), note.get_size_constraints().min_height);
 }
 
+// The end of a resize aligns the resized box only: a selected box that lies off the grid stays where it is, and the
+// resized note, which pressing its border does not select, is aligned all the same.
+TEST_F(InputFixture, TheEndOfAResizeAlignsTheResizedBoxOnly)
+{
+    open("groups/GroupedBlend.pvxml");
+    form->show(Controls::SHOW_NORMAL);
+    editor->load_layout(root->get_item(L"FilterEditor"));
+    editor->restore_top_level_view(false);
+    PVNLib::FilterComponent& warm = *manager->get_component(L"warm");
+    const Rect placed = editor->get_item_rectangle(warm);
+    editor->set_item_rectangle(
+        warm, {double(placed.left) + 5, double(placed.top) + 5, double(placed.right) + 5, double(placed.bottom) + 5});
+    editor->select(warm);
+    const auto off_grid = editor->find_item_info(L"warm").get_position();
+    Controls::GeneralComponentInfo& note = editor->find_item_info(L"note 01");
+    ASSERT_FALSE(note.is_selected());
+    const Rect before = note.get_bounds();
+    const Rect box = note.get_view_rect(editor->make_view_transform());
+    const double x = (double(box.left) + double(box.right)) / 2;
+    const double y = double(box.bottom) + 2;
+    ASSERT_EQ(editor->hit_test({x, y}, 2).kind, Editor::HITTEST_RESIZABLE_BORDER);
+    send_mouse(*editor, Zelk::EC_EVENT_MOUSE_DOWN, x, y, LEFT);
+    send_mouse(*editor, Zelk::EC_EVENT_MOUSE_DRAGGED, x, y + 37, LEFT);
+    send_mouse(*editor, Zelk::EC_EVENT_MOUSE_UP, x, y + 37, LEFT);
+    const auto after = editor->find_item_info(L"warm").get_position();
+    EXPECT_EQ(double(after.x), double(off_grid.x));
+    EXPECT_EQ(double(after.y), double(off_grid.y));
+    EXPECT_EQ(double(note.get_bounds().bottom), double(editor->snap_to_grid({0, double(before.bottom) + 37}).y));
+}
+
 TEST_F(InputFixture, InLeftToRightModeTheLeftBorderMovesTheRightEdge)
 {
     open("groups/GroupedBlend.pvxml", true);
