@@ -411,13 +411,17 @@ void FilterEditor::resize_to(const Point& p)
     double y1 = double(rect.bottom);
     const double canvas_width = double(canvas.right - canvas.left);
     const double canvas_height = double(canvas.bottom - canvas.top);
-    // A box narrower than a canvas point at this zoom gives no scale to map the pointer with: the
-    // pointer's distance is then taken at the zoom divisor directly.
-    const double divisor = double(view.divisor());
-    const double scale_x = canvas_width > 0 ? (x1 - x0) / canvas_width : divisor;
-    const double scale_y = canvas_height > 0 ? (y1 - y0) / canvas_height : divisor;
-    double px = x0 + (double(p.x) - double(canvas.left)) * scale_x;
-    const double py = y0 + (double(p.y) - double(canvas.top)) * scale_y;
+    // The pointer's offset in the box scaled from canvas to workspace, truncated and divided as whole numbers. A box
+    // narrower than a canvas point at this zoom gives no scale to map the pointer with: the pointer's distance is
+    // then taken at the zoom divisor directly.
+    const int32_t divisor = view.divisor();
+    const auto workspace_offset = [&](double offset, double length, double canvas_length) {
+        if (truncate(canvas_length) <= 0)
+            return double(int64_t(truncate(offset)) * divisor);
+        return double(divide(offset * length, truncate(canvas_length)));
+    };
+    double px = x0 + workspace_offset(double(p.x) - double(canvas.left), x1 - x0, canvas_width);
+    const double py = y0 + workspace_offset(double(p.y) - double(canvas.top), y1 - y0, canvas_height);
     if (m_left_to_right)
         px = 2 * (x0 + divide(x1 - x0, 2)) - px;
     const SizeConstraints limits = item->get_size_constraints();
