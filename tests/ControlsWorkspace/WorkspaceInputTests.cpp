@@ -677,14 +677,14 @@ TEST_F(InputFixture, TheArrowOfADraggedClassHasTheColourOfItsKind)
         SCOPED_TRACE(found[kind].class_name);
         ++kinds_seen;
         const Rect target = found[kind].row->get_target_rect(view);
-        editor->begin_class_drag();
+        editor->drag_enter(nullptr);
         editor->drag_class_over(found[kind].class_name,
                                 {double(target.left) + 6, (double(target.top) + double(target.bottom)) / 2});
         Controls::BitmapWrapper& bitmap = editor->paint_offscreen();
         // The arrow's solid middle: 8 points right of the anchor, on its line.
         const Editor::Point anchor = found[kind].row->get_connector_origin_in_view(view);
         const auto shown = canvas_rgb(bitmap, double(anchor.x) + 8, double(anchor.y));
-        editor->end_class_drag();
+        editor->drag_leave(nullptr);
         EXPECT_EQ(shown, colours[kind]);
     }
     // Maps and at least one other kind.

@@ -606,20 +606,6 @@ bool is_droppable_class(const std::wstring& class_name)
 
 } // namespace
 
-void FilterEditor::begin_class_drag()
-{
-    if (m_state.m_mode != MODE_IDLE)
-        throw Zelk::StateError(L"Invalid filter editor mode.");
-    m_state.set_mode(MODE_DRAG_OVER);
-}
-
-void FilterEditor::end_class_drag()
-{
-    if (m_state.m_mode != MODE_DRAG_OVER)
-        throw Zelk::StateError(L"Invalid filter editor mode.");
-    m_state.reset();
-}
-
 FilterItemInfo* FilterEditor::drop_candidate(const HitTestResult& result, const std::wstring& class_name,
                                              PVNLib::FilterItem** accepted) const
 {
@@ -717,12 +703,16 @@ void FilterEditor::drag_class_over(const std::wstring& class_name, const Point& 
 
 void FilterEditor::drag_enter(Control*)
 {
-    begin_class_drag();
+    if (m_state.m_mode != MODE_IDLE)
+        throw Zelk::StateError(L"Invalid filter editor mode.");
+    m_state.set_mode(MODE_DRAG_OVER);
 }
 
 void FilterEditor::drag_leave(Control*)
 {
-    end_class_drag();
+    if (m_state.m_mode != MODE_DRAG_OVER)
+        throw Zelk::StateError(L"Invalid filter editor mode.");
+    m_state.reset();
 }
 
 void FilterEditor::drag_over(Control* source, const Zelk::NativePoint& point, const std::uint32_t*)

@@ -305,9 +305,8 @@ public:
     PVNLib::FilterItem* get_drop_target(const Point& point, const std::wstring& class_name);
     static std::wstring get_caption_text(uint32_t type);
     EditCommands get_edit_commands() const override;
-    // Dragging a component class over the workspace.
-    void begin_class_drag();
-    void end_class_drag();
+    // Dragging a component class over the workspace. drag_over takes the class name as the dragged control's text;
+    // the editor window, whose palette drags a list row, hands the row's class name to drag_class_over.
     void drag_class_over(const std::wstring& class_name, const Point& point);
     void drag_enter(Control* source) override;
     void drag_leave(Control* source) override;
