@@ -354,6 +354,22 @@ TEST_F(SnapshotFixture, PasteCountZeroCentresTheMeanCornerAndKeepsTheLayout)
     EXPECT_EQ(double(editor->get_item_rectangle(*manager->get_component(L"cool")).left), 300);
 }
 
+// A box whose place is not a number leaves the mean corner at 0 instead of an undefined conversion: the other
+// pasted boxes keep a place near the view.
+TEST_F(SnapshotFixture, ABoxPlacedAtNoNumberLeavesThePasteOffsetDefined)
+{
+    open_filter("blends/BlendMultiply.pvxml");
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    editor->set_item_rectangle(*manager->get_component(L"warm"), {nan, 100, 0, 0});
+    editor->set_item_rectangle(*manager->get_component(L"cool"), {300, 200, 0, 0});
+    List copied({{L"warm", true}, {L"cool", true}}, *manager, *editor, L"", false, true);
+    copied.set_override_info(paste_info(PVN::ComponentSnapshotsList::OVERRIDE_RECTANGLES));
+    PVN::ComponentSnapshot::RectangleRequestEventArgs request(L"cool", L"", {300, 200, 380, 240});
+    copied.on_rectangle_request(request);
+    EXPECT_EQ(double(request.rectangle.left), 300);
+    EXPECT_EQ(double(request.rectangle.top), 200 - 150);
+}
+
 TEST_F(SnapshotFixture, TheViewMiddleScalesByTwoToThePowerOfTheZoomLevel)
 {
     open_filter("blends/BlendMultiply.pvxml");
