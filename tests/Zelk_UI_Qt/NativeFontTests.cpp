@@ -18,13 +18,19 @@ TEST(NativeFontTest, StyleAndWholePixelSize)
 {
     ZelkQtTests::application();
     const NativeFont font(u"Lucida Grande", NFS_BOLD | NFS_ITALIC, 13.7);
-    const QFont qt = font.create_font();
+    const QFont qt = font.create_attributes().font;
     EXPECT_EQ(qt.pixelSize(), 13);
     EXPECT_TRUE(qt.bold());
     EXPECT_TRUE(qt.italic());
     EXPECT_FALSE(qt.underline());
     EXPECT_EQ(QFontInfo(qt).family(), "DejaVu Sans");
     EXPECT_EQ(font.get_face_name(), u"Lucida Grande");
+    const NativeFont::AttributedString string =
+        NativeFont(u"", NFS_UNDERLINE | NFS_STRIKE_THROUGH, 9).create_attributed_string(u"Noise");
+    EXPECT_EQ(string.text, "Noise");
+    EXPECT_TRUE(string.attributes.font.underline());
+    EXPECT_TRUE(string.attributes.font.strikeOut());
+    EXPECT_FALSE(string.attributes.font.bold());
 }
 
 // A size below one whole pixel, or not a number, sets the smallest pixel size rather than leaving the
@@ -33,7 +39,7 @@ TEST(NativeFontTest, SizesBelowOnePixelDrawAtOnePixel)
 {
     ZelkQtTests::application();
     for (const double size : {0.5, 0.0, -3.0, std::nan("")})
-        EXPECT_EQ(NativeFont(u"", 0, size).create_font().pixelSize(), 1) << size;
+        EXPECT_EQ(NativeFont(u"", 0, size).create_attributes().font.pixelSize(), 1) << size;
 }
 
 // A control font draws with the system's interface family whatever face it names, a fixed-pitch
@@ -44,7 +50,7 @@ TEST(NativeFontTest, EveryFaceDrawsWithTheInterfaceFamily)
     for (const std::u16string face : {u"Courier New", u"courier", u"Monaco", u"Geneva", u"Lucida Grande", u""})
     {
         const NativeFont font(face, 0, 13);
-        const QFontInfo info(font.create_font());
+        const QFontInfo info(font.create_attributes().font);
         EXPECT_EQ(info.family(), "DejaVu Sans") << QString::fromStdU16String(face).toStdString();
         EXPECT_FALSE(info.fixedPitch()) << QString::fromStdU16String(face).toStdString();
     }
@@ -68,7 +74,7 @@ TEST(NativeFontTest, MeasuringUnboundedAddsOneToTheRoundedHeight)
     ZelkQtTests::application();
     NativeFont font(u"", 0, 13);
     const NativeSize size = font.measure_text(u"Hello world", 0, {0, 0});
-    const QFontMetricsF metrics(font.create_font());
+    const QFontMetricsF metrics(font.create_attributes().font);
     EXPECT_EQ(size.height, std::ceil(metrics.height()) + 1.0);
     EXPECT_GT(size.width, 40.0);
     // Wrapping within a narrow width makes the text taller.
@@ -115,11 +121,11 @@ TEST(NativeImageTest, SecondBitmapServesDenseScreensAtTheSamePointSize)
     normal.fill(Qt::red);
     QImage dense(32, 32, QImage::Format_ARGB32);
     dense.fill(Qt::blue);
-    const QIcon icon = create_image_from_images(normal, &dense);
+    const QIcon icon = create_image_from_cg_images(normal, &dense);
     EXPECT_EQ(icon.availableSizes().size(), 2);
     const QPixmap at_one = icon.pixmap(QSize(16, 16), 1.0);
     const QPixmap at_two = icon.pixmap(QSize(16, 16), 2.0);
     EXPECT_EQ(at_one.toImage().pixel(4, 4), qRgb(255, 0, 0));
     EXPECT_EQ(at_two.toImage().pixel(4, 4), qRgb(0, 0, 255));
-    EXPECT_EQ(create_image_from_images(normal, nullptr).availableSizes().size(), 1);
+    EXPECT_EQ(create_image_from_cg_images(normal, nullptr).availableSizes().size(), 1);
 }

@@ -127,9 +127,9 @@ void lock_row(Column& column, LockedControl& caption, ChildControl& field, doubl
     place_drawn(field, {c.field_left, column.top, c.field_right, column.top + height});
     field.set_visible(true);
     Zelk::NativeFont* font = FontInfo().create_font();
-    const double ascent = QFontMetricsF(font->create_font()).ascent();
+    const double ascent = QFontMetricsF(font->create_attributes().font).ascent();
     const double text_width =
-        QFontMetricsF(font->create_font()).horizontalAdvance(QString::fromStdWString(caption.get_text()));
+        QFontMetricsF(font->create_attributes().font).horizontalAdvance(QString::fromStdWString(caption.get_text()));
     free_font(font);
     const double baseline = text_baseline_of(field) - column.top;
     // As wide as the lock picture, a gap and the text.
@@ -689,7 +689,8 @@ Page script_page(Panel* page)
     message->set_visible(true);
     // The caption on the baseline of the message's first line.
     const ScriptItem& first = message->get_items().front();
-    const double baseline = column.top + first.m_rect.top + QFontMetricsF(first.m_font->create_font()).ascent();
+    const double baseline =
+        column.top + first.m_rect.top + QFontMetricsF(first.m_font->create_attributes().font).ascent();
     auto* caption = new Caption(page, L"Rich text:");
     place_drawn(*caption, {c.label_left, column.top, c.label_right, column.top + 20});
     const double shift = baseline - text_baseline_of(*caption);

@@ -1,6 +1,8 @@
 // Colours of the window layer and the named system colours. The application's look is pinned
 // (a fixed light palette, whatever the desktop), so the system colours are this table; the Qt
-// layer builds its palette from the same colours.
+// layer builds its palette from the same colours. A colour is a plain device-RGB value: there is
+// no NSColor or CGColor behind it (Qt's QColor is made from the components where it is drawn), so
+// it needs no device copy, no drawing-colour handle and no shared process-wide records.
 #pragma once
 
 #include <cstdint>

@@ -255,7 +255,7 @@ void NSButton_Wrapper::set_image(const QImage& image, const QImage* second)
 {
     if (QAbstractButton* b = button())
     {
-        b->setIcon(create_image_from_images(image, second));
+        b->setIcon(create_image_from_cg_images(image, second));
         b->setIconSize(image.size());
     }
 }
@@ -445,7 +445,7 @@ void ZelkDisclosureTriangleButton::set_text(const std::u16string& text)
 void ZelkDisclosureTriangleButton::set_font(const NativeFont& font)
 {
     // The title is set in the plain system font; only the size of the description is taken.
-    m_title_button->setFont(NativeFont(std::u16string(), 0, font.get_size()).create_font());
+    m_title_button->setFont(NativeFont(std::u16string(), 0, font.get_size()).create_attributes().font);
 }
 
 void ZelkDisclosureTriangleButton::set_state(std::int32_t state)

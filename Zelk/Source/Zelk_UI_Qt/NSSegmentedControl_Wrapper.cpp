@@ -231,7 +231,7 @@ std::int32_t NSSegmentedControl_Wrapper::get_segment_tag(std::int32_t segment) c
 void NSSegmentedControl_Wrapper::set_segment_image(const QImage& image, const QImage* second, std::int32_t segment)
 {
     QToolButton* button = control_of(get_native_view()).at(segment).button;
-    button->setIcon(create_image_from_images(image, second));
+    button->setIcon(create_image_from_cg_images(image, second));
     button->setIconSize(image.size());
 }
 

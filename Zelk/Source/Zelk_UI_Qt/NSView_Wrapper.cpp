@@ -685,7 +685,7 @@ void NSView_Wrapper::set_font(const NativeFont& font)
     // The system font at the description's size taken down to a whole number; face and style are
     // not used.
     if (m_view)
-        m_view->setFont(NativeFont(std::u16string(), 0, font.get_size()).create_font());
+        m_view->setFont(NativeFont(std::u16string(), 0, font.get_size()).create_attributes().font);
 }
 
 void NSView_Wrapper::set_cursor(const QCursor& cursor)

@@ -36,25 +36,31 @@ NativeFont::NativeFont(std::u16string face_name, std::int32_t style, double size
 {
 }
 
-QFont NativeFont::create_font() const
+NativeFont::Attributes NativeFont::create_attributes() const
 {
     // Controls draw with the system's interface font whatever face they name.
-    QFont font(QString::fromLatin1(QtPlatform::default_font_family));
+    Attributes attributes;
+    QFont& font = attributes.font;
+    font = QFont(QString::fromLatin1(QtPlatform::default_font_family));
     const double whole = std::isfinite(m_size) ? std::floor(m_size) : 0.0;
     font.setPixelSize(whole >= 1.0 && whole <= 4096.0 ? static_cast<int>(whole) : 1);
     font.setBold((m_style & NFS_BOLD) != 0);
     font.setItalic((m_style & NFS_ITALIC) != 0);
     font.setUnderline((m_style & NFS_UNDERLINE) != 0);
     font.setStrikeOut((m_style & NFS_STRIKE_THROUGH) != 0);
-    return font;
+    return attributes;
+}
+
+NativeFont::AttributedString NativeFont::create_attributed_string(const std::u16string& text) const
+{
+    return {QtPlatform::to_qstring(text), create_attributes()};
 }
 
 const NativeFont::Attributes& NativeFont::get_paragraph_attributes(std::int32_t flags)
 {
     if (m_attributes && m_attributes->flags == flags)
         return *m_attributes;
-    auto attributes = std::make_unique<Attributes>();
-    attributes->font = create_font();
+    auto attributes = std::make_unique<Attributes>(create_attributes());
     attributes->flags = flags;
     Qt::Alignment alignment = Qt::AlignTop;
     if (flags & NTF_CENTER)
@@ -113,7 +119,7 @@ NativeSize NativeFont::measure_text(const std::u16string& text, std::int32_t fla
     return {std::ceil(size.width()), std::ceil(size.height()) + 1.0};
 }
 
-QIcon create_image_from_images(const QImage& first, const QImage* second)
+QIcon create_image_from_cg_images(const QImage& first, const QImage* second)
 {
     QIcon icon;
     QPixmap normal = QPixmap::fromImage(first);

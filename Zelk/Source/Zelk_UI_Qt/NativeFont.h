@@ -54,8 +54,16 @@ public:
     double get_size() const { return m_size; }
     std::int32_t get_style() const { return m_style; }
 
-    // The font at the size taken down to whole pixels, with the style.
-    QFont create_font() const;
+    // The text attributes: the font at the size taken down to whole pixels, with the style; the
+    // paragraph layout is left at its default (flags 0).
+    Attributes create_attributes() const;
+    // The text with freshly made attributes.
+    struct AttributedString
+    {
+        QString text;
+        Attributes attributes;
+    };
+    AttributedString create_attributed_string(const std::u16string& text) const;
     // Cached while the flags stay the same.
     const Attributes& get_paragraph_attributes(std::int32_t flags);
     int get_attribute_builds() const { return m_attribute_builds; }
@@ -81,6 +89,6 @@ private:
 
 // An image whose size in points is the first bitmap's size in pixels; the optional second bitmap
 // serves screens of twice the density at the same point size.
-QIcon create_image_from_images(const QImage& first, const QImage* second);
+QIcon create_image_from_cg_images(const QImage& first, const QImage* second);
 
 } // namespace Zelk
