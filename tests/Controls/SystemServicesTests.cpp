@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 
 using namespace Controls;
@@ -67,4 +68,20 @@ TEST(SystemServicesTest, DesktopQueriesAnswerWithoutTheDesktop)
     const ControlRect far = Utils::get_display_bounds(ControlRect{-100000, -100000, -99000, -99000});
     EXPECT_EQ(far, (ControlRect{double(main.x()), double(main.y()), double(main.x() + main.width()),
                                 double(main.y() + main.height())}));
+}
+
+// The pointer goes where it is asked; a position that is not a number goes to 0 rather than to
+// whatever an out-of-range conversion gives.
+TEST(SystemServicesTest, ThePointerMovesToWholePixelsAndNotANumberIsZero)
+{
+    ZelkQtTests::application();
+    Zelk::NativePoint point;
+    ASSERT_TRUE(Utils::set_cursor_position({40.4, 30.6}));
+    ASSERT_TRUE(Utils::get_cursor_position(point));
+    EXPECT_EQ(point.x, 40.0);
+    EXPECT_EQ(point.y, 31.0);
+    ASSERT_TRUE(Utils::set_cursor_position({std::nan(""), 12.0}));
+    ASSERT_TRUE(Utils::get_cursor_position(point));
+    EXPECT_EQ(point.x, 0.0);
+    EXPECT_EQ(point.y, 12.0);
 }
