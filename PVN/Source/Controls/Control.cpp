@@ -226,7 +226,7 @@ void Control::detach_current_handle()
             // font in apply_font, and an owned one must still be deleted.
             Zelk::NativeFont* font = m_font;
             const bool owned = m_owns_font;
-            if (m_style.inherits_font && old.kind == HANDLE_VIEW)
+            if (m_style.inherits_font)
                 apply_font(nullptr, false);
             if (owned)
                 free_font(font);
@@ -286,7 +286,7 @@ void Control::attach_handle(const NativeHandle& handle)
                     format(L"Child control store already contains control %p.", static_cast<void*>(this)));
         }
         notify_parent(m_parent, this, CHILD_ADDED);
-        if (get_style().accepts_first_responder && handle.kind == HANDLE_VIEW)
+        if (get_style().accepts_first_responder)
             handle.get_view()->set_accepts_first_responder(true);
     }
     {
