@@ -196,6 +196,9 @@ void Control::show(std::int32_t kind)
             window->show(true);
             break;
         case SHOW_MAXIMIZED:
+            // A Cocoa window's zoomed size is its frame, so it shows as a normal window there; on X11 the
+            // maximized state is the window manager's (_NET_WM_STATE_MAXIMIZED through QWidget::showMaximized)
+            // and no frame carries it, so the window is shown maximized.
             window->show(true, true);
             break;
         case SHOW_HIDE:
