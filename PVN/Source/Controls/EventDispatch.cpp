@@ -149,6 +149,9 @@ void Control::dispatch_event(MessageEvent& event)
             dispatch_system_drop(event);
             break;
         case EC_EVENT_CONTROL_ENABLED_CHANGED:
+            // Qt changes a widget's enabled state with its parent's (QEvent::EnabledChange reaches every
+            // descendant of QWidget::setEnabled), not only through the control's own set_enabled: the view
+            // tells its control of each change.
             on_enabled_changed(is_enabled());
             event.set_handled();
             break;
@@ -575,8 +578,7 @@ void Control::dispatch_keys(MessageEvent& event)
         // parents may have taken it all the same.
         ChildControl* button = form->get_current_default_button();
         // A control that wants Return (an edit) keeps it from the default button.
-        if (!event.handled && key.key == 13 && !style.wants_return && button != nullptr &&
-            button->is_enabled_in_chain())
+        if (!event.handled && key.key == 13 && !style.wants_return && button != nullptr && button->is_enabled())
         {
             if (auto* push_button = dynamic_cast<PushButton*>(button))
             {
