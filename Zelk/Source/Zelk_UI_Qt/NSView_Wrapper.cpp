@@ -616,6 +616,8 @@ void NSView_Wrapper::set_visible(bool visible)
     if (!m_handle)
         return;
     m_handle->hidden.store(!visible);
+    // A QWidget may be shown or hidden only on the GUI thread (QWidget::setVisible is not thread-safe, unlike
+    // NSView setHidden:): from another thread the state is kept at once and the widget follows on the main thread.
     if (!is_main_thread())
     {
         post_to_view(
