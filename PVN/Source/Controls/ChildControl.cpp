@@ -207,7 +207,7 @@ void ChildControl::end_drag()
     // However the drag ends (drop, release elsewhere, Escape), the control under it hears that it left, and no
     // pointer to it outlives the drag.
     leave_drop_target();
-    release_mouse_capture(true);
+    end_capture(true);
     set_cursor(m_saved_cursor);
     m_dragging = false;
     m_drag_armed = false;
@@ -235,7 +235,7 @@ void ChildControl::on_mouse_down(MouseEvent& event)
         if (arguments.allowed)
         {
             m_drag_armed = true;
-            capture_mouse();
+            begin_capture();
             m_drag_start_point = event.point;
             m_saved_cursor = get_cursor();
             m_form->set_drag_source(this);
@@ -388,7 +388,7 @@ bool ChildControl::set_focus()
     return false;
 }
 
-void ChildControl::capture_mouse()
+void ChildControl::begin_capture()
 {
     if (!is_focused())
         set_focus();
@@ -397,7 +397,7 @@ void ChildControl::capture_mouse()
     ++m_capture_count;
 }
 
-void ChildControl::release_mouse_capture(bool release_all)
+void ChildControl::end_capture(bool release_all)
 {
     if (m_capture_count == 0)
         return;

@@ -166,9 +166,9 @@ public:
     void apply_anchors(const ControlRect& client);
 
     // Counted mouse capture: the first level makes the view the process-wide capture view.
-    void capture_mouse();
+    void begin_capture();
     // Drops one level (or all); at zero clears the capture view when it is this control's view.
-    void release_mouse_capture(bool release_all);
+    void end_capture(bool release_all);
     std::uint32_t get_capture_count() const { return m_capture_count; }
 
     ControlEvent m_drag_data_event;

@@ -218,7 +218,7 @@ void Control::detach_current_handle()
             auto* child = static_cast<ChildControl*>(this);
             Zelk::NSView_Wrapper* capture = Form::get_capture_view();
             if (capture != nullptr && old.kind == HANDLE_VIEW && capture == old.native)
-                child->release_mouse_capture(true);
+                child->end_capture(true);
         }
         if (m_owns_handle)
         {

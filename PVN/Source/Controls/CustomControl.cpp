@@ -96,14 +96,14 @@ std::uint32_t CustomControl::capture_bit(const MouseEvent& event, const wchar_t*
 void CustomControl::on_mouse_down(MouseEvent& event)
 {
     if (!event.handled && (m_capture_buttons & capture_bit(event, L"on_mouse_down")) != 0)
-        capture_mouse();
+        begin_capture();
     ChildControl::on_mouse_down(event);
 }
 
 void CustomControl::on_double_click(MouseEvent& event)
 {
     if ((m_capture_buttons & capture_bit(event, L"on_double_click")) != 0)
-        capture_mouse();
+        begin_capture();
     ChildControl::on_double_click(event);
 }
 
@@ -114,7 +114,7 @@ void CustomControl::on_mouse_up(MouseEvent& event)
         ChildControl::on_mouse_up(event);
         return;
     }
-    release_mouse_capture(false);
+    end_capture(false);
     ChildControl::on_mouse_up(event);
     if (Form::get_capture_view() == nullptr)
         make_arrow_current();
@@ -123,7 +123,7 @@ void CustomControl::on_mouse_up(MouseEvent& event)
 void CustomControl::on_focus_changed(FocusEvent& event)
 {
     if (!event.focused && m_capture_buttons != 0)
-        release_mouse_capture(true);
+        end_capture(true);
     ChildControl::on_focus_changed(event);
 }
 

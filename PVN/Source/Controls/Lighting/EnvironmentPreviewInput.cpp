@@ -68,7 +68,7 @@ void EnvironmentPreviewControl::on_mouse_down(MouseEvent& event)
             ControlNotificationEventArgs arguments(this);
             m_menu_button_event.raise(arguments);
         }
-        release_mouse_capture(false);
+        end_capture(false);
         return;
     }
     if (event.button != 1 && event.button != 4)

@@ -274,7 +274,7 @@ void ListBox::on_mouse_down(MouseEvent& event)
         return;
     }
     set_focus();
-    capture_mouse();
+    begin_capture();
     m_last_mouse = event.point;
     const bool clicked =
         m_model.mouse_down(event.point.y + get_scroll_position(SCROLL_VERTICAL), event.button, event.modifiers);
@@ -299,7 +299,7 @@ void ListBox::on_mouse_up(MouseEvent& event)
     ScrollableControl::on_mouse_up(event);
     if (m_model.mouse_up(event.button))
     {
-        release_mouse_capture(false);
+        end_capture(false);
         // The drag ended with the button: nothing is left to scroll for.
         set_auto_scroll(false);
     }
@@ -311,7 +311,7 @@ void ListBox::on_double_click(MouseEvent& event)
     if (m_model.is_button_pressed())
         return;
     set_focus();
-    capture_mouse();
+    begin_capture();
     m_model.set_pressed_button(event.button);
     if (!is_drag_pending())
     {
