@@ -101,6 +101,11 @@ TEST_F(TextDrawingTest, FitTextToRectKeepsTheLinesThatFitAndMarksTheCut)
     EXPECT_EQ(fit_text_to_rect(nullptr, L"one two three", words_rect, font), L"one two\nthree");
     // Narrower than any character: every line keeps one character instead of looping.
     EXPECT_EQ(fit_text_to_rect(nullptr, L"MM", {0, 0, 2, 40 * line}, font), L"M\nM");
+
+    // A rectangle lower than one line holds no line at all; a very tall one ends counting lines once there are
+    // more places than characters instead of stacking probes up to its height.
+    EXPECT_EQ(fit_text_to_rect(nullptr, L"first\nsecond", {0, 0, 300, 1}, font), L"");
+    EXPECT_EQ(fit_text_to_rect(nullptr, L"a b", {0, 0, 300, 1.0e12}, font), L"a b");
 }
 
 TEST_F(TextDrawingTest, DrawTextChecksFlagsAndCentresVertically)
