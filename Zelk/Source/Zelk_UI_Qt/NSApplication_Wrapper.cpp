@@ -96,9 +96,12 @@ void NSApplication_Wrapper::process_session()
             send_quit_request();
             return;
         }
-        // One Qt pass delivers what was pending when it began (what its handlers post waits for the next
-        // step), so the environment's events and tasks run between two passes. More passes in one step
-        // would let input and timers overtake the environment's events.
+        // Qt has no call that takes one event off the queue (as nextEventMatchingMask:untilDate:inMode:dequeue:
+        // and sendEvent: do), so events cannot be counted out three at a time, and a Qt window has no modal
+        // session of its own to run (beginModalSessionForWindow:/runModalSession:): every step is one
+        // QCoreApplication::processEvents pass. One pass delivers what was pending when it began (what its
+        // handlers post waits for the next step), so the environment's events and tasks run between two passes.
+        // More passes in one step would let input and timers overtake the environment's events.
         session->in_process = true;
         QCoreApplication::processEvents(QEventLoop::AllEvents);
         session->in_process = false;
