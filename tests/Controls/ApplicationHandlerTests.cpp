@@ -123,6 +123,27 @@ Zelk::NativeEvent menu_command(std::uint32_t command)
 
 } // namespace
 
+// A window that no control holds (a file dialog, a message box of the toolkit) may become active without a
+// complaint; a window held by a control that is no form is refused.
+TEST_F(ControlFixture, AnActiveWindowWithoutAControlIsLeftAloneAndOneThatIsNoFormIsRefused)
+{
+    QWidget foreign;
+    foreign.resize(50, 50);
+    Zelk::NativeEvent activated(Zelk::EC_EVENT_CLASS_APPLICATION, Zelk::EC_EVENT_APPLICATION_ACTIVE_WINDOW_CHANGED);
+    activated.set_pointer(Zelk::EC_PARAM_WINDOW, &foreign);
+    EXPECT_TRUE(ApplicationHandler(&activated, form.get()));
+
+    auto* wrapper = new Zelk::NSWindow_Wrapper(0, {0, 0, 50, 50}, Zelk::NWS_TITLED);
+    {
+        Window plain(nullptr, NativeHandle::of_window(wrapper), false);
+        Zelk::NativeEvent again(Zelk::EC_EVENT_CLASS_APPLICATION, Zelk::EC_EVENT_APPLICATION_ACTIVE_WINDOW_CHANGED);
+        again.set_pointer(Zelk::EC_PARAM_WINDOW, wrapper->get_native_window());
+        EXPECT_THROW(ApplicationHandler(&again, form.get()), Zelk::RuntimeError);
+        plain.release();
+    }
+    wrapper->dispose();
+}
+
 TEST_F(ControlFixture, AShownFormsMenuBarFollowsTheFormAndTakesItsCommands)
 {
     MenuClicks clicks;
