@@ -1,5 +1,6 @@
 #include "Controls/ControlTestSupport.h"
 #include "Controls/NativeApplication.h"
+#include "Controls/Widgets/PushButton.h"
 
 #include "Zelk_Core/Strings.h"
 #include "Zelk_UI/Screens.h"
@@ -286,17 +287,11 @@ namespace
 {
 
 // A child control over a native push button.
-class PushChild : public ChildControl
+// Counts the clicks of a push button.
+struct ClickCounter
 {
-public:
-    explicit PushChild(Control* parent) : ChildControl(parent)
-    {
-        construct_or_release([&] {
-            attach_handle(NativeHandle::of_view(Zelk::NSButton_Wrapper::create_push_button({10, 10, 90, 32})));
-            set_visible(true);
-        });
-    }
-    ~PushChild() override { prepare_destruction(); }
+    int presses = 0;
+    void on_click(ControlNotificationEventArgs&) { ++presses; }
 };
 
 // A control whose keys go on to its parents even when it takes them, as the script editor's do.
@@ -317,11 +312,13 @@ public:
 TEST_F(ControlFixture, ReturnThatNoControlTakesPressesTheDefaultButton)
 {
     form->show(SHOW_NORMAL);
-    auto* button = new PushChild(form.get());
+    auto* button = new PushButton(form.get(), false);
+    button->set_bounds({10, 10, 90, 32});
     auto* native = qobject_cast<QPushButton*>(button->get_handle().get_view()->get_native_view());
     ASSERT_NE(native, nullptr);
-    int presses = 0;
-    QObject::connect(native, &QPushButton::clicked, [&] { ++presses; });
+    ClickCounter counter;
+    button->click_event.set_handler(Zelk::Events::make_invoke_adapter(&counter, &ClickCounter::on_click));
+    int& presses = counter.presses;
     Zelk::NSWindow_Wrapper& window = *window_of(*form);
 
     Zelk::NativeEvent unused = key_record(Zelk::EC_EVENT_KEYBOARD_KEY_DOWN, 13);
@@ -329,6 +326,7 @@ TEST_F(ControlFixture, ReturnThatNoControlTakesPressesTheDefaultButton)
     EXPECT_EQ(presses, 0);
 
     form->set_default_button(button);
+    EXPECT_EQ(form->get_current_default_button(), button);
     EXPECT_TRUE(native->isDefault());
     Zelk::NativeEvent enter = key_record(Zelk::EC_EVENT_KEYBOARD_KEY_DOWN, 13);
     EXPECT_TRUE(window.send_event(enter));

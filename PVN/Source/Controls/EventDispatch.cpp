@@ -11,7 +11,6 @@
 #include "Zelk_Core/Strings.h"
 #include "Zelk_Platform/AutoreleasePool.h"
 #include "Zelk_UI/PlatformEvent.h"
-#include <QAbstractButton>
 #include <QWidget>
 #include "Zelk_UI_Qt/NSApplication_Wrapper.h"
 #include "Zelk_UI_Qt/NSView_Wrapper.h"
@@ -576,20 +575,12 @@ void Control::dispatch_keys(MessageEvent& event)
         }
         // Return that no control took presses the form's default button: a control whose keys pass on to its
         // parents may have taken it all the same.
-        ChildControl* button = form->get_current_default_button();
+        PushButton* button = form->get_current_default_button();
         // A control that wants Return (an edit) keeps it from the default button.
         if (!event.handled && key.key == 13 && !style.wants_return && button != nullptr && button->is_enabled())
         {
-            if (auto* push_button = dynamic_cast<PushButton*>(button))
-            {
-                push_button->perform_click();
-                event.set_handled();
-            }
-            else if (auto* push = qobject_cast<QAbstractButton*>(button->get_handle().get_view()->get_native_view()))
-            {
-                push->click();
-                event.set_handled();
-            }
+            button->perform_click();
+            event.set_handled();
         }
     }
     else

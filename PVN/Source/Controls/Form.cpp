@@ -4,6 +4,7 @@
 #include "Controls/ChildControl.h"
 #include "Controls/HandlerWindow.h"
 #include "Controls/ModalResult.h"
+#include "Controls/Widgets/PushButton.h"
 #include "Zelk_Core/HandlerGuard.h"
 #include "Zelk_Core/Languages.h"
 #include "Zelk_Core/Log.h"
@@ -422,16 +423,27 @@ void Form::delete_event_handlers()
         event->delete_handler();
 }
 
-void Form::set_default_button(ChildControl* button)
+void Form::set_default_button(PushButton* button)
 {
     if (button != nullptr && button->get_form() != this)
         throw Zelk::ArgumentError(Zelk::Strings::format(L"Button %ls is not a child of form %ls.",
                                                         Zelk::describe_object(button).c_str(),
                                                         Zelk::describe_object(this).c_str()));
     m_default_button = button;
-    // Without a default button the window keeps none either.
+    m_current_default_button = button != nullptr ? button : m_default_button;
+    // Without a default button the window keeps none either: the native default would otherwise still be a
+    // button that may be gone.
     if (has_valid_handle())
-        get_handle().get_window()->set_default_button(button != nullptr ? button->get_handle().get_view() : nullptr);
+        get_handle().get_window()->set_default_button(
+            m_current_default_button != nullptr ? m_current_default_button->get_handle().get_view() : nullptr);
+}
+
+void Form::forget_default_button(const ChildControl* control)
+{
+    if (m_default_button != nullptr && static_cast<const ChildControl*>(m_default_button) == control)
+        m_default_button = nullptr;
+    if (m_current_default_button != nullptr && static_cast<const ChildControl*>(m_current_default_button) == control)
+        m_current_default_button = nullptr;
 }
 
 void Form::set_client_rect(const ControlRect& rect)

@@ -17,6 +17,7 @@ namespace Controls
 
 class ChildControl;
 class Form;
+class PushButton;
 
 // Window style flags of a form.
 enum FormStyle : std::uint32_t
@@ -97,18 +98,14 @@ public:
     virtual void on_after_show(ShowHideEvent& event);
     void on_child_modal_state(Window* child, bool enable) override;
 
-    // The button that Return presses when no control took the key: a child control of this form
-    // over a native push button (ArgumentError otherwise); null takes the default away.
-    void set_default_button(ChildControl* button);
-    ChildControl* get_default_button() const { return m_default_button; }
-    // The button Return presses now: the default button.
-    ChildControl* get_current_default_button() const { return m_default_button; }
+    // The button that Return presses when no control took the key: a push button of this form
+    // (ArgumentError otherwise); null takes the default away.
+    void set_default_button(PushButton* button);
+    PushButton* get_default_button() const { return m_default_button; }
+    // The button made the window's default now.
+    PushButton* get_current_default_button() const { return m_current_default_button; }
     // A control that goes stops being the default button.
-    void forget_default_button(const ChildControl* control)
-    {
-        if (m_default_button == control)
-            m_default_button = nullptr;
-    }
+    void forget_default_button(const ChildControl* control);
 
     // Marks the window as having unsaved changes.
     void set_modified(bool modified);
@@ -245,7 +242,8 @@ private:
     const void* m_blocked_view = nullptr;
     std::int64_t m_blocked_selection_start = -1;
     std::int64_t m_blocked_selection_length = 0;
-    ChildControl* m_default_button = nullptr;
+    PushButton* m_default_button = nullptr;
+    PushButton* m_current_default_button = nullptr;
     std::int32_t m_modal_result = 0;
     std::map<std::uint32_t, ChildControl*> m_focus_order;
     std::set<Control*> m_localized_controls;
