@@ -66,7 +66,8 @@ void Control::set_size_limits(double min_width, double min_height, double max_wi
     if (is_child_control())
         target = static_cast<ChildControl*>(this)->get_form();
     target->set_bounds(target->get_bounds());
-    // Setting a frame does not ask for the limits on this platform: the window asks now.
+    // Setting a frame does not ask for the limits under Qt (QWidget::setGeometry raises no size-limit query; the
+    // X11 limits are size hints given ahead, WM_NORMAL_HINTS): the window asks now.
     if (target->get_raw_handle().kind == HANDLE_WINDOW && target->has_valid_handle())
         target->get_raw_handle().get_window()->update_size_limits();
 }
