@@ -2,6 +2,7 @@
 
 #include "Controls/ControlMap.h"
 #include "Zelk_UI_Qt/NativeFont.h"
+#include "Zelk_UI_Qt/TrackingArea.h"
 
 #include <QWidget>
 
@@ -43,9 +44,15 @@ TEST_F(ControlFixture, AttachedChildIsFoundThroughAnyWrapperOfItsViewAndLeavesEv
         temporary->dispose();
     }
     EXPECT_EQ(view->get_callback(), &ControlHandler);
+    // A tracking area of the view: entering and leaving, moves, the active application, the visible rectangle (so
+    // the bounds the view had when it was attached do not bind it), drags.
+    ASSERT_NE(child->get_tracking_area(), nullptr);
+    EXPECT_EQ(child->get_tracking_area()->get_options(), 0x643u);
+    EXPECT_EQ(child->get_tracking_area()->get_owner(), view);
 
     child->release();
     EXPECT_FALSE(child->has_valid_handle());
+    EXPECT_EQ(child->get_tracking_area(), nullptr);
     EXPECT_FALSE(Control::is_registered_child(child));
     EXPECT_TRUE(form->get_children().empty());
     delete child;
@@ -151,6 +158,7 @@ TEST_F(ControlFixture, AControlThatDoesNotOwnItsHandleGetsNoCallback)
         Window external(nullptr, NativeHandle::of_window(window), false);
         EXPECT_TRUE(external.has_valid_handle());
         EXPECT_FALSE(window->has_callback());
+        EXPECT_EQ(external.get_tracking_area(), nullptr);
         EXPECT_EQ(message_of([&] { external.attach_handle(NativeHandle::of_view(view)); }),
                   L"Invalid child state for control " + Zelk::describe_object(&external) + L".");
         external.release();

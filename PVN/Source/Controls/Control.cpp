@@ -11,6 +11,7 @@
 #include "Zelk_UI_Qt/NSView_Wrapper.h"
 #include "Zelk_UI_Qt/NSWindow_Wrapper.h"
 #include "Zelk_UI_Qt/NativeFont.h"
+#include "Zelk_UI_Qt/TrackingArea.h"
 
 #include <climits>
 #include <cmath>
@@ -201,6 +202,17 @@ void Control::notify_parent(Control* parent, Control* child, std::int32_t code)
 // ---------------------------------------------------------------------------------------------
 // Attaching and detaching
 
+namespace
+{
+
+// The tracking area of a child control's view: entering and leaving, moves, only in the active
+// application, over the visible rectangle, also during a drag.
+constexpr std::uint32_t control_tracking_options =
+    Zelk::TRACKING_MOUSE_ENTERED_AND_EXITED | Zelk::TRACKING_MOUSE_MOVED | Zelk::TRACKING_ACTIVE_IN_ACTIVE_APP |
+    Zelk::TRACKING_IN_VISIBLE_RECT | Zelk::TRACKING_ENABLED_DURING_MOUSE_DRAG;
+
+} // namespace
+
 void Control::detach_current_handle()
 {
     const NativeHandle old = m_handle;
@@ -264,7 +276,7 @@ void Control::attach_handle(const NativeHandle& handle)
             m_handle.native->set_callback(nullptr, nullptr);
         m_handle = NativeHandle();
     }
-    m_tracking_area = false;
+    m_tracking_area.reset();
     if (!handle.is_valid())
     {
         m_handle.kind = HANDLE_NONE;
@@ -315,10 +327,8 @@ void Control::attach_handle(const NativeHandle& handle)
             if (content.get() != nullptr)
                 content->add_subview(*view);
         }
-        // Linux has no platform tracking area (NSTrackingArea initWithRect:options:owner:userInfo: with the
-        // options 0x643 over the view's bounds); the area would never be added to the view in any case, since
-        // entering and leaving are tracked by the library itself, so only its presence is kept.
-        m_tracking_area = true;
+        // Kept, not installed: entering and leaving are tracked by the library itself.
+        m_tracking_area = Zelk::create_tracking_area(control_tracking_options, *view, view->get_bounds());
     }
     m_style = get_style();
     set_font_object(nullptr, false);

@@ -25,6 +25,7 @@ class NSResponder_Wrapper;
 class NSView_Wrapper;
 class NSWindow_Wrapper;
 class NativeFont;
+class TrackingArea;
 } // namespace Zelk
 
 namespace Controls
@@ -274,6 +275,7 @@ public:
     const NativeHandle& get_raw_handle() const { return m_handle; }
     bool has_valid_handle() const { return m_handle.is_valid(); }
     bool owns_handle() const { return m_owns_handle; }
+    const Zelk::TrackingArea* get_tracking_area() const { return m_tracking_area.get(); }
     bool has_parent() const { return m_parent != nullptr; }
     bool is_releasing() const { return m_releasing; }
     bool is_external() const { return m_is_external; }
@@ -405,9 +407,9 @@ protected:
     bool m_releasing = false;
     bool m_drop_registered = false;
     std::wstring m_text;
-    // The tracking area's rectangle over the view (entering and leaving are tracked by the
-    // library itself); present while the control owns a view.
-    bool m_tracking_area = false;
+    // The mouse-tracking area over the view, made when the control takes a view it owns; never
+    // installed on the view (entering and leaving are tracked by the library itself).
+    std::unique_ptr<Zelk::TrackingArea> m_tracking_area;
     bool m_enabled = true;
     Region m_clip_region;
     std::uint32_t m_last_button = 0;
