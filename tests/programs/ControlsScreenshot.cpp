@@ -28,6 +28,7 @@
 #include "Zelk_UI_Qt/NSTabView_Wrapper.h"
 #include "Zelk_UI_Qt/NSTextField_Wrapper.h"
 #include "Zelk_UI_Qt/NSTextView_Wrapper.h"
+#include "Zelk_UI_Qt/NSWindow_Wrapper.h"
 #include "Zelk_UI_Qt/QtApplicationSetup.h"
 
 #include <QApplication>
@@ -92,6 +93,13 @@ NativeChild* button(Control* parent, Zelk::NSView_Wrapper* view, const ControlRe
     if (state != 0)
         child->view().set_state(state);
     return child;
+}
+
+// A form's default button is a push button control; these native buttons are marked as the window's default
+// directly, so the picture shows the default ring.
+void mark_default(Form& form, NativeChild& button)
+{
+    form.get_handle().get_window()->set_default_button(&button.view());
 }
 
 // The colour preview: a swatch drawn by its owner.
@@ -191,7 +199,7 @@ Built build_controls(Form& form, Swatch& swatch)
 
     button(f, Zelk::NSButton_Wrapper::create_push_button({0, 0, 0, 0}), {200, 410, 300, 434}, L"Reset");
     auto* render = button(f, Zelk::NSButton_Wrapper::create_push_button({0, 0, 0, 0}), {310, 410, 400, 434}, L"Render");
-    form.set_default_button(render);
+    mark_default(form, *render);
 
     // Right column: a titled box with the output settings, the tabs, a preview and a scroller.
     auto* box = new NativeChild(f, new Zelk::NSBox_Wrapper({0, 0, 0, 0}), {430, 18, 720, 150}, L"Output");
@@ -226,7 +234,7 @@ void build_dialog(Form& dialog)
     button(&dialog, Zelk::NSButton_Wrapper::create_push_button({0, 0, 0, 0}), {150, 92, 240, 116}, L"Cancel");
     auto* ok =
         button(&dialog, Zelk::NSButton_Wrapper::create_push_button({0, 0, 0, 0}), {250, 92, 340, 116}, L"Render");
-    dialog.set_default_button(ok);
+    mark_default(dialog, *ok);
 }
 
 // Colour of the screen pixel at the widget's point, within a tolerance of 2 per channel.
