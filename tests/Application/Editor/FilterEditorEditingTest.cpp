@@ -330,8 +330,16 @@ TEST_F(FilterEditorEditingTest, UndoingAPreviewLockChangeShowsTheComponentLocked
         PVNLib::FilterComponent& other = *master.get_component(L"g1");
         const Workspace::Rect box = workspace.get_item_rectangle(warm);
         workspace.set_item_rectangle(other, {box.left, double(box.top) + 20000, box.right, double(box.bottom) + 20000});
+        // Unlocking an unlocked preview, or locking it on the component it is locked on, records nothing.
+        const std::int64_t unlocked = editor.get_undo_list().get_position();
+        editor.lock_preview(L"");
+        EXPECT_EQ(editor.get_undo_list().get_position(), unlocked);
         editor.lock_preview(L"warm");
         editor.lock_preview(L"g1");
+        const std::int64_t locked = editor.get_undo_list().get_position();
+        EXPECT_GT(locked, unlocked);
+        editor.lock_preview(L"g1");
+        EXPECT_EQ(editor.get_undo_list().get_position(), locked);
         const double scale = double(1u << workspace.get_zoom_level());
         const auto middle_of_view = [&] {
             return double(workspace.get_origin().y) + double(workspace.get_client_height()) * scale / 2;

@@ -242,7 +242,6 @@ void FilterEditorForm::locate_message_component(std::int32_t index)
     show.redo();
     batch.add(show);
     m_undo.add(batch);
-    workspace.set_focus();
     if (component.is_scriptable_component() && m_component_settings)
         m_component_settings->select_script_line(line);
 }

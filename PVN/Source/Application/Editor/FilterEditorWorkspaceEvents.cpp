@@ -42,7 +42,6 @@
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Strings.h"
 
-#include <set>
 
 namespace PVN
 {
@@ -187,10 +186,8 @@ std::unique_ptr<SelectionChangeAction> FilterEditorForm::make_open_group_action(
     }
     else
     {
-        // The group of the level shown that holds the group that was shown; a loop in a damaged filter ends the
-        // walk.
-        std::set<std::wstring> visited;
-        for (std::wstring inner = previous; !inner.empty() && visited.insert(inner).second;)
+        // The group of the level shown that holds the group that was shown (the graph refuses a grouping loop).
+        for (std::wstring inner = previous; !inner.empty();)
         {
             const std::wstring outer = master.get_component(inner)->get_group_name();
             if (outer == group_path)
@@ -251,11 +248,10 @@ void FilterEditorForm::lock_preview(const std::wstring& name)
         m_preview_storage && m_preview_storage->is_locked() && m_preview_storage->get_active_root()
             ? m_preview_storage->get_active_root()->get_name()
             : std::wstring();
-    if (before == name)
-        return;
     // Undone, the view shows the component locked before; redone, the one locked now. The lock itself leaves the
     // view where the user has it. Undo and redo of the step hold rendering back while they run.
     BatchAction batch(this, BaseAction::Applied, true, BatchAction::Reverse);
+    // The same name before and after is an empty step: its execution says so and nothing is recorded.
     LockPreviewAction lock(this, before, name);
     if (!lock.redo())
         return;
