@@ -121,7 +121,7 @@ void FilterEditorForm::configure_channels()
     if (!m_preview_manager || !m_preview_manager->has_filter())
         throw Zelk::StateError(L"The filter editor has no filter.");
     const EditorChannelsState now = current_channels();
-    const PVNLib::RenderingSettings::ChannelsSettings before = m_preview_manager->get_settings(true).channels;
+    const PVNLib::RenderingSettings::ChannelsSettings before = m_channels_settings;
     std::uint64_t mask = now.rendered;
     std::uint64_t active = now.shown;
     PVNLib::RenderingSettings::ChannelsSettings settings = before;

@@ -264,15 +264,14 @@ Row recent_images_row()
                }};
 }
 
-// The entries of a Recent Images submenu: entry k of the list at base + 1 + k, opened as the target.
-template <std::uint32_t Base, EditorImages::ImageTarget Target>
+// The entries of a Recent Images submenu: entry k of the list at base + 1 + k, run by the form's handler.
+template <std::uint32_t Base, void (Form::*Handler)(Item&)>
 Row recent_entries_row()
 {
-    return Row{
-        .id = Base + 1,
-        .flags = DYNAMIC,
-        .handler = [](Form& w, Item& item) { w.images().load_recent_image(item.get_identifier() - Base - 1, Target); },
-        .last_id = Base + 9};
+    return Row{.id = Base + 1,
+               .flags = DYNAMIC,
+               .handler = [](Form& w, Item& item) { (w.*Handler)(item); },
+               .last_id = Base + 9};
 }
 
 // The Image menu's rows.
@@ -292,7 +291,7 @@ std::vector<Row> image_menu()
             .handler = [](Form& w, Item&) { w.images().open_image(EditorImages::IMAGE_MAIN); },
             .enabled = opens_own_images},
         recent_images_row<Ids::RECENT_IMAGES, Ids::IMAGE_MENU, Ids::RECENT_IMAGES_BASE>(),
-        recent_entries_row<Ids::RECENT_IMAGES_BASE, EditorImages::IMAGE_MAIN>(),
+        recent_entries_row<Ids::RECENT_IMAGES_BASE, &Form::on_recent_image>(),
         Row{.id = Ids::BUILT_IN_PREVIEWS,
             .menu = Ids::IMAGE_MENU,
             .caption = L"Built-In Previews",
@@ -324,7 +323,7 @@ std::vector<Row> image_menu()
             .handler = [](Form& w, Item&) { w.images().open_image(EditorImages::IMAGE_SELECTION); },
             .enabled = opens_own_images},
         recent_images_row<Ids::RECENT_SELECTIONS, Ids::SELECTION_MENU, Ids::RECENT_SELECTIONS_BASE>(),
-        recent_entries_row<Ids::RECENT_SELECTIONS_BASE, EditorImages::IMAGE_SELECTION>(),
+        recent_entries_row<Ids::RECENT_SELECTIONS_BASE, &Form::on_recent_selection>(),
         Row{.id = Ids::CLEAR_SELECTION,
             .menu = Ids::SELECTION_MENU,
             .caption = L"Clear Selection",
@@ -602,6 +601,17 @@ void FilterEditorForm::on_recent_selections_popup(Controls::MenuPopupEventArgs& 
 {
     if (opens_own_images(*this))
         reporting([&] { m_images.fill_recent_images_menu(*arguments.sender, Ids::RECENT_SELECTIONS_BASE); });
+}
+
+void FilterEditorForm::on_recent_image(Controls::MenuItem& item)
+{
+    m_images.load_recent_image(item.get_identifier() - (Ids::RECENT_IMAGES_BASE + 1), EditorImages::IMAGE_MAIN);
+}
+
+void FilterEditorForm::on_recent_selection(Controls::MenuItem& item)
+{
+    m_images.load_recent_image(item.get_identifier() - (Ids::RECENT_SELECTIONS_BASE + 1),
+                               EditorImages::IMAGE_SELECTION);
 }
 
 void FilterEditorForm::on_jitter_menu_popup(Controls::MenuPopupEventArgs&)

@@ -271,6 +271,10 @@ public:
     void select_render_channels(std::uint32_t id) override;
     EditorChannelsState current_channels() const override;
     void configure_channels() override;
+    // A Recent Images item (112 to 120) opens its entry of the recent list as the picture, a Recent Images item
+    // of the Selection menu (123 to 131) as the selection; an entry gone meanwhile does nothing.
+    void on_recent_image(Controls::MenuItem& item);
+    void on_recent_selection(Controls::MenuItem& item);
     void sync_temporary_tools() override;
     void locate_message_component(std::int32_t index) override;
     void show_search_results();
