@@ -125,7 +125,7 @@ TEST_F(FilterEditorFormTest, OpensWithTheFilterInSixCopiesAndLeavesUnsavedWithou
             EXPECT_FALSE(editor.get_form().get_main_menu().get_item(PVN::FilterEditorMenuIds::UNDO)->is_enabled());
             // Group with nothing selected changes nothing.
             editor.get_workspace().deselect_all();
-            editor.editing().group_selection();
+            editor.editing().group_selected_components();
             EXPECT_FALSE(editor.get_undo_list().can_undo());
             editor.exit_editor();
         }});

@@ -861,7 +861,7 @@ TEST_F(FilterEditorGraphTest, GroupingComponentsFedFromOutsideCopiesTheControlsW
                     const std::string original = saved(editor);
                     const std::uint64_t count = editor.get_undo_list().get_count();
                     select_only(editor, {L"blend"});
-                    editor.editing().group_selection();
+                    editor.editing().group_selected_components();
                     EXPECT_TRUE(told.get_requests().empty())
                         << Zelk::Strings::to_utf8(told.get_requests().front().message);
                     EXPECT_EQ(editor.get_undo_list().get_count(), count + 1);
@@ -885,7 +885,7 @@ TEST_F(FilterEditorGraphTest, GroupingComponentsFedFromOutsideCopiesTheControlsW
 
                     // The noise fed by a slider and two colour maps from outside.
                     select_only(editor, {L"warm"});
-                    editor.editing().group_selection();
+                    editor.editing().group_selected_components();
                     EXPECT_TRUE(told.get_requests().empty())
                         << Zelk::Strings::to_utf8(told.get_requests().front().message);
                     EXPECT_FALSE(master.get_component(L"warm")->get_group_name().empty());
@@ -909,7 +909,7 @@ TEST_F(FilterEditorGraphTest, GroupingIsOneStepWhoseUndoGivesBackTheSavedBytes)
         select_only(editor, {L"g2", L"g3"});
         EXPECT_TRUE(editor.preview_area().has_groupable_selection());
         const std::uint64_t count = editor.get_undo_list().get_count();
-        editor.editing().group_selection();
+        editor.editing().group_selected_components();
         EXPECT_EQ(editor.get_undo_list().get_count(), count + 1);
         std::vector<std::wstring> groups = components_of_class(editor, L"MapGroup02");
         ASSERT_EQ(groups.size(), 1u);
@@ -933,7 +933,7 @@ TEST_F(FilterEditorGraphTest, GroupingIsOneStepWhoseUndoGivesBackTheSavedBytes)
         // The blend with its background: its outside source becomes a map control inside, fed through the
         // group's input; the root reads the group.
         select_only(editor, {L"blend", L"warm"});
-        editor.editing().group_selection();
+        editor.editing().group_selected_components();
         groups = components_of_class(editor, L"MapGroup02");
         ASSERT_EQ(groups.size(), 1u);
         EXPECT_EQ(source_of(L"result", L"Source"), groups.front());
@@ -952,7 +952,7 @@ TEST_F(FilterEditorGraphTest, GroupingIsOneStepWhoseUndoGivesBackTheSavedBytes)
         // Inside a group class with three instances: one new group in each instance, one class.
         editor.set_current_group(L"g2");
         select_only(editor, {L"cool 2"});
-        editor.editing().group_selection();
+        editor.editing().group_selected_components();
         groups = components_of_class(editor, L"MapGroup02");
         ASSERT_EQ(groups.size(), 3u);
         for (const wchar_t* noise : {L"cool 1", L"cool 2", L"cool 3"})
@@ -977,7 +977,7 @@ TEST_F(FilterEditorGraphTest, GroupingAComponentWithOutsideInputsGivesTheGroupAR
         const std::string original = saved(editor);
         select_only(editor, {L"blend"});
         const std::uint64_t count = editor.get_undo_list().get_count();
-        editor.editing().group_selection();
+        editor.editing().group_selected_components();
         EXPECT_EQ(editor.get_undo_list().get_count(), count + 1);
         const std::vector<std::wstring> groups = components_of_class(editor, L"MapGroup02");
         ASSERT_EQ(groups.size(), 1u);
@@ -1027,7 +1027,7 @@ TEST_F(FilterEditorGraphTest, GroupingAllThenUngroupingKeepsTheResultAndTwoUndos
         // The undone deletion of the group brings the view to it: the top level's view origin is left out.
         const std::string original = saved(editor, true);
         editor.editing().select_all();
-        editor.editing().group_selection();
+        editor.editing().group_selected_components();
         const std::wstring group = editor.get_workspace().get_selected_group_name();
         ASSERT_FALSE(group.empty());
         ASSERT_TRUE(master.has_component(L"result"));
@@ -1069,7 +1069,7 @@ TEST_F(FilterEditorGraphTest, GroupingControlsThenUngroupingLeavesEveryControlFe
                     ASSERT_GE(before.size(), 5U);
                     const std::string original = saved(editor, true);
                     editor.editing().select_all();
-                    editor.editing().group_selection();
+                    editor.editing().group_selected_components();
                     const std::wstring group = editor.get_workspace().get_selected_group_name();
                     ASSERT_FALSE(group.empty());
                     editor.editing().ungroup_selected_group();
@@ -1089,10 +1089,10 @@ TEST_F(FilterEditorGraphTest, GroupingThatCannotBeDoneChangesNothingAndTellsWhy)
         // Only the root: nothing groupable, nothing happens.
         select_only(editor, {L"result"});
         EXPECT_FALSE(editor.preview_area().has_groupable_selection());
-        editor.editing().group_selection();
+        editor.editing().group_selected_components();
         // Two components that each feed an outside input.
         select_only(editor, {L"warm", L"g1"});
-        editor.editing().group_selection();
+        editor.editing().group_selected_components();
         EXPECT_TRUE(editor.images().has_image_notice(L"GroupMultiplyConnectionsID"));
         EXPECT_EQ(editor.get_undo_list().get_count(), count);
         EXPECT_EQ(saved(editor), original);
@@ -1140,7 +1140,7 @@ TEST_F(FilterEditorGraphTest, AFailureAtAnyStepOfGroupingLeavesTheFilterAndTheUn
         // The run without failure counts the steps.
         select_only(editor, {L"blend", L"warm"});
         editor.calls = 0;
-        editor.editing().group_selection();
+        editor.editing().group_selected_components();
         const int steps = editor.calls;
         ASSERT_GT(steps, 5);
         editor.get_undo_list().undo();
@@ -1152,7 +1152,7 @@ TEST_F(FilterEditorGraphTest, AFailureAtAnyStepOfGroupingLeavesTheFilterAndTheUn
             select_only(editor, {L"blend", L"warm"});
             editor.calls = 0;
             editor.fail_at = step;
-            EXPECT_THROW(editor.editing().group_selection(), Zelk::RuntimeError);
+            EXPECT_THROW(editor.editing().group_selected_components(), Zelk::RuntimeError);
             EXPECT_EQ(editor.get_undo_list().get_count(), count);
             EXPECT_EQ(saved(editor), original);
             EXPECT_TRUE(components_of_class(editor, L"MapGroup02").empty());

@@ -187,7 +187,7 @@ TEST_F(WindowSizesTest, EveryWindowAtEverySizeAndBackMeetsNoFaultOfTheProgram)
         });
         in_editor(grouped, PVN::FilterEditorForm::MODE_EDIT_USER_FILTER, [&](PVN::FilterEditorForm& editor) {
             editor.get_workspace().select_all();
-            editor.editing().group_selection();
+            editor.editing().group_selected_components();
             pump();
             EXPECT_TRUE(editor.get_undo_list().can_undo()) << "the grouping made nothing";
             arrange(explorer, "the editor after grouping everything", {&form, &editor.get_form()});

@@ -98,7 +98,7 @@ public:
     std::uint32_t get_edit_commands() const;
     void select_subtree();
     void select_filter_controls();
-    void group_selection();
+    void group_selected_components();
     void ungroup_selected_group();
     void make_group_unique() override;
     void delete_selection() override;

@@ -153,10 +153,11 @@ PVNLib::RenderableComponent* EditorGrouping::deepest_terminal(const Selection& s
     return best;
 }
 
-bool EditorGrouping::is_groupable_item(const PVNLib::FilterItem* item)
+bool EditorGrouping::is_groupable_item(const Controls::FilterEditor::SelectionEntry& entry)
 {
-    auto* component = dynamic_cast<const PVNLib::FilterComponent*>(item);
-    return component != nullptr && !is_root(component) && dynamic_cast<const PVNLib::PixelX*>(component) == nullptr &&
+    auto* component = dynamic_cast<const PVNLib::FilterComponent*>(entry.item);
+    return entry.selected && component != nullptr && !is_root(component) &&
+           dynamic_cast<const PVNLib::PixelX*>(component) == nullptr &&
            dynamic_cast<const PVNLib::PixelY*>(component) == nullptr &&
            dynamic_cast<const PVNLib::ImageWidth*>(component) == nullptr &&
            dynamic_cast<const PVNLib::ImageHeight*>(component) == nullptr;
@@ -167,11 +168,12 @@ bool EditorGrouping::in_selection(const Selection& selection, const PVNLib::Filt
     return component != nullptr && selection.count(component->get_name()) != 0;
 }
 
-EditorGrouping::Selection EditorGrouping::groupable_selection(const std::wstring& shown)
+EditorGrouping::Selection EditorGrouping::collect_groupable_selection()
 {
+    const std::wstring& shown = m_operations.get_workspace().get_current_group();
     Selection selection;
     for (const auto& entry : m_operations.get_workspace().get_selection_state())
-        if (entry.selected && is_groupable_item(entry.item))
+        if (is_groupable_item(entry))
         {
             auto* component =
                 const_cast<PVNLib::FilterComponent*>(dynamic_cast<const PVNLib::FilterComponent*>(entry.item));
@@ -229,15 +231,14 @@ void EditorGrouping::collect_edge_connections(const Selection& selection, Connec
     }
 }
 
-void EditorGrouping::run()
+void EditorGrouping::group_selected_components()
 {
     if (m_undo.is_locked())
         return;
-    const std::wstring shown = m_operations.get_workspace().get_current_group();
 
     // The groupable components of the shown group, in name order; masters and their slaves move together or
     // not at all.
-    const Selection selection = groupable_selection(shown);
+    const Selection selection = collect_groupable_selection();
     if (selection.empty() || !masters_go_with_slaves(selection))
         return;
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Application/Workspace/FilterEditorOperations.h"
+#include "Controls/Workspace/FilterEditor.h"
 
 #include "Zelk_Core/Languages.h"
 
@@ -56,19 +57,20 @@ public:
     {
     }
 
-    // A component that may go into a group: no root, no pixel position and no image size component.
-    static bool is_groupable_item(const PVNLib::FilterItem* item);
+    // A selected entry of the workspace that may go into a group: a component, no root, no pixel position and no
+    // image size component.
+    static bool is_groupable_item(const Controls::FilterEditor::SelectionEntry& entry);
     // The selected component of the kind that no selected component reads and that has the most sources upstream
     // (a source read on two inputs counts twice); a later one wins only with a strictly larger count.
     static PVNLib::RenderableComponent* deepest_terminal(const Selection& selection, std::uint32_t kind);
-    void run();
+    void group_selected_components();
 
 private:
     using GroupSet = FilterEditorOperations::GroupSet;
 
     static bool in_selection(const Selection& selection, const PVNLib::FilterComponent* component);
     // The selected groupable components of the shown group.
-    Selection groupable_selection(const std::wstring& shown);
+    Selection collect_groupable_selection();
     // False, with the notice, when a master or a slave would be grouped without the other.
     bool masters_go_with_slaves(const Selection& selection);
     // The selection's inputs read from outside it (by source) and its outputs read outside it (by component).

@@ -192,7 +192,7 @@ std::vector<Row> edit_menu()
             .caption = L"Group",
             .accelerator = L"Ctrl+G",
             .flags = SEPARATOR,
-            .handler = [](Form& w, Item&) { w.editing().group_selection(); },
+            .handler = [](Form& w, Item&) { w.editing().group_selected_components(); },
             .enabled =
                 [](const Form& w) {
                     return w.get_edit_mode() != Form::MODE_NO_EDIT_SESSION &&

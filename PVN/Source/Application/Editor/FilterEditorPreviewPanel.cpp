@@ -376,8 +376,8 @@ void EditorPreviewArea::set_preview_component(const std::wstring& name)
 
 bool EditorPreviewArea::has_groupable_selection() const
 {
-    for (const SelectedItem& selected : get_selected_items())
-        if (EditorGrouping::is_groupable_item(selected.item))
+    for (const Controls::FilterEditor::SelectionEntry& entry : m_controls.workspace->get_selection_state())
+        if (EditorGrouping::is_groupable_item(entry))
             return true;
     return false;
 }

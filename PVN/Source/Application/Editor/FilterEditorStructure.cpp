@@ -494,11 +494,11 @@ void EditorEditing::ungroup_selected_group()
     m_operations.resume_rendering();
 }
 
-void EditorEditing::group_selection()
+void EditorEditing::group_selected_components()
 {
     EditorGrouping(m_operations, m_queries, *this, m_undo, m_images.state(), *m_controls.workspace_holder,
                    m_session.get_form(), *m_session.get_thumbnails_manager())
-        .run();
+        .group_selected_components();
 }
 
 void EditorEditing::make_group_unique()
@@ -552,7 +552,7 @@ void EditorEditing::make_group_unique()
 
 void EditorEditing::on_group_clicked(Controls::ControlNotificationEventArgs&)
 {
-    m_session.reporting([this] { group_selection(); });
+    m_session.reporting([this] { group_selected_components(); });
 }
 
 void EditorEditing::on_ungroup_clicked(Controls::ControlNotificationEventArgs&)
