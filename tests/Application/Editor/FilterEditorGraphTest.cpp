@@ -537,15 +537,15 @@ TEST_F(FilterEditorGraphTest, TheContextMenusOfferTheirItemsByWhereTheyOpen)
         Controls::CheckBox& lock = *editor.get_window_parts().lock_preview;
         lock.set_checked(true);
         select_only(editor, {L"warm", L"blend"});
-        EXPECT_THROW(editor.editing().apply_preview_lock(), Zelk::StateError);
+        EXPECT_THROW(editor.editing().apply_lock_preview(), Zelk::StateError);
         select_only(editor, {L"note 01"});
-        EXPECT_THROW(editor.editing().apply_preview_lock(), Zelk::StateError);
+        EXPECT_THROW(editor.editing().apply_lock_preview(), Zelk::StateError);
         select_only(editor, {L"warm"});
         const std::int64_t before = editor.get_undo_list().get_position();
-        editor.editing().apply_preview_lock();
+        editor.editing().apply_lock_preview();
         EXPECT_NE(editor.get_undo_list().get_position(), before);
         lock.set_checked(false);
-        editor.editing().apply_preview_lock();
+        editor.editing().apply_lock_preview();
 
         // The preview's menu enables Paste Image only while the clipboard holds a picture, as the main menu does.
         Zelk::get_general_pasteboard()->clear_contents();

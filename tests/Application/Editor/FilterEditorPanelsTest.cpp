@@ -1133,13 +1133,13 @@ TEST_F(FilterEditorPanelsTest, ThumbnailSizesAreStepsAndThePreviewItemsFollowThe
         Controls::MainMenu& menu = editor.get_form().get_main_menu();
         const auto enabled = [&](std::uint32_t id) { return menu.get_item(id)->is_enabled(); };
         preview.set_zoom(preview.get_max_zoom_factor());
-        editor.editing().update_zoom_items(true);
+        editor.editing().update_preview_menu(true);
         EXPECT_FALSE(enabled(Ids::ZOOM_IN));
         EXPECT_TRUE(enabled(Ids::ZOOM_OUT));
         EXPECT_TRUE(enabled(Ids::ACTUAL_PIXELS));
         EXPECT_TRUE(enabled(Ids::ZOOM_TO_FIT));
         preview.reset_zoom();
-        editor.editing().update_zoom_items(true);
+        editor.editing().update_preview_menu(true);
         EXPECT_TRUE(enabled(Ids::ZOOM_IN));
         EXPECT_FALSE(enabled(Ids::ACTUAL_PIXELS));
         const bool seamless = editor.get_preview_manager()->get_settings(true).seamless;
@@ -1153,7 +1153,7 @@ TEST_F(FilterEditorPanelsTest, ThumbnailSizesAreStepsAndThePreviewItemsFollowThe
         preview.reset_zoom();
         EXPECT_TRUE(enabled(Ids::ZOOM_IN));
         EXPECT_FALSE(editor.get_window_parts().actual_pixels->is_enabled());
-        editor.editing().update_zoom_items(false);
+        editor.editing().update_preview_menu(false);
         for (const std::uint32_t id :
              {Ids::ZOOM_IN, Ids::ZOOM_OUT, Ids::ACTUAL_PIXELS, Ids::ZOOM_TO_FIT, Ids::SHOW_BORDER})
             EXPECT_FALSE(enabled(id)) << id;

@@ -419,7 +419,7 @@ void EditorEditing::set_thumbnail_size_command(std::int32_t size)
         m_undo.add(action);
 }
 
-void EditorEditing::update_zoom_items(bool enabled)
+void EditorEditing::update_preview_menu(bool enabled)
 {
     namespace Ids = FilterEditorMenuIds;
     Controls::FilterPreview& preview = *m_controls.preview;

@@ -130,8 +130,13 @@ public:
     std::vector<ContextEntry> preview_menu_entries() const override;
     // Runs the context menu's item of that identifier.
     void run_context_entry(std::uint32_t id);
-    void show_item_context_menu(Controls::ContextMenuEventArgs& arguments);
+    void show_workspace_context_menu(Controls::ContextMenuEventArgs& arguments);
     void show_zoom_context_menu(Controls::ContextMenuEventArgs& arguments);
+    // The item menu's own items: the default values of the selection saved or reset by the workspace, and the
+    // order of the selected group's inputs.
+    void on_save_default_values();
+    void on_reset_default_values();
+    void on_order_of_inputs();
 
     // ---- Creation steps, shared with the palette and the grouping ----
     // A control made inside the group becomes one of its inputs: the group's class takes the new interface.
@@ -150,7 +155,7 @@ public:
 
     // ---- The preview lock ----
     // The preview locked on the selected component while the Lock Preview check box is checked, else unlocked.
-    void apply_preview_lock();
+    void apply_lock_preview();
     // The Lock Preview menu items: the check box turns over and the lock follows it.
     void toggle_preview_lock();
     // The Lock Preview check box was clicked: the lock follows its new state.
@@ -168,7 +173,7 @@ public:
     // ---- View ----
     void set_thumbnail_size_command(std::int32_t size);
     // Enables the zoom items and sets the preview's border from the zoom factor; false disables them all.
-    void update_zoom_items(bool enabled) override;
+    void update_preview_menu(bool enabled) override;
 
     // ---- Events bound by the form and its workspace events ----
     void on_workspace_context_menu(Controls::ContextMenuEventArgs& arguments) override;

@@ -16,7 +16,7 @@ public:
     virtual ~EditorPreviewCommands() = default;
 
     // Enables the zoom items and sets the preview's border from the zoom factor; false disables them all.
-    virtual void update_zoom_items(bool enabled) = 0;
+    virtual void update_preview_menu(bool enabled) = 0;
     // The Lock Preview check box was clicked: the lock follows its new state.
     virtual void follow_preview_lock_box() = 0;
     // Copy Image, Paste Image, the zoom commands and Show Border, each enabled as the main menu allows it.

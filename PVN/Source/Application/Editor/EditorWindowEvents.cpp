@@ -167,7 +167,7 @@ void EditorWindowEvents::on_preview_zoomed(Controls::ControlNotificationEventArg
     Controls::FilterPreview& preview = *m_controls.preview;
     const bool picture = m_parts.preview_tools->is_enabled();
     m_parts.actual_pixels->set_enabled(picture && preview.get_zoom_factor() != 1);
-    m_preview_commands.update_zoom_items(picture);
+    m_preview_commands.update_preview_menu(picture);
     PVNLib::RenderingManager* manager = m_session.get_preview_manager();
     if (manager != nullptr && manager->has_rendering_storage() && !manager->is_rendering_complete())
         manager->update_rendering();

@@ -122,8 +122,6 @@ bool EditorEditing::can_order_inputs() const
 // The inputs order dialog over the group's class; a new order replaces the class in every instance as one step.
 void EditorEditing::edit_inputs_order(const std::wstring& component_name)
 {
-    if (component_name.empty())
-        return;
     PVNLib::ComponentManager& master = *m_operations.get_workspace().get_component_manager();
     PVNLib::FilterComponent& group = *master.get_component(component_name);
     const PVNLib::CustomClassDefinition old_definition =
@@ -142,7 +140,7 @@ void EditorEditing::edit_inputs_order(const std::wstring& component_name)
     change_custom_class(item != nullptr ? *item : group, old_definition, *new_definition, false);
 }
 
-void EditorEditing::show_item_context_menu(Controls::ContextMenuEventArgs& arguments)
+void EditorEditing::show_workspace_context_menu(Controls::ContextMenuEventArgs& arguments)
 {
     Controls::FilterEditor& workspace = m_operations.get_workspace();
     bool item_menu = true;
@@ -197,15 +195,10 @@ void EditorEditing::run_context_entry(std::uint32_t id)
         void (*run)(EditorEditing& editing);
     };
     static const Local locals[] = {
-        {SAVE_DEFAULT_VALUES,
-         [](EditorEditing& editing) { editing.m_operations.get_workspace().save_default_values(); }},
-        {RESET_DEFAULT_VALUES,
-         [](EditorEditing& editing) { editing.m_operations.get_workspace().reset_default_values(); }},
+        {SAVE_DEFAULT_VALUES, [](EditorEditing& editing) { editing.on_save_default_values(); }},
+        {RESET_DEFAULT_VALUES, [](EditorEditing& editing) { editing.on_reset_default_values(); }},
         {CREATE_NOTE, [](EditorEditing& editing) { editing.create_component(L"Note", editing.m_context_menu_point); }},
-        {ORDER_OF_INPUTS,
-         [](EditorEditing& editing) {
-             editing.edit_inputs_order(editing.m_operations.get_workspace().get_selected_group_name());
-         }},
+        {ORDER_OF_INPUTS, [](EditorEditing& editing) { editing.on_order_of_inputs(); }},
     };
     for (const Local& local : locals)
         if (local.id == id)
@@ -219,6 +212,21 @@ void EditorEditing::run_context_entry(std::uint32_t id)
     m_session.run_command(*item);
 }
 
+void EditorEditing::on_save_default_values()
+{
+    m_operations.get_workspace().save_default_values();
+}
+
+void EditorEditing::on_reset_default_values()
+{
+    m_operations.get_workspace().reset_default_values();
+}
+
+void EditorEditing::on_order_of_inputs()
+{
+    edit_inputs_order(m_operations.get_workspace().get_selected_group_name());
+}
+
 void EditorEditing::on_workspace_context_menu(Controls::ContextMenuEventArgs& arguments)
 {
     m_session.reporting([&] {
@@ -229,7 +237,7 @@ void EditorEditing::on_workspace_context_menu(Controls::ContextMenuEventArgs& ar
         const bool selecting = tool == Controls::FilterEditor::TOOL_POINTER ||
                                (tool == Controls::FilterEditor::TOOL_HAND && workspace.get_selection_in_pan_mode());
         if (selecting)
-            show_item_context_menu(arguments);
+            show_workspace_context_menu(arguments);
         else
             show_zoom_context_menu(arguments);
     });
@@ -309,7 +317,7 @@ void EditorEditing::toggle_preview_lock()
     box.set_checked(lock);
     try
     {
-        apply_preview_lock();
+        apply_lock_preview();
     }
     catch (...)
     {
@@ -324,7 +332,7 @@ void EditorEditing::follow_preview_lock_box()
     Controls::CheckBox& box = *m_parts.lock_preview;
     try
     {
-        apply_preview_lock();
+        apply_lock_preview();
     }
     catch (...)
     {
@@ -333,7 +341,7 @@ void EditorEditing::follow_preview_lock_box()
     }
 }
 
-void EditorEditing::apply_preview_lock()
+void EditorEditing::apply_lock_preview()
 {
     if (!m_parts.lock_preview->is_checked())
     {

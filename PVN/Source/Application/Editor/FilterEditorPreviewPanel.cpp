@@ -323,7 +323,7 @@ void EditorPreviewArea::update_preview_panel(bool several, PVNLib::FilterItem* i
     }
     preview.end_update();
     // The zoom items follow the panel once it is set up.
-    m_preview_commands.update_zoom_items(kind == KIND_MAP);
+    m_preview_commands.update_preview_menu(kind == KIND_MAP);
     // Lock Preview in the View menu is enabled as the check box is.
     m_session.update_command_enabling(FilterEditorMenuIds::LOCK_PREVIEW);
 }
