@@ -1090,10 +1090,10 @@ TEST_F(FilterEditorPanelsTest, AMapControlsPlacementIsLiveThenOneStepFromTheValu
                        Controls::SuppressedEvent quiet(map->placement_change);
                        map->set_placement(placement);
                    }
-                   editor.set_map_control_value(*component, start, *map, false);
+                   editor.apply_map_control_value(*component, start, *map, false);
                    EXPECT_EQ(stored().get_horizontal_anchor(), placement.horizontal_anchor);
                    EXPECT_EQ(steps(editor), 0u);
-                   editor.set_map_control_value(*component, start, *map, true);
+                   editor.apply_map_control_value(*component, start, *map, true);
                    EXPECT_EQ(steps(editor), 1u);
                    EXPECT_EQ(stored().get_tiling_mode(), placement.tiling_mode);
                    editor.get_undo_list().undo();
@@ -1103,7 +1103,7 @@ TEST_F(FilterEditorPanelsTest, AMapControlsPlacementIsLiveThenOneStepFromTheValu
                    const std::uint64_t count = steps(editor);
                    try
                    {
-                       editor.set_map_control_value(*component, name, *map, true);
+                       editor.apply_map_control_value(*component, name, *map, true);
                        ADD_FAILURE() << "a name was taken as a map value";
                    }
                    catch (const Zelk::RuntimeError& error)

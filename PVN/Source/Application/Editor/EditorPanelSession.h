@@ -76,8 +76,8 @@ public:
     // One undoable property change of an item.
     virtual void set_filter_item_property(PVNLib::FilterItem& item, const PVNLib::Property& old_value,
                                           const PVNLib::Property& new_value, bool forward_flag) = 0;
-    virtual void set_map_control_value(PVNLib::FilterItem& item, const PVNLib::Property& descriptor,
-                                       Controls::Control& control, bool commit) = 0;
+    virtual void apply_map_control_value(PVNLib::FilterItem& item, const PVNLib::Property& descriptor,
+                                         Controls::Control& control, bool commit) = 0;
     virtual void run_image_placement(Controls::Control& control, bool from_settings_panel) = 0;
     // The colour picker's options: it edits alpha, it takes HDR colours.
     static constexpr std::uint32_t COLOR_PICKER_ALPHA = 1;

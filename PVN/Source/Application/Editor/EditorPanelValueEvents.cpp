@@ -501,7 +501,7 @@ void EditorPanelEvents::map_value(Zelk::Events::BaseEventArgs& arguments, bool c
     m_session.reporting([&] {
         Controls::Control* sender = sender_control(arguments);
         const ValueTarget target = value_target(sender);
-        m_session.set_map_control_value(*target.item, target.descriptor, *sender, commit);
+        m_session.apply_map_control_value(*target.item, target.descriptor, *sender, commit);
     });
 }
 

@@ -256,8 +256,8 @@ public:
     // Where a component made by a double click in the palette goes: near the centre of the workspace's view.
     Zelk::Graphics::Point palette_double_click_position();
     void seed_placement(std::uint32_t state) { m_placement.random_state = state; }
-    void set_map_control_value(PVNLib::FilterItem& item, const PVNLib::Property& descriptor, Controls::Control& control,
-                               bool commit) override;
+    void apply_map_control_value(PVNLib::FilterItem& item, const PVNLib::Property& descriptor,
+                                 Controls::Control& control, bool commit) override;
     // The placement dialog of a map control's image; from_settings_panel: the control is the component settings
     // panel's, else a filter control's. Accepting records one undo step, cancelling puts the old value back.
     void run_image_placement(Controls::Control& control, bool from_settings_panel) override;

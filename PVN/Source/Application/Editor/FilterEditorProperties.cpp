@@ -54,8 +54,8 @@ void FilterEditorForm::collect_initial_properties(PVNLib::FilterItem& item, cons
     PropertyChangeCommand::collect_initial_properties(*m_property_edit.initial, item, property);
 }
 
-void FilterEditorForm::set_map_control_value(PVNLib::FilterItem& item, const PVNLib::Property& descriptor,
-                                             Controls::Control& control, bool commit)
+void FilterEditorForm::apply_map_control_value(PVNLib::FilterItem& item, const PVNLib::Property& descriptor,
+                                               Controls::Control& control, bool commit)
 {
     const auto& map = *Zelk::checked_cast<Controls::MappableControl>(&control);
     // The item's present value keeps what the control does not hold (the colour or grey level, the HDR switch).

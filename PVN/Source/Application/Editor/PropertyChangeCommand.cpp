@@ -111,9 +111,10 @@ PVNLib::ConnectionPoint* proxy_point_of(PVNLib::FilterComponent& component)
     return control != nullptr ? control->get_proxy_connection_point() : nullptr;
 }
 
-std::vector<ViewportItem> items_of(const std::wstring& name)
+// A workspace item list of one entry (kind 0: a component).
+std::vector<ViewportItem> make_item_list(const std::wstring& name, std::int32_t kind)
 {
-    return {ViewportItem{name, 0}};
+    return {ViewportItem{name, kind}};
 }
 
 } // namespace
@@ -488,7 +489,8 @@ void PropertyChangeCommand::wrap_and_add(BatchAction& main, const std::vector<PV
 {
     if (m_context.workspace != nullptr && !shown.empty())
     {
-        FilterEditorViewportUpdateAction viewport(m_context.workspace, items_of(shown), items_of(shown), true);
+        FilterEditorViewportUpdateAction viewport(m_context.workspace, make_item_list(shown, 0),
+                                                  make_item_list(shown, 0), true);
         steps.run(viewport, main);
     }
     const bool other = has_attribute(old_value.get_attributes(), AFFECT_OTHER_PROPERTIES);
