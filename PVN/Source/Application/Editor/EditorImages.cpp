@@ -603,7 +603,7 @@ void EditorImages::update_gamma_notice(std::int32_t kind)
         m_state.remove_notice(L"GammaCorrectionMessageID");
 }
 
-bool EditorImages::clipboard_has_image() const
+bool EditorImages::can_paste_image() const
 {
     if (Document* document = DocumentServices::get().get_active_document();
         document != nullptr && document->get_artboard() != nullptr)

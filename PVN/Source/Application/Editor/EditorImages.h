@@ -100,7 +100,7 @@ public:
     void open_image(ImageTarget target);
     // remember_recent: the file goes to the front of the recent images once it is loaded (the open dialog's).
     void load_image(const std::wstring& name, ImageSource source, ImageTarget target, bool remember_recent = false);
-    bool clipboard_has_image() const;
+    bool can_paste_image() const;
     void create_blank_image();
     void clear_selection_image();
     // The save dialog of a new session: the formats, the default one chosen, and "Untitled" in it.

@@ -186,7 +186,7 @@ std::vector<Row> edit_menu()
                     w.images().load_image(L"ClipboardImage", EditorImages::IMAGE_FROM_CLIPBOARD,
                                           EditorImages::IMAGE_MAIN);
                 },
-            .enabled = [](const Form& w) { return w.images().clipboard_has_image(); }},
+            .enabled = [](const Form& w) { return w.images().can_paste_image(); }},
         Row{.id = Ids::GROUP,
             .menu = Ids::EDIT_MENU,
             .caption = L"Group",
