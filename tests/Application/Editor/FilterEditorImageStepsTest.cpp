@@ -373,7 +373,7 @@ TEST_F(FilterEditorImageStepsTest, TheBuiltInPreviewsFollowThePictureShown)
                      }},
                // A blank picture is no built-in one: its item goes, and "Use Transparency" brings no built-in
                // picture back over the blank one.
-               Stage{[&](FilterEditorForm& editor) { confirm_dialogs([&] { editor.images().create_blank_image(); }); },
+               Stage{[&](FilterEditorForm& editor) { confirm_dialogs([&] { editor.images().create_new_image(); }); },
                      [&](FilterEditorForm& editor) {
                          EXPECT_TRUE(checked(editor).empty());
                          PVN::Document* document = PVN::DocumentServices::get().get_active_document();
@@ -527,7 +527,7 @@ TEST_F(FilterEditorImageStepsTest, ThePreviewSaysAFilterRequiresASelectionWhileT
                          ThumbnailRequests requests{&editor.preview_area()};
                          workspace.m_on_component_thumbnail_request.set_handler(
                              Zelk::Events::make_invoke_adapter(&requests, &ThumbnailRequests::on_request));
-                         editor.images().clear_selection_image();
+                         editor.images().remove_source_mask();
                          workspace.m_on_component_thumbnail_request.set_handler(Zelk::Events::make_invoke_adapter(
                              &editor.preview_area(), &PVN::EditorPreviewArea::on_thumbnail_request));
                          std::size_t boxes = 0;

@@ -976,7 +976,7 @@ TEST_F(FilterEditorImagesTest, ABlankPictureMadeWhileThePreviewRendersReplacesIt
                  }});
                  try
                  {
-                     editor.images().create_blank_image();
+                     editor.images().create_new_image();
                  }
                  catch (const Zelk::Exception& error)
                  {
@@ -1022,7 +1022,7 @@ TEST_F(FilterEditorImagesTest, ASmallerPictureMadeWhileALargerOneRendersTakesNon
                  }});
                  try
                  {
-                     editor.images().create_blank_image();
+                     editor.images().create_new_image();
                  }
                  catch (const Zelk::Exception& error)
                  {
@@ -1068,7 +1068,7 @@ TEST_F(FilterEditorImagesTest, ABlankPictureKeepsTheSizesRatioRendersThroughANew
             if (Controls::Form* running = Controls::Form::get_running_form(application->get_environment()))
                 ParvaneApplicationTest::press_key(*running, key);
         }});
-        editor.images().create_blank_image();
+        editor.images().create_new_image();
     };
     bool checked = false;
     when(
@@ -1179,7 +1179,7 @@ TEST_F(FilterEditorImagesTest, SizeStepsUndoneOnALargerBlankPictureGiveBackTheOp
                 if (Controls::Form* running = Controls::Form::get_running_form(application->get_environment()))
                     ParvaneApplicationTest::press_key(*running, Qt::Key_Return);
             }});
-            editor.images().create_blank_image();
+            editor.images().create_new_image();
             exchange().get_image_size(width, height);
             ASSERT_EQ(width, SIDE);
             while (editor.get_undo_list().can_undo())
@@ -1245,7 +1245,7 @@ TEST_F(FilterEditorImagesTest, RandomizedSizesKeepTheirProportionOnALargerBlankP
                 if (Controls::Form* running = Controls::Form::get_running_form(application->get_environment()))
                     ParvaneApplicationTest::press_key(*running, Qt::Key_Return);
             }});
-            editor.images().create_blank_image();
+            editor.images().create_new_image();
             exchange().get_image_size(width, height);
             ASSERT_EQ(width, SIDE);
             EXPECT_NEAR(factor() / randomized, 1, 1e-9) << "the new picture";

@@ -615,7 +615,7 @@ bool EditorImages::can_paste_image() const
     return false;
 }
 
-void EditorImages::create_blank_image()
+void EditorImages::create_new_image()
 {
     PVNLib::DataExchange& data = exchange(m_resources);
     if (!data.is_local() || m_state.is_running())
@@ -659,7 +659,7 @@ void EditorImages::create_blank_image()
     on_source_image_changed();
 }
 
-void EditorImages::clear_selection_image()
+void EditorImages::remove_source_mask()
 {
     PVNLib::DataExchange& data = exchange(m_resources);
     if (!data.is_local() || m_state.is_running())

@@ -101,8 +101,8 @@ public:
     // remember_recent: the file goes to the front of the recent images once it is loaded (the open dialog's).
     void load_image(const std::wstring& name, ImageSource source, ImageTarget target, bool remember_recent = false);
     bool can_paste_image() const;
-    void create_blank_image();
-    void clear_selection_image();
+    void create_new_image();
+    void remove_source_mask();
     // The save dialog of a new session: the formats, the default one chosen, and "Untitled" in it.
     void prepare_save_dialog();
     void save_result_image();

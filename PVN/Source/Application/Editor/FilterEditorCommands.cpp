@@ -282,7 +282,7 @@ std::vector<Row> image_menu()
         Row{.id = Ids::BLANK_IMAGE,
             .menu = Ids::IMAGE_MENU,
             .caption = L"Blank...",
-            .handler = [](Form& w, Item&) { w.images().create_blank_image(); },
+            .handler = [](Form& w, Item&) { w.images().create_new_image(); },
             .enabled = opens_own_images},
         Row{.id = Ids::OPEN_IMAGE,
             .menu = Ids::IMAGE_MENU,
@@ -328,7 +328,7 @@ std::vector<Row> image_menu()
             .menu = Ids::SELECTION_MENU,
             .caption = L"Clear Selection",
             .flags = SEPARATOR,
-            .handler = [](Form& w, Item&) { w.images().clear_selection_image(); },
+            .handler = [](Form& w, Item&) { w.images().remove_source_mask(); },
             .enabled =
                 [](const Form& form) {
                     return opens_own_images(form) && exchange_of(form.resources()).has_selection();
