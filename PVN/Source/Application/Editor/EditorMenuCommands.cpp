@@ -281,6 +281,11 @@ void EditorMenuCommands::edit_overrides()
         m_undo.add(action);
 }
 
+void EditorMenuCommands::show_help_index()
+{
+    show_help_topic(0, std::wstring(), std::wstring());
+}
+
 void EditorMenuCommands::show_help_topic(std::int32_t topic, const std::wstring& first, const std::wstring& second)
 {
     m_services.get_help_manager().show_help(&m_session.get_form(), topic, first, second);

@@ -53,6 +53,8 @@ public:
     void edit_overrides();
 
     // ---- Help ----
+    // The help's index page for the editor window.
+    void show_help_index();
     void show_help_topic(std::int32_t topic, const std::wstring& first = std::wstring(),
                          const std::wstring& second = std::wstring()) override;
     void open_tracked_url(std::int32_t type);

@@ -122,6 +122,8 @@ public:
     // ---- Palette ----
     void build_palette();
     void refill_component_list();
+    // The palette's list shows the classes the search found, the first one selected.
+    void fill_component_search_results();
     // Empties the palette and releases its pictures.
     void clear_palette();
     void show_palette_entries(const std::vector<const ComponentPaletteEntry*>& entries);

@@ -89,6 +89,9 @@ public:
     // suspended.
     void set_preview_component(const std::wstring& name);
     void update_group_commands();
+    // The side area shows the filter panel (show) or the component settings panel; "Select Filter Controls" is
+    // enabled while the filter panel is hidden.
+    void show_filter_panel(bool show);
     bool has_groupable_selection() const override;
     bool can_ungroup() const override;
     using SelectedItem = EditorSelectedItem;

@@ -259,7 +259,7 @@ void EditorWindowEvents::on_form_activated(Controls::ControlNotificationEventArg
 void EditorWindowEvents::on_modifiers_timer(Controls::TimerEventArgs&)
 {
     release_modifiers_timer();
-    m_session.sync_temporary_tools();
+    m_session.sync_modifier_tools();
 }
 
 void EditorWindowEvents::release_modifiers_timer()
@@ -317,7 +317,7 @@ void EditorWindowEvents::on_preview_moved(Controls::ControlNotificationEventArgs
 
 void EditorWindowEvents::on_preview_entered(Controls::MouseEventArgs&)
 {
-    m_session.sync_temporary_tools();
+    m_session.sync_modifier_tools();
 }
 
 void EditorWindowEvents::follow_default_view()

@@ -42,7 +42,7 @@ public:
     virtual bool handle_system_key_down(std::int32_t code, std::uint32_t modifiers) = 0;
     virtual bool handle_system_key_up(std::int32_t code, std::uint32_t modifiers) = 0;
     virtual void layout_workspace_toolbar() = 0;
-    virtual void sync_temporary_tools() = 0;
+    virtual void sync_modifier_tools() = 0;
     virtual void toggle_move_subtree() = 0;
     virtual void toggle_snap_to_grid() = 0;
     virtual void set_components_visible(bool visible) = 0;

@@ -513,7 +513,7 @@ std::vector<Row> help_menu()
         Row{.id = Ids::HELP,
             .menu = Ids::HELP_MENU,
             .caption = L"Parvane Help",
-            .handler = [](Form& w, Item&) { w.menu_commands().show_help_topic(0); }},
+            .handler = [](Form& w, Item&) { w.menu_commands().show_help_index(); }},
         Row{.id = Ids::WEBSITE,
             .menu = Ids::HELP_MENU,
             .caption = L"Parvane Website",

@@ -275,7 +275,7 @@ public:
     // of the Selection menu (123 to 131) as the selection; an entry gone meanwhile does nothing.
     void on_recent_image(Controls::MenuItem& item);
     void on_recent_selection(Controls::MenuItem& item);
-    void sync_temporary_tools() override;
+    void sync_modifier_tools() override;
     void locate_message_component(std::int32_t index) override;
     void show_search_results();
     // The palette's classes: the registered ones (public only), then the filter's own custom classes; then the

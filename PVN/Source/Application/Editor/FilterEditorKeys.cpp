@@ -341,7 +341,7 @@ void EditorWindowEvents::on_form_system_key_up(Controls::KeyboardEventArgs& argu
         arguments.event.set_handled();
 }
 
-void FilterEditorForm::sync_temporary_tools()
+void FilterEditorForm::sync_modifier_tools()
 {
     // The tools follow the modifier keys held now: keys pressed or released while the pointer or the focus was
     // elsewhere leave no tool behind and miss none. The layer reports no state of other keys, so the Space

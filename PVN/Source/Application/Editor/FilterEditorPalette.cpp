@@ -366,8 +366,11 @@ void EditorPanelEvents::refill_component_list()
     std::vector<const ComponentPaletteEntry*> entries;
     const int row = m_parts.categories->get_selected_index();
     if (row == SEARCH_ROW)
-        entries = m_state.palette_found;
-    else if (row == ALL_ROW)
+    {
+        fill_component_search_results();
+        return;
+    }
+    if (row == ALL_ROW)
     {
         for (const ComponentPaletteCategory& category : m_state.palette_categories)
             for (const ComponentPaletteEntry& entry : category.entries)
@@ -377,6 +380,11 @@ void EditorPanelEvents::refill_component_list()
         for (const ComponentPaletteEntry& entry : m_state.palette_categories[static_cast<std::size_t>(row - 2)].entries)
             entries.push_back(&entry);
     show_palette_entries(entries);
+}
+
+void EditorPanelEvents::fill_component_search_results()
+{
+    show_palette_entries(m_state.palette_found);
 }
 
 void EditorPanelEvents::show_palette_entries(const std::vector<const ComponentPaletteEntry*>& entries)

@@ -173,8 +173,7 @@ void EditorPreviewArea::update_properties_panel()
         }
         if (!locked)
             update_preview_panel(selected.size() > 1, nullptr, 0);
-        m_controls.properties_page->set_visible(true);
-        m_parts.tab_area->set_visible(false);
+        show_filter_panel(false);
         update_group_commands();
         m_session.component_settings()->show_filter_item(nullptr, false, 0);
         caption.set_text(selected.empty()
@@ -192,8 +191,7 @@ void EditorPreviewArea::update_properties_panel()
     caption.set_visible(false);
     m_session.component_settings()->show_filter_item(&item, area != 0, type);
     const bool root_box = dynamic_cast<PVNLib::RootComponent*>(&item) != nullptr && area == 1;
-    m_parts.tab_area->set_visible(root_box);
-    m_controls.properties_page->set_visible(!root_box);
+    show_filter_panel(root_box);
     update_group_commands();
 
     auto* point = dynamic_cast<PVNLib::ConnectionPoint*>(&item);
@@ -389,6 +387,13 @@ bool EditorPreviewArea::can_ungroup() const
         return false;
     auto* component = dynamic_cast<PVNLib::FilterComponent*>(selected.front().item);
     return component != nullptr && component->is_a_group();
+}
+
+void EditorPreviewArea::show_filter_panel(bool show)
+{
+    m_parts.tab_area->set_visible(show);
+    m_controls.properties_page->set_visible(!show);
+    m_session.update_command_enabling(FilterEditorMenuIds::SELECT_FILTER_CONTROLS);
 }
 
 void EditorPreviewArea::update_group_commands()
