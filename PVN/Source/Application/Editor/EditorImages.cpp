@@ -595,12 +595,21 @@ void EditorImages::update_gamma_notice(std::int32_t kind)
     const Document* document = DocumentServices::get().get_active_document();
     const bool artboard = kind == 1 && document != nullptr && document->get_artboard() != nullptr;
     if (options.get_gamma_correction_notification() && m_state.hdr_output && !artboard)
-        m_state.show_notice(
-            *m_controls.workspace_holder,
-            EditorImageRules::gamma_notice_text(options.get_gamma_correction(), kind, options.get_gamma()),
-            L"GammaCorrectionMessageID", -1);
+        show_gamma_notice(options.get_gamma_correction(), kind, options.get_gamma());
     else
-        m_state.remove_notice(L"GammaCorrectionMessageID");
+        remove_gamma_notice();
+}
+
+void EditorImages::show_gamma_notice(bool gamma_correction, std::int32_t kind, double gamma)
+{
+    m_state.show_notice(*m_controls.workspace_holder,
+                        EditorImageRules::gamma_notice_text(gamma_correction, kind, gamma), L"GammaCorrectionMessageID",
+                        -1);
+}
+
+void EditorImages::remove_gamma_notice()
+{
+    m_state.remove_notice(L"GammaCorrectionMessageID");
 }
 
 bool EditorImages::can_paste_image() const

@@ -173,6 +173,9 @@ private:
     bool wait_for_preview_rendering();
     // The gamma notice after a load (0) or a save (1), or its removal.
     void update_gamma_notice(std::int32_t kind);
+    // The gamma notice for a load (kind 0) or a save (kind 1), with the help link; it replaces one shown.
+    void show_gamma_notice(bool gamma_correction, std::int32_t kind, double gamma);
+    void remove_gamma_notice();
     // A map control's load reports reading step done of total of the image.
     void report_map_image_progress(std::int32_t done, std::int32_t total, const std::wstring& image_id);
     void run_map_loading_window(std::int32_t done, std::int32_t total, const std::wstring& image_id);
