@@ -396,7 +396,7 @@ TEST_F(FilterEditorGraphTest, WorkspaceEditCommandsFollowTheSelectionAndTheUndoL
         editor.get_workspace().deselect_all();
         for (const Case& c : {Case{&EditorEditing::cut, "Unable to perform Cut operation"},
                               Case{&EditorEditing::copy, "Unable to perform Copy operation"},
-                              Case{&EditorEditing::clear_selection_items, "Unable to perform Clear operation"}})
+                              Case{&EditorEditing::clear, "Unable to perform Clear operation"}})
         {
             try
             {

@@ -218,7 +218,7 @@ void EditorEditing::paste()
         unexpected_target(target);
 }
 
-void EditorEditing::clear_selection_items()
+void EditorEditing::clear()
 {
     require(get_edit_commands(), Controls::EDIT_CLEAR, L"Clear");
     Controls::Control* target = get_edit_target();

@@ -90,7 +90,7 @@ public:
     void cut();
     void copy();
     void paste();
-    void clear_selection_items();
+    void clear();
     void select_all();
     // The focused text or script edit, else the workspace.
     Controls::Control* get_edit_target() const;

@@ -164,7 +164,7 @@ std::vector<Row> edit_menu()
             .menu = Ids::EDIT_MENU,
             .caption = L"Delete",
             .accelerator = L"Del",
-            .handler = [](Form& w, Item&) { w.editing().clear_selection_items(); },
+            .handler = [](Form& w, Item&) { w.editing().clear(); },
             .enabled = [](const Form& w) { return edit_allows(w, Controls::EDIT_CLEAR); }},
         Row{.id = Ids::COPY_IMAGE,
             .menu = Ids::EDIT_MENU,
