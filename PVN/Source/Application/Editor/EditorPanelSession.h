@@ -79,10 +79,8 @@ public:
     virtual void apply_map_control_value(PVNLib::FilterItem& item, const PVNLib::Property& descriptor,
                                          Controls::Control& control, bool commit) = 0;
     virtual void run_image_placement(Controls::Control& control, bool from_settings_panel) = 0;
-    // The colour picker's options: it edits alpha, it takes HDR colours.
-    static constexpr std::uint32_t COLOR_PICKER_ALPHA = 1;
-    static constexpr std::uint32_t COLOR_PICKER_HDR = 2;
-    virtual bool run_color_picker(Controls::Control& control, std::uint32_t options) = 0;
+    // The colour picker for the control: alpha (it edits alpha), hdr (it takes HDR colours).
+    virtual bool run_color_picker(Controls::Control& control, bool alpha, bool hdr) = 0;
     virtual bool run_curve_editor(Controls::Control& curve_control) = 0;
     virtual void search_palette(const std::wstring& text) = 0;
     virtual void create_palette_component(const std::wstring& class_name) = 0;

@@ -307,11 +307,9 @@ void EditorPanelEvents::on_color_click(Zelk::Events::BaseEventArgs& arguments)
         throw Zelk::TypeCastError(L"The changed control is not a Controls::ColorControl.");
     const ValueTarget target = value_target(sender);
     const std::uint32_t type = target.descriptor.get_type();
-    std::uint32_t options = 0;
-    if (map != nullptr ? target.descriptor.get_color_map_value().is_alpha_enabled() : swatch->is_alpha_allowed())
-        options |= EditorPanelSession::COLOR_PICKER_ALPHA;
-    if (type == PVNLib::PROPERTY_HDR_COLOR || swatch->is_hdr_allowed())
-        options |= EditorPanelSession::COLOR_PICKER_HDR;
+    const bool alpha =
+        map != nullptr ? target.descriptor.get_color_map_value().is_alpha_enabled() : swatch->is_alpha_allowed();
+    const bool hdr = type == PVNLib::PROPERTY_HDR_COLOR || swatch->is_hdr_allowed();
     const Controls::RealColor shown = swatch->get_color();
     dialog_step(
         *sender,
@@ -320,7 +318,7 @@ void EditorPanelEvents::on_color_click(Zelk::Events::BaseEventArgs& arguments)
             bool accepted = false;
             try
             {
-                accepted = m_session.run_color_picker(*swatch, options);
+                accepted = m_session.run_color_picker(*swatch, alpha, hdr);
             }
             catch (...)
             {

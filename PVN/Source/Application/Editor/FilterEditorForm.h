@@ -250,8 +250,7 @@ public:
     std::unique_ptr<SelectionChangeAction> make_select_component_action(PVNLib::FilterComponent& component);
     // The lock as one undo step; empty unlocks. The step's work is the two-argument form below.
     void lock_preview(const std::wstring& name) override;
-    // The colour picker's options (COLOR_PICKER_ALPHA, COLOR_PICKER_HDR) are EditorPanelSession's.
-    bool run_color_picker(Controls::Control& control, std::uint32_t options) override;
+    bool run_color_picker(Controls::Control& control, bool alpha, bool hdr) override;
     bool run_curve_editor(Controls::Control& curve_control) override;
     // Where a component made by a double click in the palette goes: near the centre of the workspace's view.
     Zelk::Graphics::Point palette_double_click_position();

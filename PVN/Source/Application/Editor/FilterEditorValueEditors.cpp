@@ -67,10 +67,10 @@ bool FilterEditorForm::run_placed(Controls::Form& dialog, std::int32_t kind, Con
     return accepted;
 }
 
-bool FilterEditorForm::run_color_picker(Controls::Control& control, std::uint32_t options)
+bool FilterEditorForm::run_color_picker(Controls::Control& control, bool alpha, bool hdr)
 {
     auto& swatch = *Zelk::checked_cast<Controls::ColorControl>(&control);
-    ColorPickerForm picker(m_form.get(), (options & COLOR_PICKER_ALPHA) != 0, (options & COLOR_PICKER_HDR) != 0);
+    ColorPickerForm picker(m_form.get(), alpha, hdr);
     Zelk::ReleaseGuard guard(picker);
     const bool accepted = run_placed(picker.get_form(), EditorDialogPlacement::COLOR_PICKER, swatch,
                                      [&] { return picker.execute(swatch); });
