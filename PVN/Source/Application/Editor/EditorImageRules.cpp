@@ -142,11 +142,19 @@ std::wstring EditorImageRules::preset_images_notice_text(const std::vector<std::
 {
     if (failed.empty())
         return std::wstring();
-    const std::wstring line =
-        failed.size() == 1
-            ? Zelk::Strings::format(L"Error loading %ls.", Zelk::IO::get_file_name(failed.front()).c_str())
-            : Zelk::Strings::format(L"%d errors occured.", static_cast<int>(failed.size()));
-    return std::wstring(L"Loading external images:") + Controls::ScriptMarkup::get_format(0) + line;
+    return failed.size() == 1 ? preset_image_error_text(failed.front()) : preset_images_errors_text(failed.size());
+}
+
+std::wstring EditorImageRules::preset_image_error_text(const std::wstring& path)
+{
+    return std::wstring(L"Loading external images:") + Controls::ScriptMarkup::get_format(0) +
+           Zelk::Strings::format(L"Error loading %ls.", Zelk::IO::get_file_name(path).c_str());
+}
+
+std::wstring EditorImageRules::preset_images_errors_text(std::size_t count)
+{
+    return std::wstring(L"Loading external images:") + Controls::ScriptMarkup::get_format(0) +
+           Zelk::Strings::format(L"%d errors occured.", static_cast<int>(count));
 }
 
 std::wstring EditorImageRules::gamma_notice_text(bool corrected, std::int32_t kind, double gamma)

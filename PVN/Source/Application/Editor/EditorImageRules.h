@@ -75,6 +75,9 @@ public:
     // The notice after a filter's preset images loaded: "Loading external images:", a line break, and the one
     // failed image by its file name or the count of failures; empty when nothing failed.
     static std::wstring preset_images_notice_text(const std::vector<std::wstring>& failed);
+    // The same notice for one failed image (named by the file name of its path) and for a count of failures.
+    static std::wstring preset_image_error_text(const std::wstring& path);
+    static std::wstring preset_images_errors_text(std::size_t count);
     // A notice's mark-up: the first line in bold, a line break, then the rest as plain text.
     static std::wstring notice_text(const std::wstring& bold_line, const std::wstring& rest);
     // The gamma notice: its sentence, a line break, "For details, see " and the link "Help: Gamma Settings.".

@@ -310,8 +310,8 @@ public:
     EditorImages& images() { return m_images; }
     const EditorImages& images() const { return m_images; }
     // ---- The start's preset images ----
-    void on_initial_images_loaded(PVNLib::PresetImagesLoadingCompleteEventArgs& arguments);
-    void on_initial_images_progress(std::int32_t done, std::int32_t total, const std::wstring& file_name);
+    void on_preset_images_loading_complete(PVNLib::PresetImagesLoadingCompleteEventArgs& arguments);
+    void on_preset_images_loading_process(std::int32_t done, std::int32_t total, const std::wstring& file_name);
     // The start's request refused by the storage: every image fails and the start finishes.
     void fail_initial_images(const Zelk::Exception& error);
     bool is_standard_image_to_store(const std::wstring& preset_image);
@@ -555,7 +555,10 @@ private:
     };
     void on_preset_images_complete(PVNLib::PresetImagesLoadingCompleteEventArgs& arguments);
     // The images the loading could not read, told over the workspace (a present notice stays when none failed).
+    // The failed images of a loading, told: one by its file name, more by their count; none, nothing.
     void show_preset_images_loading_notice(const PVNLib::PresetImagesLoadingCompleteEventArgs& arguments);
+    void show_preset_image_error_notice(const std::wstring& path);
+    void show_preset_images_errors_notice(std::size_t count);
     void on_preset_images_error(PVNLib::PresetImagesLoadingErrorEventArgs& arguments);
     void on_preset_images_progress(PVNLib::PresetImagesLoadingProcessEventArgs& arguments);
     // The preset's render channel, shown and rendered with the others (the main channel when not allowed).

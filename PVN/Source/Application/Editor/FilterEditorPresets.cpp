@@ -238,10 +238,24 @@ void FilterEditorForm::on_preset_images_complete(PVNLib::PresetImagesLoadingComp
 
 void FilterEditorForm::show_preset_images_loading_notice(const PVNLib::PresetImagesLoadingCompleteEventArgs& arguments)
 {
-    const std::wstring notice = EditorImageRules::preset_images_notice_text(
-        std::vector<std::wstring>(arguments.failed_paths.begin(), arguments.failed_paths.end()));
-    if (!notice.empty() && m_controls.workspace_holder != nullptr)
-        m_images.state().show_notice(*m_controls.workspace_holder, notice, L"PresetImagesLoadingMessageID", -1);
+    if (arguments.failed_paths.size() == 1)
+        show_preset_image_error_notice(*arguments.failed_paths.begin());
+    else if (arguments.failed_paths.size() > 1)
+        show_preset_images_errors_notice(arguments.failed_paths.size());
+}
+
+void FilterEditorForm::show_preset_image_error_notice(const std::wstring& path)
+{
+    if (m_controls.workspace_holder != nullptr)
+        m_images.state().show_notice(*m_controls.workspace_holder, EditorImageRules::preset_image_error_text(path),
+                                     L"PresetImagesLoadingMessageID", -1);
+}
+
+void FilterEditorForm::show_preset_images_errors_notice(std::size_t count)
+{
+    if (m_controls.workspace_holder != nullptr)
+        m_images.state().show_notice(*m_controls.workspace_holder, EditorImageRules::preset_images_errors_text(count),
+                                     L"PresetImagesLoadingMessageID", -1);
 }
 
 void FilterEditorForm::on_preset_images_error(PVNLib::PresetImagesLoadingErrorEventArgs&)

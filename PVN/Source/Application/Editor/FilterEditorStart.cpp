@@ -46,7 +46,6 @@ namespace PVN
 namespace
 {
 
-constexpr const wchar_t* NOTICE_ID = L"PresetImagesLoadingMessageID";
 // A new filter's preview and the small pictures of the workspace and the panels: 5 samples.
 constexpr std::uint32_t NEW_FILTER_SUPERSAMPLING = 2;
 constexpr std::uint32_t SMALL_PICTURES_SUPERSAMPLING = 2;
@@ -85,10 +84,10 @@ void FilterEditorForm::bind_initial_images_events()
     preview.m_preset_images_loading_process_event.subscribe(
         new FunctionAdapter([this](Zelk::Events::BaseEventArgs& event) {
             const auto& step = dynamic_cast<const PVNLib::PresetImagesLoadingProcessEventArgs&>(event);
-            on_initial_images_progress(step.done, step.total, step.image_id);
+            on_preset_images_loading_process(step.done, step.total, step.image_id);
         }));
     preview.m_preset_images_loading_complete_event.subscribe(
-        make_invoke_adapter(this, &FilterEditorForm::on_initial_images_loaded));
+        make_invoke_adapter(this, &FilterEditorForm::on_preset_images_loading_complete));
 }
 
 void FilterEditorForm::fail_initial_images(const Zelk::Exception& error)
@@ -105,10 +104,11 @@ void FilterEditorForm::fail_initial_images(const Zelk::Exception& error)
         m_start.failed_ids.push_back(id);
     }
     PVNLib::PresetImagesLoadingCompleteEventArgs none(&preview, {});
-    on_initial_images_loaded(none);
+    on_preset_images_loading_complete(none);
 }
 
-void FilterEditorForm::on_initial_images_progress(std::int32_t done, std::int32_t total, const std::wstring& image_id)
+void FilterEditorForm::on_preset_images_loading_process(std::int32_t done, std::int32_t total,
+                                                        const std::wstring& image_id)
 {
     if (m_preset_loading.progress && m_start.loading)
         m_preset_loading.progress->set_loading_progress(static_cast<std::uint32_t>(done + 1),
@@ -116,7 +116,7 @@ void FilterEditorForm::on_initial_images_progress(std::int32_t done, std::int32_
                                                         DocumentServices::get().get_image_display_name(image_id));
 }
 
-void FilterEditorForm::on_initial_images_loaded(PVNLib::PresetImagesLoadingCompleteEventArgs&)
+void FilterEditorForm::on_preset_images_loading_complete(PVNLib::PresetImagesLoadingCompleteEventArgs&)
 {
     if (!m_start.loading)
         return;
@@ -127,9 +127,8 @@ void FilterEditorForm::on_initial_images_loaded(PVNLib::PresetImagesLoadingCompl
     m_preview_manager->m_preset_images_loading_complete_event.subscribe(nullptr);
     reporting([this] {
         // The failed images, told; the preview dropped them from its copy, the other copies follow.
-        const std::wstring notice = EditorImageRules::preset_images_notice_text(m_start.failed);
-        if (!notice.empty())
-            m_images.state().show_notice(*m_controls.workspace_holder, notice, NOTICE_ID, -1);
+        show_preset_images_loading_notice(PVNLib::PresetImagesLoadingCompleteEventArgs(
+            m_preview_manager.get(), {}, std::set<std::wstring>(m_start.failed.begin(), m_start.failed.end())));
         // The lighting panel follows the loaded filter's surface type.
         if (m_thumbnails_manager && m_thumbnails_manager->has_filter())
             if (const auto* root = dynamic_cast<const PVNLib::RootComponent*>(
