@@ -257,3 +257,14 @@ TEST_F(CurveControlFixture, AScaleChangeScalesThePaddingAndTheEditorSize)
     EXPECT_EQ(control->get_content_size().width, before.width);
     EXPECT_EQ(control->get_content_size().height, before.height);
 }
+
+TEST_F(CurveControlFixture, TheScreenShowsThePictureWithItsBackgroundAndItsFilledArea)
+{
+    const QImage screen = control->get_handle().get_view()->get_native_view()->grab().toImage();
+    // The padding shows the background colour; the unit square's bottom row lies in the blue area.
+    EXPECT_EQ(ParvaneTest::rgb_at(screen, 2, 2), (std::array<int, 3>{171, 171, 171}));
+    const Zelk::NativePoint bottom = at(0.7, 0.05);
+    const std::array<int, 3> blue = ParvaneTest::rgb_at(screen, static_cast<int>(bottom.x), static_cast<int>(bottom.y));
+    EXPECT_EQ(blue[2], 239);
+    EXPECT_LT(blue[0], blue[2]);
+}

@@ -31,6 +31,7 @@ CurveEditorControl::CurveEditorControl(Control* parent, const std::wstring& imag
         init_scroll_bars(true, true, true);
         set_capture_buttons(7);
         set_scroll_step({1, 1});
+        m_image.change_event.set_handler(Zelk::Events::make_invoke_adapter(this, &CurveEditorControl::on_image_change));
         m_geometry.set_scroll_bar_thickness(get_scroll_bar_width());
         m_cursor_hand = load_cursor(images_folder, L"Hand");
         m_cursor_zoom = load_cursor(images_folder, L"Zoom");
@@ -345,7 +346,7 @@ void CurveEditorControl::render()
         picture.band = std::pair{m_press_position, m_mouse_position};
     render_curve_picture(m_picture, picture);
 
-    // The picture becomes the offscreen image, opaque.
+    // The picture becomes the offscreen image; it has no alpha, the fourth byte is written as 0.
     auto& bitmap = m_image.get_bitmap();
     const int width = std::min(bitmap.get_width(), m_picture.width);
     const int height = std::min(bitmap.get_height(), m_picture.height);
@@ -358,7 +359,7 @@ void CurveEditorControl::render()
             row[x * 4 + 0] = source[0];
             row[x * 4 + 1] = source[1];
             row[x * 4 + 2] = source[2];
-            row[x * 4 + 3] = 255;
+            row[x * 4 + 3] = 0;
         }
     }
     // The new picture shows at once, not at the next pass of the event loop.
@@ -392,6 +393,12 @@ bool CurveEditorControl::on_render(Zelk::GraphicsContext& context, const Region&
     if (bounds.height() > height)
         Utils::fill_rect(context, {0, UserInt(height), UserInt(width), UserInt(bounds.height())}, background);
     return false;
+}
+
+// Each new offscreen image lays the control out and draws the picture into it.
+void CurveEditorControl::on_image_change(BitmapChangeEventArgs&)
+{
+    layout();
 }
 
 void CurveEditorControl::on_bounds_changed(ResizeMoveEvent& event)

@@ -181,6 +181,7 @@ private:
     void update_cursor();
     void render();
     void create_image();
+    void on_image_change(BitmapChangeEventArgs& arguments);
     Zelk::NativePoint scroll_point() const;
     Zelk::NativeSize largest_scroll() const;
     CurveToView view_mapping() const;
