@@ -219,6 +219,8 @@ TEST_F(SettingsFormsTest, GroupCreationOptionsAnswerFromTheRadioButtons)
         {1,
          [](PVN::GroupSettingsForm& form) {
              EXPECT_TRUE(form.get_curve_button().is_checked());
+             // The group box stands on the form itself.
+             EXPECT_EQ(form.get_curve_button().get_parent()->get_parent(), &form.get_form());
              press_key(form.get_form(), Qt::Key_Return);
          },
          true, 1},

@@ -1,7 +1,6 @@
 #include "Application/Dialogs/GroupSettingsForm.h"
 
 #include "Controls/Widgets/GroupBox.h"
-#include "Controls/Widgets/Panel.h"
 #include "Controls/Widgets/PushButton.h"
 #include "Controls/Widgets/RadioButton.h"
 
@@ -9,10 +8,11 @@ namespace PVN
 {
 
 GroupSettingsForm::GroupSettingsForm(Controls::Control* parent, std::int32_t group_type)
-    : ModalForm(parent, WIDTH, HEIGHT, L"Group Creation Options"), m_group_type(group_type)
+    : ModalForm(parent, WIDTH, HEIGHT, L"Group Creation Options", Controls::FORM_CLOSABLE, Client::form),
+      m_group_type(group_type)
 {
-    build([this](Controls::Panel& panel) {
-        auto* box = new Controls::GroupBox(&panel);
+    build_on_form([this] {
+        auto* box = new Controls::GroupBox(&get_form());
         box->set_text(L"Group type");
         box->set_bounds({12, 10, 209, 70});
         box->set_visible(true);
