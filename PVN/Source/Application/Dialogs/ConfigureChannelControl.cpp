@@ -118,11 +118,10 @@ void ConfigureChannelControl::set_row_bounds(const Controls::ControlRect& rect)
     layout_children();
 }
 
-void ConfigureChannelControl::on_bounds_changed(Controls::ResizeMoveEvent& event)
+void ConfigureChannelControl::on_layout_notification(Controls::MessageEvent& event)
 {
-    Controls::CustomDrawControl::on_bounds_changed(event);
-    if (m_combo != nullptr)
-        layout_children();
+    layout_children();
+    Controls::CustomDrawControl::on_layout_notification(event);
 }
 
 void ConfigureChannelControl::layout_children()

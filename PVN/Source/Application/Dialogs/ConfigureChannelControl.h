@@ -44,7 +44,8 @@ public:
     void dispose() override;
     void on_mouse_down(Controls::MouseEvent& event) override;
     void on_double_click(Controls::MouseEvent& event) override;
-    void on_bounds_changed(Controls::ResizeMoveEvent& event) override;
+    // The layout hook: the children are laid out again.
+    void on_layout_notification(Controls::MessageEvent& event) override;
     bool on_render(Zelk::GraphicsContext& context, const Controls::Region& update_region) override;
     void on_after_render(Zelk::GraphicsContext&, const Controls::Region&) override {}
 

@@ -65,8 +65,6 @@ ConfigureChannelsForm::ConfigureChannelsForm(Controls::Control* parent)
         m_scroll_box->set_bounds({0, 0, inside.width(), inside.height()});
         m_scroll_box->set_anchors(ALL_SIDES);
         m_scroll_box->set_scroll_step({1, ConfigureChannelControl::ROW_HEIGHT});
-        m_scroll_box->m_layout_event.set_handler(
-            Zelk::Events::make_invoke_adapter(this, &ConfigureChannelsForm::on_rows_layout));
         m_scroll_box->set_visible(true);
         m_rows_panel = new Controls::Panel(m_scroll_box, Controls::PANEL_PLAIN);
         m_rows_panel->set_bounds({0, 0, inside.width(), inside.height()});
@@ -130,13 +128,11 @@ ConfigureChannelsForm::~ConfigureChannelsForm()
 
 void ConfigureChannelsForm::release()
 {
-    release_rows();
     DialogLayout::release_form(m_form.get(), [this] { Zelk::Object::release(); });
 }
 
 bool ConfigureChannelsForm::execute(ExportChannelsMask& mask, ExportChannelsMask& active, ChannelsSettings& settings)
 {
-    settings.validate();
     m_initial_settings = settings;
     m_initial_mask = mask;
     m_initial_active = active;
@@ -186,7 +182,7 @@ bool ConfigureChannelsForm::execute(ExportChannelsMask& mask, ExportChannelsMask
         release_rows();
         throw;
     }
-    if (result == ModalForm::RESULT_OK && m_set_states.count(m_settings.set) != 0)
+    if (result == ModalForm::RESULT_OK)
     {
         const ChannelSetState& state = current_state();
         settings = state.settings;
@@ -258,23 +254,6 @@ void ConfigureChannelsForm::rebuild_rows()
         throw;
     }
     m_scroll_box->end_update();
-}
-
-void ConfigureChannelsForm::on_rows_layout(Controls::ControlNotificationEventArgs&)
-{
-    if (m_rows_panel == nullptr)
-        return;
-    // The rows span the visible width of the box, whatever width the window has.
-    const Controls::ControlRect visible = m_scroll_box->get_client_rect();
-    for (ConfigureChannelControl* row : m_rows)
-    {
-        const Controls::ControlRect bounds = row->get_bounds();
-        if (bounds.width() != visible.width())
-            row->set_row_bounds({0, bounds.top, visible.width(), bounds.bottom});
-    }
-    const Controls::ControlRect panel = m_rows_panel->get_bounds();
-    if (panel.width() != visible.width())
-        m_rows_panel->set_bounds({panel.left, panel.top, panel.left + visible.width(), panel.bottom});
 }
 
 ConfigureChannelsForm::ExportChannelsMask ConfigureChannelsForm::ticked_mask() const

@@ -81,7 +81,6 @@ private:
     void remember_rectangle();
     void store_rectangle();
 
-    void on_rows_layout(Controls::ControlNotificationEventArgs& arguments);
     void on_set_changed(Controls::ControlNotificationEventArgs& arguments);
     void on_channel_checked(Controls::ControlNotificationEventArgs& arguments);
     void on_variant_changed(Controls::ControlNotificationEventArgs& arguments);
