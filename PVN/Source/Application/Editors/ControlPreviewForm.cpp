@@ -303,8 +303,6 @@ bool ControlPreviewForm::execute(const std::wstring& name, Controls::MappableCon
 
         m_component = Zelk::checked_cast<PVNLib::ControlComponent>(
             m_rendering_manager->get_component_manager().get_renderable_component(name));
-        if (m_component == nullptr)
-            throw Zelk::StateError(L"Unable to execute control preview form because the control component is missing");
 
         std::int32_t width = 0;
         std::int32_t height = 0;
@@ -715,7 +713,7 @@ void ControlPreviewForm::on_alt_key_up(Controls::KeyboardEventArgs& arguments)
         m_preview->set_temporary_hand(false);
         event.set_handled();
     }
-    else
+    else if (event.key == KEY_OPTION)
     {
         m_preview->set_zoom_out_modifier(false);
         m_preview->set_temporary_zoom(command_down(event));
