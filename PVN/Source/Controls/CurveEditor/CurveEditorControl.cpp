@@ -208,8 +208,8 @@ void CurveEditorControl::zoom_step(const Zelk::NativePoint& at, bool in)
     const Zelk::NativePoint scroll = m_geometry.scroll_after_zoom(at, old_scroll, old_centring, in, largest_scroll());
     if (m_multiple_selecting)
         m_press_position = m_geometry.move_with_zoom(m_press_position, old_scroll, old_centring, scroll, in);
+    // Setting the scroll position asks for a new picture.
     set_scroll_point(scroll);
-    render();
 }
 
 void CurveEditorControl::zoom_in(const Zelk::NativePoint& at)
@@ -227,7 +227,6 @@ void CurveEditorControl::reset_zoom()
     m_geometry.set_zoom(1);
     apply_zoom_change();
     set_scroll_point({0, 0});
-    render();
 }
 
 void CurveEditorControl::set_tool_mode(int32_t mode)

@@ -142,10 +142,7 @@ void CurveEditorControl::on_mouse_move(MouseEvent& event)
             const Zelk::NativePoint scroll = scroll_point();
             const Zelk::NativePoint moved{scroll.x + previous.x - event.point.x, scroll.y + previous.y - event.point.y};
             if (!(moved == scroll))
-            {
                 set_scroll_point(moved);
-                render();
-            }
         }
         break;
     case CURVE_STATE_POINT_PRESSED:
@@ -511,8 +508,6 @@ void CurveEditorControl::scroll_step(std::int64_t kind)
     set_scroll_point(moved);
     if (m_state == CURVE_STATE_DRAGGING)
         drag_step();
-    else
-        render();
 }
 
 } // namespace Controls
