@@ -253,6 +253,26 @@ std::wstring InputEditorForm::validate_maximum(std::int32_t position) const
     return InputRules::validate_maximum(m_items.get_items(), position);
 }
 
+bool InputEditorForm::is_display_name_unique(const std::wstring& caption, std::int32_t position) const
+{
+    return InputRules::is_display_name_unique(m_items.get_items(), caption, position);
+}
+
+bool InputEditorForm::is_script_identifier_unique(const std::wstring& identifier, std::int32_t position) const
+{
+    return InputRules::is_script_identifier_unique(m_items.get_items(), identifier, position);
+}
+
+bool InputEditorForm::has_invalid_characters(const std::wstring& text, bool spaces_allowed)
+{
+    return InputRules::has_invalid_characters(text, spaces_allowed);
+}
+
+std::wstring InputEditorForm::make_script_identifier(const std::wstring& text)
+{
+    return InputRules::make_script_identifier(text);
+}
+
 std::wstring InputEditorForm::errors_of(Field field, std::int32_t position) const
 {
     switch (field)

@@ -73,6 +73,14 @@ public:
     std::wstring validate_script_identifier(std::int32_t position) const;
     std::wstring validate_minimum(std::int32_t position) const;
     std::wstring validate_maximum(std::int32_t position) const;
+    // True when no other item than the one at the position has the same caption, or the same identifier.
+    bool is_display_name_unique(const std::wstring& caption, std::int32_t position) const;
+    bool is_script_identifier_unique(const std::wstring& identifier, std::int32_t position) const;
+    // True when the text holds a character other than an ASCII letter, a digit, an underscore and, with
+    // spaces allowed, a hyphen or a space.
+    static bool has_invalid_characters(const std::wstring& text, bool spaces_allowed);
+    // The script identifier formed from what the user typed.
+    static std::wstring make_script_identifier(const std::wstring& text);
 
     // Take over what was typed into a field (its focus left it, or Return).
     void end_display_name_editing();
