@@ -28,7 +28,7 @@ public:
     explicit OverridesForm(Controls::Control* parent);
 
     // True when accepted, the record then holding the choices; false leaves it. StateError when no blending
-    // choice is checked, the record unchanged.
+    // choice is checked, the record then holding the three combo box modes and its old blending mode.
     bool execute(PVNLib::SettingsOverrides& record);
 
     Controls::ComboBox& get_size_combo() { return *m_size; }
