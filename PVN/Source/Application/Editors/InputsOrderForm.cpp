@@ -63,6 +63,8 @@ InputsOrderForm::InputsOrderForm(Controls::Control* parent, PVNLib::TheComponent
         m_list->model().set_separator_height(false, line);
         m_list->m_measure_item_event.set_handler(Zelk::Events::make_invoke_adapter(this, &InputsOrderForm::on_measure));
         m_list->m_draw_item_event.set_handler(Zelk::Events::make_invoke_adapter(this, &InputsOrderForm::on_draw));
+        m_list->m_selection_changed_event.set_handler(
+            Zelk::Events::make_invoke_adapter(this, &InputsOrderForm::on_mode));
         m_list->m_key_press_event.set_handler(Zelk::Events::make_invoke_adapter(this, &InputsOrderForm::on_key));
         m_list->set_visible(true);
 
@@ -140,10 +142,25 @@ void InputsOrderForm::fill_list(std::int32_t index)
 
 void InputsOrderForm::move(InputGroups::Move move)
 {
-    const std::int32_t target = m_model.move(m_list->get_selected_index(), move);
+    const std::int32_t index = m_list->get_selected_index();
+    const std::int32_t target = InputGroups::get_move_target(m_model.get_categories(), index, move);
     if (target < 0)
         return;
-    fill_list(target);
+    if (move == InputGroups::MOVE_UP || move == InputGroups::MOVE_DOWN)
+        m_model.swap_inputs(index, target);
+    else
+        m_model.move_input(index, target);
+    // The list box item moves along; the group bands stay with the positions.
+    Controls::ListBoxModel& rows = m_list->model();
+    if (target == rows.get_item_count() - 1)
+        rows.move_item_to_bottom(index);
+    else if (target == 0)
+        rows.move_item_to_top(index);
+    else
+        rows.move_item(index, target);
+    m_list->set_selected_index(target);
+    // Any move makes the order a custom one.
+    m_model.set_automatic(false, target);
     show_mode();
 }
 

@@ -107,9 +107,9 @@ std::int32_t InputsOrderModel::move(std::int32_t position, InputGroups::Move mov
     if (target < 0)
         return -1;
     if (move == InputGroups::MOVE_UP || move == InputGroups::MOVE_DOWN)
-        InputGroups::swap_elements(m_inputs, position, target);
+        swap_inputs(position, target);
     else
-        InputGroups::move_element(m_inputs, position, target);
+        move_input(position, target);
     m_automatic = false;
     return target;
 }

@@ -43,6 +43,10 @@ public:
     // A move inside the group of the input at position: its new position, or -1 when it cannot move. A move
     // switches the mode to custom.
     std::int32_t move(std::int32_t position, InputGroups::Move move);
+    // Exchange two inputs, or take one out and put it at the target; ArgumentError "Invalid target index %i in
+    // inputs ordering" for a target outside the list, the same with a full stop for the index.
+    void swap_inputs(std::int32_t index, std::int32_t target) { InputGroups::swap_elements(m_inputs, index, target); }
+    void move_input(std::int32_t index, std::int32_t target) { InputGroups::move_element(m_inputs, index, target); }
 
     // A new definition of the class with the inputs in this order, each a copy of the definition's input of
     // that name (ArgumentError when one is missing); the group content is kept.
