@@ -365,4 +365,49 @@ TEST_F(InputEditorFormTest, AScaleChangeReadsTheSignPicturesAgainAndCutsTheSigns
         EXPECT_EQ(form.get_sign(field).get_picture().get_bitmap().get_width(), 32) << field;
 }
 
+TEST_F(InputEditorFormTest, MovesCarryTheRowsWhileTheGroupBandsStayWithThePositions)
+{
+    const auto definition =
+        definition_of({ConnectionPointDescriptor(L"MAP", L"Map", 3, 0, 0, 0), slider(L"COUNT", L"Count", 1, 10),
+                       ConnectionPointDescriptor(L"ANGLE", L"Angle", 2, 0, 0, 0),
+                       ConnectionPointDescriptor(L"FLAG", L"Flag", 0, 0, 0, 0)});
+    InputEditorForm form(nullptr, PVN::ServicesHost::get());
+    Zelk::ReleaseGuard guard(form);
+    const auto rows = [&] {
+        std::vector<std::wstring> texts;
+        const Controls::ListBoxModel& model = form.get_list().model();
+        for (int index = 0; index < model.get_item_count(); ++index)
+            texts.push_back(model.get_item(index).text);
+        return texts;
+    };
+    const auto bands = [&] {
+        std::vector<std::pair<bool, bool>> marks;
+        const Controls::ListBoxModel& model = form.get_list().model();
+        for (int index = 0; index < model.get_item_count(); ++index)
+            marks.push_back({model.get_item(index).separator_above, model.get_item(index).separator_below});
+        return marks;
+    };
+    later({[] {},
+           [&] {
+               const auto before = bands();
+               // The first numeric input cannot go up into the map group.
+               form.get_list().set_selected_index(1);
+               click_native(form.get_move_up_button());
+               EXPECT_EQ(captions(form), (std::vector<std::wstring>{L"Map", L"Count", L"Angle", L"Flag"}));
+               click_native(form.get_move_down_button());
+               EXPECT_EQ(captions(form), (std::vector<std::wstring>{L"Map", L"Angle", L"Count", L"Flag"}));
+               EXPECT_EQ(rows(), captions(form));
+               EXPECT_EQ(form.get_list().get_selected_index(), 2);
+               click_native(form.get_move_down_button());
+               EXPECT_EQ(captions(form), (std::vector<std::wstring>{L"Map", L"Angle", L"Flag", L"Count"}));
+               EXPECT_EQ(rows(), captions(form));
+               EXPECT_EQ(form.get_list().get_selected_index(), 3);
+               EXPECT_EQ(bands(), before);
+               EXPECT_FALSE(form.is_automatic_order());
+               press_key(form.get_form(), Qt::Key_Escape);
+           }});
+    form.execute(definition);
+    guard.release();
+}
+
 } // namespace

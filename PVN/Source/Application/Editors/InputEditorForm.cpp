@@ -356,12 +356,35 @@ void InputEditorForm::move(InputGroups::Move move)
     if (target < 0)
         return;
     if (move == InputGroups::MOVE_UP || move == InputGroups::MOVE_DOWN)
-        m_items.swap_items(position, target);
+        swap_items(position, target);
     else
-        m_items.move_item_to(position, target);
-    rebuild_list(target);
+        move_item_to(position, target);
     set_automatic_order(false);
     update_controls();
+}
+
+void InputEditorForm::swap_items(std::int32_t from, std::int32_t to)
+{
+    m_items.swap_items(from, to);
+    move_row(from, to);
+}
+
+void InputEditorForm::move_item_to(std::int32_t from, std::int32_t to)
+{
+    m_items.move_item_to(from, to);
+    move_row(from, to);
+}
+
+void InputEditorForm::move_row(std::int32_t from, std::int32_t to)
+{
+    Controls::ListBoxModel& rows = m_list->model();
+    if (to == rows.get_item_count() - 1)
+        rows.move_item_to_bottom(from);
+    else if (to == 0)
+        rows.move_item_to_top(from);
+    else
+        rows.move_item(from, to);
+    m_list->set_selected_index(to);
 }
 
 // ---- The property fields ----

@@ -115,6 +115,11 @@ private:
     void select_item(const InputEditorFormHelpers::InputItem& item);
     void set_automatic_order(bool automatic);
     void move(InputGroups::Move move);
+    // Exchange two items, or move one item to the target position, with its list row; the row at the target
+    // is then selected. The rows' group marks stay with the positions.
+    void swap_items(std::int32_t from, std::int32_t to);
+    void move_item_to(std::int32_t from, std::int32_t to);
+    void move_row(std::int32_t from, std::int32_t to);
     void show_selected_input();
     void update_controls();
     void update_signs();
