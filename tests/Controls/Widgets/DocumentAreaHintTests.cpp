@@ -115,6 +115,9 @@ TEST_F(ControlFixture, LinkHintTextsFollowTheProjectAndOnlyTheLinkIsPressed)
     EXPECT_EQ(hint->get_link_rect().width(), 0);
     press(*hint, middle, 1);
     EXPECT_EQ(clicks.count, 1);
+    // Disposing drops the click handler.
+    hint->dispose();
+    EXPECT_EQ(hint->click_event.get_handler(), nullptr);
 }
 
 TEST_F(ControlFixture, InfoTextLabelDrawsFromItsIndentAboveAHairline)

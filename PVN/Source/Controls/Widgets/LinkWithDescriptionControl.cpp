@@ -41,6 +41,17 @@ LinkWithDescriptionControl::~LinkWithDescriptionControl()
     prepare_destruction();
 }
 
+void LinkWithDescriptionControl::release()
+{
+    click_event.delete_handler();
+    CustomDrawControl::release();
+}
+
+void LinkWithDescriptionControl::dispose()
+{
+    click_event.delete_handler();
+}
+
 bool LinkWithDescriptionControl::is_on_link(const Zelk::NativePoint& point) const
 {
     return point.x >= m_link.left && point.x < m_link.right && point.y >= m_link.top && point.y < m_link.bottom;

@@ -29,7 +29,9 @@ public:
     explicit LinkWithDescriptionControl(Control* parent);
     ~LinkWithDescriptionControl() override;
 
-    void dispose() override {}
+    // Both drop the click handler first.
+    void release() override;
+    void dispose() override;
     // What the line shows, asked at every paint; without one the line is empty.
     void set_texts_provider(std::function<Texts()> provider) { m_provider = std::move(provider); }
 
