@@ -24,6 +24,12 @@ constexpr std::int32_t RETURN_KEY = 13;
 std::unique_ptr<Controls::Form> DialogLayout::create_form(Controls::Control* parent, double width, double height,
                                                           std::uint32_t style)
 {
+    return create_form(parent, std::wstring(), width, height, style);
+}
+
+std::unique_ptr<Controls::Form> DialogLayout::create_form(Controls::Control* parent, const std::wstring& title,
+                                                          double width, double height, std::uint32_t style)
+{
     ServicesHost& host = ServicesHost::get();
     // The preferences' dialog flag decides whether localized fields edit exactly the form's language.
     auto form = std::make_unique<Controls::Form>(&host.get_environment(), style, parent,
@@ -34,6 +40,8 @@ std::unique_ptr<Controls::Form> DialogLayout::create_form(Controls::Control* par
         font.face = Controls::get_default_font_name();
         font.size = 14;
         form->set_font(font);
+        if (!title.empty())
+            form->set_text(title);
         form->set_client_rect({0, 0, width, height});
     }
     catch (...)

@@ -35,6 +35,9 @@ public:
     // A titled, closable, fixed-size form over the parent with the client size.
     static std::unique_ptr<Controls::Form> create_form(Controls::Control* parent, double width, double height,
                                                        std::uint32_t style = Controls::FORM_CLOSABLE);
+    // The same with its title, set after the font and before the client size.
+    static std::unique_ptr<Controls::Form> create_form(Controls::Control* parent, const std::wstring& title,
+                                                       double width, double height, std::uint32_t style);
     // A plain panel over the whole client area, anchored to every edge.
     static Controls::Panel* create_client_panel(Controls::Form& form, double width, double height);
     // The horizontal separator line across the width at the top.

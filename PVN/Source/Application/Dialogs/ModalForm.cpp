@@ -15,9 +15,8 @@ ModalForm::ModalForm(Controls::Control* parent, double width, double height, con
                      std::uint32_t style, Client client)
     : m_width(width), m_height(height)
 {
-    m_form = DialogLayout::create_form(parent, width, height, style);
+    m_form = DialogLayout::create_form(parent, title, width, height, style);
     releasing_on_failure([&] {
-        m_form->set_text(title);
         if (client == Client::panel)
             m_panel = DialogLayout::create_client_panel(*m_form, width, height);
         m_client = m_panel != nullptr ? static_cast<Controls::Control*>(m_panel) : m_form.get();
