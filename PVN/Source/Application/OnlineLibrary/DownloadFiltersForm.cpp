@@ -679,8 +679,6 @@ void DownloadFiltersForm::open_requested_family(std::int32_t family_id)
         return;
     // Selecting the category refills the filter list.
     m_controls.categories->set_selected_index(static_cast<int>(category->second));
-    if (get_selected_category() != category->second)
-        return;
     const auto row = m_family_to_row.find(family_id);
     if (row != m_family_to_row.end())
         select_row(static_cast<int>(row->second));
