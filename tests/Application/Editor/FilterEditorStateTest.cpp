@@ -26,6 +26,8 @@
 #include "Controls/Workspace/ComponentInfo.h"
 #include "Controls/Workspace/ConnectionPointInfo.h"
 
+#include "PVNCommon/Preferences/Options.h"
+
 #include "PVNLib/DataExchange/DataExchange.h"
 #include "PVNLib/Filters/FilterInfo.h"
 #include "PVNLib/Filters/Preset.h"
@@ -1398,6 +1400,32 @@ TEST_F(FilterEditorStateTest, APresetWithoutImagesReachesEveryCopyAndLeavesTheWi
             EXPECT_EQ(editor.get_mirror().get_copy(copy)->get_settings(false).variation, 5) << copy;
         EXPECT_TRUE(editor.get_form().is_enabled());
     });
+}
+
+// With one progressive pass the preview renders a first pass only under antialiasing: a preset that turns the
+// kernel on or off gives the preview the pass count of its own kernel, not of the one in effect before it.
+TEST_F(FilterEditorStateTest, APresetGivesThePreviewThePassCountOfItsOwnKernel)
+{
+    PVNCommon::Options& options = PVN::LocalApplication::get_instance().get_options();
+    const std::uint32_t passes = options.get_progressive_passes();
+    options.set_progressive_passes(1);
+    in_grouped_session([](FilterEditorForm& editor) {
+        const auto apply = [&](std::uint32_t kernel) {
+            PVNLib::Preset preset(editor.get_filter_info()->get_default_preset());
+            PVNLib::PresetSettings settings = preset.get_settings();
+            settings.m_antialiasing = kernel;
+            preset.set_settings(settings);
+            editor.apply_preset(preset, nullptr);
+            return dynamic_cast<PVN::EditorPreviewRenderingStorage&>(
+                       editor.get_preview_manager()->get_rendering_storage())
+                .get_first_pass();
+        };
+        ASSERT_TRUE(editor.get_preview_manager()->has_rendering_storage());
+        EXPECT_EQ(apply(0), 0);
+        EXPECT_EQ(apply(3), 1);
+        EXPECT_EQ(apply(0), 0);
+    });
+    options.set_progressive_passes(passes);
 }
 
 } // namespace

@@ -67,6 +67,9 @@ void FilterEditorForm::apply_preset(const PVNLib::Preset& preset, const Randomiz
     m_preview_manager->store_to_preset(previous);
     // The window waits for the preset from here on; a failure before the preview takes it enables it again.
     m_preset_host.set_window_enabled(false);
+    // Nothing renders from here until the preview takes the preset; the apply to the preview holds rendering
+    // back again for itself, and gives the preview the pass count of the new preset's kernel once it holds it.
+    allow_rendering(false);
     try
     {
         // An undo step brings the randomize panel's entry of its time back as the current one; any other preset is a
@@ -94,9 +97,11 @@ void FilterEditorForm::apply_preset(const PVNLib::Preset& preset, const Randomiz
     }
     catch (...)
     {
+        allow_rendering(true);
         m_preset_host.set_window_enabled(true);
         throw;
     }
+    allow_rendering(true);
     m_preset_loading.release_waiting();
     m_preset_loading.loading = true;
     try
