@@ -202,8 +202,10 @@ void grab_inputs_order(const std::string& suffix)
 
 void grab_add_input(const std::string& suffix)
 {
-    PVN::InputsStorage inputs;
-    PVN::AddInputForm form(nullptr, inputs);
+    // An editor holding no inputs, as the dialog's owner.
+    PVN::InputEditorForm editor(nullptr, PVN::ServicesHost::get());
+    Zelk::ReleaseGuard editor_guard(editor);
+    PVN::AddInputForm form(editor);
     Zelk::ReleaseGuard guard(form);
     form.get_name_edit().set_text(L"Roughness");
     form.get_type_list().set_selected_index(2);
@@ -216,6 +218,7 @@ void grab_add_input(const std::string& suffix)
     PVNLib::ConnectionPointDescriptor descriptor(L"", L"", 2, 0, 0, 0);
     form.execute(descriptor);
     guard.release();
+    editor_guard.release();
 }
 
 // The balloon under a field of a small form: its beak on the field.

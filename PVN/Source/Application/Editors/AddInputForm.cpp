@@ -1,6 +1,7 @@
 #include "Application/Editors/AddInputForm.h"
 
 #include "Application/Dialogs/DialogLayout.h"
+#include "Application/Editors/InputEditorForm.h"
 #include "Application/Editors/InputRules.h"
 #include "Application/Services/MessageBoxes.h"
 
@@ -57,8 +58,8 @@ InputGroups::Category category_of(std::size_t row)
 
 } // namespace
 
-AddInputForm::AddInputForm(Controls::Control* parent, const InputsStorage& inputs)
-    : ModalForm(parent, WIDTH, HEIGHT, L"Add New Input"), m_inputs(inputs)
+AddInputForm::AddInputForm(InputEditorForm& owner)
+    : ModalForm(&owner.get_form(), WIDTH, HEIGHT, L"Add New Input"), m_owner(owner)
 {
     build([this](Controls::Panel& panel) {
         auto* name_label = new Controls::Label(&panel);
@@ -120,7 +121,7 @@ void AddInputForm::on_ok()
     if (m_descriptor != nullptr)
         *m_descriptor =
             changed(*m_descriptor, m_descriptor->get_name(), name, m_descriptor->get_type(), m_descriptor->get_flags());
-    const std::wstring errors = InputRules::validate_display_name(m_inputs.get_items(), name, -1, L"\n");
+    const std::wstring errors = m_owner.validate_display_name(name, -1, L"\n");
     if (!errors.empty())
     {
         show_message_box(get_form().get_handle(), L"The input name is invalid:\n" + errors, MESSAGE_BUTTONS_OK,

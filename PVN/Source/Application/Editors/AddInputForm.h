@@ -5,7 +5,6 @@
 
 #include "Application/Dialogs/ModalForm.h"
 #include "Application/Editors/InputRowPainter.h"
-#include "Application/Editors/InputsStorage.h"
 
 namespace Controls
 {
@@ -24,14 +23,16 @@ class ConnectionPointDescriptor;
 namespace PVN
 {
 
+class InputEditorForm;
+
 class AddInputForm : public ModalForm
 {
 public:
     static constexpr double WIDTH = 177;
     static constexpr double HEIGHT = 311;
 
-    // The inputs the new one must differ from; the form of the input editor is the parent.
-    AddInputForm(Controls::Control* parent, const InputsStorage& inputs);
+    // A child window of the input editor's form; the name is judged by the editor's rules against its inputs.
+    explicit AddInputForm(InputEditorForm& owner);
 
     bool execute(PVNLib::ConnectionPointDescriptor& descriptor);
 
@@ -44,7 +45,7 @@ private:
     void on_measure(Controls::MeasureItemEventArgs& arguments);
     void on_draw(Controls::DrawItemEventArgs& arguments);
 
-    const InputsStorage& m_inputs;
+    InputEditorForm& m_owner;
     PVNLib::ConnectionPointDescriptor* m_descriptor = nullptr;
     InputRowPainter m_painter;
     Controls::Edit* m_name = nullptr;

@@ -477,7 +477,7 @@ void InputEditorForm::add_input()
         return;
     }
     PVNLib::ConnectionPointDescriptor descriptor(L"", L"", PVNLib::CONNECTION_POINT_ANGLE, 0, 0, 0);
-    AddInputForm form(&get_form(), m_items);
+    AddInputForm form(*this);
     Zelk::ReleaseGuard guard(form);
     const bool added = form.execute(descriptor);
     guard.release();
