@@ -8,6 +8,8 @@
 
 #include "Application/RendererReference.h"
 
+#include "Zelk_Core/Exception.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -211,6 +213,22 @@ TEST_F(ExportTest, ExistingFilesAndLostAlpha)
     hdr.get_file_format_options().set_default_format(std::wstring(L"EXR"));
     EXPECT_FALSE(hdr.loses_hdr());
     hdr.release();
+}
+
+// A failing item release does not end the manager's release: every later item is released too (each saves its
+// format options), the list is emptied, and the first failure comes out at the end.
+TEST_F(ExportTest, ReleasingGoesOnPastAFailingItemAndRaisesItsFailure)
+{
+    const fs::path folder = services.temp_folder();
+    std::ofstream(folder / "plain") << "not a folder";
+    Document* image = add_document(L"Image");
+    add_item(image)->get_file_format_options().set_file_name((folder / "plain" / "first.xml").wstring());
+    add_item(image)->get_file_format_options().set_file_name((folder / "second.xml").wstring());
+    add_item(image)->get_file_format_options().set_file_name((folder / "third.xml").wstring());
+    EXPECT_THROW(manager.release(), Zelk::Exception);
+    EXPECT_TRUE(manager.get_items().empty());
+    EXPECT_TRUE(fs::exists(folder / "second.xml"));
+    EXPECT_TRUE(fs::exists(folder / "third.xml"));
 }
 
 TEST_F(ExportTest, AStoppedWriteKeepsTheFileItWouldHaveReplaced)

@@ -37,6 +37,8 @@ void ExportManager::release()
     m_queue.clear();
     m_current = 0;
     Zelk::DeferredException deferred;
+    // Every item is released, also after one fails: an item left unreleased would be a critical error when the
+    // emptied list destroys it.
     deferred.run([&] { release_objects(m_items); });
     Zelk::Object::release();
     deferred.raise_if_any();
