@@ -279,8 +279,6 @@ TEST_F(ThumbnailStoragesTest, WorkspaceThumbnailsFollowSelectionDepthAndDistance
     workspace.selected = {root};
     storage.rebuild_queue();
     EXPECT_EQ(order().front(), root);
-    EXPECT_TRUE(PVN::EditorThumbnailsRenderingStorage::feeds(*curve, *root));
-    EXPECT_FALSE(PVN::EditorThumbnailsRenderingStorage::feeds(*root, *curve));
 
     // None visible and all at one distance: one fixed order, the same at every reorder.
     workspace.visible.clear();

@@ -3,7 +3,6 @@
 #include "Application/Documents/Rendering/ThumbnailViews.h"
 
 #include "PVNLib/Graph/ComponentManager.h"
-#include "PVNLib/Graph/ConnectionPoint.h"
 #include "PVNLib/Graph/Map.h"
 
 #include "Zelk_Core/Strings.h"
@@ -11,36 +10,10 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
-#include <set>
 #include <tuple>
 
 namespace PVN
 {
-
-namespace
-{
-
-bool reaches(const PVNLib::RenderableComponent& component, const PVNLib::RenderableComponent& target,
-             std::set<const PVNLib::RenderableComponent*>& seen)
-{
-    if (&component == &target)
-        return true;
-    if (!seen.insert(&component).second)
-        return false;
-    for (const PVNLib::ConnectionPoint* point : component.get_outgoing_connections())
-        if (point->is_visible() && point->get_component() != nullptr && reaches(*point->get_component(), target, seen))
-            return true;
-    return false;
-}
-
-} // namespace
-
-bool EditorThumbnailsRenderingStorage::feeds(const PVNLib::RenderableComponent& component,
-                                             const PVNLib::RenderableComponent& target)
-{
-    std::set<const PVNLib::RenderableComponent*> seen;
-    return reaches(component, target, seen);
-}
 
 EditorThumbnailsRenderingStorage::EditorThumbnailsRenderingStorage(IThumbnailWorkspace* workspace)
     : ThumbnailRenderingStorage(L"editor thumbnails", 0, 0, 0, true), m_workspace(workspace)
@@ -107,7 +80,7 @@ std::vector<PVNLib::RenderingStorage::QueueItem> EditorThumbnailsRenderingStorag
     std::vector<std::pair<VisibleKey, QueueItem>> keyed;
     for (const QueueItem& item : visible)
         keyed.push_back({{m_workspace->is_component_selected(item.source), item.source->get_downstream_depth(),
-                          feeds(*item.source, root)},
+                          item.source->is_connected_to(&root, false)},
                          item});
     std::stable_sort(keyed.begin(), keyed.end(), [&](const auto& a, const auto& b) {
         if (a.first.selected != b.first.selected)

@@ -22,9 +22,6 @@ public:
     // Drops every item of the component of that name (renamed or deleted); refused while an item renders.
     void remove_component_items(const std::wstring& name);
 
-    // Whether the component is the target or reaches it through visible connections.
-    static bool feeds(const PVNLib::RenderableComponent& component, const PVNLib::RenderableComponent& target);
-
 protected:
     PVNLib::RenderTarget make_target(const QueueItem& item, bool writing) const override;
     std::vector<QueueItem> reorder(const std::vector<QueueItem>& items) override;
