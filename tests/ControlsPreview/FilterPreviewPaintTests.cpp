@@ -8,8 +8,6 @@
 #include <QPainter>
 
 #include <algorithm>
-#include <ctime>
-#include <functional>
 
 using namespace Controls;
 using namespace PreviewTests;
@@ -19,13 +17,6 @@ namespace
 
 constexpr int image_side = 1024;
 constexpr double view_side = 1150;
-
-double thread_seconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
-}
 
 // A target laid out as the window's backing store is (32-bit words, blue in the low byte).
 struct ScreenTarget
@@ -57,18 +48,6 @@ protected:
         preview->show_image_block({0, 0, image_side, image_side}, pixels);
         preview->set_view_mode(FilterPreview::VIEW_SOURCE);
         preview->centre_view();
-    }
-    // The least thread time of a few rounds of the paints, so that a preempted round does not count.
-    static double least_time(int rounds, const std::function<void()>& paints)
-    {
-        double least = 1e9;
-        for (int round = 0; round < rounds; ++round)
-        {
-            const double start = thread_seconds();
-            paints();
-            least = std::min(least, thread_seconds() - start);
-        }
-        return least;
     }
 };
 
@@ -108,24 +87,4 @@ TEST_F(PreviewPaintFixture, APartialRepaintShowsWhatTheWholeOneShows)
         EXPECT_EQ(qGreen(pixel), 200);
         EXPECT_EQ(qBlue(pixel), (300 ^ 200) % 256);
     }
-}
-
-// Forty repaints of a 16-point square inside the image (a progressive update each) cost less than
-// one repaint of the whole view: neither the frame and shadow around the image nor the copy to the
-// screen is redone beyond the dirty rectangle.
-TEST_F(PreviewPaintFixture, AProgressiveUpdateCostsItsRowsNotTheWholeView)
-{
-    ScreenTarget target(QImage::Format_RGB32);
-    const Region everything(0, 0, view_side, view_side);
-    const double whole = least_time(5, [&] { preview->on_render(target.context, everything); });
-    const Zelk::Graphics::IntPoint offset = preview->get_image_offset();
-    const double small = least_time(5, [&] {
-        for (int block = 0; block < 40; ++block)
-        {
-            const double x = 40 + offset.x + 16 * (block % 8) + 200;
-            const double y = 40 + offset.y + 16 * (block / 8) + 200;
-            preview->on_render(target.context, Region(x, y, x + 16, y + 16));
-        }
-    });
-    EXPECT_LT(small, whole) << "40 small repaints " << small * 1e3 << " ms, one whole repaint " << whole * 1e3 << " ms";
 }

@@ -275,7 +275,8 @@ bool FilterPreview::paint_image_view(PaintState& state)
         }
     }
 
-    // Frame and shadow: they stay visible only over tiles, the background covers them elsewhere.
+    // Frame and shadow, over the whole view: they stay visible only over tiles, the background covers them
+    // elsewhere; only the dirty area reaches the screen.
     const bool source_view = m_view_mode == VIEW_SOURCE;
     const int width = source_view ? content_width : frame_width;
     const int height = source_view ? content_height : frame_height;
@@ -284,10 +285,10 @@ bool FilterPreview::paint_image_view(PaintState& state)
         const PreviewComposition::Color border{static_cast<std::uint8_t>(m_border_color & 0xFF),
                                                static_cast<std::uint8_t>((m_border_color >> 8) & 0xFF),
                                                static_cast<std::uint8_t>((m_border_color >> 16) & 0xFF)};
-        PreviewComposition::draw_frame(state.pixels, state.dirty_pixels, left, top, width, height,
+        PreviewComposition::draw_frame(state.pixels, state.view, left, top, width, height,
                                        source_view ? width : content_width, source_view ? height : content_height,
                                        border, m_border_mix);
-        PreviewComposition::draw_shadow(state.pixels, state.dirty_pixels, left, top, width, height,
+        PreviewComposition::draw_shadow(state.pixels, state.view, left, top, width, height,
                                         m_shadow_tables.get_edge_profile(z), m_shadow_tables.get_corner_table(z));
     }
     state.fill_remaining();
@@ -305,7 +306,7 @@ bool FilterPreview::paint_image_view(PaintState& state)
                 image_top = std::clamp(top, 0, state.view.bottom);
                 image_bottom = std::clamp(top + content_height + 1, image_top, state.view.bottom);
             }
-            const IntRect& clip = state.dirty_pixels;
+            const IntRect& clip = state.view;
             PreviewComposition::mix_column(state.pixels, clip, divider, 0, image_top, grey, 0.5);
             PreviewComposition::mix_column(state.pixels, clip, divider, image_top, image_bottom, grey, 0.15);
             PreviewComposition::mix_column(state.pixels, clip, divider, image_bottom, state.view.bottom, grey, 0.5);
