@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace Controls
 {
@@ -43,6 +44,21 @@ IntRect intersect(const IntRect& a, const IntRect& b)
 bool is_empty(const IntRect& rect)
 {
     return rect.left >= rect.right || rect.top >= rect.bottom;
+}
+
+// The rectangle less the hole, as at most four rectangles (above, below, left and right of the hole).
+std::vector<IntRect> subtract(const IntRect& rect, const IntRect& hole)
+{
+    const IntRect cut = intersect(rect, hole);
+    if (is_empty(cut))
+        return {rect};
+    std::vector<IntRect> pieces;
+    for (const IntRect& piece :
+         {IntRect{rect.left, rect.top, rect.right, cut.top}, IntRect{rect.left, cut.bottom, rect.right, rect.bottom},
+          IntRect{rect.left, cut.top, cut.left, cut.bottom}, IntRect{cut.right, cut.top, rect.right, cut.bottom}})
+        if (!is_empty(piece))
+            pieces.push_back(piece);
+    return pieces;
 }
 
 Zelk::Graphics::Rect to_rect(const ControlRect& rect)
@@ -342,21 +358,18 @@ void FilterPreview::paint_tiles(PaintState& state, const ChannelCaches& record, 
             const IntRect tile{left + column * frame_width, top + row * frame_height, left + (column + 1) * frame_width,
                                top + (row + 1) * frame_height};
             state.remove_pixels(tile);
-            IntRect clip = intersect(tile, state.dirty_pixels);
-            if (m_view_mode == VIEW_SOURCE && !is_empty(intersect(clip, content)))
-            {
-                // The source view keeps the live image's place free of tiles.
-                if (clip.left >= content.left && clip.right <= content.right && clip.top >= content.top &&
-                    clip.bottom <= content.bottom)
-                    clip = {};
-            }
+            const IntRect clip = intersect(tile, state.dirty_pixels);
             if (is_empty(clip))
                 continue;
-            if (z <= 1)
-                PreviewImageCaches::copy_cache_to_bitmap(*tile_cache, state.pixels, clip, tile, {0, 0});
-            else
-                PreviewImageCaches::copy_cache_to_bitmap_scaled(*tile_cache, state.pixels, clip, tile,
-                                                                {0, 0, m_frame_size.x, m_frame_size.y});
+            // The source view keeps the live image's place free of tiles.
+            for (const IntRect& piece : m_view_mode == VIEW_SOURCE ? subtract(clip, content) : std::vector{clip})
+            {
+                if (z <= 1)
+                    PreviewImageCaches::copy_cache_to_bitmap(*tile_cache, state.pixels, piece, tile, {0, 0});
+                else
+                    PreviewImageCaches::copy_cache_to_bitmap_scaled(*tile_cache, state.pixels, piece, tile,
+                                                                    {0, 0, m_frame_size.x, m_frame_size.y});
+            }
         }
     }
 }
