@@ -3,7 +3,6 @@
 #include "Controls/CursorWrapper.h"
 #include "Controls/Form.h"
 #include "Controls/Preview/PreviewComposition.h"
-#include "Controls/Preview/PreviewFetchTask.h"
 #include "Controls/Preview/PreviewZoom.h"
 #include "Controls/SystemColors.h"
 #include "Controls/SystemServices.h"
@@ -101,8 +100,6 @@ void FilterPreview::release()
 {
     Zelk::DeferredException deferred;
     deferred.run([&] { set_autoscroll(false); });
-    m_backlog.set_source(nullptr);
-    deferred.run([&] { set_fetch_task_running(false); });
     deferred.run([&] { m_caches->release_current_cells(); });
     for (Zelk::NativeFont** font : {&m_title_font, &m_fallback_font})
     {
@@ -140,11 +137,9 @@ void FilterPreview::release()
 void FilterPreview::dispose()
 {
     delete_handlers();
-    m_backlog.set_source(nullptr);
     try
     {
         set_autoscroll(false);
-        set_fetch_task_running(false);
     }
     catch (...)
     {
@@ -185,7 +180,6 @@ PreviewGeometry FilterPreview::geometry() const
 void FilterPreview::set_image_size(int width, int height)
 {
     m_tiled_view = false;
-    drop_queued_targets();
     const int old_minimum = m_min_zoom;
     const int minimum = m_caches->set_image_size(width, height);
     if (!m_caches->has_image())
@@ -302,9 +296,6 @@ void FilterPreview::repaint()
 {
     if (m_update_count == 0)
     {
-        if (!m_view_paint_pending)
-            m_view_invalidated_at = Zelk::OS::get_time();
-        m_view_paint_pending = true;
         Control::invalidate();
     }
 }
@@ -428,81 +419,6 @@ void FilterPreview::fetch_rendered_blocks(const std::vector<RenderedBlock>& bloc
 {
     if (const std::optional<IntRect> last = m_caches->fetch_rendered_blocks(blocks, m_fetch))
         repaint_image_rect(*last);
-}
-
-bool FilterPreview::has_fetch_environment() const
-{
-    return has_valid_handle() && get_form() != nullptr && get_form()->get_environment() != nullptr;
-}
-
-void FilterPreview::set_fetch_task_running(bool on)
-{
-    if (!has_fetch_environment())
-        return;
-    Zelk::OS::Environment& environment = *get_form()->get_environment();
-    const PreviewFetchTask task(this);
-    if (on && !environment.has_task(task))
-        environment.add_task(task);
-    else if (!on && environment.has_task(task))
-        environment.remove_task(task);
-}
-
-void FilterPreview::set_rendered_block_source(RenderedBlockSource* source)
-{
-    m_backlog.set_source(source);
-    if (m_backlog.empty())
-        set_fetch_task_running(false);
-}
-
-void FilterPreview::queue_rendered_target(const IntRect& rect)
-{
-    m_backlog.add(rect);
-    if (has_fetch_environment())
-        set_fetch_task_running(true);
-    else
-        fetch_all_queued_targets();
-}
-
-std::size_t FilterPreview::fetch_queued_targets(std::size_t pixel_bound)
-{
-    const IntRect visible = m_caches->has_image() ? get_visible_image_rect() : IntRect{};
-    std::vector<IntRect> fetched;
-    try
-    {
-        fetched = m_backlog.fetch_slice(*m_caches, m_fetch, visible, pixel_bound);
-    }
-    catch (...)
-    {
-        // The targets fetched before the failure are shown with the rest.
-        invalidate();
-        if (m_backlog.empty())
-            set_fetch_task_running(false);
-        throw;
-    }
-    for (const IntRect& rect : fetched)
-        repaint_image_rect(rect);
-    if (m_backlog.empty())
-        set_fetch_task_running(false);
-    return fetched.size();
-}
-
-void FilterPreview::fetch_queued_targets_turn()
-{
-    if (m_view_paint_pending && Zelk::OS::get_time() - m_view_invalidated_at < VIEW_PAINT_WAIT)
-        return;
-    fetch_queued_targets();
-}
-
-void FilterPreview::fetch_all_queued_targets()
-{
-    while (!m_backlog.empty())
-        fetch_queued_targets(SIZE_MAX);
-}
-
-void FilterPreview::drop_queued_targets()
-{
-    m_backlog.clear();
-    set_fetch_task_running(false);
 }
 
 void FilterPreview::show_image_block(const IntRect& rect, const Zelk::Graphics::BitmapBase& bitmap)

@@ -9,7 +9,6 @@
 #include "Controls/BitmapWrapper.h"
 #include "Controls/Lists/AutoScrollTask.h"
 #include "Controls/Lists/ScrollableControl.h"
-#include "Controls/Preview/PreviewFetchBacklog.h"
 #include "Controls/Preview/PreviewGeometry.h"
 #include "Controls/Preview/PreviewImageCaches.h"
 #include "Controls/Preview/PreviewShadowTables.h"
@@ -251,23 +250,6 @@ public:
 
     // Pixels in.
     void fetch_rendered_blocks(const std::vector<RenderedBlock>& blocks);
-    // Finished targets fetched later, between inputs: the owner names the source they are read from
-    // (not owned; a new one drops the waiting targets) and queues each target as it finishes. Each pass
-    // of the form's environment fetches a slice of at most QUEUED_PIXELS_PER_TURN pixels (a single larger
-    // target alone), after the pass's input and painting; a preview without a form's environment fetches
-    // at once. A new image size drops the waiting targets.
-    static constexpr std::size_t QUEUED_PIXELS_PER_TURN = std::size_t(256) * 256;
-    void set_rendered_block_source(RenderedBlockSource* source);
-    void queue_rendered_target(const Zelk::Graphics::IntRect& rect);
-    // One slice (see PreviewFetchBacklog::fetch_slice); the number of targets fetched.
-    std::size_t fetch_queued_targets(std::size_t pixel_bound = QUEUED_PIXELS_PER_TURN);
-    // One pass's turn: nothing while the whole view waits for its repaint (a zoom, a scroll), for at most
-    // VIEW_PAINT_WAIT seconds, so that the new view is painted before more blocks come in; else a slice.
-    static constexpr double VIEW_PAINT_WAIT = 0.1;
-    void fetch_queued_targets_turn();
-    void fetch_all_queued_targets();
-    void drop_queued_targets();
-    std::size_t get_queued_target_count() const { return m_backlog.size(); }
     void show_image_block(const Zelk::Graphics::IntRect& rect, const Zelk::Graphics::BitmapBase& bitmap);
     void fill_block(const double (&color)[4], const Zelk::Graphics::IntRect& rect, bool to_source);
 
@@ -324,8 +306,6 @@ private:
     void delete_handlers();
     void update_offsets(int view_width, int view_height);
     void repaint_image_rect(const Zelk::Graphics::IntRect& rect);
-    bool has_fetch_environment() const;
-    void set_fetch_task_running(bool on);
     void press_tool(MouseEvent& event);
     void apply_named_cursor(const std::unique_ptr<CursorWrapper>& cursor);
     // The native view takes the control's current cursor (the arrow for none).
@@ -346,10 +326,6 @@ private:
     PVNLib::CacheStorage* m_storage;
     std::shared_ptr<PreviewImageCaches> m_caches;
     PreviewImageCaches::FetchSettings m_fetch;
-    PreviewFetchBacklog m_backlog;
-    // The whole view was invalidated (at that time) and has not been painted since.
-    bool m_view_paint_pending = false;
-    double m_view_invalidated_at = 0.0;
     int m_zoom = 1;
     int m_zoom_limit_scale = 1;
     int m_scale_factor = 1;

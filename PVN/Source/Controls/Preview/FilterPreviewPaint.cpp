@@ -138,7 +138,6 @@ struct FilterPreview::PaintState
 
 bool FilterPreview::on_render(Zelk::GraphicsContext& context, const Region& update_region)
 {
-    m_view_paint_pending = false;
     const ControlRect control = get_bounds();
     const int s = m_scale_factor;
     const ControlRect bounds{0, 0, control.width(), control.height()};

@@ -3,7 +3,6 @@
 #include "Application/Documents/Model/XProject.h"
 #include "Application/Documents/Rendering/PreviewRenderingStorage.h"
 #include "Application/Documents/Views/DocumentView.h"
-#include "Application/Documents/Views/DocumentViewBlocks.h"
 
 #include "../DocumentRender.h"
 #include "../DocumentTestServices.h"
@@ -168,54 +167,6 @@ TEST_F(DocumentViewTest, APlacedViewRendersAndReportsItsStates)
         ParvaneTest::run_environment(services.get_environment(), 0.1, false);
     EXPECT_TRUE(view->get_fetching_manager()->is_idle());
     EXPECT_TRUE(view->source_fetched);
-}
-
-// A finished block waits in the preview until its slice: at the end of the render none waits, and a waiting
-// block is read only while its item is still completed and no worker renders that block again.
-TEST_F(DocumentViewTest, AWaitingBlockIsReadOnlyWhileItsItemIsCompletedAndNotRenderedAgain)
-{
-    DocumentView* view = make_view();
-    EventCounter counter;
-    counter.environment = &services.get_environment();
-    view->on_render_state_changed.subscribe(Zelk::Events::make_invoke_adapter(&counter, &EventCounter::progress));
-    view->prepare_rendering(2);
-    PVN::PreviewRenderingStorage& storage = *render->document->get_preview_storage();
-    storage.set_export_channels(render->channels);
-    render->document->get_rendering_manager()->start_rendering();
-    services.get_environment().run();
-    ASSERT_EQ(counter.last_percent, 100);
-    EXPECT_EQ(view->get_preview()->get_queued_target_count(), 0u);
-
-    ASSERT_FALSE(storage.get_completed().empty());
-    const PVNLib::RenderingStorage::QueueItem done = *storage.get_completed().begin();
-    PVN::DocumentViewBlocks blocks(render->document.get());
-    std::vector<Controls::RenderedBlock> read;
-    const Zelk::Graphics::IntRect rect = blocks.finished(done);
-    EXPECT_TRUE(blocks.read_finished_target(rect, read));
-    blocks.release_read_target();
-    ASSERT_FALSE(read.empty());
-    EXPECT_EQ(read.front().rect.left, rect.left);
-    EXPECT_EQ(read.front().rect.top, rect.top);
-
-    // A worker renders the block again: its result will queue it anew.
-    blocks.finished(done);
-    PVNLib::RenderingStorage::QueueItem next_pass = done;
-    next_pass.pass = done.pass > 0 ? done.pass - 1 : done.pass + 1;
-    storage.set_queue({next_pass});
-    const PVNLib::RenderingStorage::QueueItem* again = storage.get_next_item(PVNLib::RestartMode::none, 0);
-    ASSERT_NE(again, nullptr);
-    const PVNLib::RenderingStorage::QueueItem running = *again;
-    read.clear();
-    EXPECT_FALSE(blocks.read_finished_target(rect, read));
-    EXPECT_TRUE(read.empty());
-    storage.return_queue_item(running, 0);
-    storage.clear_queue();
-
-    // A new render forgot the item.
-    blocks.finished(done);
-    storage.clear_completed();
-    EXPECT_FALSE(blocks.read_finished_target(rect, read));
-    EXPECT_TRUE(read.empty());
 }
 
 TEST_F(DocumentViewTest, RenderErrorsShowOneNoticePerKind)

@@ -10,7 +10,6 @@
 #include "Application/Documents/Rendering/PreviewRenderingStorage.h"
 #include "Controls/Preview/RenderedBlocks.h"
 #include "Application/Documents/Views/ColorInspector.h"
-#include "Application/Documents/Views/DocumentViewBlocks.h"
 #include "Application/Documents/Views/NotifyInterfaces.h"
 
 #include "Controls/Preview/FilterPreview.h"
@@ -124,9 +123,6 @@ DocumentView::DocumentView(Controls::Control* parent, Document* document, IColor
         m_notify_manager = services.create_notify_manager(m_preview, 12, 12);
         m_notify_manager->on_link.subscribe(make_invoke_adapter(this, &DocumentView::on_notify_link));
 
-        m_blocks = std::make_unique<DocumentViewBlocks>(m_document);
-        m_preview->set_rendered_block_source(m_blocks.get());
-
         m_sink = std::make_unique<FilterPreviewImageSink>(m_preview);
         m_fetching_manager = std::make_unique<FetchingManager>(&services.get_environment(), m_sink.get(),
                                                                m_document->get_data_exchange());
@@ -205,8 +201,6 @@ void DocumentView::release()
         }
     });
     deferred.run([&] { release_object(m_notice_timer); });
-    if (m_preview != nullptr)
-        m_preview->set_rendered_block_source(nullptr);
     m_sink.reset();
     deferred.run([&] { Controls::Panel::release(); });
     deferred.raise_if_any();
@@ -231,15 +225,8 @@ void DocumentView::raise_progress(PVNLib::UIEvent& event, std::int32_t percent, 
 
 // ---- Rendering objects ----
 
-void DocumentView::drop_finished_blocks()
-{
-    m_preview->drop_queued_targets();
-    m_blocks->clear();
-}
-
 void DocumentView::prepare_rendering(std::int32_t passes)
 {
-    drop_finished_blocks();
     m_document->create_preview_rendering_storage(this, passes);
     bind_rendering_events();
 }
@@ -259,7 +246,6 @@ void DocumentView::bind_rendering_events()
 
 void DocumentView::close_rendering()
 {
-    drop_finished_blocks();
     m_document->release_rendering();
     for (const wchar_t* id : {L"EditFilter", L"StackOverflowMessageID", L"LoopErrorMessageID"})
         if (m_notify_manager->has_message(id))
@@ -271,7 +257,6 @@ void DocumentView::reset_rendering_manager()
     for (const wchar_t* id : {L"EditFilter", L"UnsafeScriptMessageID"})
         if (m_notify_manager->has_message(id))
             m_notify_manager->remove_message(id);
-    drop_finished_blocks();
     m_document->create_rendering_manager();
 }
 

@@ -39,7 +39,6 @@ namespace PVN
 
 class Document;
 class DocumentNotifyEventArgs;
-class DocumentViewBlocks;
 class FetchingManager;
 class FilterPreviewImageSink;
 class IColorInspector;
@@ -127,8 +126,6 @@ private:
     void raise_view_event(PVNLib::UIEvent& event);
     void raise_progress(PVNLib::UIEvent& event, std::int32_t percent, bool finished);
     void bind_rendering_events();
-    // The finished blocks waiting in the preview belong to the storage that goes.
-    void drop_finished_blocks();
     void show_error_notice(const std::wstring& id, const std::wstring& sentence, const std::wstring& second_line);
     std::wstring shorten_to_notice(INotifyMessage& notice, const std::wstring& line);
     void close_preset_images_notice();
@@ -161,8 +158,6 @@ private:
     void on_notice_timer(Controls::TimerEventArgs& arguments);
 
     std::unique_ptr<FilterPreviewImageSink> m_sink;
-    // The finished blocks the preview fetches between inputs.
-    std::unique_ptr<DocumentViewBlocks> m_blocks;
     std::unique_ptr<FetchingManager> m_fetching_manager;
     std::unique_ptr<INotifyManager> m_notify_manager;
     Controls::FilterPreview* m_preview = nullptr;
