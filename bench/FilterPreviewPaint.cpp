@@ -8,6 +8,7 @@
 #include "Controls/Form.h"
 #include "Controls/Preview/FilterPreview.h"
 #include "PVNLib/Imaging/CacheStorage.h"
+#include "PVNLib/Imaging/RenderingBlock.h"
 #include "Zelk_UI_Qt/QtPainterContext.h"
 
 #include "support/PreviewCursorImages.h"
@@ -123,16 +124,17 @@ void BM_PreviewFetchBlock(benchmark::State& state)
     Scene& s = scene();
     s.preview->set_zoom(1);
     s.preview->set_view_mode(FilterPreview::VIEW_RESULT);
-    Zelk::Graphics::BitmapRGBA_F32 pixels(256, 256);
+    PVNLib::RenderingBlock block(PVNLib::RenderingBlock::Rectangle{1024, 1024, 1280, 1280}, false, false);
+    Zelk::Graphics::BitmapRGBA_F32& pixels = block.get_low_precision_bitmap();
     for (int y = 0; y < 256; ++y)
         for (int x = 0; x < 256; ++x)
             pixels.get_row(y)[x] = {{x / 255.0f, y / 255.0f, 0.5f, 0.75f}};
-    RenderedBlock block;
-    block.rect = {1024, 1024, 1280, 1280};
-    block.low_precision = &pixels;
+    block.set_complete(true);
+    PVNLib::RenderTarget target;
+    target.add(1, &block);
     s.preview->set_dither(state.range(0) != 0);
     for (auto _ : state)
-        s.preview->fetch_rendered_blocks({block});
+        s.preview->fetch_rendered_blocks(target, 0);
     state.counters["dither"] = static_cast<double>(state.range(0));
 }
 

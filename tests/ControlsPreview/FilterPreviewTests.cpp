@@ -164,15 +164,9 @@ TEST_F(PreviewFixture, FetchedPixelsAppearAtEveryZoom)
     preview->set_fetch_mode(FilterPreview::FETCH_OPAQUE);
     const BitmapRGBA_F32 red = solid(32, 32, 1, 0, 0);
     const BitmapRGBA_F32 blue = solid(32, 32, 0, 0, 1);
-    RenderedBlock left_block;
-    left_block.rect = {0, 0, 32, 32};
-    left_block.low_precision = &red;
-    RenderedBlock right_block;
-    right_block.rect = {32, 0, 64, 32};
-    right_block.low_precision = &blue;
     // Each target covers one rectangle (its channels' blocks).
-    preview->fetch_rendered_blocks({left_block});
-    preview->fetch_rendered_blocks({right_block});
+    preview->fetch_rendered_blocks(FinishedTarget().add(1, {0, 0, 32, 32}, red).target, 0);
+    preview->fetch_rendered_blocks(FinishedTarget().add(1, {32, 0, 64, 32}, blue).target, 0);
     preview->scroll_to_start(true);
 
     QImage one = grab();
@@ -201,16 +195,51 @@ TEST_F(PreviewFixture, FetchedPixelsAppearAtEveryZoom)
     EXPECT_EQ(rgb_at(half, 20 + offset3.x + 16, 20 + offset3.y + 5), (Rgb{0, 0, 255}));
 }
 
+// A block still in progress in a coarse pass shows each rendered pixel as a square of the pass's pixel step (pass 3:
+// 4 x 4, aligned in the image); the same block complete, or of a full pass, shows its own pixels. A block in
+// progress of a pass without a pixel step is refused with the renderer's message.
+TEST_F(PreviewFixture, ABlockInProgressShowsThePassesSquares)
+{
+    preview->set_margin(20);
+    preview->set_image_size(64, 64);
+    preview->set_fetch_mode(FilterPreview::FETCH_OPAQUE);
+    BitmapRGBA_F32 pixels = solid(8, 8, 0, 0, 1);
+    pixels.get_row(4)[4].channels[0] = 1;
+    pixels.get_row(4)[4].channels[2] = 0;
+    FinishedTarget finished;
+    finished.add(1, {0, 0, 8, 8}, pixels);
+    PVNLib::RenderingBlock& block = finished.target.get_lead_block();
+    preview->scroll_to_start(true);
+    const Zelk::Graphics::IntPoint offset = preview->get_image_offset();
+    const int left = 20 + offset.x;
+    const int top = 20 + offset.y;
+    struct Case
+    {
+        bool complete;
+        PVNLib::RenderPass pass;
+        Rgb beside; // the pixel right of and below the red one
+    };
+    for (const Case c : {Case{false, 3, {255, 0, 0}}, Case{true, 3, {0, 0, 255}}, Case{false, 1, {0, 0, 255}}})
+    {
+        SCOPED_TRACE(c.pass);
+        block.set_complete(c.complete);
+        preview->fetch_rendered_blocks(finished.target, c.pass);
+        const QImage image = grab();
+        EXPECT_EQ(rgb_at(image, left + 4, top + 4), (Rgb{255, 0, 0}));
+        EXPECT_EQ(rgb_at(image, left + 7, top + 7), c.beside);
+        EXPECT_EQ(rgb_at(image, left + 3, top + 3), (Rgb{0, 0, 255}));
+    }
+    block.set_complete(false);
+    EXPECT_THROW(preview->fetch_rendered_blocks(finished.target, 9), Zelk::RuntimeError);
+}
+
 TEST_F(PreviewFixture, TheSplitViewShowsTheSourceLeftOfTheDivider)
 {
     preview->set_margin(20);
     preview->set_image_size(64, 64);
     preview->set_fetch_mode(FilterPreview::FETCH_OPAQUE);
     const BitmapRGBA_F32 red = solid(64, 64, 1, 0, 0);
-    RenderedBlock block;
-    block.rect = {0, 0, 64, 64};
-    block.low_precision = &red;
-    preview->fetch_rendered_blocks({block});
+    preview->fetch_rendered_blocks(FinishedTarget().add(1, {0, 0, 64, 64}, red).target, 0);
     Zelk::Graphics::BitmapRGBA_U8 green(64, 64);
     for (int y = 0; y < 64; ++y)
         for (int x = 0; x < 64; ++x)
@@ -254,13 +283,9 @@ TEST_F(PreviewFixture, ChoosingAChannelAlreadyHeldRepaints)
     preview->set_channels(1 | 2, 1, L"Colour");
     const BitmapRGBA_F32 red = solid(64, 64, 1, 0, 0);
     const BitmapRGBA_F32 green = solid(64, 64, 0, 1, 0);
-    RenderedBlock colour;
-    colour.rect = {0, 0, 64, 64};
-    colour.low_precision = &red;
-    RenderedBlock height = colour;
-    height.channel = 2;
-    height.low_precision = &green;
-    preview->fetch_rendered_blocks({colour, height});
+    FinishedTarget finished;
+    finished.add(1, {0, 0, 64, 64}, red).add(2, {0, 0, 64, 64}, green);
+    preview->fetch_rendered_blocks(finished.target, 0);
     QWidget* view = preview->get_handle().get_view()->get_native_view();
     PaintCounter paints;
     view->installEventFilter(&paints);

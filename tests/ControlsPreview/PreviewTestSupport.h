@@ -9,7 +9,9 @@
 
 #include "Controls/Form.h"
 #include "Controls/Preview/FilterPreview.h"
+#include "PVNLib/Graph/RenderTarget.h"
 #include "PVNLib/Imaging/CacheStorage.h"
+#include "PVNLib/Imaging/RenderingBlock.h"
 #include "Zelk_Core/Kernel.h"
 #include "Zelk_UI/NSResponder_Wrapper.h"
 #include "Zelk_UI/PlatformEvent.h"
@@ -25,6 +27,7 @@
 #include <array>
 #include <filesystem>
 #include <memory>
+#include <vector>
 
 #include <unistd.h>
 
@@ -39,6 +42,32 @@ using ParvaneTest::send_key;
 using ParvaneTest::send_magnify;
 using ParvaneTest::send_mouse;
 using ParvaneTest::send_wheel;
+
+// A finished render target as a render's storage hands it over: low-precision blocks holding copies of the given
+// pixels, each complete.
+class FinishedTarget
+{
+public:
+    FinishedTarget& add(std::uint64_t channel, const Zelk::Graphics::IntRect& rect,
+                        const Zelk::Graphics::BitmapRGBA_F32& pixels)
+    {
+        auto block = std::make_unique<PVNLib::RenderingBlock>(
+            PVNLib::RenderingBlock::Rectangle{rect.left, rect.top, rect.right, rect.bottom}, false, false);
+        auto& bitmap = block->get_low_precision_bitmap();
+        for (int y = 0; y < rect.bottom - rect.top; ++y)
+            for (int x = 0; x < rect.right - rect.left; ++x)
+                bitmap.get_row(y)[x] = pixels.get_row(y)[x];
+        block->set_complete(true);
+        target.add(channel, block.get());
+        m_blocks.push_back(std::move(block));
+        return *this;
+    }
+
+    PVNLib::RenderTarget target;
+
+private:
+    std::vector<std::unique_ptr<PVNLib::RenderingBlock>> m_blocks;
+};
 
 class PreviewFixture : public ::testing::Test
 {

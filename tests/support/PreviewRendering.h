@@ -117,7 +117,7 @@ public:
     // pixel step until the block is complete.
     std::vector<Controls::RenderedBlock> describe(const QueueItem& item) const
     {
-        return Controls::RenderedBlocks::describe(get_render_target(item));
+        return Controls::RenderedBlocks::describe(get_render_target(item), item.pass);
     }
 
 private:
@@ -210,15 +210,15 @@ private:
             m_storage->queue_next_pass(arguments.item);
         if (arguments.result != PVNLib::RenderResult::aborted)
         {
-            const std::vector<Controls::RenderedBlock> blocks = m_storage->describe(arguments.item);
+            const PVNLib::RenderTarget target = m_storage->get_render_target(arguments.item);
             const auto start = std::chrono::steady_clock::now();
             const double running = thread_seconds();
-            m_preview.fetch_rendered_blocks(blocks);
+            m_preview.fetch_rendered_blocks(target, arguments.item.pass);
             if (fetch_timed)
                 fetch_timed(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
                             thread_seconds() - running);
             if (after_fetch)
-                after_fetch(blocks);
+                after_fetch(m_storage->describe(arguments.item));
         }
         if (m_manager->is_rendering_complete())
             m_ui.stop();

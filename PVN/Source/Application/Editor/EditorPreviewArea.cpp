@@ -164,7 +164,7 @@ void EditorPreviewArea::on_preview_complete(PVNLib::RenderCompleteEventArgs& arg
             refresh = true;
         }
     }
-    m_controls.preview->fetch_rendered_blocks(Controls::RenderedBlocks::describe(target));
+    m_controls.preview->fetch_rendered_blocks(target, arguments.item.pass);
     if (refresh && m_session.get_preview_manager()->get_settings(true).seamless)
         m_controls.preview->show_tiled_view();
 }
@@ -177,7 +177,7 @@ void EditorPreviewArea::show_curve_block(const PVNLib::RenderCompleteEventArgs& 
         return;
     const PVNLib::RenderTarget target = m_session.get_preview_storage()->get_render_target(arguments.item);
     Controls::FilterPreview& preview = *m_controls.preview;
-    for (const Controls::RenderedBlock& block : Controls::RenderedBlocks::describe(target))
+    for (const Controls::RenderedBlock& block : Controls::RenderedBlocks::describe(target, arguments.item.pass))
         if (block.channel == 1 && block.low_precision != nullptr)
         {
             preview.draw_curve_region(*block.low_precision, block.rect);

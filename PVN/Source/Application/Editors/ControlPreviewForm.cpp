@@ -7,7 +7,6 @@
 #include "Application/Documents/Model/Artboard.h"
 #include "Application/Documents/Model/Document.h"
 #include "Application/Documents/Model/DocumentServices.h"
-#include "Controls/Preview/RenderedBlocks.h"
 #include "Application/Editors/PlacementPreviewSize.h"
 #include "Application/Editors/PlacementPreviewStorage.h"
 #include "Application/Services/MessageBoxes.h"
@@ -726,8 +725,7 @@ void ControlPreviewForm::on_render_complete(PVNLib::RenderCompleteEventArgs& arg
     if (!m_storage || arguments.item.tag != m_storage->get_generation() || m_show_original)
         return;
     if (arguments.result == PVNLib::RenderResult::done)
-        m_preview->fetch_rendered_blocks(
-            Controls::RenderedBlocks::describe(m_storage->get_render_target(arguments.item)));
+        m_preview->fetch_rendered_blocks(m_storage->get_render_target(arguments.item), arguments.item.pass);
     if (m_rendering_manager->is_rendering_complete())
         m_preview->invalidate();
 }

@@ -12,7 +12,6 @@
 #include "Application/Documents/Model/InvalidPreviewException.h"
 #include "Application/Documents/Model/StandardImageSets.h"
 #include "Application/Documents/Rendering/OldTypeRenderingStorage.h"
-#include "Controls/Preview/RenderedBlocks.h"
 #include "Application/OnlineLibrary/DownloadWindowRules.h"
 #include "Application/Dialogs/AboutPanel.h"
 #include "Application/Services/MessageBoxes.h"
@@ -550,8 +549,8 @@ void DownloadFiltersForm::on_render_complete(PVNLib::RenderCompleteEventArgs& ar
     if (!has_open_filter())
         Zelk::StateError(L"Filter was not opened in Download Filters form.").raise();
     if (arguments.result == PVNLib::RenderResult::done)
-        m_preview.preview->fetch_rendered_blocks(
-            Controls::RenderedBlocks::describe(m_preview.storage->get_render_target(arguments.item)));
+        m_preview.preview->fetch_rendered_blocks(m_preview.storage->get_render_target(arguments.item),
+                                                 arguments.item.pass);
     if (!m_preview.manager->is_rendering_complete())
         return;
     m_preview.preview->invalidate();

@@ -1,7 +1,6 @@
 #include "Application/OnlineLibrary/RenderPage.h"
 
 #include "Application/Documents/Model/StandardImageSets.h"
-#include "Controls/Preview/RenderedBlocks.h"
 #include "Application/Documents/Rendering/SubmitRenderingStorage.h"
 #include "Application/Documents/Rendering/RenderingRelease.h"
 #include "Application/OnlineLibrary/AboutPage.h"
@@ -281,7 +280,7 @@ void RenderPage::on_render_complete(PVNLib::RenderCompleteEventArgs& arguments)
 {
     if (arguments.result != PVNLib::RenderResult::done)
         return;
-    m_preview->fetch_rendered_blocks(Controls::RenderedBlocks::describe(m_storage->get_render_target(arguments.item)));
+    m_preview->fetch_rendered_blocks(m_storage->get_render_target(arguments.item), arguments.item.pass);
     if (m_manager->is_rendering_complete())
     {
         m_preview->invalidate();

@@ -4,6 +4,7 @@
 #include "Controls/Form.h"
 #include "Controls/Preview/PreviewComposition.h"
 #include "Controls/Preview/PreviewZoom.h"
+#include "Controls/Preview/RenderedBlocks.h"
 #include "Controls/SystemColors.h"
 #include "Controls/SystemServices.h"
 #include "Controls/TimerWrapper.h"
@@ -415,9 +416,10 @@ void FilterPreview::repaint_image_rect(const IntRect& rect)
     invalidate_rect({(zoomed.left + dx) / s, (zoomed.top + dy) / s, (zoomed.right + dx) / s, (zoomed.bottom + dy) / s});
 }
 
-void FilterPreview::fetch_rendered_blocks(const std::vector<RenderedBlock>& blocks)
+void FilterPreview::fetch_rendered_blocks(const PVNLib::RenderTarget& target, PVNLib::RenderPass pass)
 {
-    if (const std::optional<IntRect> last = m_caches->fetch_rendered_blocks(blocks, m_fetch))
+    if (const std::optional<IntRect> last =
+            m_caches->fetch_rendered_blocks(RenderedBlocks::describe(target, pass), m_fetch))
         repaint_image_rect(*last);
 }
 

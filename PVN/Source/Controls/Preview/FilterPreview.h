@@ -13,6 +13,8 @@
 #include "Controls/Preview/PreviewImageCaches.h"
 #include "Controls/Preview/PreviewShadowTables.h"
 #include "Controls/Preview/RenderedBlock.h"
+#include "PVNLib/Graph/RenderTarget.h"
+#include "PVNLib/Imaging/RenderPasses.h"
 #include "Zelk_Core/Environment.h"
 
 #include <array>
@@ -249,7 +251,8 @@ public:
     const std::wstring& get_body_text() const { return m_body_text; }
 
     // Pixels in.
-    void fetch_rendered_blocks(const std::vector<RenderedBlock>& blocks);
+    // Every block of a finished render target of the pass, into the result caches of its channel.
+    void fetch_rendered_blocks(const PVNLib::RenderTarget& target, PVNLib::RenderPass pass);
     void show_image_block(const Zelk::Graphics::IntRect& rect, const Zelk::Graphics::BitmapBase& bitmap);
     void fill_block(const double (&color)[4], const Zelk::Graphics::IntRect& rect, bool to_source);
 

@@ -6,7 +6,7 @@
 namespace Controls
 {
 
-std::vector<RenderedBlock> RenderedBlocks::describe(const PVNLib::RenderTarget& target)
+std::vector<RenderedBlock> RenderedBlocks::describe(const PVNLib::RenderTarget& target, PVNLib::RenderPass pass)
 {
     std::vector<RenderedBlock> blocks;
     target.for_each([&](PVNLib::RenderingBlock& block, std::uint64_t channel) {
@@ -18,7 +18,6 @@ std::vector<RenderedBlock> RenderedBlocks::describe(const PVNLib::RenderTarget& 
             record.high_precision = &block.get_high_precision_bitmap();
         else
             record.low_precision = &block.get_low_precision_bitmap();
-        const PVNLib::RenderPass pass = block.get_current_pass();
         record.pixel_step = block.is_complete() || pass < 2 ? 1 : PVNLib::get_pixel_step(pass);
         blocks.push_back(record);
     });

@@ -1,11 +1,11 @@
-// A render target described as the rendered-block records the filter preview takes: a block of a coarse
-// progressive pass shows squares of the pass's pixel step until it is complete. Every feeder of a preview
-// (documents, editors, the online library's pages, the tests) describes its finished targets here.
+// A render target of one render pass described as the rendered-block records the preview's caches take: a block of
+// a coarse progressive pass (2, 3 or 4) shows squares of the pass's pixel step until it is complete.
 #pragma once
 
 #include "Controls/Preview/RenderedBlock.h"
 
 #include "PVNLib/Graph/RenderTarget.h"
+#include "PVNLib/Imaging/RenderPasses.h"
 
 #include <vector>
 
@@ -15,7 +15,8 @@ namespace Controls
 class RenderedBlocks
 {
 public:
-    static std::vector<RenderedBlock> describe(const PVNLib::RenderTarget& target);
+    // RuntimeError "Cannot get pixel step for invalid render pass %i." for a block in progress of another pass.
+    static std::vector<RenderedBlock> describe(const PVNLib::RenderTarget& target, PVNLib::RenderPass pass);
 };
 
 } // namespace Controls

@@ -8,7 +8,6 @@
 #include "Application/Documents/Model/DocumentServices.h"
 #include "Application/Documents/Model/OwnedObjects.h"
 #include "Application/Documents/Rendering/PreviewRenderingStorage.h"
-#include "Controls/Preview/RenderedBlocks.h"
 #include "Application/Documents/Views/ColorInspector.h"
 #include "Application/Documents/Views/NotifyInterfaces.h"
 
@@ -600,7 +599,7 @@ void DocumentView::on_render_complete(PVNLib::RenderCompleteEventArgs& arguments
     const bool seamless = manager.get_settings(true).seamless;
     if (arguments.result == PVNLib::RenderResult::done)
     {
-        m_preview->fetch_rendered_blocks(Controls::RenderedBlocks::describe(storage.get_render_target(arguments.item)));
+        m_preview->fetch_rendered_blocks(storage.get_render_target(arguments.item), arguments.item.pass);
         const double fraction = storage.get_progress().first;
         const std::int32_t percent = std::isfinite(fraction) ? Zelk::Math::truncate_to_int(fraction * 100) : 0;
         raise_progress(on_render_progress, percent, manager.is_rendering_complete());
