@@ -254,14 +254,12 @@ TEST_F(FilterEditorPreviewTest, SeamlessTilingTilesThePreviewAndAScriptComponent
         editor.preview_area().update_properties_panel();
         ASSERT_TRUE(editor.get_window_parts().tab_area->is_visible());
         EXPECT_FALSE(editor.get_filter_controls().get_seamless_control().is_enabled());
-        EXPECT_FALSE(editor.get_filter_controls().get_seamless_label().is_enabled());
         EXPECT_FALSE(editor.get_form().get_main_menu().get_item(Ids::SHOW_BORDER)->is_enabled());
         ASSERT_TRUE(preview_rendered(editor));
         EXPECT_FALSE(preview.is_tiled_view());
         // Undone, the filter tiles again and the box comes back (the Settings page's controls are made anew).
         editor.get_undo_list().undo();
         EXPECT_TRUE(editor.get_filter_controls().get_seamless_control().is_enabled());
-        EXPECT_TRUE(editor.get_filter_controls().get_seamless_label().is_enabled());
     });
 }
 

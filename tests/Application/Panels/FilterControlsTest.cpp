@@ -16,6 +16,7 @@
 #include "Controls/Form.h"
 #include <QCoreApplication>
 #include "Controls/Lists/ScrollBox.h"
+#include "Controls/MessageEvents.h"
 #include "Controls/Widgets/ColorMapControl.h"
 #include "Controls/Widgets/GrayscaleMapControl.h"
 #include "Controls/Widgets/SpinNumericEdit.h"
@@ -187,6 +188,49 @@ TEST_F(FilterControlsTest, RowsFixedControlsAndRefreshingWithoutEvents)
     panel->reset();
     EXPECT_EQ(panel->get_row_count(), 0u);
     EXPECT_EQ(panel->get_size_lock_control().get_bounds().top, 0);
+}
+
+// Focus gained by a control below the visible part scrolls its bottom to 16 points above the box's bottom edge,
+// by one above it scrolls its top to 16 points below the top edge; a control in view and focus lost scroll
+// nothing.
+TEST_F(FilterControlsTest, FocusScrollsTheFocusedRowOrFixedControlIntoViewWithAMargin)
+{
+    // A row and the fixed controls in a panel too short for them.
+    host->set_bounds({0, 0, 400, 120});
+    panel->attach(host);
+    load(L"engine/classes/IntSliderControl.pvxml");
+    panel->rebuild(main_manager, &filter);
+    panel->arrange_rows(filter);
+    ASSERT_EQ(panel->get_row_count(), 1u);
+    Controls::ScrollBox& box = *panel->get_scroll_box();
+    const double v = box.get_bounds().height();
+    const auto focus = [&](Controls::Control* control, bool gained) {
+        Zelk::NativeEvent record(0, 0);
+        Controls::MessageEvent message(record);
+        message.processed = true;
+        Controls::FocusEvent event(message, gained);
+        event.processed = true;
+        Controls::FocusEventArgs args(control, event);
+        panel->on_control_focus(args);
+        return box.get_scroll_point().y;
+    };
+    Controls::ValueControl& size = panel->get_size_control();
+    const Controls::ControlRect bounds = size.get_bounds();
+    ASSERT_GT(bounds.bottom, v);
+    EXPECT_EQ(focus(&size, false), 0) << "focus lost";
+    EXPECT_EQ(focus(&size, true), bounds.bottom - v + 16);
+    panel->set_scroll_position({0, 1000});
+    const double bottom = box.get_scroll_point().y;
+    ASSERT_GT(bottom, bounds.top);
+    EXPECT_EQ(focus(&size, false), bottom) << "focus lost";
+    EXPECT_EQ(focus(&size, true), bounds.top - 16);
+    // A row's lock lies inside its row panel, which is what is measured: in view, nothing scrolls.
+    panel->set_scroll_position({0, 0});
+    const auto& row = *panel->get_rows().front();
+    EXPECT_EQ(focus(row.m_lock, true), 0);
+    // A control outside the content scrolls nothing.
+    panel->set_scroll_position({0, bottom});
+    EXPECT_EQ(focus(host, true), bottom);
 }
 
 // Arranging numbers each row's control as the class its control type requires: a row whose control is of

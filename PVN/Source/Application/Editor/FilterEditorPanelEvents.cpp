@@ -80,7 +80,6 @@ void EditorPanelEvents::show_settings_values()
     size.set_enabled(preview.has_size());
     controls.get_size_lock_control().set_enabled(preview.has_size());
     seamless.set_enabled(preview.can_be_seamless());
-    controls.get_seamless_label().set_enabled(preview.can_be_seamless());
     FilterControlsParts::muted(variation.change_event, [&] {
         variation.set_value(static_cast<std::uint32_t>(std::clamp(settings.variation, 1, 30000)));
     });

@@ -585,13 +585,6 @@ Controls::CheckBox& FilterControls::get_seamless_control() const
     return *m_seamless_check_box;
 }
 
-Controls::Label& FilterControls::get_seamless_label() const
-{
-    if (m_seamless_label == nullptr)
-        throw Zelk::StateError(L"Seamless label not initialized in FilterControls");
-    return *m_seamless_label;
-}
-
 RandomizePanel& FilterControls::get_randomize_control() const
 {
     if (m_randomize_panel == nullptr)

@@ -189,8 +189,6 @@ public:
     Controls::ValueControl& get_variation_control() const;
     Controls::LockedControl& get_variation_lock_control() const;
     Controls::CheckBox& get_seamless_control() const;
-    // The caption left of the box; it shows the box's enabled state.
-    Controls::Label& get_seamless_label() const;
     RandomizePanel& get_randomize_control() const;
     Controls::Panel* get_main_panel() const { return m_main_panel; }
     Controls::Panel* get_message_panel() const { return m_message_panel; }
