@@ -301,19 +301,25 @@ TEST_F(BrowserLibraryCheckTest, TheAutomaticCheckIsASilentHandshakeAndASilentChe
     }
 }
 
-// A newer service answers the silent handshake with a mismatch: the notice of a newer program, and no check.
+// A service of another version answers the silent handshake with a mismatch and no check follows; only a newer
+// one brings the notice of a newer program (an older service announces no update of this program).
 TEST_F(BrowserLibraryCheckTest, ANewerServiceAnnouncesTheProgramUpdateWithoutACheck)
 {
     PVNCommon::Options& options = application->get_options();
     options.set_library_check_type(0);
     options.set_usage_stats_sending_type(2);
-    answer_version(1);
-    EXPECT_TRUE(run_checks(0).empty());
-    ASSERT_TRUE(run_until([&] { return !answers.handshakes.empty(); }, 60, false));
-    run_until([] { return false; }, 0.3, false);
-    EXPECT_TRUE(notice_shown(L"ToolsUpdates"));
-    EXPECT_TRUE(answers.checks.empty());
-    EXPECT_EQ(calls("GetCategoriesListEx"), 0u);
+    for (const int step : {-1, 1})
+    {
+        SCOPED_TRACE(step);
+        answers = Answers();
+        answer_version(step);
+        EXPECT_TRUE(run_checks(0).empty());
+        ASSERT_TRUE(run_until([&] { return !answers.handshakes.empty(); }, 60, false));
+        run_until([] { return false; }, 0.3, false);
+        EXPECT_EQ(notice_shown(L"ToolsUpdates"), step > 0);
+        EXPECT_TRUE(answers.checks.empty());
+        EXPECT_EQ(calls("GetCategoriesListEx"), 0u);
+    }
 }
 
 // "Ask me before checking": the question, then the connection and the check under their windows; the check's

@@ -18,6 +18,7 @@
 #include "PVNLib/Library/LibraryStructure.h"
 #include "PVNLib/Online/DownloadEvents.h"
 
+#include "Application/SaveAnswers.h"
 #include "Zelk_Graphics/ImageFile.h"
 #include "Zelk_IO/File.h"
 
@@ -225,7 +226,12 @@ TEST_F(BrowserStartChecksTest, AnOpenedPictureReplacesTheDefaultImageAndItsNotic
         G::write_png(bitmap, file, G::png_rgba, G::png_channel_8_bits, G::png_compression_default);
         file.release();
     }
-    window->load_source_image(picture, 0, true);
+    // The notice's link opens the picture as the main image through the open panel.
+    {
+        ParvaneApplicationTest::SaveAnswers answers(home.root() / "picture.png",
+                                                    {window_of(window->get_form()).get_native_window()});
+        window->on_link_clicked(L"OpenLink");
+    }
     ASSERT_TRUE(run_until([&] { return !window->is_loading_image(); }, 30, false));
     EXPECT_EQ(window->get_active_document()->get_standard_image_id(), picture);
     EXPECT_EQ(application->get_preferences().get_new_open_images_count(), opened + 1);

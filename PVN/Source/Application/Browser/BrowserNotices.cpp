@@ -148,6 +148,8 @@ void FilterBrowserForm::on_link_clicked(const std::wstring& id)
         select_filter_into_artboard(storage.find_filter(link.filter_id));
         break;
     case Action::OpenImage:
+        open_source_image(0);
+        break;
     case Action::None:
         break;
     }
