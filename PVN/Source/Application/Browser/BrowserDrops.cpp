@@ -444,55 +444,81 @@ void FilterBrowserForm::open_dropped_files(const std::vector<std::wstring>& path
 
 // ---- The controls' drag and drop events ----
 
+bool BrowserTreeArea::is_column_drag(const Zelk::Object* source) const
+{
+    return source == m_library.get_tree() || source == m_library.get_list();
+}
+
+void BrowserTreeArea::on_tree_context_menu(Controls::ContextMenuEventArgs& arguments)
+{
+    m_window.count_handled_event();
+    show_tree_context_menu(arguments.point);
+}
+
+void BrowserTreeArea::on_filter_list_context_menu(Controls::ContextMenuEventArgs& arguments)
+{
+    m_window.count_handled_event();
+    show_list_context_menu(arguments.point);
+}
+
+void BrowserTreeArea::on_tree_drag_start(Controls::DragStartQueryEventArgs& arguments)
+{
+    arguments.allowed = true;
+}
+
+void BrowserTreeArea::on_tree_drag_get_data(Controls::DragGetDataArgs& arguments)
+{
+    m_commands.begin_tree_drag();
+    arguments.data = this;
+}
+
+void BrowserTreeArea::on_tree_drag_over(Controls::DragOverQueryEventArgs& arguments)
+{
+    arguments.effect = is_column_drag(arguments.source)
+                           ? m_commands.tree_drop_effect(tree_entry_at(*m_library.get_tree(), arguments.point),
+                                                         option_of(arguments.modifiers))
+                           : 0;
+}
+
+void BrowserTreeArea::on_tree_drop(Controls::DropEventArgs& arguments)
+{
+    m_window.count_handled_event();
+    if (is_column_drag(arguments.source))
+    {
+        PVNLib::FilterCategory* target = tree_entry_at(*m_library.get_tree(), arguments.point);
+        run_reporting_failure(m_window.get_form(),
+                              [&] { m_commands.drop_on_tree(target, option_of(arguments.modifiers)); });
+    }
+    drag_control = nullptr;
+}
+
+void BrowserTreeArea::on_filter_list_drag_over(Controls::DragOverQueryEventArgs& arguments)
+{
+    arguments.effect = DragRules::filter_list_drag_effect(is_column_drag(arguments.source) && drag_control != nullptr,
+                                                          option_of(arguments.modifiers));
+}
+
 void BrowserTreeArea::bind_drags()
 {
+    using Zelk::Events::make_invoke_adapter;
     Controls::TreeView& tree = *m_library.get_tree();
     Controls::ListBox& list = *m_library.get_list();
-    const auto ours = [this](const Zelk::Object* source) {
-        return source == m_library.get_tree() || source == m_library.get_list();
-    };
+    const auto ours = [this](const Zelk::Object* source) { return is_column_drag(source); };
     tree.set_allow_drag(true);
     list.set_allow_drag(true);
-    tree.m_context_menu_event.set_handler(call<Controls::ContextMenuEventArgs>([this](auto& arguments) {
-        m_window.count_handled_event();
-        show_tree_context_menu(arguments.point);
-    }));
-    list.m_context_menu_event.set_handler(call<Controls::ContextMenuEventArgs>([this](auto& arguments) {
-        m_window.count_handled_event();
-        show_list_context_menu(arguments.point);
-    }));
-    tree.m_drag_start_query_event.set_handler(
-        call<Controls::DragStartQueryEventArgs>([](auto& arguments) { arguments.allowed = true; }));
-    tree.m_drag_data_event.set_handler(call<Controls::DragGetDataArgs>([this](auto& arguments) {
-        m_commands.begin_tree_drag();
-        arguments.data = this;
-    }));
-    tree.m_drag_over_query_event.set_handler(call<Controls::DragOverQueryEventArgs>([this, ours](auto& arguments) {
-        arguments.effect = ours(arguments.source)
-                               ? m_commands.tree_drop_effect(tree_entry_at(*m_library.get_tree(), arguments.point),
-                                                             option_of(arguments.modifiers))
-                               : 0;
-    }));
-    tree.m_drop_event.set_handler(call<Controls::DropEventArgs>([this, ours](auto& arguments) {
-        m_window.count_handled_event();
-        if (ours(arguments.source))
-        {
-            PVNLib::FilterCategory* target = tree_entry_at(*m_library.get_tree(), arguments.point);
-            run_reporting_failure(m_window.get_form(),
-                                  [&] { m_commands.drop_on_tree(target, option_of(arguments.modifiers)); });
-        }
-        drag_control = nullptr;
-    }));
+    tree.m_context_menu_event.set_handler(make_invoke_adapter(this, &BrowserTreeArea::on_tree_context_menu));
+    list.m_context_menu_event.set_handler(make_invoke_adapter(this, &BrowserTreeArea::on_filter_list_context_menu));
+    tree.m_drag_start_query_event.set_handler(make_invoke_adapter(this, &BrowserTreeArea::on_tree_drag_start));
+    tree.m_drag_data_event.set_handler(make_invoke_adapter(this, &BrowserTreeArea::on_tree_drag_get_data));
+    tree.m_drag_over_query_event.set_handler(make_invoke_adapter(this, &BrowserTreeArea::on_tree_drag_over));
+    tree.m_drop_event.set_handler(make_invoke_adapter(this, &BrowserTreeArea::on_tree_drop));
     list.m_drag_start_query_event.set_handler(call<Controls::DragStartQueryEventArgs>(
         [this](auto& arguments) { arguments.allowed = !m_library.get_list()->model().get_marked_indices().empty(); }));
     list.m_drag_data_event.set_handler(call<Controls::DragGetDataArgs>([this](auto& arguments) {
         m_commands.begin_list_drag();
         arguments.data = this;
     }));
-    list.m_drag_over_query_event.set_handler(call<Controls::DragOverQueryEventArgs>([this, ours](auto& arguments) {
-        arguments.effect = DragRules::filter_list_drag_effect(ours(arguments.source) && drag_control != nullptr,
-                                                              option_of(arguments.modifiers));
-    }));
+    list.m_drag_over_query_event.set_handler(make_invoke_adapter(this, &BrowserTreeArea::on_filter_list_drag_over));
     list.m_drop_event.set_handler(call<Controls::DropEventArgs>([this, ours](auto& arguments) {
         m_window.count_handled_event();
         if (ours(arguments.source))

@@ -13,7 +13,12 @@
 
 namespace Controls
 {
+class ContextMenuEventArgs;
 class Control;
+class DragGetDataArgs;
+class DragOverQueryEventArgs;
+class DragStartQueryEventArgs;
+class DropEventArgs;
 class ListBox;
 } // namespace Controls
 
@@ -65,6 +70,14 @@ public:
     // At a point of the control, or (-1, -1) from the keyboard.
     void show_tree_context_menu(const Zelk::NativePoint& point);
     void show_list_context_menu(const Zelk::NativePoint& point);
+    // The handlers of the tree's and the list's context menus and of the drags over them.
+    void on_tree_context_menu(Controls::ContextMenuEventArgs& arguments);
+    void on_filter_list_context_menu(Controls::ContextMenuEventArgs& arguments);
+    void on_tree_drag_start(Controls::DragStartQueryEventArgs& arguments);
+    void on_tree_drag_get_data(Controls::DragGetDataArgs& arguments);
+    void on_tree_drag_over(Controls::DragOverQueryEventArgs& arguments);
+    void on_tree_drop(Controls::DropEventArgs& arguments);
+    void on_filter_list_drag_over(Controls::DragOverQueryEventArgs& arguments);
 
     // The dragged sub-folders and filters in order (not owned), the category they come from, and the control the
     // drag started in (the tree or the list; null while no drag of the column runs).
@@ -73,6 +86,8 @@ public:
     const Controls::Control* drag_control = nullptr;
 
 private:
+    // A drag that started in the tree or the list.
+    bool is_column_drag(const Zelk::Object* source) const;
     // Shows the items at the point of the control and runs the chosen one.
     void show_context_menu(const std::vector<CategoryMenus::Item>& items, Controls::Control& control,
                            const Zelk::NativePoint& at, bool from_list);
