@@ -316,3 +316,21 @@ TEST_F(PreviewFixture, AScaleNotificationDividesTheSizesByItsFactor)
     EXPECT_EQ(preview->get_geometry().sphere, 54.5);
     EXPECT_EQ(preview->get_geometry().marker, 7.5);
 }
+
+// The view rectangle and the menu button follow the view bitmap: a picture made anew in it by its owner is centred
+// in the control's height at once, without another geometry.
+TEST_F(PreviewFixture, AReplacedViewBitmapIsPlacedAgain)
+{
+    EXPECT_EQ(preview->get_view_rect().right - preview->get_view_rect().left, 181);
+    preview->get_view_bitmap().create({100, 100}, 1);
+    const auto view = preview->get_view_rect();
+    EXPECT_EQ(view.left, 40);
+    EXPECT_EQ(view.top, 40);
+    EXPECT_EQ(view.right, 140);
+    EXPECT_EQ(view.bottom, 140);
+    const auto menu = preview->get_menu_button_rect();
+    EXPECT_EQ(menu.left, 116);
+    EXPECT_EQ(menu.top, 6);
+    EXPECT_EQ(menu.right, 134);
+    EXPECT_EQ(menu.bottom, 24);
+}

@@ -108,6 +108,8 @@ EnvironmentPreviewControl::EnvironmentPreviewControl(Control* parent, const std:
         for (int i = 0; i < 3; ++i)
             m_cursors[i] = std::make_unique<CursorWrapper>(Zelk::IO::combine_path(m_folder, names[i]), 12.0f, 13.0f);
         create_view(false, false);
+        m_view.change_event.set_handler(
+            Zelk::Events::make_invoke_adapter(this, &EnvironmentPreviewControl::on_view_bitmap_changed));
         load_menu_buttons();
     });
 }
@@ -173,7 +175,6 @@ void EnvironmentPreviewControl::set_geometry(double size, double sphere, double 
     const int pixels = int(std::trunc(size));
     m_layer = std::make_unique<MaskedBitmap>(pixels, pixels, 1, 1);
     m_directions = make_direction_table(m_geometry.ball_pixels);
-    layout();
 }
 
 void EnvironmentPreviewControl::set_environment(const std::wstring& identifier)
@@ -300,6 +301,11 @@ void EnvironmentPreviewControl::layout()
     m_view_rect = view;
     m_menu_rect = menu;
     invalidate();
+}
+
+void EnvironmentPreviewControl::on_view_bitmap_changed(BitmapChangeEventArgs&)
+{
+    layout();
 }
 
 void EnvironmentPreviewControl::on_bounds_changed(ResizeMoveEvent& event)

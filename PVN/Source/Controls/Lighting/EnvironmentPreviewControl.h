@@ -128,6 +128,8 @@ private:
     void delete_handlers();
     void load_menu_buttons();
     void layout();
+    // The view bitmap's change listener: a new or replaced picture is placed again.
+    void on_view_bitmap_changed(BitmapChangeEventArgs& arguments);
     void update_hover(const Zelk::NativePoint& point);
     void update_cursor(const Zelk::NativePoint& point);
     int view_scale() const;
