@@ -52,15 +52,14 @@ bool is_hidden_note(const PVNLib::Property& property)
            !property.get_string_flag();
 }
 
-// A comment or a note whose text or shown flag changed takes another height: the rows below it move, so the
-// panel is built anew.
+// A comment or a note whose text changed wraps to another height: the rows below it would be overlapped or leave a
+// gap, so the panel is built anew. A note shown or hidden keeps its height and is switched in place.
 bool moves_rows(const PVNLib::Property& shown, const PVNLib::Property& current)
 {
     const std::uint32_t type = current.get_type();
     if (type != PVNLib::PROPERTY_COMMENT && type != PVNLib::PROPERTY_FLAGGED_STRING)
         return false;
-    return shown.get_string() != current.get_string() ||
-           (type == PVNLib::PROPERTY_FLAGGED_STRING && shown.get_string_flag() != current.get_string_flag());
+    return shown.get_string() != current.get_string();
 }
 
 // True when one of the groups that hold the component is an instance of a class with more than one instance in
@@ -484,8 +483,15 @@ bool ComponentSettings::reload_values()
     stop_thumbnails();
     // A row whose editor has the keyboard focus keeps what the user is typing.
     const Controls::Control* focused = m_owner != nullptr ? m_owner->get_focused_control(false) : nullptr;
+    bool note_shown = false;
     for (std::size_t i = 0; i < shown.size(); ++i)
+    {
         m_rows[i]->reload(*shown[i], focused);
+        if (shown[i]->get_kind() == KIND_NOTES && !is_hidden_note(*shown[i]))
+            note_shown = true;
+    }
+    if (m_notes_separator != nullptr)
+        m_notes_separator->set_visible(note_shown);
     request_thumbnails();
     return true;
 }
