@@ -27,6 +27,7 @@
 #include "Controls/Widgets/Panel.h"
 #include "Controls/Widgets/TabHeader.h"
 #include "Controls/Widgets/ColorControl.h"
+#include "Controls/Widgets/ColorMapControl.h"
 #include "Controls/Widgets/LockedControl.h"
 #include "Controls/Widgets/MappableControl.h"
 #include "Controls/Widgets/ValueControl.h"
@@ -487,6 +488,32 @@ TEST_F(BrowserSettingsControlsTest, ACancelledPlacementWindowPutsTheMapsPlacemen
     EXPECT_EQ(runs, 1);
     EXPECT_TRUE(changed_while_open);
     EXPECT_TRUE(PVNLib::ControlComponent::get_control_value_property(*component).equals(before));
+    EXPECT_TRUE(take_messages().empty());
+}
+
+// Two changes of one colour map control in a row: each starts from the value the first one left, so the new
+// placement stays when the swatch's colour changes next.
+TEST_F(BrowserSettingsControlsTest, AMapsPlacementAndThenItsColourBothReachTheFilter)
+{
+    ASSERT_NE(choose_user_filter(L"engine/classes/ColorMapControl.pvxml"), nullptr);
+    PVN::FilterControls::Row& row = *controls().get_rows().front();
+    auto& map = dynamic_cast<Controls::ColorMapControl&>(*row.m_control);
+    auto* component = dynamic_cast<PVNLib::ControlComponent*>(
+        document().get_component_manager().get_component(row.m_component->get_name()));
+    ASSERT_NE(component, nullptr);
+    const auto value = [&] {
+        return PVNLib::ControlComponent::get_control_value_property(*component).get_color_map_value();
+    };
+    Controls::MapImagePlacement placement = map.get_placement();
+    const std::int32_t tiling = placement.tiling_mode == 0 ? 1 : 0;
+    placement.tiling_mode = tiling;
+    map.set_placement(placement);
+    ASSERT_EQ(value().get_settings().get_placement().get_tiling_mode(), tiling);
+    map.set_color({0.25, 0.5, 0.75, 1});
+    EXPECT_EQ(value().get_color().g, 0.5);
+    EXPECT_EQ(value().get_settings().get_placement().get_tiling_mode(), tiling) << "the placement went back";
+    // The row holds the value the filter has now.
+    EXPECT_TRUE(row.m_value.equals(PVNLib::ControlComponent::get_control_value_property(*row.m_component)));
     EXPECT_TRUE(take_messages().empty());
 }
 

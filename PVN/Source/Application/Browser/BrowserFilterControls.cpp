@@ -121,7 +121,8 @@ void BrowserControlsArea::apply_control_property(const std::wstring& name, const
         controls.stop_thumbnails();
         if (PVNLib::FilterComponent* copy = thumbnails->get_component_manager().get_component(name))
             copy->set_property(property);
-        controls.request_thumbnails(false);
+        // The rows reread their values, so that the next change of a control starts from this one.
+        controls.refresh_values(false);
     }
     controls.get_randomize_control().validate_randomize_preset(false);
     m_documents.note_filter_use();
