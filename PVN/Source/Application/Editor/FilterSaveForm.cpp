@@ -132,11 +132,7 @@ void FilterSaveForm::release()
 
 void FilterSaveForm::load_triangles()
 {
-    const double scale = get_form().get_scale_factor();
-    if (m_triangles->is_loaded() && scale == m_triangles_scale)
-        return;
-    m_triangles->load_triangles(m_services.get_resource_path(L""), scale);
-    m_triangles_scale = scale;
+    m_triangles->load_triangles(m_services.get_resource_path(L""), get_form().get_scale_factor());
 }
 
 void FilterSaveForm::on_bounds_changed(Controls::ControlNotificationEventArgs&)
@@ -176,7 +172,6 @@ void FilterSaveForm::on_draw_item(Controls::DrawItemEventArgs& arguments)
 
 std::int32_t FilterSaveForm::fill(const PVNLib::FilterInfo& filter, const PVNLib::FilterCategory* category)
 {
-    load_triangles();
     m_name->set_localized_text(filter.get_localized_name());
     const std::int32_t saved = m_storage.get_root_mode();
     m_storage.set_root_mode(mode_for(category));

@@ -57,7 +57,8 @@ public:
     Controls::TreeView& get_tree() { return *m_tree; }
 
 private:
-    // The expander triangles at the form's scale, loaded again when the scale changed.
+    // The expander triangles at the form's scale, loaded when the dialog is built and again on every change of its
+    // bounds.
     void load_triangles();
     void on_bounds_changed(Controls::ControlNotificationEventArgs& arguments);
     void on_draw_item(Controls::DrawItemEventArgs& arguments);
@@ -67,7 +68,6 @@ private:
     FilterStorageVisual& m_visual;
     PVNLib::FilterStorage& m_storage;
     std::unique_ptr<BrowserBitmaps> m_triangles;
-    double m_triangles_scale = 0;
     Controls::LocalizedEdit* m_name = nullptr;
     Controls::TreeView* m_tree = nullptr;
 };
