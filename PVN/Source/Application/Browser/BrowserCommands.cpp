@@ -106,9 +106,9 @@ struct FilterBrowserForm::CommandRows
                 preview->zoom_out(preview_middle(*preview));
         }
     };
-    static constexpr auto antialiasing = [](Form& w, Item& item) { w.on_antialiasing_item(item.get_identifier()); };
-    static constexpr auto jitter = [](Form& w, Item& item) { w.on_jitter_item(item.get_identifier()); };
-    static constexpr auto diagnostics = [](Form& w, Item& item) { w.on_diagnostics_item(item.get_identifier()); };
+    static constexpr auto antialiasing = [](Form& w, Item& item) { w.on_antialiasing_menu(item.get_identifier()); };
+    static constexpr auto jitter = [](Form& w, Item& item) { w.on_jittering_menu(item.get_identifier()); };
+    static constexpr auto diagnostics = [](Form& w, Item& item) { w.on_diagnostics_menu(item.get_identifier()); };
     static constexpr auto preview_size = [](Form& w, Item& item) { w.on_preview_size_item(item.get_identifier()); };
     static constexpr auto has_tabs = [](const Form& w) {
         return !w.m_documents.no_documents && w.m_documents.documents_view != nullptr &&
@@ -521,7 +521,7 @@ std::vector<FilterBrowserForm::CommandRows::Row> FilterBrowserForm::CommandRows:
                                RenderQualityCommands<Form>{
                                    .antialiasing = antialiasing,
                                    .jitter = jitter,
-                                   .clip_hdr = [](Form& w, Item&) { w.on_clip_hdr_item(); },
+                                   .clip_hdr = [](Form& w, Item&) { w.on_clip_hdr_menu(); },
                                    .diagnostics = diagnostics,
                                    .submenu_flags = SEPARATOR,
                                    .submenu_enabled = [](const Form& w) { return w.selection_state().render_channels; },

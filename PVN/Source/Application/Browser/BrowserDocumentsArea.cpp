@@ -211,7 +211,7 @@ void FilterBrowserForm::build_documents_view()
     m_documents.render_strip = std::make_unique<BrowserRenderStrip>(
         m_documents.documents_view, Controls::ControlRect{0, PANEL_HEIGHT - 45, VIEW_WIDTH, PANEL_HEIGHT});
     m_documents.render_strip->get_channels_button().click_event.set_handler(
-        Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_channels_button));
+        Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_configure_channels));
     m_documents.render_strip->get_channels_button().set_enabled(true);
     m_documents.render_strip->set_channel_handler(
         [this](std::size_t position) { m_documents.on_channel_chosen(position); });

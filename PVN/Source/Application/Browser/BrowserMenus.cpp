@@ -42,7 +42,7 @@ void FilterBrowserForm::build_menu()
     menu.get_item(Ids::FILTER_MENU)
         ->popup_event.set_handler(Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_filter_menu_popup));
     menu.get_item(Ids::JITTERED_SAMPLING)
-        ->popup_event.set_handler(Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_jitter_menu_popup));
+        ->popup_event.set_handler(Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_jittering_menu_popup));
     menu.get_item(Ids::TOOLS_MENU)
         ->popup_event.set_handler(Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_tools_menu_popup));
     menu.get_item(Ids::EDIT_MENU)
@@ -192,7 +192,7 @@ void FilterBrowserForm::on_render_channel_item(std::uint32_t id)
     select_render_channel(std::uint64_t(1) << number, true);
 }
 
-void FilterBrowserForm::on_jitter_menu_popup(Controls::MenuPopupEventArgs&)
+void FilterBrowserForm::on_jittering_menu_popup(Controls::MenuPopupEventArgs&)
 {
     ++m_handled_events;
     if (m_documents.is_render_ready())
@@ -200,7 +200,7 @@ void FilterBrowserForm::on_jitter_menu_popup(Controls::MenuPopupEventArgs&)
                         true);
 }
 
-void FilterBrowserForm::on_antialiasing_item(std::uint32_t id)
+void FilterBrowserForm::on_antialiasing_menu(std::uint32_t id)
 {
     Controls::MenuItem* item = m_form->get_main_menu().get_item(id);
     if (item != nullptr && item->is_checked())
@@ -239,8 +239,11 @@ void BrowserDocumentsArea::set_pass_count(std::int32_t passes)
         storage->set_pass_count(passes);
 }
 
-void FilterBrowserForm::on_jitter_item(std::uint32_t id)
+void FilterBrowserForm::on_jittering_menu(std::uint32_t id)
 {
+    Controls::MenuItem* item = m_form->get_main_menu().get_item(id);
+    if (item != nullptr && item->is_checked())
+        return;
     check_menu_item(id, true);
     if (m_documents.active == nullptr || m_documents.active->get_rendering_manager() == nullptr)
         return;
@@ -250,7 +253,7 @@ void FilterBrowserForm::on_jitter_item(std::uint32_t id)
         m_documents.restart_after_sampling_change();
 }
 
-void FilterBrowserForm::on_clip_hdr_item()
+void FilterBrowserForm::on_clip_hdr_menu()
 {
     if (m_documents.active == nullptr || m_documents.active->get_rendering_manager() == nullptr)
         return;
@@ -263,7 +266,7 @@ void FilterBrowserForm::on_clip_hdr_item()
     m_documents.restart_after_sampling_change(false);
 }
 
-void FilterBrowserForm::on_diagnostics_item(std::uint32_t id)
+void FilterBrowserForm::on_diagnostics_menu(std::uint32_t id)
 {
     const std::int32_t output = AntialiasingMenu::diagnostics_output_type(id);
     check_menu_item(id, true);

@@ -575,7 +575,7 @@ private:
     void show_help() override;
     void clear_selection();
     void on_filter_menu_popup(Controls::MenuPopupEventArgs& arguments);
-    void on_jitter_menu_popup(Controls::MenuPopupEventArgs& arguments);
+    void on_jittering_menu_popup(Controls::MenuPopupEventArgs& arguments);
     void on_tools_menu_popup(Controls::MenuPopupEventArgs& arguments);
     void on_edit_menu_popup(Controls::MenuPopupEventArgs& arguments);
     // The preview's context menu: Copy and Paste Image, the zooms, Show Border and Show Original, Preview Size; at
@@ -585,14 +585,14 @@ private:
     // A tab's context menu: Rename..., Duplicate Tab (not for an artboard's tab) and Close Tab, for the tab under
     // the point (screen coordinates; (-1, -1) from the keyboard: the tab under the pointer). Elsewhere no menu.
     void show_tab_context_menu(const Zelk::NativePoint& point);
-    void on_antialiasing_item(std::uint32_t id);
-    void on_jitter_item(std::uint32_t id);
-    void on_clip_hdr_item();
-    void on_diagnostics_item(std::uint32_t id);
+    void on_antialiasing_menu(std::uint32_t id);
+    void on_jittering_menu(std::uint32_t id);
+    void on_clip_hdr_menu();
+    void on_diagnostics_menu(std::uint32_t id);
     void on_preview_size_item(std::uint32_t id);
     void fill_render_channels_menu();
     void on_render_channel_item(std::uint32_t id);
-    void on_channels_button(Controls::ControlNotificationEventArgs& arguments);
+    void on_configure_channels(Controls::ControlNotificationEventArgs& arguments);
     void check_menu_item(std::uint32_t id, bool checked) override;
 
     // ---- Library column ----

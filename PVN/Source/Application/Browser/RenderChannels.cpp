@@ -105,7 +105,7 @@ void BrowserDocumentsArea::on_channel_chosen(std::size_t position)
     });
 }
 
-void FilterBrowserForm::on_channels_button(Controls::ControlNotificationEventArgs&)
+void FilterBrowserForm::on_configure_channels(Controls::ControlNotificationEventArgs&)
 {
     ++m_handled_events;
     run_reporting_failure(*m_form, [&] {
