@@ -4,6 +4,7 @@
 #include "BrowserWindowFixture.h"
 
 #include "Application/Browser/Logic/CategoryMenus.h"
+#include "Application/Services/CategoryTree.h"
 
 #include "Controls/Lists/TreeView.h"
 
@@ -150,6 +151,30 @@ TEST_F(BrowserTreeCommandsTest, DeletingAFolderRemovesALinkInsideItAsALink)
     EXPECT_FALSE(fs::exists(path));
     EXPECT_TRUE(fs::exists(outside / "keep.txt"));
     fs::remove_all(outside);
+}
+
+// An entry opened or closed by the user keeps its state through a rebuild of the tree: the category records it.
+TEST_F(BrowserTreeCommandsTest, AnEntryOpenedOrClosedStaysSoWhenTheTreeIsRebuilt)
+{
+    make_folder(my_filters());
+    window->rebuild_category_tree();
+    Controls::TreeView& tree = window->get_category_tree();
+    for (int turn = 0; turn < 2; ++turn)
+    {
+        SCOPED_TRACE(turn);
+        Controls::TreeView::Item* entry = PVN::find_category_entry(tree, my_filters());
+        ASSERT_NE(entry, nullptr);
+        const bool open = !entry->expanded;
+        if (open)
+            tree.model().expand(entry);
+        else
+            tree.model().collapse(entry);
+        EXPECT_EQ(my_filters()->is_expanded(0), open);
+        window->rebuild_category_tree();
+        entry = PVN::find_category_entry(tree, my_filters());
+        ASSERT_NE(entry, nullptr);
+        EXPECT_EQ(entry->expanded, open);
+    }
 }
 
 TEST_F(BrowserTreeCommandsTest, TreeDragsMoveCopyAndRefuseWithTheirMessages)

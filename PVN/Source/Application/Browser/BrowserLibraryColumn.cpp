@@ -153,6 +153,8 @@ void FilterBrowserForm::build_library_column()
         Zelk::Events::make_invoke_adapter(&m_library, &BrowserLibraryColumn::on_tree_draw_item));
     m_library.category_tree->m_key_press_event.set_handler(
         Zelk::Events::make_invoke_adapter(&m_library, &BrowserLibraryColumn::on_tree_key_down));
+    m_library.category_tree->m_expand_state_change_event.set_handler(
+        Zelk::Events::make_invoke_adapter(&m_library, &BrowserLibraryColumn::on_tree_expand_changed));
     m_library.category_tree->m_scroll_event.set_handler(
         Zelk::Events::make_invoke_adapter(&m_library, &BrowserLibraryColumn::on_rename_scrolled));
     m_library.tree_rename_edit = m_library.make_rename_edit(m_library.category_tree);
@@ -382,6 +384,14 @@ PVNLib::FilterCategoryItem* FilterBrowserForm::get_current_item() const
     if (marked.front() < 0 || static_cast<std::uint32_t>(marked.front()) >= count)
         throw Zelk::StateError(L"Could not get current filter info.");
     return category->get_item(static_cast<std::uint32_t>(marked.front()));
+}
+
+void BrowserLibraryColumn::on_tree_expand_changed(Controls::TreeView::ExpandStateChangeEventArgs& arguments)
+{
+    m_window.count_handled_event();
+    if (auto* category =
+            static_cast<PVNLib::FilterCategory*>(arguments.item != nullptr ? arguments.item->data : nullptr))
+        category->set_expanded(arguments.expanded, 0);
 }
 
 void BrowserLibraryColumn::on_tree_selection_changed(Controls::ControlNotificationEventArgs&)

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "Application/Browser/LibraryColumn.h"
+#include "Controls/Lists/TreeView.h"
 
 #include "Zelk_Core/Object.h"
 
@@ -80,6 +81,8 @@ public:
     }
 
     void on_tree_selection_changed(Controls::ControlNotificationEventArgs& arguments);
+    // An entry opened or closed: its category keeps the state, so that the next rebuild shows it the same way.
+    void on_tree_expand_changed(Controls::TreeView::ExpandStateChangeEventArgs& arguments);
     // Fills a request's region with the background colour; a failure is logged with the given text.
     static void fill_background(Controls::DrawItemEventArgs& arguments, const wchar_t* failure);
     void on_filter_list_selection_changed(Controls::ControlNotificationEventArgs& arguments);
