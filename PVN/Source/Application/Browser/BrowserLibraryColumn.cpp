@@ -128,7 +128,7 @@ void FilterBrowserForm::build_library_column()
     m_library.search_edit->key_down_event.set_handler(
         Zelk::Events::make_invoke_adapter(&m_library, &BrowserLibraryColumn::on_search_key_down));
     m_library.search_edit->focus_event.set_handler(
-        Zelk::Events::make_invoke_adapter(&m_library, &BrowserLibraryColumn::on_search_focus));
+        Zelk::Events::make_invoke_adapter(&m_library, &BrowserLibraryColumn::on_search_focus_changed));
 
     const double filters_bottom = PANEL_HEIGHT - SIDE_TABS_HEIGHT - SPACING;
     // A taller window gives its height to the side tabs; a shorter one takes it from the filters area once the side
@@ -156,8 +156,8 @@ void FilterBrowserForm::build_library_column()
     m_library.category_tree->m_expand_state_change_event.set_handler(
         Zelk::Events::make_invoke_adapter(&m_library, &BrowserLibraryColumn::on_tree_expand_changed));
     m_library.category_tree->m_scroll_event.set_handler(
-        Zelk::Events::make_invoke_adapter(&m_library, &BrowserLibraryColumn::on_rename_scrolled));
-    m_library.tree_rename_edit = m_library.make_rename_edit(m_library.category_tree);
+        Zelk::Events::make_invoke_adapter(&m_library, &BrowserLibraryColumn::on_tree_scrolled));
+    m_library.tree_rename_edit = m_library.make_rename_edit(m_library.category_tree, true);
     const double list_left = 9 + TREE_WIDTH + SPACING;
     m_library.tree_splitter = place(new Controls::Splitter(m_library.filters_area, Controls::SPLITTER_VERTICAL, 1),
                                     {9 + TREE_WIDTH, 0, list_left, area_height}, L | T | B);
@@ -182,8 +182,8 @@ void FilterBrowserForm::build_library_column()
     m_library.filter_list->m_item_double_click_event.set_handler(
         Zelk::Events::make_invoke_adapter(&m_library, &BrowserLibraryColumn::on_filter_list_double_click));
     m_library.filter_list->m_scroll_event.set_handler(
-        Zelk::Events::make_invoke_adapter(&m_library, &BrowserLibraryColumn::on_rename_scrolled));
-    m_library.filter_rename_edit = m_library.make_rename_edit(m_library.filter_list);
+        Zelk::Events::make_invoke_adapter(&m_library, &BrowserLibraryColumn::on_filter_list_scrolled));
+    m_library.filter_rename_edit = m_library.make_rename_edit(m_library.filter_list, false);
 
     m_side.side_tabs_splitter = place(new Controls::Splitter(m_library.library_panel, Controls::SPLITTER_HORIZONTAL, 0),
                                       {0, filters_bottom, COLUMN_WIDTH, filters_bottom + SPACING}, L | T | R);

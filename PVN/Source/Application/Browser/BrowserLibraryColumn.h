@@ -100,16 +100,24 @@ public:
     // The keys the tree and the list share; true when the key was taken.
     bool on_navigation_key(Controls::KeyboardEventArgs& arguments);
     void on_filter_list_double_click(Controls::MouseEventArgs& arguments);
+    // The two rename edits, and the tree and the list under them, share their handling.
+    void on_tree_rename_key(Controls::KeyboardEventArgs& arguments);
+    void on_filter_rename_key(Controls::KeyboardEventArgs& arguments);
+    void on_tree_rename_focus(Controls::FocusEventArgs& arguments);
+    void on_filter_rename_focus(Controls::FocusEventArgs& arguments);
+    void on_tree_scrolled(Controls::ControlNotificationEventArgs& arguments);
+    void on_filter_list_scrolled(Controls::ControlNotificationEventArgs& arguments);
     void on_rename_key(Controls::KeyboardEventArgs& arguments);
     void on_rename_focus(Controls::FocusEventArgs& arguments);
     void on_rename_scrolled(Controls::ControlNotificationEventArgs& arguments);
     // The edit loses its item: a commit when asked, then the edit hides and the window takes the focus.
     void leave_rename(bool commit);
     void end_rename(bool focus_window);
-    Controls::Edit* make_rename_edit(Controls::Control* parent);
+    // The rename edit of the tree (tree set) or of the filter list.
+    Controls::Edit* make_rename_edit(Controls::Control* parent, bool tree);
     void on_search_text_changed(Controls::ControlNotificationEventArgs& arguments);
     void on_search_key_down(Controls::KeyboardEventArgs& arguments);
-    void on_search_focus(Controls::FocusEventArgs& arguments);
+    void on_search_focus_changed(Controls::FocusEventArgs& arguments);
     void on_search_timer(Controls::TimerEventArgs& arguments);
     void on_search_commit_timer(Controls::TimerEventArgs& arguments);
     void release_search_timers();

@@ -32,14 +32,47 @@ namespace PVN
 
 using namespace BrowserFormParts;
 
-Controls::Edit* BrowserLibraryColumn::make_rename_edit(Controls::Control* parent)
+Controls::Edit* BrowserLibraryColumn::make_rename_edit(Controls::Control* parent, bool tree)
 {
+    using Zelk::Events::make_invoke_adapter;
     Controls::EditOptions options;
     auto* edit = place(new Controls::Edit(parent, options), {0, 0, RENAME_WIDTH, RENAME_HEIGHT}, L | T, false);
     edit->set_max_length(100);
-    edit->key_down_event.set_handler(Zelk::Events::make_invoke_adapter(this, &BrowserLibraryColumn::on_rename_key));
-    edit->focus_event.set_handler(Zelk::Events::make_invoke_adapter(this, &BrowserLibraryColumn::on_rename_focus));
+    edit->key_down_event.set_handler(tree ? make_invoke_adapter(this, &BrowserLibraryColumn::on_tree_rename_key)
+                                          : make_invoke_adapter(this, &BrowserLibraryColumn::on_filter_rename_key));
+    edit->focus_event.set_handler(tree ? make_invoke_adapter(this, &BrowserLibraryColumn::on_tree_rename_focus)
+                                       : make_invoke_adapter(this, &BrowserLibraryColumn::on_filter_rename_focus));
     return edit;
+}
+
+void BrowserLibraryColumn::on_tree_rename_key(Controls::KeyboardEventArgs& arguments)
+{
+    on_rename_key(arguments);
+}
+
+void BrowserLibraryColumn::on_filter_rename_key(Controls::KeyboardEventArgs& arguments)
+{
+    on_rename_key(arguments);
+}
+
+void BrowserLibraryColumn::on_tree_rename_focus(Controls::FocusEventArgs& arguments)
+{
+    on_rename_focus(arguments);
+}
+
+void BrowserLibraryColumn::on_filter_rename_focus(Controls::FocusEventArgs& arguments)
+{
+    on_rename_focus(arguments);
+}
+
+void BrowserLibraryColumn::on_tree_scrolled(Controls::ControlNotificationEventArgs& arguments)
+{
+    on_rename_scrolled(arguments);
+}
+
+void BrowserLibraryColumn::on_filter_list_scrolled(Controls::ControlNotificationEventArgs& arguments)
+{
+    on_rename_scrolled(arguments);
 }
 
 bool FilterBrowserForm::start_tree_rename()

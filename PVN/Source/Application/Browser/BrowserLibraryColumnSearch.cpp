@@ -121,7 +121,7 @@ void BrowserLibraryColumn::on_search_key_down(Controls::KeyboardEventArgs& argum
     arguments.event.set_handled();
 }
 
-void BrowserLibraryColumn::on_search_focus(Controls::FocusEventArgs& arguments)
+void BrowserLibraryColumn::on_search_focus_changed(Controls::FocusEventArgs& arguments)
 {
     m_window.count_handled_event();
     const std::wstring text = Zelk::Strings::trim(search_edit->get_text());
