@@ -147,6 +147,8 @@ void FilterBrowserForm::build_library_column()
     m_library.category_tree->model().set_line_height(TREE_ROW_HEIGHT);
     m_library.category_tree->set_tooltip_provider(
         [this](const Zelk::NativePoint& point) { return get_tree_tooltip(point); });
+    m_library.category_tree->m_selection_changing_event.set_handler(
+        Zelk::Events::make_invoke_adapter(&m_library, &BrowserLibraryColumn::on_tree_selection_changing));
     m_library.category_tree->m_selection_changed_event.set_handler(
         Zelk::Events::make_invoke_adapter(&m_library, &BrowserLibraryColumn::on_tree_selection_changed));
     m_library.category_tree->m_draw_item_event.set_handler(
@@ -394,6 +396,15 @@ void BrowserLibraryColumn::on_tree_expand_changed(Controls::TreeView::ExpandStat
         category->set_expanded(arguments.expanded, 0);
 }
 
+void BrowserLibraryColumn::on_tree_selection_changing(Controls::ControlNotificationEventArgs&)
+{
+    m_window.count_handled_event();
+    run_reporting_failure(m_window.get_form(), [&] {
+        if (m_navigation.get_current_category() != nullptr)
+            m_commands.drop_thumbnail_work();
+    });
+}
+
 void BrowserLibraryColumn::on_tree_selection_changed(Controls::ControlNotificationEventArgs&)
 {
     m_window.count_handled_event();
@@ -403,8 +414,6 @@ void BrowserLibraryColumn::on_tree_selection_changed(Controls::ControlNotificati
             return;
         PVNLib::FilterCategory* category = m_navigation.get_current_category();
         PVNLib::FilterStorage& storage = m_window.get_visual().get_filter_storage();
-        // Work for the thumbnails of the category left behind is dropped; the new category's rows render after it.
-        m_commands.drop_thumbnail_work();
         // The history's entries move to the period of their age now (and the locks of the group left go).
         if (auto* history = dynamic_cast<PVNLib::FilterCategoryRecentRoot*>(storage.get_recent_root()))
             history->refresh_periods();

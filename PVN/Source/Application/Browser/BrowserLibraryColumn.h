@@ -80,6 +80,9 @@ public:
         m_keys = &keys;
     }
 
+    // Before the selection moves away from a category: its thumbnails are dropped, so that the new category's rows
+    // render next.
+    void on_tree_selection_changing(Controls::ControlNotificationEventArgs& arguments);
     void on_tree_selection_changed(Controls::ControlNotificationEventArgs& arguments);
     // An entry opened or closed: its category keeps the state, so that the next rebuild shows it the same way.
     void on_tree_expand_changed(Controls::TreeView::ExpandStateChangeEventArgs& arguments);
