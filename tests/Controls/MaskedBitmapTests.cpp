@@ -100,6 +100,15 @@ TEST(MaskedBitmapTest, DrawingEnlargesToTheTargetScaleAndClips)
     EXPECT_EQ(target.at(0, 23)[0], 100);
     EXPECT_EQ(target.at(0, 24)[0], 255);
 
+    // A picture given scale 0 is drawn as a scale-1 one: doubled into the scale-2 target, not a division by 0.
+    MaskedBitmap unscaled(1, 1, 0, 0);
+    put(unscaled, 0, 0, {7, 0, 0, 255});
+    unscaled.update_masks();
+    Target doubled(4, 4, 2);
+    EXPECT_TRUE(unscaled.draw(doubled.bitmap, 0));
+    EXPECT_EQ(doubled.at(1, 1)[2], 7);
+    EXPECT_EQ(doubled.at(2, 2)[2], 255);
+
     Target untouched(30, 30, 1);
     EXPECT_FALSE(picture.draw_at(untouched.bitmap, {40, 40}, 0));
     EXPECT_EQ(untouched.at(29, 29), (std::array<int, 4>{255, 255, 255, 255}));

@@ -140,6 +140,7 @@ void MaskedBitmap::update_masks()
 bool MaskedBitmap::draw_at(Zelk::Graphics::BitmapRGBA_U8& target, Zelk::Graphics::IntPoint position,
                            unsigned level) const
 {
+    // A picture given no scale (0) is drawn as scale 1: the factor divides by it.
     const int own_scale = std::max(get_display_scale(), 1);
     const int target_scale = target.get_display_scale();
     const std::int64_t g = target_scale >= own_scale ? target_scale / own_scale : 1;
@@ -149,7 +150,7 @@ bool MaskedBitmap::draw_at(Zelk::Graphics::BitmapRGBA_U8& target, Zelk::Graphics
                                   static_cast<unsigned>(m_masks.size()), static_cast<const void*>(this)));
     const BitmapBGRA_U8& source = get_level(level);
     const Mask& mask = m_masks[level];
-    if (mask.runs.size() < static_cast<std::size_t>(source.get_height()) || mask.runs.empty() ||
+    if (mask.runs.size() < static_cast<std::size_t>(source.get_height()) ||
         (mask.runs[0] & run_class_bits) == run_class_bits)
         throw Zelk::StateError(
             Zelk::Strings::format(L"Invalid mask for masked bitmap %p.", static_cast<const void*>(this)));
