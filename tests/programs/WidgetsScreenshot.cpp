@@ -708,9 +708,6 @@ int main(int argc, char** argv)
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Parvane"));
     Zelk::QtPlatform::apply_application_look(application);
-    ScintillaEdit::set_script_interface_names(
-        "prepare get_sample get_sample_map get_sample_grayscale get_sample_curve get_checkbox_input "
-        "get_intslider_input get_slider_input get_angle_input set_noise_seed get_noise blend_screen");
 
     QTemporaryDir folder;
     const Pictures pictures(folder.path());

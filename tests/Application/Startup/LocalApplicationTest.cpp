@@ -7,13 +7,10 @@
 #include "Application/Services/ApplicationEvents.h"
 #include "Application/Startup/CacheLimit.h"
 #include "Application/Startup/InstallerDownload.h"
-#include "Application/Startup/ScriptEditorKeywords.h"
 
 #include "Application/ApplicationTestSupport.h"
 #include "Application/DialogTestSupport.h"
 #include "Application/Services/ShowMessageEvent.h"
-
-#include "Controls/Widgets/ScintillaEdit.h"
 
 #include "PVNLib/DataExchange/DataExchange.h"
 #include "PVNLib/Imaging/CacheStorage.h"
@@ -26,7 +23,6 @@
 #include <filesystem>
 #include <functional>
 #include <fstream>
-#include <sstream>
 #include <sys/stat.h>
 #include <vector>
 
@@ -81,24 +77,6 @@ TEST_F(ApplicationFixture, BuildsItsFoldersAndSettingsInTheUsersHome)
         EXPECT_TRUE(fs::exists(home.data_folder() / file)) << file;
     application.reset();
     EXPECT_EQ(message_of([] { PVN::LocalApplication::get_instance(); }), "No LocalApplication instance is available.");
-}
-
-// The script editors colour the script interface: the two functions a script defines, then the 33 host functions.
-TEST_F(ApplicationFixture, GivesTheScriptEditorsTheScriptInterfaceNames)
-{
-    const std::string names = Controls::ScintillaEdit::get_script_interface_names();
-    EXPECT_EQ(names, PVN::get_script_interface_keywords());
-    std::istringstream words(names);
-    std::vector<std::string> list;
-    for (std::string word; words >> word;)
-        list.push_back(word);
-    ASSERT_EQ(list.size(), 35u) << names;
-    EXPECT_EQ(list[0], "prepare");
-    EXPECT_EQ(list[1], "get_sample");
-    EXPECT_EQ(list[2], "get_sample_map");
-    EXPECT_EQ(list[10], "set_perlin_noise_seed");
-    EXPECT_EQ(list[34], "blend_color");
-    EXPECT_EQ(names.find("  "), std::string::npos);
 }
 
 TEST_F(ApplicationFixture, ASecondInstanceIsRefusedBeforeAnyFolderIsTouched)

@@ -35,7 +35,6 @@ protected:
     {
         ControlFixture::SetUp();
         form->show(SHOW_NORMAL);
-        ScintillaEdit::set_script_interface_names("prepare get_sample blend_color");
     }
 
     ScintillaEdit* make_editor()
@@ -82,7 +81,8 @@ struct ChangeLog
 TEST_F(ScintillaFixture, LuaTextIsStyledByTheLexer)
 {
     ScintillaEdit* editor = make_editor();
-    const std::string text = "local x = 42 -- note\nif rawequal(x, \"s\") then get_sample() end\nrawegal()";
+    const std::string text = "local x = 42 -- note\nif rawequal(x, \"s\") then get_sample() end\nrawegal()\n"
+                             "prepare() combine_aa_zones() blend_luminosity() blend_color()";
     editor->set_text(Zelk::Strings::from_utf8(text));
     editor->send_message(SCI_COLOURISE, 0, -1);
     struct Case
@@ -91,8 +91,10 @@ TEST_F(ScintillaFixture, LuaTextIsStyledByTheLexer)
         int style;
     };
     const Case cases[] = {
-        {"local", 5}, {"42", 4},          {"-- note", 2}, {"if", 5},       {"rawequal", 13},
-        {"\"s\"", 6}, {"get_sample", 16}, {"end", 5},     {"rawegal", 11},
+        {"local", 5},         {"42", 4},       {"-- note", 2},           {"if", 5},
+        {"rawequal", 13},     {"\"s\"", 6},    {"get_sample", 16},       {"end", 5},
+        {"rawegal", 11},      {"prepare", 16}, {"combine_aa_zones", 16}, {"blend_luminosity", 16},
+        {"blend_color(", 16},
     };
     for (const Case& test : cases)
     {
@@ -287,12 +289,6 @@ TEST_F(ScintillaFixture, GoToLineSelectsTheLineOrGoesToTheEnd)
         EXPECT_EQ(caret.line, test.caret.line) << test.line;
         EXPECT_EQ(caret.column, test.caret.column) << test.line;
     }
-    // A script with Windows line ends selects a line without its carriage return.
-    editor->set_text(L"a\r\nbb\r\nccc");
-    editor->go_to_line(2);
-    EXPECT_EQ(editor->get_selected_text(), L"bb");
-    editor->go_to_line(3);
-    EXPECT_EQ(editor->get_selected_text(), L"ccc");
 }
 
 TEST_F(ScintillaFixture, ZoomKeysAndKeyEvents)

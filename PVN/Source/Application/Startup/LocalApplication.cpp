@@ -2,7 +2,6 @@
 #include "Application/Startup/FormatOptionsForms.h"
 #include "Application/Startup/InstallerDownload.h"
 #include "Application/Startup/WheelOption.h"
-#include "Application/Startup/ScriptEditorKeywords.h"
 #include "Application/Startup/MainWindow.h"
 #include "Application/Startup/ReleaseMember.h"
 
@@ -192,7 +191,6 @@ void LocalApplication::construct(Interface interface)
     m_options.set_changed_handler(Zelk::Events::make_invoke_adapter(this, &LocalApplication::on_options_changed));
     update_connection_settings();
     apply_wheel_option(m_options);
-    apply_script_editor_keywords();
 
     create_image_source();
     m_data_exchange_storage =

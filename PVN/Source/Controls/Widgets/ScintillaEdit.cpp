@@ -47,7 +47,6 @@ enum : std::uint32_t
     SCI_ENDUNDOACTION = 2079,
     SCI_SETSTYLEBITS = 2090,
     SCI_GETCOLUMN = 2129,
-    SCI_GETLINEENDPOSITION = 2136,
     SCI_GETSELECTIONSTART = 2143,
     SCI_GETSELECTIONEND = 2145,
     SCI_GETLINECOUNT = 2154,
@@ -133,11 +132,15 @@ const char* const keyword_sets[] = {
     "os.setlocale os.time os.tmpname",
 };
 
-std::string& script_interface_names()
-{
-    static std::string names;
-    return names;
-}
+// Keyword set 4: the script components' interface, the two functions a script defines and the
+// host functions it calls.
+const char* const script_interface_names =
+    "prepare get_sample get_sample_map get_sample_grayscale get_sample_curve get_checkbox_input get_intslider_input "
+    "get_slider_input get_angle_input combine_aa_zones set_perlin_noise_seed set_perlin_noise_seamless "
+    "set_perlin_noise_seamless_region get_perlin_noise set_noise_seed get_noise blend_normal blend_multiply "
+    "blend_screen blend_overlay blend_difference blend_hard_light blend_vivid_light blend_linear_light "
+    "blend_soft_light blend_darken blend_lighten blend_color_burn blend_linear_burn blend_color_dodge "
+    "blend_linear_dodge blend_hue blend_saturation blend_luminosity blend_color";
 
 // Scintilla's colour: red plus green times 256 plus blue times 65536.
 std::intptr_t scintilla_color(RGBColor color)
@@ -196,12 +199,12 @@ protected:
             return;
         }
         event->accept();
+        // Without the window layer's link the key is dropped.
+        if (m_wrapper == nullptr)
+            return;
         bool consumed = false;
-        if (m_wrapper != nullptr)
-        {
-            const Zelk::PlatformEvent record = Zelk::QtPlatform::platform_key_event(*event, this);
-            Zelk::QtPlatform::EventGuard::guard([&] { consumed = Zelk::send_key_event_to_event_window(record); });
-        }
+        const Zelk::PlatformEvent record = Zelk::QtPlatform::platform_key_event(*event, this);
+        Zelk::QtPlatform::EventGuard::guard([&] { consumed = Zelk::send_key_event_to_event_window(record); });
         if (consumed)
             return;
         QsciScintillaBase::keyPressEvent(event);
@@ -280,16 +283,6 @@ bool is_editor_key(std::int32_t key)
 
 } // namespace
 
-void ScintillaEdit::set_script_interface_names(const std::string& names)
-{
-    script_interface_names() = names;
-}
-
-std::string ScintillaEdit::get_script_interface_names()
-{
-    return script_interface_names();
-}
-
 ScintillaEdit::ScintillaEdit(Control* parent) : ChildControl(parent)
 {
     construct_or_release([&] { construct(); });
@@ -320,8 +313,7 @@ void ScintillaEdit::configure()
     std::uint32_t set = 0;
     for (const char* words : keyword_sets)
         send_message(SCI_SETKEYWORDS, set++, pointer_parameter(words));
-    const std::string interface_names = get_script_interface_names();
-    send_message(SCI_SETKEYWORDS, set, pointer_parameter(interface_names.c_str()));
+    send_message(SCI_SETKEYWORDS, set, pointer_parameter(script_interface_names));
 
     const RGBColor background = Utils::get_system_color(0);
     set_style(STYLE_DEFAULT, Utils::get_system_color(1000), background, false, false, 13, L"Courier New");
@@ -515,8 +507,9 @@ void ScintillaEdit::go_to_line(std::int64_t line)
     else
     {
         start = send_message(SCI_POSITIONFROMLINE, static_cast<std::uint32_t>(line - 1));
-        // The line's own end, before a "\n" or a "\r\n" alike.
-        end = send_message(SCI_GETLINEENDPOSITION, static_cast<std::uint32_t>(line - 1));
+        // The last line ends at the end of the document; any other one before its final line-end character.
+        end = line == count ? send_message(SCI_GETLENGTH)
+                            : send_message(SCI_POSITIONFROMLINE, static_cast<std::uint32_t>(line)) - 1;
     }
     set_focus();
     send_message(SCI_SETSEL, static_cast<std::uint32_t>(start), end);
@@ -558,8 +551,6 @@ void ScintillaEdit::on_focus_changed(FocusEvent& event)
 {
     FocusEventArgs arguments(this, event);
     focus_event.raise(arguments);
-    // The component takes part in the focus change as well.
-    event.handled = false;
     ChildControl::on_focus_changed(event);
     if (!event.focused && m_is_changing)
         commit_input();

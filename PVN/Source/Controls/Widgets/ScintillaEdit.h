@@ -88,12 +88,6 @@ public:
     // Sets the changing flag without an event.
     void set_changing() { m_is_changing = true; }
 
-    // The names of the script components' Lua interface, blank-separated, which
-    // editors created afterwards colour as keyword set 4. The application sets them from the
-    // engine at start-up: the control library links no engine module. Empty until then.
-    static void set_script_interface_names(const std::string& names);
-    static std::string get_script_interface_names();
-
     // Text changing (is_changing true) and text committed (is_changing false).
     ControlEvent change_event;
     ControlEvent focus_event;
