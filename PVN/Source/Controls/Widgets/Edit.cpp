@@ -74,10 +74,8 @@ void Edit::construct(bool with_menu)
 {
     get_form()->get_handle().check_type(HANDLE_WINDOW);
     attach_view(*this, create_native_field(m_options));
-    // The handler's name also names the inherited overload on a point, so the argument class is given.
     if (with_menu)
-        m_context_menu_event.set_handler(
-            Zelk::Events::make_invoke_adapter<Edit, ContextMenuEventArgs>(this, &Edit::on_context_menu));
+        m_context_menu_event.set_handler(Zelk::Events::make_invoke_adapter(this, &Edit::show_context_menu));
 }
 
 void Edit::delete_edit_handlers()
@@ -354,7 +352,7 @@ ControlStyle Edit::get_style() const
     return style;
 }
 
-void Edit::on_context_menu(ContextMenuEventArgs& arguments)
+void Edit::show_context_menu(ContextMenuEventArgs& arguments)
 {
     using Handler = void (Edit::*)(ControlNotificationEventArgs&);
     // In the order of the menu's items.
@@ -372,8 +370,9 @@ void Edit::on_context_menu(ContextMenuEventArgs& arguments)
         item->set_enabled(commands.contains(entry.command));
     }
     const Zelk::NativePoint at = context_menu_position(arguments, *this);
-    // The field hands its selection to the menu while the menu is up: the command acts on the
-    // selection the menu was opened for.
+    // While the pop-up menu is open the field has no focus (QWidget::hasFocus is false under an
+    // active QMenu), so the field's selection reads as empty then: each item acts on the selection
+    // the menu was opened for.
     m_menu_selection = get_handle().get_view()->get_selected_range();
     menu.popup(at.x, at.y);
 }

@@ -67,7 +67,6 @@ public:
     EditCommands get_edit_commands() const override;
     void on_command(CommandEvent& event) override;
     void on_focus_changed(FocusEvent& event) override;
-    using ChildControl::on_context_menu;
 
     // The native object for the options: a password field, a text view or an editable field.
     static Zelk::NSView_Wrapper* create_native_field(const EditOptions& options);
@@ -98,7 +97,7 @@ public:
 
     // The context menu with Cut, Copy, Paste and Clear, at the request's point (the edit's
     // centre for a request without one).
-    void on_context_menu(ContextMenuEventArgs& arguments);
+    void show_context_menu(ContextMenuEventArgs& arguments);
 
     ControlEvent change_event;
     ControlEvent focus_event;
