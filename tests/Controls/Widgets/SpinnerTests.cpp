@@ -3,6 +3,7 @@
 #include "Controls/Widgets/NumericEdit.h"
 #include "Controls/Widgets/SpinNumericEdit.h"
 #include "Controls/Widgets/Spinner.h"
+#include "Controls/SystemServices.h"
 #include "Zelk_Core/Math.h"
 
 #include <QCoreApplication>
@@ -98,6 +99,29 @@ TEST_F(SpinnerFixture, TicksCountFromThePressRoundedUp)
     release(*spinner, {13, 10});
     EXPECT_THROW(spinner->set_pixels_per_tick(0), Zelk::ArgumentError);
     EXPECT_THROW(spinner->set_shift_acceleration(0), Zelk::ArgumentError);
+}
+
+// At the display's left edge the pointer jumps to two pixels inside its right edge and the move counts no
+// tick; the drag then goes on from there. At the right edge it jumps to one pixel inside the left edge.
+TEST_F(SpinnerFixture, ThePointerWrapsAtTheDisplayEdgesWithoutCountingTheJump)
+{
+    Spinner* spinner = make_spinner();
+    const ControlRect display = Utils::get_display_bounds(*spinner);
+    const double origin = spinner->client_to_screen({0, 0}).x;
+    press(*spinner, {10, 10});
+    drag(*spinner, {display.left - origin, 10});
+    EXPECT_EQ(spinner->get_value(), 0.0);
+    EXPECT_EQ(recorder.count("change"), 0u);
+    drag(*spinner, {display.right - 2 - 6 - origin, 10});
+    EXPECT_EQ(spinner->get_value(), -1.0);
+    EXPECT_EQ(recorder.count("change"), 1u);
+
+    drag(*spinner, {display.right - 1 - origin, 10});
+    EXPECT_EQ(spinner->get_value(), -1.0);
+    drag(*spinner, {display.left + 1 + 6 - origin, 10});
+    EXPECT_EQ(spinner->get_value(), 0.0);
+    EXPECT_EQ(recorder.count("change"), 2u);
+    release(*spinner, {10, 10});
 }
 
 TEST_F(SpinnerFixture, SizesAndThePicture)

@@ -298,20 +298,18 @@ void Spinner::on_mouse_move(MouseEvent& event)
     {
         const Zelk::NativePoint p = client_to_screen(event.point);
         const ControlRect display = Utils::get_display_bounds(*this);
-        // At an edge of the display the pointer jumps to the other side; where the platform
-        // refuses to move it, the move counts as any other.
-        bool wrapped = false;
-        if (p.x == display.left && Utils::set_cursor_position({display.right - 2, p.y}))
+        // At an edge of the display the pointer jumps to the other side; that move counts no distance.
+        if (p.x == display.left)
         {
+            Utils::set_cursor_position({display.right - 2, p.y});
             m_last_x = display.right - 2;
-            wrapped = true;
         }
-        else if (p.x == display.right - 1 && Utils::set_cursor_position({display.left + 1, p.y}))
+        else if (p.x == display.right - 1)
         {
+            Utils::set_cursor_position({display.left + 1, p.y});
             m_last_x = display.left + 1;
-            wrapped = true;
         }
-        if (!wrapped)
+        else
         {
             double delta = p.x - m_last_x;
             if (delta != 0)
