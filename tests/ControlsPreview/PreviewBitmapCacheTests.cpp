@@ -78,6 +78,8 @@ TEST_F(PreviewBitmapCacheTest, SizesAreChecked)
               L"Invalid preview size (100;0) for preview bitmap cache.");
     EXPECT_EQ(construction_error(storage, {-5, 100}, {64, 64}), L"Invalid wrapping region (-5;100).");
     EXPECT_EQ(construction_error(storage, {100, 100}, {0, 64}), L"Invalid cell size (0;64).");
+    // A cell whose pixels overflow a scratch block size is refused as well.
+    EXPECT_EQ(construction_error(storage, {100, 100}, {40000, 40000}), L"Invalid cell size (40000;40000).");
 }
 
 TEST_F(PreviewBitmapCacheTest, EvictedCellsComeBackWithWhatWasWritten)
