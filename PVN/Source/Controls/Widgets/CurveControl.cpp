@@ -59,9 +59,34 @@ void CurveControl::release()
     // The change and paste handlers stay until dispose or the destructor.
     click_event.delete_handler();
     focus_event.delete_handler();
-    // The preview is a child of the panel: its release releases and deletes it.
-    m_preview = nullptr;
+    // The preview goes first; a failure of its release is told after the panel's release.
+    Zelk::DeferredException deferred;
+    if (ControlInputPreview* preview = m_preview)
+    {
+        m_preview = nullptr;
+        deferred.run([&] {
+            try
+            {
+                preview->release();
+            }
+            catch (...)
+            {
+                // Marked released so that its destruction does not report it a second time.
+                try
+                {
+                    preview->Zelk::Object::release();
+                }
+                catch (...)
+                {
+                }
+                throw;
+            }
+        });
+        remove_child(preview);
+        delete preview;
+    }
     Panel::release();
+    deferred.raise_if_any();
 }
 
 void CurveControl::dispose()
