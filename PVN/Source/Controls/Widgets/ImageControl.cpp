@@ -8,9 +8,9 @@ namespace Controls
 ImageControl::ImageControl(Control* parent) : CustomDrawControl(parent, 0)
 {
     construct_or_release([&] {
-        m_image.change_event.set_handler(Zelk::Events::make_invoke_adapter(this, &ImageControl::on_image_changed));
         create_view(false, false);
         set_capture_buttons(CAPTURE_LEFT | CAPTURE_RIGHT | CAPTURE_OTHER);
+        m_image.change_event.set_handler(Zelk::Events::make_invoke_adapter(this, &ImageControl::on_image_changed));
     });
 }
 
