@@ -36,7 +36,7 @@ void RadioButton::dispatch_event(MessageEvent& event)
     if (event.event_class == Zelk::EC_EVENT_CLASS_CONTROL && event.event_id == Zelk::EC_EVENT_CONTROL_HIT)
     {
         // The native button has switched itself on; its group follows.
-        for (ChildControl* sibling : std::vector<ChildControl*>(get_parent()->get_children()))
+        for (ChildControl* sibling : get_parent()->get_children())
             if (auto* radio = dynamic_cast<RadioButton*>(sibling); radio != nullptr && radio != this)
                 radio->set_checked(false);
         ControlNotificationEventArgs arguments(this);
