@@ -11,7 +11,7 @@
 #include "Application/Documents/DocumentTestServices.h"
 
 #include "Controls/Form.h"
-#include "Controls/Widgets/ScriptMarkup.h"
+#include "Controls/Widgets/ScriptBasedControl.h"
 
 #include "PVNLib/Core/Property.h"
 #include "PVNLib/DataExchange/DataExchange.h"
@@ -137,7 +137,7 @@ TEST(EditorImageRulesTest, GammaSentencesAndErrorCuts)
 
 TEST(EditorImageRulesTest, ThePresetImagesNoticeNamesOneFailedFileOrCountsThem)
 {
-    const std::wstring title = std::wstring(L"Loading external images:") + Controls::ScriptMarkup::get_format(0);
+    const std::wstring title = std::wstring(L"Loading external images:") + Controls::ScriptBasedControl::get_format(0);
     EXPECT_EQ(EditorImageRules::preset_images_notice_text({}), L"");
     // A path is named by its last element only.
     EXPECT_EQ(EditorImageRules::preset_images_notice_text({L"/home/me/maps/wall.png"}),

@@ -4,7 +4,7 @@
 #include "Application/Editors/InputsOrderModel.h"
 #include "Application/Editors/InputsStorage.h"
 
-#include "Controls/Widgets/ScriptMarkup.h"
+#include "Controls/Widgets/ScriptBasedControl.h"
 
 #include "PVNLib/Core/Serialization.h"
 #include "PVNLib/Graph/CustomClassDefinition.h"
@@ -40,7 +40,7 @@ std::wstring joined(const std::vector<std::wstring>& messages)
 {
     std::wstring text;
     for (const std::wstring& message : messages)
-        text += (text.empty() ? L"" : Controls::ScriptMarkup::get_format(0)) + message;
+        text += (text.empty() ? L"" : Controls::ScriptBasedControl::get_format(0)) + message;
     return text;
 }
 

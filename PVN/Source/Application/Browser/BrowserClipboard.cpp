@@ -14,7 +14,7 @@
 #include "Application/Documents/Views/NotifyInterfaces.h"
 #include "Application/Services/ServicesHost.h"
 
-#include "Controls/Widgets/ScriptMarkup.h"
+#include "Controls/Widgets/ScriptBasedControl.h"
 
 #include "PVNCommon/Preferences/Options.h"
 
@@ -209,8 +209,8 @@ void BrowserImagesArea::show_copy_notice(const std::wstring& id, const std::wstr
     if (notices->has_message(id))
         notices->remove_message(id);
     // The heading in bold, a line break, then the text.
-    notices->add_message(Zelk::Strings::format(Controls::ScriptMarkup::get_format(2), heading.c_str()) +
-                             Controls::ScriptMarkup::get_format(0) + text,
+    notices->add_message(Zelk::Strings::format(Controls::ScriptBasedControl::get_format(2), heading.c_str()) +
+                             Controls::ScriptBasedControl::get_format(0) + text,
                          id, -1);
 }
 

@@ -10,7 +10,7 @@
 #include "Application/Documents/Views/NotifyInterfaces.h"
 #include "Application/Services/ServicesHost.h"
 
-#include "Controls/Widgets/ScriptMarkup.h"
+#include "Controls/Widgets/ScriptBasedControl.h"
 
 #include "PVNCommon/Preferences/Options.h"
 
@@ -35,8 +35,8 @@ void FilterBrowserForm::show_paste_notice(const std::wstring& heading, const std
     const std::wstring id = L"PastingIncorrectImage";
     if (notices->has_message(id))
         notices->remove_message(id);
-    notices->add_message(Zelk::Strings::format(Controls::ScriptMarkup::get_format(2), heading.c_str()) +
-                             Controls::ScriptMarkup::get_format(0) + ClipboardImageRules::cut_notice_text(text),
+    notices->add_message(Zelk::Strings::format(Controls::ScriptBasedControl::get_format(2), heading.c_str()) +
+                             Controls::ScriptBasedControl::get_format(0) + ClipboardImageRules::cut_notice_text(text),
                          id, 30000);
 }
 

@@ -1,6 +1,6 @@
 #include "Application/Dialogs/AboutText.h"
 
-#include "Controls/Widgets/ScriptMarkup.h"
+#include "Controls/Widgets/ScriptBasedControl.h"
 #include "Zelk_Core/Strings.h"
 
 #include <algorithm>
@@ -35,7 +35,7 @@ std::wstring link(const std::wstring& target, const std::wstring& text)
 // A stored text as mark-up: carriage returns dropped, line feeds and "[br]" as line breaks.
 std::wstring as_script(const std::wstring& text)
 {
-    return Controls::ScriptMarkup::text_to_script(strip_markup(text));
+    return Controls::ScriptBasedControl::text_to_script(strip_markup(text));
 }
 
 std::wstring section(const wchar_t* heading, const std::wstring& text, const wchar_t* missing, bool prompts)

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Controls/Widgets/ScriptMarkup.h"
+#include "Controls/Widgets/ScriptBasedControl.h"
 
 #include "PVNLib/Graph/ComponentManager.h"
 
@@ -134,8 +134,9 @@ std::wstring EditorImageRules::gamma_sentence(bool corrected, std::int32_t kind,
 
 std::wstring EditorImageRules::notice_text(const std::wstring& bold_line, const std::wstring& rest)
 {
-    using Controls::ScriptMarkup;
-    return Zelk::Strings::format(ScriptMarkup::get_format(2), bold_line.c_str()) + ScriptMarkup::get_format(0) + rest;
+    using Controls::ScriptBasedControl;
+    return Zelk::Strings::format(ScriptBasedControl::get_format(2), bold_line.c_str()) +
+           ScriptBasedControl::get_format(0) + rest;
 }
 
 std::wstring EditorImageRules::preset_images_notice_text(const std::vector<std::wstring>& failed)
@@ -147,21 +148,21 @@ std::wstring EditorImageRules::preset_images_notice_text(const std::vector<std::
 
 std::wstring EditorImageRules::preset_image_error_text(const std::wstring& path)
 {
-    return std::wstring(L"Loading external images:") + Controls::ScriptMarkup::get_format(0) +
+    return std::wstring(L"Loading external images:") + Controls::ScriptBasedControl::get_format(0) +
            Zelk::Strings::format(L"Error loading %ls.", Zelk::IO::get_file_name(path).c_str());
 }
 
 std::wstring EditorImageRules::preset_images_errors_text(std::size_t count)
 {
-    return std::wstring(L"Loading external images:") + Controls::ScriptMarkup::get_format(0) +
+    return std::wstring(L"Loading external images:") + Controls::ScriptBasedControl::get_format(0) +
            Zelk::Strings::format(L"%d errors occured.", static_cast<int>(count));
 }
 
 std::wstring EditorImageRules::gamma_notice_text(bool corrected, std::int32_t kind, double gamma)
 {
-    using Controls::ScriptMarkup;
-    return gamma_sentence(corrected, kind, gamma) + ScriptMarkup::get_format(0) + L"For details, see " +
-           Zelk::Strings::format(ScriptMarkup::get_format(5), L"GammaSettingsLink", L"Help: Gamma Settings.");
+    using Controls::ScriptBasedControl;
+    return gamma_sentence(corrected, kind, gamma) + ScriptBasedControl::get_format(0) + L"For details, see " +
+           Zelk::Strings::format(ScriptBasedControl::get_format(5), L"GammaSettingsLink", L"Help: Gamma Settings.");
 }
 
 void EditorImageRules::check_image_size(std::int32_t width, std::int32_t height, int pixel_format)

@@ -17,7 +17,7 @@
 #include "Controls/Lists/ListBox.h"
 #include "Controls/Preview/FilterPreview.h"
 #include "Controls/TimerWrapper.h"
-#include "Controls/Widgets/ScriptMarkup.h"
+#include "Controls/Widgets/ScriptBasedControl.h"
 #include "Controls/Widgets/DisclosureTriangle.h"
 #include "Controls/Widgets/Panel.h"
 #include "Controls/Widgets/PushButton.h"
@@ -229,7 +229,7 @@ void EditorWindowEvents::on_form_shown(Controls::ShowEventArgs& arguments)
     {
         m_notices.show_notice(*m_controls.workspace_holder,
                               std::wstring(L"To pan, hold the right mouse button and drag.") +
-                                  Controls::ScriptMarkup::get_format(0) + L"To zoom, use the mouse wheel.",
+                                  Controls::ScriptBasedControl::get_format(0) + L"To zoom, use the mouse wheel.",
                               PAN_ZOOM_NOTICE, -1);
         workspace.start_tutorial_tracking();
     }

@@ -28,7 +28,7 @@
 #include "Controls/Menu.h"
 #include "Controls/MessageEvents.h"
 #include "Controls/Widgets/Panel.h"
-#include "Controls/Widgets/ScriptMarkup.h"
+#include "Controls/Widgets/ScriptBasedControl.h"
 
 #include "PVNLib/Graph/ClassInfo.h"
 #include "PVNLib/Graph/ComponentDispatcher.h"
@@ -107,23 +107,24 @@ void FilterEditorForm::show_non_seamless_notification(const PVNLib::FilterCompon
 
 void FilterEditorForm::show_non_seamless_warning()
 {
-    using Controls::ScriptMarkup;
-    m_images.state().show_notice(*m_controls.workspace_holder,
-                                 std::wstring(L"You have added a non-seamless component to the filter.") +
-                                     ScriptMarkup::get_format(0) + L"The Seamless Tiling checkbox will be disabled. " +
-                                     Zelk::Strings::format(ScriptMarkup::get_format(5), L"NonSeamlessComponentsLink",
-                                                           L"Help: Non-Seamless Components"),
-                                 NON_SEAMLESS_ID, -1);
+    using Controls::ScriptBasedControl;
+    m_images.state().show_notice(
+        *m_controls.workspace_holder,
+        std::wstring(L"You have added a non-seamless component to the filter.") + ScriptBasedControl::get_format(0) +
+            L"The Seamless Tiling checkbox will be disabled. " +
+            Zelk::Strings::format(ScriptBasedControl::get_format(5), L"NonSeamlessComponentsLink",
+                                  L"Help: Non-Seamless Components"),
+        NON_SEAMLESS_ID, -1);
 }
 
 void FilterEditorForm::show_non_seamless_script_warning()
 {
-    using Controls::ScriptMarkup;
+    using Controls::ScriptBasedControl;
     m_images.state().show_notice(
         *m_controls.workspace_holder,
         std::wstring(L"You have added a scripting component, which by default is configured as non-seamless.") +
-            ScriptMarkup::get_format(0) + L"The Seamless Tiling checkbox will be disabled. " +
-            Zelk::Strings::format(ScriptMarkup::get_format(5), L"ScriptSettingsLink", L"Help: Script Settings."),
+            ScriptBasedControl::get_format(0) + L"The Seamless Tiling checkbox will be disabled. " +
+            Zelk::Strings::format(ScriptBasedControl::get_format(5), L"ScriptSettingsLink", L"Help: Script Settings."),
         NON_SEAMLESS_SCRIPT_ID, -1);
 }
 

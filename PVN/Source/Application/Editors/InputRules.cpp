@@ -1,6 +1,6 @@
 #include "Application/Editors/InputRules.h"
 
-#include "Controls/Widgets/ScriptMarkup.h"
+#include "Controls/Widgets/ScriptBasedControl.h"
 
 #include "PVNLib/Graph/ComponentInterfaceDescription.h"
 
@@ -41,7 +41,7 @@ bool has_wide_characters(const std::wstring& text)
 
 std::wstring line_break()
 {
-    return Controls::ScriptMarkup::get_format(0);
+    return Controls::ScriptBasedControl::get_format(0);
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 #include "Application/Workspace/ComponentSnapshotsList.h"
 
-#include "Controls/Widgets/ScriptMarkup.h"
+#include "Controls/Widgets/ScriptBasedControl.h"
 #include "Controls/Workspace/FilterEditor.h"
 
 #include "PVNLib/Graph/ClassInfo.h"
@@ -358,9 +358,9 @@ void ComponentSnapshotsList::create_components(FilterEditorOperations& form)
         for (const std::wstring& name : display_names)
             joined += (joined.empty() ? L"" : L", ") + name;
         // Bold heading, a line break, then the classes, in the mark-up of the editor's message box.
-        set_error_message(Zelk::Strings::format(Controls::ScriptMarkup::get_format(2),
+        set_error_message(Zelk::Strings::format(Controls::ScriptBasedControl::get_format(2),
                                                 L"Some of the components could not be pasted:") +
-                          Controls::ScriptMarkup::get_format(0) + joined + L".");
+                          Controls::ScriptBasedControl::get_format(0) + joined + L".");
     }
     form.refresh_all();
 }

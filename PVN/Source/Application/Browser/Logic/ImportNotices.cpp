@@ -1,6 +1,6 @@
 #include "Application/Browser/Logic/ImportNotices.h"
 
-#include "Controls/Widgets/ScriptMarkup.h"
+#include "Controls/Widgets/ScriptBasedControl.h"
 
 #include "Zelk_Core/Strings.h"
 #include "Zelk_IO/Utils.h"
@@ -18,12 +18,12 @@ constexpr const wchar_t* IMAGES_MESSAGE = L"ImportImagesMessageID";
 
 std::wstring line_break()
 {
-    return Controls::ScriptMarkup::get_format(0);
+    return Controls::ScriptBasedControl::get_format(0);
 }
 
 std::wstring link(const std::wstring& id, const std::wstring& text)
 {
-    return format(Controls::ScriptMarkup::get_format(5), id.c_str(), text.c_str());
+    return format(Controls::ScriptBasedControl::get_format(5), id.c_str(), text.c_str());
 }
 
 std::wstring shown_name(const Record& record)
@@ -98,7 +98,7 @@ Summary summarize(const std::vector<Record>& results)
 
 NoticeTexts::Notice custom_environment_replaced()
 {
-    return {format(Controls::ScriptMarkup::get_format(2),
+    return {format(Controls::ScriptBasedControl::get_format(2),
                    L"Projects do not support user-imported HDRI lighting environments.") +
                 line_break() + L"A default HDRI environment will be used.",
             L"RemoveCustomHDRIMessageID", 30000};

@@ -1,6 +1,6 @@
 #include "Application/Browser/Logic/NoticeTexts.h"
 
-#include "Controls/Widgets/ScriptMarkup.h"
+#include "Controls/Widgets/ScriptBasedControl.h"
 #include "PVNLib/Library/FilterStorage.h"
 
 #include "Zelk_Core/Strings.h"
@@ -15,17 +15,17 @@ namespace
 
 std::wstring line_break()
 {
-    return Controls::ScriptMarkup::get_format(0);
+    return Controls::ScriptBasedControl::get_format(0);
 }
 
 std::wstring bold(const std::wstring& text)
 {
-    return format(Controls::ScriptMarkup::get_format(2), text.c_str());
+    return format(Controls::ScriptBasedControl::get_format(2), text.c_str());
 }
 
 std::wstring link(const std::wstring& id, const std::wstring& text)
 {
-    return format(Controls::ScriptMarkup::get_format(5), id.c_str(), text.c_str());
+    return format(Controls::ScriptBasedControl::get_format(5), id.c_str(), text.c_str());
 }
 
 } // namespace

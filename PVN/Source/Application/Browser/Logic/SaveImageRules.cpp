@@ -2,7 +2,7 @@
 
 #include "PVNCommon/Preferences/Options.h"
 
-#include "Controls/Widgets/ScriptMarkup.h"
+#include "Controls/Widgets/ScriptBasedControl.h"
 
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Strings.h"
@@ -54,7 +54,7 @@ DiscreteNotice discrete_notice(bool seamless, bool discrete, std::int32_t width,
 std::wstring discrete_notice_text(DiscreteNotice notice)
 {
     const std::wstring link =
-        Zelk::Strings::format(Controls::ScriptMarkup::get_format(5), L"", L"Help: Discrete Filters.");
+        Zelk::Strings::format(Controls::ScriptBasedControl::get_format(5), L"", L"Help: Discrete Filters.");
     switch (notice)
     {
     case DiscreteNotice::OutputNotSeamless:
