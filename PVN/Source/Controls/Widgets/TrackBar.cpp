@@ -86,6 +86,8 @@ void TrackBar::dispose()
     CustomDrawControl::dispose();
 }
 
+// In the control's own coordinates, where pointer positions arrive: in the parent's, a track bar
+// placed away from the parent's origin would draw and hit its thumb off by its own position.
 Zelk::NativeRect TrackBar::get_track_rect() const
 {
     const ControlRect bounds = get_bounds();
@@ -208,7 +210,8 @@ void TrackBar::on_mouse_wheel(MouseWheelEvent& event)
 
 void TrackBar::on_bounds_changed(ResizeMoveEvent& event)
 {
-    const QStyleOptionSlider option = slider_option(get_track_rect(), m_position, m_minimum, m_maximum, true, false);
+    const QStyleOptionSlider option =
+        slider_option(get_track_rect(), m_position, m_minimum, m_maximum, is_enabled(), m_pressed);
     m_thumb_width = QApplication::style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle).width();
     CustomDrawControl::on_bounds_changed(event);
 }
