@@ -166,6 +166,8 @@ void draw_hdr_color_swatch(BitmapWrapper& wrapper, const RealColor& raw_color, c
                            RGBColor background, RGBColor border, const SwatchMarkers& markers, double level,
                            Zelk::Graphics::UserInt cell_size)
 {
+    // The rim and checkerboard columns are written straight into the rows: a rectangle outside the
+    // bitmap is refused as for the plain swatch, not written past the pixels.
     const IntRect p = checked_pixels(wrapper, rect);
     const RealColor color = sanitized(raw_color);
     auto& bitmap = wrapper.get_bitmap();
