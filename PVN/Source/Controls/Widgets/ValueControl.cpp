@@ -70,10 +70,40 @@ void ValueControl::release()
 {
     change_event.delete_handler();
     focus_event.delete_handler();
-    // Both parts are children of the panel: its release releases and deletes them.
+    // The track bar, then the edit; the first failure of their releases is told after the panel's release.
+    Zelk::DeferredException deferred;
+    release_part(m_track_bar, deferred);
+    release_part(m_edit, deferred);
     m_track_bar = nullptr;
     m_edit = nullptr;
     Panel::release();
+    deferred.raise_if_any();
+}
+
+void ValueControl::release_part(ChildControl* part, Zelk::DeferredException& deferred)
+{
+    if (part == nullptr)
+        return;
+    deferred.run([&] {
+        try
+        {
+            part->release();
+        }
+        catch (...)
+        {
+            // Marked released so that its destruction does not report it a second time.
+            try
+            {
+                part->Zelk::Object::release();
+            }
+            catch (...)
+            {
+            }
+            throw;
+        }
+    });
+    remove_child(part);
+    delete part;
 }
 
 void ValueControl::dispose()
