@@ -3,6 +3,7 @@
 #include "Controls/EditCommands.h"
 #include "Controls/Menu.h"
 #include "Controls/Widgets/ControlInputPreview.h"
+#include "Controls/Widgets/PartRelease.h"
 #include "Zelk_Core/Exception.h"
 
 namespace Controls
@@ -61,30 +62,9 @@ void CurveControl::release()
     focus_event.delete_handler();
     // The preview goes first; a failure of its release is told after the panel's release.
     Zelk::DeferredException deferred;
-    if (ControlInputPreview* preview = m_preview)
-    {
-        m_preview = nullptr;
-        deferred.run([&] {
-            try
-            {
-                preview->release();
-            }
-            catch (...)
-            {
-                // Marked released so that its destruction does not report it a second time.
-                try
-                {
-                    preview->Zelk::Object::release();
-                }
-                catch (...)
-                {
-                }
-                throw;
-            }
-        });
-        remove_child(preview);
-        delete preview;
-    }
+    ControlInputPreview* preview = m_preview;
+    m_preview = nullptr;
+    release_part(*this, preview, deferred);
     Panel::release();
     deferred.raise_if_any();
 }

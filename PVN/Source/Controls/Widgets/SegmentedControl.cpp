@@ -1,5 +1,6 @@
 #include "Controls/Widgets/SegmentedControl.h"
 
+#include "Controls/Widgets/PartRelease.h"
 #include "Controls/Widgets/SegmentedView.h"
 #include "Zelk_Core/Strings.h"
 
@@ -28,30 +29,9 @@ void SegmentedControl::release()
     data_event.delete_handler();
     // The view goes first; a failure of its release is told after the panel's release.
     Zelk::DeferredException deferred;
-    if (SegmentedView* view = m_view)
-    {
-        m_view = nullptr;
-        deferred.run([&] {
-            try
-            {
-                view->release();
-            }
-            catch (...)
-            {
-                // Marked released so that its destruction does not report it a second time.
-                try
-                {
-                    view->Zelk::Object::release();
-                }
-                catch (...)
-                {
-                }
-                throw;
-            }
-        });
-        remove_child(view);
-        delete view;
-    }
+    SegmentedView* view = m_view;
+    m_view = nullptr;
+    release_part(*this, view, deferred);
     Panel::release();
     deferred.raise_if_any();
 }

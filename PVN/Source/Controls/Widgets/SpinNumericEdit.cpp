@@ -1,6 +1,7 @@
 #include "Controls/Widgets/SpinNumericEdit.h"
 
 #include "Controls/Widgets/NumericEdit.h"
+#include "Controls/Widgets/PartRelease.h"
 #include "Controls/Widgets/Spinner.h"
 #include "Zelk_Core/Math.h"
 #include "Zelk_Core/Strings.h"
@@ -65,10 +66,14 @@ void SpinNumericEdit::release()
 {
     change_event.delete_handler();
     focus_event.delete_handler();
-    // Both parts are children of the panel: its release releases and deletes them.
+    // The edit, then the wheel; the first failure of their releases is told after the panel's release.
+    Zelk::DeferredException deferred;
+    release_part(*this, m_edit, deferred);
+    release_part(*this, m_wheel, deferred);
     m_edit = nullptr;
     m_wheel = nullptr;
     Panel::release();
+    deferred.raise_if_any();
 }
 
 void SpinNumericEdit::dispose()

@@ -1,6 +1,7 @@
 #include "Controls/Widgets/ValueControl.h"
 
 #include "Controls/Widgets/Edit.h"
+#include "Controls/Widgets/PartRelease.h"
 #include "Controls/Widgets/TrackBar.h"
 #include "Zelk_Core/Strings.h"
 
@@ -72,38 +73,12 @@ void ValueControl::release()
     focus_event.delete_handler();
     // The track bar, then the edit; the first failure of their releases is told after the panel's release.
     Zelk::DeferredException deferred;
-    release_part(m_track_bar, deferred);
-    release_part(m_edit, deferred);
+    release_part(*this, m_track_bar, deferred);
+    release_part(*this, m_edit, deferred);
     m_track_bar = nullptr;
     m_edit = nullptr;
     Panel::release();
     deferred.raise_if_any();
-}
-
-void ValueControl::release_part(ChildControl* part, Zelk::DeferredException& deferred)
-{
-    if (part == nullptr)
-        return;
-    deferred.run([&] {
-        try
-        {
-            part->release();
-        }
-        catch (...)
-        {
-            // Marked released so that its destruction does not report it a second time.
-            try
-            {
-                part->Zelk::Object::release();
-            }
-            catch (...)
-            {
-            }
-            throw;
-        }
-    });
-    remove_child(part);
-    delete part;
 }
 
 void ValueControl::dispose()

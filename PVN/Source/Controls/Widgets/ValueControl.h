@@ -77,9 +77,6 @@ public:
     ControlEvent focus_event;
 
 private:
-    // Releases and deletes one part; a failure of its release is kept in deferred.
-    void release_part(ChildControl* part, Zelk::DeferredException& deferred);
-
     enum class Source
     {
         none,
