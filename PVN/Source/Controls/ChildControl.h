@@ -118,6 +118,8 @@ public:
     virtual void end_drag();
     // Raises the context-menu event at the screen point.
     virtual void on_context_menu(const Zelk::NativePoint& screen_point);
+    // A hook through which a control can change a rectangle it is given; nothing here.
+    virtual void adjust_bounds(ControlRect&) {}
 
     // The edit commands the control offers; none here.
     virtual EditCommands get_edit_commands() const { return {}; }

@@ -56,7 +56,7 @@ public:
     void on_after_render(Zelk::GraphicsContext&, const Region&) override {}
 
     // Replaces the rectangle by the one that fits the text.
-    virtual void adjust_bounds(ControlRect& rect) { rect = compute_fitted_bounds(rect); }
+    void adjust_bounds(ControlRect& rect) override { rect = compute_fitted_bounds(rect); }
     virtual void set_text_color(RGBColor color);
     virtual void set_text_color_id(std::int32_t index);
 
