@@ -114,7 +114,7 @@ void ActiveImage::on_mouse_down(MouseEvent& event)
 
 void ActiveImage::on_mouse_up(MouseEvent& event)
 {
-    if (event.button == m_pressed_button && m_pressed_button != 0)
+    if (event.button == m_pressed_button)
     {
         m_pressed_button = 0;
         if (m_state != ACTIVE_IMAGE_HELD)
