@@ -111,6 +111,12 @@ TEST_F(EditFixture, CharacterFiltersAndTheTypingBlock)
     Edit* edit = make_edit(upper);
     type_text(field_of(*edit), "ab");
     EXPECT_EQ(edit->get_text(), L"AB");
+    // A text the filter leaves as it is keeps the caret where the typing goes on: digits typed in the middle stay
+    // in their order.
+    edit->select_all(false);
+    press_key(field_of(*edit), Qt::Key_Right);
+    type_text(field_of(*edit), "12");
+    EXPECT_EQ(edit->get_text(), L"A12B");
 
     EditOptions digits;
     digits.filter = EDIT_FILTER_DIGITS;

@@ -263,6 +263,8 @@ void Edit::on_command(CommandEvent& event)
             const std::wstring converted = m_options.filter == EDIT_FILTER_UPPER_CASE
                                                ? Zelk::Strings::to_upper(proposed)
                                                : Zelk::Strings::to_lower(proposed);
+            // Only a converted text replaces the proposed one: a replacement puts the caret at its end, so an
+            // unchanged text given back would send the following keys to the end of the field.
             if (converted != proposed)
                 event.native_event->set_string(Zelk::EC_PARAM_CORRECTED_TEXT, Zelk::Strings::to_utf16(converted));
             event.set_handled();
