@@ -188,8 +188,7 @@ void PaginatorControl::layout()
 
 void PaginatorControl::ensure_layout()
 {
-    // Before the first paint there is nothing to measure in: the layout waits for it.
-    if (m_layout_dirty && m_back_buffer)
+    if (m_layout_dirty)
         layout();
 }
 
@@ -224,8 +223,6 @@ std::int32_t PaginatorControl::find_screen(std::int32_t index) const
 
 void PaginatorControl::set_current_page(std::int32_t index)
 {
-    find_screen(index);
-    ensure_layout();
     const std::int32_t screen = find_screen(index);
     if (screen != m_current_screen || index != m_current_page)
     {
@@ -234,8 +231,14 @@ void PaginatorControl::set_current_page(std::int32_t index)
         ControlNotificationEventArgs arguments(this);
         page_changed_event.raise(arguments);
     }
-    if (m_current_screen != -1 && !m_layout_dirty)
-        place_next_cell();
+    if (m_current_screen != -1)
+    {
+        // A new layout shows the screen that holds the current page and places the next cell itself.
+        if (m_layout_dirty)
+            layout();
+        else
+            place_next_cell();
+    }
     repaint();
 }
 
