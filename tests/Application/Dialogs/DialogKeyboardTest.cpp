@@ -76,6 +76,15 @@ struct Owned : Options
     ~Owned() override { this->release(); }
 };
 
+// The first field is a value control, which takes Return as the end of its typing and selects the value: the
+// dialog stays open, and the run ends with Escape.
+KeyboardCase first_field_keeps_return(KeyboardCase made)
+{
+    made.returned = [](Controls::Form& form) { return form.get_modal_result() == 0; };
+    made.return_accepts = false;
+    return made;
+}
+
 class DialogKeyboardTest : public ApplicationFixture
 {
 };
@@ -108,9 +117,9 @@ TEST_F(DialogKeyboardTest, FocusStartsOnTheFirstFieldTabGoesRoundReturnAcceptsEs
         dialog_case<PVN::BmpOptionsForm>(
             "BMP Options", [&] { return std::make_unique<PVN::BmpOptionsForm>(nullptr, bmp); },
             [](PVN::BmpOptionsForm& form) { return form.execute(); }),
-        dialog_case<PVN::JpgOptionsForm>(
+        first_field_keeps_return(dialog_case<PVN::JpgOptionsForm>(
             "JPEG Options", [&] { return std::make_unique<PVN::JpgOptionsForm>(nullptr, jpeg); },
-            [](PVN::JpgOptionsForm& form) { return form.execute(); }),
+            [](PVN::JpgOptionsForm& form) { return form.execute(); })),
         dialog_case<PVN::TgaOptionsForm>(
             "TGA Options", [&] { return std::make_unique<PVN::TgaOptionsForm>(nullptr, tga); },
             [](PVN::TgaOptionsForm& form) { return form.run(); }),
@@ -135,10 +144,10 @@ TEST_F(DialogKeyboardTest, FocusStartsOnTheFirstFieldTabGoesRoundReturnAcceptsEs
         dialog_case<PVN::InputCacheSettingsForm>(
             "Input cache settings", [&] { return std::make_unique<PVN::InputCacheSettingsForm>(nullptr, cache); },
             [](PVN::InputCacheSettingsForm& form) { return form.execute(); }),
-        dialog_case<PVN::OcclusionAdjustmentsForm>(
+        first_field_keeps_return(dialog_case<PVN::OcclusionAdjustmentsForm>(
             "Occlusion adjustments",
             [] { return std::make_unique<PVN::OcclusionAdjustmentsForm>(nullptr, PVN::OcclusionAdjustments()); },
-            [](PVN::OcclusionAdjustmentsForm& form) { return form.run(); }),
+            [](PVN::OcclusionAdjustmentsForm& form) { return form.run(); })),
         dialog_case<PVN::ProgramUpdateForm>(
             "Program update", [] { return std::make_unique<PVN::ProgramUpdateForm>(nullptr); },
             [](PVN::ProgramUpdateForm& form) { return form.run(PVNLib::Version(10, 8)); }),
@@ -214,10 +223,14 @@ TEST_F(DialogKeyboardTest, TheColourPickerArtboardPropertiesAndControlsOrder)
 
     std::vector<KeyboardCase> cases;
     for (const bool hdr : {false, true})
-        cases.push_back(dialog_case<PVN::ColorPickerForm>(
+    {
+        KeyboardCase picker = dialog_case<PVN::ColorPickerForm>(
             hdr ? "Color Picker with HDR" : "Color Picker",
             [&owner, hdr] { return std::make_unique<PVN::ColorPickerForm>(&owner, true, hdr); },
-            [swatch](PVN::ColorPickerForm& form) { return form.execute(*swatch); }));
+            [swatch](PVN::ColorPickerForm& form) { return form.execute(*swatch); });
+        // Without HDR the first field is the hue's value control; with it, a spin edit that passes Return on.
+        cases.push_back(hdr ? picker : first_field_keeps_return(picker));
+    }
     KeyboardCase artboard = dialog_case<PVN::ArtboardPropertiesForm>(
         "Artboard Properties", [&project] { return std::make_unique<PVN::ArtboardPropertiesForm>(nullptr, &project); },
         [&sky](PVN::ArtboardPropertiesForm& form) { return form.execute(&sky, false); });

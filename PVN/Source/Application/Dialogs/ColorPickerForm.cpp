@@ -150,8 +150,6 @@ Controls::ValueControl* ColorPickerForm::add_value_row(int row, double top, cons
     control->set_bounds({335, top, 501, top + 21});
     control->set_layout_metrics(112, 6);
     control->set_focus_order(focus_order);
-    // Return takes the typed value and answers the dialog.
-    control->set_return_passes_on(true);
     control->change_event.set_handler(Zelk::Events::make_invoke_adapter(this, &ColorPickerForm::on_value_changed));
     control->focus_event.set_handler(Zelk::Events::make_invoke_adapter(this, &ColorPickerForm::on_field_focus));
     control->set_visible(true);

@@ -43,8 +43,6 @@ JpgOptionsForm::JpgOptionsForm(Controls::Control* parent, PVNCommon::JPEGOptions
         // right edge (it is about 200 wide) and leave the edit no width at all.
         m_quality->set_layout_metrics(QUALITY_RIGHT - left - QUALITY_EDIT_WIDTH - QUALITY_EDIT_GAP, QUALITY_EDIT_GAP);
         m_quality->set_focus_order(3);
-        // Return commits the typed number and answers the dialog.
-        m_quality->set_return_passes_on(true);
         m_quality->set_visible(true);
         m_full_precision = place(new Controls::CheckBox(&form), {L"Full-precision color encoding", 18, 43, 250, 14, 4});
         add_button_row([this] { store_options(); });

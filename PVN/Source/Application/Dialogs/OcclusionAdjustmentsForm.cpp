@@ -53,8 +53,6 @@ OcclusionAdjustmentsForm::OcclusionAdjustmentsForm(Controls::Control* parent, co
             control->set_focus_order(focus_order);
             control->change_event.set_handler(
                 Zelk::Events::make_invoke_adapter(this, &OcclusionAdjustmentsForm::on_value_change));
-            // Return commits the typed number and answers the dialog.
-            control->set_return_passes_on(true);
             control->set_visible(true);
             return control;
         };

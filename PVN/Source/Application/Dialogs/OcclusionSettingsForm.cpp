@@ -62,8 +62,6 @@ OcclusionSettingsForm::OcclusionSettingsForm(Controls::Control* parent)
             control->set_bounds({0, 0, COLUMNS.field_right - COLUMNS.field_left, 21});
             control->set_layout_metrics(COLUMNS.field_right - COLUMNS.field_left - 48, 8);
             control->set_focus_order(focus);
-            // Return commits the typed number and answers the dialog.
-            control->set_return_passes_on(true);
             control->set_visible(true);
             return control;
         };

@@ -314,8 +314,7 @@ void ValueControl::on_edit_key_down(KeyboardEventArgs& arguments)
 {
     if (arguments.event.key != 13)
         return;
-    if (!m_return_passes_on)
-        arguments.event.set_handled();
+    arguments.event.set_handled();
     update_edit_text();
     m_edit->select_all(true);
     if (m_changing)

@@ -40,8 +40,6 @@ public:
     void set_type(std::int32_t type) { m_model.set_type(type); }
     // The track bar's width and the space between it and the edit.
     void set_layout_metrics(double offset, double gap);
-    // In a dialog, Return in the edit commits the typed value and then goes on to the form's default button.
-    void set_return_passes_on(bool passes) { m_return_passes_on = passes; }
     void get_layout_metrics(double& offset, double& gap) const;
     // Zelk::StateError "Invalid control offset in value control %p." for an offset of 0 and
     // "Invalid control gap in value control %p." for a negative gap.
@@ -103,7 +101,6 @@ private:
     double m_offset = 0;
     double m_gap = 0;
     bool m_changing = false;
-    bool m_return_passes_on = false;
 };
 
 } // namespace Controls
