@@ -158,7 +158,9 @@ std::intptr_t pointer_parameter(const void* pointer)
 // takes never reaches the component (whose own Control+Z would undo a second time). The standard
 // copy, cut, paste and select-all keys are the component's own, as a text view's are: the view takes
 // them before the window's menus, whose key equivalents reach the window's key handling as keys and
-// would never reach the component. The component's change signal reaches the control while one is set.
+// would never reach the component. QScintilla reports a change of the text as its Qt signal
+// QsciScintillaBase::SCEN_CHANGE rather than through a registered notification callback: the signal reaches the
+// control while one is set.
 class ZelkScintillaView : public QsciScintillaBase, public Zelk::ZelkViewLink
 {
 public:
