@@ -336,12 +336,13 @@ TEST_F(OptionsFormTest, TheBorderSwatchOpensThePickerBesideItAndACancelledPicker
                     }});
              click(form);
              after_cancel = form.get_border_color_swatch().get_color();
-             // Confirmed, the picker's colour stays.
+             // Confirmed with OK (Return stays in the picker's first field), the picker's colour stays.
              later({[&] {
                         form.get_border_color_swatch().set_color({0.1, 0.9, 0.1, 1.0});
                     },
                     [&] {
-                        press_key(*Controls::Form::get_running_form(application->get_environment()), Qt::Key_Return);
+                        Controls::Form* picker = Controls::Form::get_running_form(application->get_environment());
+                        static_cast<Controls::PushButton*>(picker->get_default_button())->perform_click();
                     }});
              click(form);
              after_ok = form.get_border_color_swatch().get_color();
