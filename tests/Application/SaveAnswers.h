@@ -1,6 +1,6 @@
 // The answers of a user to a save: while it lives, names the file in the save panel and confirms it, then
-// confirms any other window that comes up (the format's options) with Return; the program's own windows, given
-// by the test, are left alone.
+// confirms any other window that comes up (the format's options) with its default button, or Return; the
+// program's own windows, given by the test, are left alone.
 #pragma once
 
 #include <QApplication>
@@ -8,6 +8,7 @@
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTimer>
 #include <QWidget>
 
@@ -36,6 +37,16 @@ public:
                         ->setText(QString::fromStdString(file.filename().string()));
                     static_cast<QDialog*>(panel)->accept();
                     return;
+                }
+                // The window's default button; Return where it has none (a field of the format's options may
+                // keep Return, as a value field does).
+                for (QPushButton* button : top->findChildren<QPushButton*>())
+                {
+                    if (button->isDefault() && button->isVisible() && button->isEnabled())
+                    {
+                        button->click();
+                        return;
+                    }
                 }
                 QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
                 QCoreApplication::sendEvent(top, &press);
