@@ -57,6 +57,7 @@
 #include <stdexcept>
 #include <set>
 #include <string>
+#include <map>
 #include <vector>
 
 namespace
@@ -242,7 +243,8 @@ TEST_F(FilterEditorImageStepsTest, TheStartAppliesTheDefaultPresetAgainToTheThum
     });
 }
 
-// A built-in picture chosen in the editor is the one the filter's default preset names when saved.
+// A built-in picture chosen in the editor is the one the filter's default preset names when saved; every copy
+// takes it through a preset of its own state, applied once.
 TEST_F(FilterEditorImageStepsTest, ABuiltInPictureChosenInTheEditorIsKeptByTheFilter)
 {
     PVN::Document* document = PVN::DocumentServices::get().get_active_document();
@@ -254,10 +256,29 @@ TEST_F(FilterEditorImageStepsTest, ABuiltInPictureChosenInTheEditorIsKeptByTheFi
     while (chosen < list.size() && list[chosen].id == document->get_standard_image_id())
         ++chosen;
     ASSERT_LT(chosen, list.size());
+    const auto copies = [](FilterEditorForm& editor) {
+        return std::vector<std::pair<const char*, const PVNLib::RenderingManager*>>{
+            {"workspace", editor.get_thumbnails_manager()},
+            {"filter controls", editor.get_filter_controls().get_rendering_manager()},
+            {"component settings", editor.get_component_settings().get_thumbnails_manager()},
+            {"control preview", &editor.get_control_preview().get_rendering_manager()},
+        };
+    };
+    std::map<std::string, std::int32_t> generations;
     in_stages(filter.get(), FilterEditorForm::MODE_EDIT_LIBRARY_FILTER,
-              {Stage{[&](FilterEditorForm& editor) { editor.images().load_built_in_preview(chosen); },
+              {Stage{[&](FilterEditorForm& editor) {
+                         for (const auto& [name, copy] : copies(editor))
+                             generations[name] = copy->get_generation();
+                         editor.images().load_built_in_preview(chosen);
+                     },
                      [&](FilterEditorForm& editor) {
                          EXPECT_EQ(document->get_standard_image_id(), list[chosen].id);
+                         EXPECT_EQ(editor.get_preview_manager()->get_preview_image(), list[chosen].id);
+                         for (const auto& [name, copy] : copies(editor))
+                         {
+                             EXPECT_EQ(copy->get_preview_image(), list[chosen].id) << name;
+                             EXPECT_EQ(copy->get_generation(), generations[name] + 1) << name;
+                         }
                          editor.capture_default_preset();
                          EXPECT_EQ(editor.get_filter_info()->get_default_preset().get_preview_image(), list[chosen].id);
                      }}});

@@ -298,19 +298,30 @@ void FilterEditorForm::store_standard_image_in_presets()
     if (document == nullptr || !is_standard_image(document->get_standard_image_id()) || !m_preview_manager ||
         !m_preview_manager->has_filter())
         return;
-    const std::wstring& image = document->get_standard_image_id();
-    if (m_preview_manager->get_preview_image() == image)
+    const std::wstring image = document->get_standard_image_id();
+    PVNLib::Preset shown;
+    m_preview_manager->store_to_preset(shown, current_channels().shown);
+    if (shown.get_preview_image() == image)
         return;
-    // A preset of a context's own present state changes nothing of it but the preview image it carries.
-    m_preview_manager->set_preview_image(image);
+    shown.set_preview_image(image);
+    m_preview_manager->apply_preset(&shown);
+    // Every copy takes a preset of its own present state that carries the image.
     std::vector<PVNLib::RenderingManager*> contexts{m_thumbnails_manager.get(), settings_copy(),
                                                     m_control_preview ? &m_control_preview->get_rendering_manager()
                                                                       : nullptr};
     if (m_filter_controls && m_filter_controls->has_rendering_manager())
         contexts.insert(contexts.begin() + 1, m_filter_controls->get_rendering_manager());
     for (PVNLib::RenderingManager* context : contexts)
-        if (context != nullptr && context->has_filter())
-            context->set_preview_image(image);
+    {
+        if (context == nullptr || !context->has_filter())
+            continue;
+        PVNLib::Preset fresh;
+        context->store_to_preset(fresh);
+        fresh.set_preview_image(image);
+        if (context->has_rendering_storage())
+            context->stop_rendering();
+        context->apply_preset(&fresh);
+    }
 }
 
 } // namespace PVN
