@@ -504,6 +504,21 @@ TEST_F(FilterEditorImageStepsTest, ASelectionOrAMapImageLoadedAgainDrawsTheContr
     fs::remove_all(root);
 }
 
+// Placing the picture of a map control that no control component stands behind is refused with an error, before
+// the dialog runs.
+TEST_F(FilterEditorImageStepsTest, PlacingThePictureOfAMapControlWithoutItsComponentIsRefused)
+{
+    const std::unique_ptr<PVNLib::FilterInfo> filter =
+        read_filter(example_filter("filters/engine/classes/ColorMapControl.pvxml"));
+    once_started(filter.get(), FilterEditorForm::MODE_EDIT_LIBRARY_FILTER, [](FilterEditorForm& editor) {
+        Controls::MappableControl* map = map_control_of(editor);
+        ASSERT_NE(map, nullptr);
+        editor.get_component_settings().show_filter_item(nullptr, false, 0);
+        EXPECT_THROW(editor.run_image_placement(*map, true), Zelk::StateError);
+        EXPECT_FALSE(editor.get_control_preview().get_form().is_visible());
+    });
+}
+
 // The workspace's requests for thumbnails, passed on to the editor: the most components one request asked for.
 struct ThumbnailRequests
 {
