@@ -331,15 +331,16 @@ TEST_F(FilterEditorEditingTest, UndoingAPreviewLockChangeShowsTheComponentLocked
         const Workspace::Rect box = workspace.get_item_rectangle(warm);
         workspace.set_item_rectangle(other, {box.left, double(box.top) + 20000, box.right, double(box.bottom) + 20000});
         // Unlocking an unlocked preview, or locking it on the component it is locked on, records nothing.
-        const std::int64_t unlocked = editor.get_undo_list().get_position();
+        // Counted in entries: an empty list's position is -1, so its first entry moves the position by two.
+        const std::uint64_t unlocked = editor.get_undo_list().get_count();
         editor.lock_preview(L"");
-        EXPECT_EQ(editor.get_undo_list().get_position(), unlocked);
+        EXPECT_EQ(editor.get_undo_list().get_count(), unlocked);
         editor.lock_preview(L"warm");
         editor.lock_preview(L"g1");
-        const std::int64_t locked = editor.get_undo_list().get_position();
-        EXPECT_GT(locked, unlocked);
+        const std::uint64_t locked = editor.get_undo_list().get_count();
+        EXPECT_EQ(locked, unlocked + 2);
         editor.lock_preview(L"g1");
-        EXPECT_EQ(editor.get_undo_list().get_position(), locked);
+        EXPECT_EQ(editor.get_undo_list().get_count(), locked);
         const double scale = double(1u << workspace.get_zoom_level());
         const auto middle_of_view = [&] {
             return double(workspace.get_origin().y) + double(workspace.get_client_height()) * scale / 2;
