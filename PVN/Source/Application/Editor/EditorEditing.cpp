@@ -296,7 +296,7 @@ void EditorEditing::copy_components(bool cut)
 
 void EditorEditing::paste_components()
 {
-    if (m_undo.is_locked() || component_clipboard().is_empty())
+    if (m_undo.is_locked())
         return;
     // What could not be pasted is told by a notice over the preview that stays until closed, not a message box.
     const auto show_paste_failure = [this](const std::wstring& text) {
