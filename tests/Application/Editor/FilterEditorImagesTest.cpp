@@ -1463,6 +1463,35 @@ TEST_F(FilterEditorHostImagesTest, APasteOnePixelWiderThanTheHostsPictureIsRefus
     EXPECT_TRUE(take_messages().empty());
 }
 
+// Over a host editor's picture, Blank... does nothing, and removing the selection is refused by the host's exchange:
+// the picture stays and rendering comes back.
+TEST_F(FilterEditorHostImagesTest, BlankDoesNothingAndTheSelectionCannotBeRemovedOverTheHostsPicture)
+{
+    PVNLib::FilterInfo* filter = library_filter();
+    ASSERT_NE(filter, nullptr);
+    FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
+    std::int32_t revision = -1;
+    bool refused = false;
+    bool rendering = false;
+    once_started(editor, filter, [&] {
+        revision = exchange().get_image_revision();
+        editor.images().create_new_image();
+        try
+        {
+            editor.images().remove_source_mask();
+        }
+        catch (const Zelk::StateError& error)
+        {
+            refused = error.get_message().rfind(L"Cannot remove mask for remote data exchange", 0) == 0;
+        }
+        rendering = editor.get_preview_manager()->is_enabled();
+        EXPECT_EQ(exchange().get_image_revision(), revision);
+    });
+    EXPECT_TRUE(refused);
+    EXPECT_TRUE(rendering);
+    EXPECT_TRUE(take_messages().empty());
+}
+
 } // namespace
 
 namespace

@@ -671,7 +671,7 @@ void EditorImages::create_new_image()
 void EditorImages::remove_source_mask()
 {
     PVNLib::DataExchange& data = exchange(m_resources);
-    if (!data.is_local() || m_state.is_running())
+    if (m_state.is_running())
         return;
     m_operations.allow_rendering(false);
     m_state.reloading = true;
