@@ -264,7 +264,7 @@ void ControlPreviewForm::release()
             m_rendering_manager->release();
         m_rendering_manager.reset();
     });
-    deferred.run([&] { tear_down_render(); });
+    deferred.run([&] { tear_down_render(TearDownOrder::CacheFirst); });
     DialogLayout::release_form(m_form.get(), [this] { Zelk::Object::release(); });
     deferred.raise_if_any();
 }
@@ -409,7 +409,7 @@ void ControlPreviewForm::start_render()
     m_preview->zoom_to_fit();
 }
 
-void ControlPreviewForm::tear_down_render()
+void ControlPreviewForm::tear_down_render(TearDownOrder order)
 {
     Zelk::DeferredException deferred;
     deferred.run([&] {
@@ -421,6 +421,8 @@ void ControlPreviewForm::tear_down_render()
     });
     // Whatever of the run may still arrive carries its generation and is dropped.
     ++m_generation;
+    if (order == TearDownOrder::CacheFirst)
+        m_result_cache.reset();
     deferred.run([&] {
         if (m_storage)
             m_storage->release();
@@ -665,16 +667,11 @@ void ControlPreviewForm::on_key_down(Controls::KeyboardEventArgs& arguments)
             m_preview->zoom_out(centre);
         else if (!event.is_alt_down() && key == '0')
             m_preview->zoom_to_fit();
-        else
-            return;
     }
     else if (!event.is_alt_down() && !event.is_shift_down() && (key == 'Z' || key == 'z'))
         m_tools->set_selected_segment(1);
     else if (!event.is_alt_down() && !event.is_shift_down() && (key == 'H' || key == 'h'))
         m_tools->set_selected_segment(0);
-    else
-        return;
-    event.set_handled();
 }
 
 void ControlPreviewForm::on_key_up(Controls::KeyboardEventArgs& arguments)

@@ -109,8 +109,15 @@ private:
     void build(Controls::Control* parent);
     void set_up_render(const PVNLib::RenderingSettings& settings);
     void start_render();
+    // Which of the storage and the result cache a tear-down frees first: the end of a run frees the storage
+    // first, the form's release the cache first.
+    enum class TearDownOrder
+    {
+        StorageFirst,
+        CacheFirst
+    };
     // Stops the rendering, detaches and frees the storage, the result cache and the local data exchange.
-    void tear_down_render();
+    void tear_down_render(TearDownOrder order = TearDownOrder::StorageFirst);
     void end_run();
     Controls::MapImagePlacement get_target_placement() const;
     void set_target_placement(const Controls::MapImagePlacement& placement);
