@@ -276,10 +276,7 @@ void ConfigureChannelsForm::update_ok_button()
 
 void ConfigureChannelsForm::on_set_changed(Controls::ControlNotificationEventArgs&)
 {
-    const std::int32_t index = m_sets_combo->get_selected_index();
-    if (index < 0 || static_cast<std::size_t>(index) >= m_allowed_sets.size())
-        return;
-    m_settings.set = m_allowed_sets[static_cast<std::size_t>(index)];
+    m_settings.set = m_allowed_sets.at(static_cast<std::size_t>(m_sets_combo->get_selected_index()));
     m_settings.variant = current_state().settings.variant;
     rebuild_rows();
     update_ok_button();
