@@ -4,7 +4,7 @@
 
 #include "Controls/CurveEditor/CurveHitTest.h"
 #include "Controls/Form.h"
-#include "Controls/Lists/AutoScrollTask.h"
+#include "Controls/CurveEditor/ScrollTask.h"
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Strings.h"
 
@@ -16,8 +16,6 @@ namespace Controls
 
 namespace
 {
-
-using ScrollTask = AutoScrollTask<CurveEditorControl, &CurveEditorControl::scroll_step, 1>;
 
 constexpr double DRAG_THRESHOLD = 3.0;
 
