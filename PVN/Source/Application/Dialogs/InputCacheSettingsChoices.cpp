@@ -53,6 +53,17 @@ std::vector<std::wstring> InputCacheSettingsChoices::get_resolution_items()
 InputCacheSettingsChoices InputCacheSettingsChoices::show(const PVNLib::InputCacheSettings& settings)
 {
     InputCacheSettingsChoices choices;
+    choices.resolution = show_resolution(settings);
+    check_kernel(settings);
+    choices.antialiasing = show_antialiasing(settings);
+    choices.coverage = show_coverage(settings);
+    choices.jitter = show_jitter(settings);
+    return choices;
+}
+
+std::int32_t InputCacheSettingsChoices::show_resolution(const PVNLib::InputCacheSettings& settings)
+{
+    std::int32_t shown = 0;
     double best = std::fabs(resolution_of(0) - settings.resolution);
     for (std::int32_t index = 1; index < RESOLUTION_ITEMS; ++index)
     {
@@ -60,19 +71,34 @@ InputCacheSettingsChoices InputCacheSettingsChoices::show(const PVNLib::InputCac
         if (distance < best)
         {
             best = distance;
-            choices.resolution = index;
+            shown = index;
         }
     }
+    return shown;
+}
+
+std::int32_t InputCacheSettingsChoices::show_antialiasing(const PVNLib::InputCacheSettings& settings)
+{
+    return settings.antialiasing == 0
+               ? 0
+               : std::clamp<std::int32_t>(static_cast<std::int32_t>(settings.antialiasing) - 1, 0, KERNEL_ITEMS - 1);
+}
+
+std::int32_t InputCacheSettingsChoices::show_coverage(const PVNLib::InputCacheSettings& settings)
+{
+    return settings.edges_only ? 0 : 1;
+}
+
+std::int32_t InputCacheSettingsChoices::show_jitter(const PVNLib::InputCacheSettings& settings)
+{
+    // Halves away from zero: a jitter of 0.5 is "60%".
+    return clamp_index(std::round(settings.jittering * 5.0), JITTER_ITEMS);
+}
+
+void InputCacheSettingsChoices::check_kernel(const PVNLib::InputCacheSettings& settings)
+{
     if (settings.antialiasing == 1)
         throw Zelk::StateError(L"Unexpected SUPERSAMPLING_KERNEL_1 in input cache settings");
-    choices.antialiasing =
-        settings.antialiasing == 0
-            ? 0
-            : std::min<std::int32_t>(static_cast<std::int32_t>(settings.antialiasing) - 1, KERNEL_ITEMS - 1);
-    choices.coverage = settings.edges_only ? 0 : 1;
-    // Halves away from zero: a jitter of 0.5 is "60%".
-    choices.jitter = clamp_index(std::round(settings.jittering * 5.0), JITTER_ITEMS);
-    return choices;
 }
 
 PVNLib::InputCacheSettings InputCacheSettingsChoices::make_settings() const

@@ -32,6 +32,13 @@ public:
 
     // StateError "Unexpected SUPERSAMPLING_KERNEL_1 in input cache settings" for kernel 1.
     static InputCacheSettingsChoices show(const PVNLib::InputCacheSettings& settings);
+    // The item each list shows of the settings, one list at a time.
+    static std::int32_t show_resolution(const PVNLib::InputCacheSettings& settings);
+    static std::int32_t show_antialiasing(const PVNLib::InputCacheSettings& settings);
+    static std::int32_t show_coverage(const PVNLib::InputCacheSettings& settings);
+    static std::int32_t show_jitter(const PVNLib::InputCacheSettings& settings);
+    // StateError "Unexpected SUPERSAMPLING_KERNEL_1 in input cache settings" for kernel 1.
+    static void check_kernel(const PVNLib::InputCacheSettings& settings);
     PVNLib::InputCacheSettings make_settings() const;
 };
 

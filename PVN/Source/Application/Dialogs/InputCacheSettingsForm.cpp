@@ -16,16 +16,10 @@ InputCacheSettingsForm::InputCacheSettingsForm(Controls::Control* parent,
                                                const PVNLib::InputCacheSettingsProrperty& property)
     : ModalForm(parent, WIDTH, HEIGHT, L"Input Cache Settings"), m_property(property)
 {
-    // Refused before anything is shown.
-    const InputCacheSettingsChoices shown = InputCacheSettingsChoices::show(property.get_settings());
     build([&](Controls::Panel& panel) {
         const Controls::RowColumns columns{0, 171, 178, 347};
-        const auto combo = [&](const wchar_t* caption, const std::vector<std::wstring>& items, std::int32_t selected,
-                               double top, std::uint32_t focus) {
+        const auto combo = [&](const wchar_t* caption, double top, std::uint32_t focus) {
             auto* box = new Controls::ComboBox(&panel, 1, 0);
-            for (const std::wstring& item : items)
-                box->add_item(item);
-            box->set_selected_index(selected);
             box->set_focus_order(focus);
             box->set_visible(true);
             // The list 20 high; its label 2 lower, ending 7 before it.
@@ -33,13 +27,10 @@ InputCacheSettingsForm::InputCacheSettingsForm(Controls::Control* parent,
             label->set_bounds({columns.label_left, top + 2, columns.label_right, top + 22});
             return box;
         };
-        m_antialiasing =
-            combo(L"Anti-Aliasing", InputCacheSettingsChoices::get_antialiasing_items(), shown.antialiasing, 11, 3);
-        m_coverage =
-            combo(L"Anti-Aliasing Coverage", InputCacheSettingsChoices::get_coverage_items(), shown.coverage, 35, 4);
-        m_jitter = combo(L"Jittered Sampling", InputCacheSettingsChoices::get_jitter_items(), shown.jitter, 59, 5);
-        m_resolution = combo(L"Bitmap Cache Resolution", InputCacheSettingsChoices::get_resolution_items(),
-                             shown.resolution, 83, 6);
+        m_antialiasing = combo(L"Anti-Aliasing", 11, 3);
+        m_coverage = combo(L"Anti-Aliasing Coverage", 35, 4);
+        m_jitter = combo(L"Jittered Sampling", 59, 5);
+        m_resolution = combo(L"Bitmap Cache Resolution", 83, 6);
 
         const double separator = HEIGHT - DialogLayout::SEPARATOR_FROM_BOTTOM;
         add_separator(separator);
@@ -49,6 +40,24 @@ InputCacheSettingsForm::InputCacheSettingsForm(Controls::Control* parent,
         const Controls::ControlRect link = help->get_bounds();
         help->set_bounds({link.left, HELP_TOP, link.right, HELP_TOP + 14});
     });
+    preset_lists(property.get_settings());
+}
+
+void InputCacheSettingsForm::preset_lists(const PVNLib::InputCacheSettings& settings)
+{
+    const auto fill = [](Controls::ComboBox& box, const std::vector<std::wstring>& items, std::int32_t selected) {
+        for (const std::wstring& item : items)
+            box.add_item(item);
+        box.set_selected_index(selected);
+    };
+    fill(*m_resolution, InputCacheSettingsChoices::get_resolution_items(),
+         InputCacheSettingsChoices::show_resolution(settings));
+    fill(*m_antialiasing, InputCacheSettingsChoices::get_antialiasing_items(),
+         InputCacheSettingsChoices::show_antialiasing(settings));
+    fill(*m_coverage, InputCacheSettingsChoices::get_coverage_items(),
+         InputCacheSettingsChoices::show_coverage(settings));
+    InputCacheSettingsChoices::check_kernel(settings);
+    fill(*m_jitter, InputCacheSettingsChoices::get_jitter_items(), InputCacheSettingsChoices::show_jitter(settings));
 }
 
 bool InputCacheSettingsForm::execute()

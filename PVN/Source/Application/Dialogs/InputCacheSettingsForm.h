@@ -35,6 +35,9 @@ public:
     Controls::ComboBox& get_resolution_combo() { return *m_resolution; }
 
 private:
+    // Fills each list and selects the item the settings show, in the order resolution, anti-aliasing, coverage,
+    // jitter; kernel 1 is refused before the jitter list is filled.
+    void preset_lists(const PVNLib::InputCacheSettings& settings);
     void write();
 
     PVNLib::InputCacheSettingsProrperty m_property;
