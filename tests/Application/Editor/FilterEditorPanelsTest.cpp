@@ -1437,4 +1437,40 @@ TEST_F(FilterEditorPanelsTest, AnInterfaceChangingPropertyRebuildsTheSettingsRow
     in_session(turns, example_filter("filters/smudge/SmudgeDefaults.pvxml"));
 }
 
+TEST_F(FilterEditorPanelsTest, ARowsCheckBoxThatChangesTheInterfaceOutlivesItsOwnClick)
+{
+    // The smudge's "Orthogonal" changes its component's interface, so the panel's rows are all built anew; the
+    // check box that made the change must not be freed while its own click is still being handled.
+    bool clicking = false;
+    bool freed = false;
+    bool freed_while_clicking = false;
+    in_session({[&](FilterEditorForm& editor) {
+                    PVNLib::ComponentManager& master = *editor.get_workspace().get_component_manager();
+                    PVN::ComponentSettings& panel = editor.get_component_settings();
+                    panel.show_filter_item(master.get_component(L"smudge"), false, 0);
+                    Controls::CheckBox* box = nullptr;
+                    for (const auto& row : panel.get_rows())
+                        if (row->m_property.get_name() == L"Orthogonal")
+                            box = dynamic_cast<Controls::CheckBox*>(row->m_editor);
+                    ASSERT_NE(box, nullptr);
+                    QWidget* native = box->get_handle().get_view()->get_native_view();
+                    ASSERT_NE(native, nullptr);
+                    QObject::connect(native, &QObject::destroyed, [&] {
+                        freed = true;
+                        freed_while_clicking = clicking;
+                    });
+                    box->set_checked(!box->is_checked());
+                    Controls::ControlNotificationEventArgs click(box);
+                    clicking = true;
+                    box->click_event.raise(click);
+                    clicking = false;
+                    EXPECT_FALSE(freed_while_clicking);
+                },
+                [&](FilterEditorForm&) {
+                    // Built anew on a later pass.
+                    EXPECT_TRUE(freed);
+                }},
+               example_filter("filters/smudge/SmudgeDefaults.pvxml"));
+}
+
 } // namespace
