@@ -158,7 +158,6 @@ TEST(InputRulesTest, IntegerBoundsRules)
         items[0].m_typed_maximum = test.max;
         EXPECT_EQ(InputRules::validate_minimum(items, 0), joined(test.minimum)) << test.min << " " << test.max;
         EXPECT_EQ(InputRules::validate_maximum(items, 0), joined(test.maximum)) << test.min << " " << test.max;
-        EXPECT_EQ(InputRules::is_valid(items, 0), test.minimum.empty() && test.maximum.empty());
     }
     // Other types have no bounds to judge.
     std::vector<InputItem> slider = {item(L"Slider", 4)};

@@ -112,7 +112,8 @@ InputEditorForm::InputEditorForm(Controls::Control* parent, ServicesHost& servic
         m_list->model().set_separator_height(true, line);
         m_list->model().set_separator_height(false, line);
         m_list->m_measure_item_event.set_handler(Zelk::Events::make_invoke_adapter(this, &InputEditorForm::on_measure));
-        m_list->m_draw_item_event.set_handler(Zelk::Events::make_invoke_adapter(this, &InputEditorForm::on_draw));
+        m_list->m_draw_item_event.set_handler(
+            Zelk::Events::make_invoke_adapter(this, &InputEditorForm::draw_input_row));
         m_list->m_selection_changed_event.set_handler(
             Zelk::Events::make_invoke_adapter(this, &InputEditorForm::on_selection));
         m_list->m_key_press_event.set_handler(Zelk::Events::make_invoke_adapter(this, &InputEditorForm::on_list_key));
@@ -238,6 +239,20 @@ std::wstring InputEditorForm::validate_display_name(const std::wstring& caption,
     return InputRules::validate_display_name(m_items.get_items(), caption, position, separator);
 }
 
+void InputEditorForm::update_validity(std::int32_t position)
+{
+    InputItem& item = m_items.at(position);
+    item.m_is_valid =
+        validate_display_name(item.caption, position).empty() && validate_script_identifier(position).empty() &&
+        (!item.is_integer_slider() || (validate_minimum(position).empty() && validate_maximum(position).empty()));
+}
+
+void InputEditorForm::update_all_validity()
+{
+    for (std::int32_t position = 0; position < static_cast<std::int32_t>(m_items.size()); ++position)
+        update_validity(position);
+}
+
 std::wstring InputEditorForm::validate_script_identifier(std::int32_t position) const
 {
     return InputRules::validate_script_identifier(m_items.get_items(), position);
@@ -325,7 +340,7 @@ void InputEditorForm::rebuild_list(std::int32_t index)
         const auto last = static_cast<std::int32_t>(m_items.size()) - 1;
         m_list->set_selected_index(index < 0 ? 0 : std::min(index, last));
     }
-    m_items.update_validity();
+    update_all_validity();
 }
 
 void InputEditorForm::select_item(const InputItem& item)
@@ -438,7 +453,7 @@ void InputEditorForm::update_signs()
 
 void InputEditorForm::update_controls()
 {
-    m_items.update_validity();
+    update_all_validity();
     const bool empty = m_items.empty();
     m_empty->set_visible(empty);
     if (empty)
@@ -530,7 +545,7 @@ void InputEditorForm::on_measure(Controls::MeasureItemEventArgs& arguments)
     arguments.height = InputRowPainter::measure(*m_list, arguments.index);
 }
 
-void InputEditorForm::on_draw(Controls::DrawItemEventArgs& arguments)
+void InputEditorForm::draw_input_row(Controls::DrawItemEventArgs& arguments)
 {
     if (arguments.index < 0 || static_cast<std::size_t>(arguments.index) >= m_items.size())
     {
@@ -669,7 +684,7 @@ void InputEditorForm::on_ok()
         end_field_editing(editing);
     if (m_items.get_items() != m_loaded_items.get_items())
     {
-        m_items.update_validity();
+        update_all_validity();
         if (!m_items.all_valid())
         {
             m_balloon->hide();

@@ -65,14 +65,19 @@ public:
     // with a list input, before anything is shown.
     std::unique_ptr<PVNLib::CustomClassDefinition> execute(const PVNLib::CustomClassDefinition& definition);
 
-    // The rules of the fields for the item at the position (-1: a name not in the storage).
     // Writes the snippet of the selected input into the snippet box.
     void update_snippet();
+    // The rules of the fields for the item at the position (-1: a name not in the storage).
     std::wstring validate_display_name(const std::wstring& caption, std::int32_t position,
                                        const std::wstring& separator = {}) const;
     std::wstring validate_script_identifier(std::int32_t position) const;
     std::wstring validate_minimum(std::int32_t position) const;
     std::wstring validate_maximum(std::int32_t position) const;
+    // The item at the position is valid when its display name and its script identifier pass their rules, and,
+    // for an integer slider, its minimum and maximum.
+    void update_validity(std::int32_t position);
+    // update_validity of every item.
+    void update_all_validity();
     // True when no other item than the one at the position has the same caption, or the same identifier.
     bool is_display_name_unique(const std::wstring& caption, std::int32_t position) const;
     bool is_script_identifier_unique(const std::wstring& identifier, std::int32_t position) const;
@@ -130,7 +135,7 @@ private:
 
     void on_selection(Controls::ControlNotificationEventArgs& arguments);
     void on_measure(Controls::MeasureItemEventArgs& arguments);
-    void on_draw(Controls::DrawItemEventArgs& arguments);
+    void draw_input_row(Controls::DrawItemEventArgs& arguments);
     void on_list_key(Controls::KeyboardEventArgs& arguments);
     void on_key(Controls::KeyboardEventArgs& arguments);
     void on_field_focus(Controls::FocusEventArgs& arguments);

@@ -136,14 +136,6 @@ std::wstring InputRules::validate_maximum(const Items& items, std::int32_t posit
     return text;
 }
 
-bool InputRules::is_valid(const Items& items, std::int32_t position)
-{
-    const InputItem& item = items.at(static_cast<std::size_t>(position));
-    return validate_display_name(items, item.caption, position).empty() &&
-           validate_script_identifier(items, position).empty() && validate_minimum(items, position).empty() &&
-           validate_maximum(items, position).empty();
-}
-
 bool InputRules::is_display_name_unique(const Items& items, const std::wstring& caption, std::int32_t position)
 {
     for (std::size_t index = 0; index < items.size(); ++index)

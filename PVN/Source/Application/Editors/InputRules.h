@@ -33,8 +33,6 @@ public:
     // Empty for every type but the integer slider.
     static std::wstring validate_minimum(const Items& items, std::int32_t position);
     static std::wstring validate_maximum(const Items& items, std::int32_t position);
-    // None of the four rules of the item fails.
-    static bool is_valid(const Items& items, std::int32_t position);
 
     static bool is_display_name_unique(const Items& items, const std::wstring& caption, std::int32_t position);
     static bool is_script_identifier_unique(const Items& items, const std::wstring& identifier, std::int32_t position);

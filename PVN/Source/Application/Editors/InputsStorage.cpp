@@ -89,12 +89,6 @@ std::int32_t InputsStorage::get_move_target(std::int32_t position, InputGroups::
     return InputGroups::get_move_target(get_categories(), position, move);
 }
 
-void InputsStorage::update_validity()
-{
-    for (std::size_t index = 0; index < m_items.size(); ++index)
-        m_items[index].m_is_valid = InputRules::is_valid(m_items, static_cast<std::int32_t>(index));
-}
-
 bool InputsStorage::all_valid() const
 {
     return std::all_of(m_items.begin(), m_items.end(), [](const InputItem& item) { return item.m_is_valid; });

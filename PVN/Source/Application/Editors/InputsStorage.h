@@ -59,8 +59,6 @@ public:
     void swap_items(std::int32_t from, std::int32_t to) { InputGroups::swap_elements(m_items, from, to); }
     void move_item_to(std::int32_t from, std::int32_t to) { InputGroups::move_element(m_items, from, to); }
 
-    // Recomputes every item's valid flag.
-    void update_validity();
     bool all_valid() const;
 
     // The inputs as stored: name, caption, type and flags, option words 0; an integer slider with its 32-bit
