@@ -2,6 +2,7 @@
 
 #include "Controls/ApplicationHandler.h"
 #include "Controls/ApplicationServices.h"
+#include "Zelk_Core/Strings.h"
 #include "Zelk_UI_Qt/NSApplication_Wrapper.h"
 
 #include <QAction>
@@ -15,7 +16,8 @@ using namespace ControlsTests;
 namespace
 {
 
-// Records what the handler asks of the application; accepts URLs of the "parvane" scheme.
+// Records what the handler asks of the application; accepts URLs of the "parvane" scheme, refuses "refused:"
+// ones with the forwarder's error and fails on "broken:" ones with another error.
 class RecordingServices : public ApplicationServices
 {
 public:
@@ -29,6 +31,10 @@ public:
     bool open_url(Zelk::OS::Environment&, const std::wstring& url) override
     {
         calls.push_back(L"url " + url);
+        if (url.starts_with(L"refused:"))
+            throw Zelk::RuntimeError(Zelk::Strings::format(L"Unexpected URL '%ls'.", url.c_str()));
+        if (url.starts_with(L"broken:"))
+            throw Zelk::RuntimeError(L"The request channel is closed.");
         return url.starts_with(L"parvane:");
     }
     void show_message(const std::wstring& message, const std::wstring& caption) override
@@ -94,6 +100,26 @@ TEST_F(ControlFixture, DocumentsAndUrlsGoToTheApplicationsServices)
     EXPECT_EQ(services.calls, (std::vector<std::wstring>{
                                   L"/tmp/a.pvf", L"/tmp/b.pvf", L"url parvane://open-1", L"url http://example.org/",
                                   L"Parvane|Could not open 'http://example.org/'. Unexpected URL."}));
+
+    // The forwarder's unexpected-URL error is a refusal; any other error is the caller's, with no message shown.
+    services.calls.clear();
+    Zelk::NativeEvent refused = url_event(u"refused:1");
+    Zelk::NativeEvent broken = url_event(u"broken:1");
+    EXPECT_TRUE(ApplicationHandler(&refused, form.get()));
+    testing::internal::CaptureStderr();
+    try
+    {
+        ApplicationHandler(&broken, form.get());
+        ADD_FAILURE() << "a failing forwarder was taken for a refusal";
+    }
+    catch (const Zelk::RuntimeError& error)
+    {
+        EXPECT_EQ(error.get_message(), L"The request channel is closed.");
+    }
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(services.calls,
+              (std::vector<std::wstring>{L"url refused:1", L"Parvane|Could not open 'refused:1'. Unexpected URL.",
+                                         L"url broken:1"}));
 
     // Activation changes are answered without work.
     Zelk::NativeEvent active(Zelk::EC_EVENT_CLASS_APPLICATION, Zelk::EC_EVENT_APPLICATION_ACTIVATED);

@@ -7,6 +7,7 @@
 #include "Zelk_Platform/AutoreleasePool.h"
 
 #include <QWidget>
+#include <string_view>
 #include "Zelk_UI_Qt/NSWindow_Wrapper.h"
 
 namespace Controls
@@ -100,6 +101,9 @@ void open_documents(const Zelk::NativeEvent& event)
         services_for(L"documents").open_documents(*environment, paths);
 }
 
+// The start of the forwarder's error for a URL it does not handle.
+constexpr std::wstring_view UNEXPECTED_URL_PREFIX = L"Unexpected URL '";
+
 void open_url(const Zelk::NativeEvent& event)
 {
     Zelk::OS::Environment* environment = Form::get_first_environment();
@@ -113,8 +117,11 @@ void open_url(const Zelk::NativeEvent& event)
     {
         accepted = services.open_url(*environment, url);
     }
-    catch (const Zelk::RuntimeError&)
+    catch (const Zelk::RuntimeError& error)
     {
+        // The forwarder refuses a URL it does not know with this error; any other failure goes on to the caller.
+        if (!error.get_message().starts_with(UNEXPECTED_URL_PREFIX))
+            throw;
         accepted = false;
     }
     if (!accepted)
