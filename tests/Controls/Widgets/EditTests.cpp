@@ -260,7 +260,7 @@ TEST_F(EditFixture, ContextMenuOffersTheCommandsOfTheMoment)
         ASSERT_NE(menu, nullptr);
         for (QAction* action : menu->actions())
             enabled.push_back(action->isEnabled());
-        // Cut.
+        // Cut: the field has lost the focus to the menu, and the command still takes the selection.
         menu->actions().front()->trigger();
         menu->close();
     });

@@ -372,9 +372,9 @@ void Edit::show_context_menu(ContextMenuEventArgs& arguments)
         item->set_enabled(commands.contains(entry.command));
     }
     const Zelk::NativePoint at = context_menu_position(arguments, *this);
-    // While the pop-up menu is open the field has no focus (QWidget::hasFocus is false under an
-    // active QMenu), so the field's selection reads as empty then: each item acts on the selection
-    // the menu was opened for.
+    // QMenu::popup takes the keyboard focus from the field (a focus-out with Qt::PopupFocusReason), and the
+    // field answers a selection only while it has the focus; the focus comes back only after the chosen item's
+    // handler ran. So the commands act on the selection taken now: while the menu is up the user cannot change it.
     m_menu_selection = get_handle().get_view()->get_selected_range();
     menu.popup(at.x, at.y);
 }
