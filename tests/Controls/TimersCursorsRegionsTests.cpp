@@ -9,11 +9,14 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <memory>
+#include <thread>
 
 using namespace Controls;
 
@@ -80,6 +83,49 @@ TEST(TimerWrapperTest, AHandlerMayDestroyItsOwnTimer)
     pump_for(60);
     EXPECT_EQ(counter.ticks, 1);
     EXPECT_EQ(timer, nullptr);
+}
+
+TEST(TimerWrapperTest, ATimerMadeOnAWorkerThreadTicksOnTheMainLoop)
+{
+    std::unique_ptr<TimerWrapper> timer;
+    struct ThreadOfTicks
+    {
+        std::atomic<int> ticks = 0;
+        std::atomic<bool> on_main_thread = true;
+        void on_tick(TimerEventArgs&)
+        {
+            ++ticks;
+            if (QThread::currentThread() != QCoreApplication::instance()->thread())
+                on_main_thread = false;
+        }
+    } recorder;
+    std::thread worker([&] {
+        timer = std::make_unique<TimerWrapper>(NativeHandle(), 7, 5);
+        timer->timer_event.set_handler(Zelk::Events::make_invoke_adapter(&recorder, &ThreadOfTicks::on_tick));
+    });
+    worker.join();
+    ASSERT_NE(timer, nullptr);
+    EXPECT_TRUE(timer->is_installed());
+    // Generous guard against a timer that never ticks.
+    QElapsedTimer guard;
+    guard.start();
+    while (recorder.ticks < 2 && guard.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    EXPECT_GE(recorder.ticks, 2);
+    EXPECT_TRUE(recorder.on_main_thread);
+    timer->release();
+    timer.reset();
+
+    // Made and released on a worker thread: no tick reaches the released timer.
+    std::thread other([&] {
+        TimerWrapper quick(NativeHandle(), 8, 1);
+        quick.timer_event.set_handler(Zelk::Events::make_invoke_adapter(&recorder, &ThreadOfTicks::on_tick));
+        quick.release();
+    });
+    other.join();
+    const int before = recorder.ticks;
+    pump_for(30);
+    EXPECT_EQ(recorder.ticks, before);
 }
 
 TEST(CursorWrapperTest, TakesTheDoubleDensityTwinAsASecondPictureOfTheSameSize)

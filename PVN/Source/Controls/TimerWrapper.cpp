@@ -16,7 +16,7 @@ TimerWrapper::TimerWrapper(const NativeHandle& owner_handle, std::uint64_t ident
     : m_owner_handle(owner_handle), m_identifier(identifier), m_interval(interval_ms)
 {
     QCoreApplication* application = QCoreApplication::instance();
-    if (!application || QThread::currentThread() != application->thread())
+    if (!application)
     {
         Zelk::Object::release();
         throw Zelk::CarbonCallError(L"::InstallEventLoopTimer");
@@ -27,7 +27,15 @@ TimerWrapper::TimerWrapper(const NativeHandle& owner_handle, std::uint64_t ident
     m_timer->setInterval(static_cast<int>(interval_ms < limit ? interval_ms : limit));
     QObject::connect(m_timer.get(), &QTimer::timeout,
                      [this] { Zelk::QtPlatform::EventGuard::guard([this] { tick(); }); });
-    m_timer->start();
+    if (QThread::currentThread() == application->thread())
+    {
+        m_timer->start();
+        return;
+    }
+    // The timer belongs to the main event loop whichever thread makes it. A QTimer is started only by the thread
+    // it lives in: it moves to the main thread, which starts it as its next event.
+    m_timer->moveToThread(application->thread());
+    QMetaObject::invokeMethod(m_timer.get(), qOverload<>(&QTimer::start), Qt::QueuedConnection);
 }
 
 TimerWrapper::~TimerWrapper()
@@ -63,8 +71,14 @@ void TimerWrapper::remove_timer() noexcept
 {
     if (!m_timer)
         return;
-    m_timer->stop();
     QObject::disconnect(m_timer.get(), nullptr, nullptr, nullptr);
+    // Only the main thread stops and deletes the timer; from another thread it goes with the main loop's next events.
+    if (QThread::currentThread() != m_timer->thread())
+    {
+        m_timer.release()->deleteLater();
+        return;
+    }
+    m_timer->stop();
     if (m_in_tick)
         m_timer.release()->deleteLater();
     else

@@ -28,7 +28,8 @@ public:
     using TimerEventArgs = Controls::TimerEventArgs;
 
     // Starts at once: the first tick one interval after construction, then one per interval.
-    // Zelk::CarbonCallError "::InstallEventLoopTimer" without an event loop on this thread.
+    // The timer ticks on the main event loop, whichever thread makes it. Zelk::CarbonCallError
+    // "::InstallEventLoopTimer" without an application (no main event loop).
     TimerWrapper(const NativeHandle& owner_handle, std::uint64_t identifier, std::uint32_t interval_ms);
     ~TimerWrapper() override;
 
