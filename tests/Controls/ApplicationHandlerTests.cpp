@@ -135,7 +135,7 @@ struct MenuClicks
     std::vector<Menu*> opened;
     void on_click(const ControlNotificationEventArgs& arguments)
     {
-        clicked.push_back(static_cast<const MenuClickEventArgs&>(arguments).item);
+        clicked.push_back(dynamic_cast<MenuItem*>(arguments.sender));
     }
     void on_popup(MenuPopupEventArgs& arguments) { opened.push_back(arguments.sender); }
 };

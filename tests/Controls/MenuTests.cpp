@@ -24,7 +24,7 @@ struct Clicks
     std::vector<Menu*> popups;
     void on_click(const ControlNotificationEventArgs& arguments)
     {
-        items.push_back(static_cast<const MenuClickEventArgs&>(arguments).item);
+        items.push_back(dynamic_cast<MenuItem*>(arguments.sender));
     }
     void on_popup(MenuPopupEventArgs& arguments) { popups.push_back(arguments.sender); }
 };

@@ -130,17 +130,17 @@ public:
     }
     ~Demo() { m_list.release(); }
 
-    void undo(Controls::MenuClickEventArgs&)
+    void undo(Controls::ControlNotificationEventArgs&)
     {
         if (m_list.can_undo())
             m_list.undo();
     }
-    void redo(Controls::MenuClickEventArgs&)
+    void redo(Controls::ControlNotificationEventArgs&)
     {
         if (m_list.can_redo())
             m_list.redo();
     }
-    void quit(Controls::MenuClickEventArgs&) { quitting = true; }
+    void quit(Controls::ControlNotificationEventArgs&) { quitting = true; }
     // The menu items' keys come to the window as its keys: Ctrl+Z undoes, Ctrl+Shift+Z redoes.
     void on_key_down(Controls::KeyboardEventArgs& arguments)
     {

@@ -166,13 +166,10 @@ public:
         }
     }
 
-    // The item of a click notification: the sender, or the item of a menu click.
+    // The item of a click notification: its sender.
     static MenuItem& clicked_item(ControlNotificationEventArgs& arguments)
     {
         auto* item = dynamic_cast<MenuItem*>(arguments.sender);
-        if (item == nullptr)
-            if (auto* click = dynamic_cast<MenuClickEventArgs*>(&arguments))
-                item = click->item;
         if (item == nullptr)
             throw Zelk::TypeCastError(L"Unexpected sender of a menu command.");
         return *item;

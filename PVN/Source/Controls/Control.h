@@ -111,11 +111,12 @@ struct FontInfo
 
 void free_font(Zelk::NativeFont* font);
 
+// A click or a notification; the sender is the control, or the menu item, that raised it.
 class ControlNotificationEventArgs : public Zelk::Events::BaseEventArgs, public Zelk::Features::NonAssignable
 {
 public:
-    explicit ControlNotificationEventArgs(Control* sender_control) : sender(sender_control) {}
-    Control* sender;
+    explicit ControlNotificationEventArgs(UIObject* sender_object) : sender(sender_object) {}
+    UIObject* sender;
 };
 
 // A mouse event a control reports to its owner.

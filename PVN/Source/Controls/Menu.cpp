@@ -531,7 +531,7 @@ void MenuItem::click()
 {
     if (!is_enabled())
         return;
-    MenuClickEventArgs arguments(this);
+    ControlNotificationEventArgs arguments(this);
     click_event.raise(arguments);
 }
 

@@ -33,14 +33,6 @@ public:
     Menu* sender;
 };
 
-// The click of a menu item: sender is null (an item is no control), item the item chosen.
-class MenuClickEventArgs : public ControlNotificationEventArgs
-{
-public:
-    explicit MenuClickEventArgs(MenuItem* clicked_item) : ControlNotificationEventArgs(nullptr), item(clicked_item) {}
-    MenuItem* item;
-};
-
 enum HotKeyModifier : std::uint32_t
 {
     HOT_KEY_SHIFT = 1,

@@ -125,7 +125,10 @@ protected:
     }
 
 public:
-    void on_event(Controls::ControlNotificationEventArgs& args) { raised.push_back(args.sender); }
+    void on_event(Controls::ControlNotificationEventArgs& args)
+    {
+        raised.push_back(dynamic_cast<Controls::Control*>(args.sender));
+    }
 
 protected:
 

@@ -45,7 +45,10 @@ using ParvaneTest::message_of;
 class FilterControlsTest : public ApplicationFixture
 {
 public:
-    void on_event(Controls::ControlNotificationEventArgs& args) { raised.push_back(args.sender); }
+    void on_event(Controls::ControlNotificationEventArgs& args)
+    {
+        raised.push_back(dynamic_cast<Controls::Control*>(args.sender));
+    }
 
 protected:
     void SetUp() override

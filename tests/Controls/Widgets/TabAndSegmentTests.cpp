@@ -20,7 +20,10 @@ namespace
 struct SenderRecorder
 {
     std::vector<Control*> senders;
-    void on_change(ControlNotificationEventArgs& arguments) { senders.push_back(arguments.sender); }
+    void on_change(ControlNotificationEventArgs& arguments)
+    {
+        senders.push_back(dynamic_cast<Control*>(arguments.sender));
+    }
 };
 
 class TabFixture : public ControlFixture

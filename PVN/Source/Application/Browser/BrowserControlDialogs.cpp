@@ -65,7 +65,7 @@ std::vector<DialogRect> displays()
 Controls::Control* sender_of(Zelk::Events::BaseEventArgs& arguments)
 {
     if (auto* notification = dynamic_cast<Controls::ControlNotificationEventArgs*>(&arguments))
-        return notification->sender;
+        return dynamic_cast<Controls::Control*>(notification->sender);
     if (auto* paste = dynamic_cast<Controls::MappableControl::ImagePasteEventArgs*>(&arguments))
         return paste->sender;
     if (auto* paste = dynamic_cast<Controls::CurveControl::CurvePasteEventArgs*>(&arguments))

@@ -134,7 +134,7 @@ void BrowserControlsArea::apply_control_value(Controls::ControlNotificationEvent
     m_window.count_handled_event();
     BrowserFormParts::run_reporting_failure(m_window.get_form(), [&] {
         check_filter_loaded();
-        FilterControls::Row& row = m_side.filter_controls->find_row(arguments.sender);
+        FilterControls::Row& row = m_side.filter_controls->find_row(dynamic_cast<Controls::Control*>(arguments.sender));
         PVNLib::Property value = row.m_value;
         write(value);
         apply_control_property(row.m_component->get_name(), value);

@@ -387,7 +387,8 @@ void BrowserDocumentsArea::on_help_link(Controls::ControlNotificationEventArgs& 
     // Each page's link opens the page's own topic.
     static const std::pair<const wchar_t*, std::int32_t> topics[] = {
         {L"Help: Presets", 1}, {L"Help: Settings", 2}, {L"Help: Lighting", 3}, {L"Help: About", 4}};
-    const std::wstring text = arguments.sender != nullptr ? arguments.sender->get_text() : std::wstring();
+    const auto* sender = dynamic_cast<const Controls::Control*>(arguments.sender);
+    const std::wstring text = sender != nullptr ? sender->get_text() : std::wstring();
     for (const auto& [caption, topic] : topics)
         if (text == caption)
         {

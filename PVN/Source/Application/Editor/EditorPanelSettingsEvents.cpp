@@ -112,7 +112,7 @@ public:
 Controls::Control* sender_of(Zelk::Events::BaseEventArgs& arguments)
 {
     const auto* notification = dynamic_cast<const Controls::ControlNotificationEventArgs*>(&arguments);
-    return notification != nullptr ? notification->sender : nullptr;
+    return notification != nullptr ? dynamic_cast<Controls::Control*>(notification->sender) : nullptr;
 }
 
 [[noreturn]] void invalid_area_type(std::uint32_t type)

@@ -58,7 +58,7 @@ namespace
 Controls::Control* sender_control(Zelk::Events::BaseEventArgs& arguments)
 {
     if (const auto* notification = dynamic_cast<const Controls::ControlNotificationEventArgs*>(&arguments))
-        return notification->sender;
+        return dynamic_cast<Controls::Control*>(notification->sender);
     if (const auto* paste = dynamic_cast<const Controls::ColorControl::ColorPasteEventArgs*>(&arguments))
         return paste->sender;
     if (const auto* paste = dynamic_cast<const Controls::CurveControl::CurvePasteEventArgs*>(&arguments))

@@ -319,7 +319,7 @@ void EditorPanelEvents::on_help_link(Zelk::Events::BaseEventArgs& arguments)
     const auto* click = dynamic_cast<const Controls::ControlNotificationEventArgs*>(&arguments);
     if (click == nullptr)
         return;
-    const auto topic = m_state.help_topics.find(click->sender);
+    const auto topic = m_state.help_topics.find(dynamic_cast<const Controls::Control*>(click->sender));
     if (topic != m_state.help_topics.end())
         m_session.reporting([&] { m_help.show_help_topic(topic->second, {}, {}); });
 }

@@ -577,14 +577,13 @@ void DownloadFiltersForm::on_search_key(Controls::KeyboardEventArgs& arguments)
 
 void DownloadFiltersForm::on_menu_item(Controls::ControlNotificationEventArgs& arguments)
 {
-    if (auto* click = dynamic_cast<Controls::MenuClickEventArgs*>(&arguments);
-        click != nullptr && click->item != nullptr)
-        commands().dispatch(*this, *click->item);
+    if (auto* item = dynamic_cast<Controls::MenuItem*>(arguments.sender))
+        commands().dispatch(*this, *item);
 }
 
 void DownloadFiltersForm::on_button(Controls::ControlNotificationEventArgs& arguments)
 {
-    const Controls::Control* sender = arguments.sender;
+    const auto* sender = dynamic_cast<const Controls::Control*>(arguments.sender);
     if (sender == m_controls.find_button)
         find_filters();
     else if (sender == m_controls.add_button)

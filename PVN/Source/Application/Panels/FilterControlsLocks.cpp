@@ -115,7 +115,7 @@ void FilterControls::show_lock_menu(const Controls::ContextMenuEventArgs& args, 
 
 void FilterControls::on_row_lock_context_menu(Controls::ContextMenuEventArgs& args)
 {
-    show_lock_menu(args, 2, find_row(args.sender).m_component->get_name());
+    show_lock_menu(args, 2, find_row(dynamic_cast<Controls::Control*>(args.sender)).m_component->get_name());
 }
 
 void FilterControls::on_size_lock_context_menu(Controls::ContextMenuEventArgs& args)
@@ -131,7 +131,8 @@ void FilterControls::on_variation_lock_context_menu(Controls::ContextMenuEventAr
 void FilterControls::on_row_lock_randomize(Controls::ControlNotificationEventArgs& args)
 {
     if (m_randomize_panel != nullptr)
-        m_randomize_panel->randomize_item(2, find_row(args.sender).m_component->get_name());
+        m_randomize_panel->randomize_item(
+            2, find_row(dynamic_cast<Controls::Control*>(args.sender)).m_component->get_name());
 }
 
 void FilterControls::on_size_lock_randomize(Controls::ControlNotificationEventArgs&)

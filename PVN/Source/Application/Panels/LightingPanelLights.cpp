@@ -123,7 +123,8 @@ void LightingSettingsPanel::preview_context_menu(Controls::ContextMenuEventArgs&
 void LightingSettingsPanel::lighting_menu_button_click(Controls::ControlNotificationEventArgs& arguments)
 {
     const Controls::PreviewRect button = m_preview->get_menu_button_rect();
-    show_lighting_menu(arguments.sender, false, m_preview->client_to_screen({button.left, button.bottom}));
+    show_lighting_menu(dynamic_cast<Controls::Control*>(arguments.sender), false,
+                       m_preview->client_to_screen({button.left, button.bottom}));
 }
 
 void LightingSettingsPanel::preview_selection_change(
