@@ -264,6 +264,18 @@ TEST_F(ControlFixture, AReleaseWithItsEnvironmentMissingClearsItAndReportsIt)
     EXPECT_EQ(form.get_environment(), &other);
     EXPECT_THROW(form.release(), Zelk::RuntimeError);
     EXPECT_EQ(form.get_environment(), nullptr);
+
+    // A released form has no environment to run: showing it modally is refused before anything is shown.
+    try
+    {
+        form.show_modal(0);
+        ADD_FAILURE() << "a form without an environment ran modally";
+    }
+    catch (const Zelk::StateError& error)
+    {
+        EXPECT_EQ(error.get_message(),
+                  Zelk::Strings::format(L"Missing environment for form %p.", static_cast<void*>(&form)));
+    }
 }
 
 // The quit request of every form, made directly or by the application's terminate request (the application menu's
