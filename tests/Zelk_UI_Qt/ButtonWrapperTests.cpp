@@ -8,6 +8,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFontInfo>
 #include <QMouseEvent>
 #include <QTabBar>
 #include <QTabWidget>
@@ -230,6 +231,11 @@ TEST_F(ButtonWrapperTest, OnlyChosenTabsHit)
     NSTabView_Wrapper* tabs = NSTabView_Wrapper::create({0, 0, 300, 200});
     tabs->set_callback(HitRecorder::callback, &recorder);
     EXPECT_EQ(tabs->get_selected_tab(), NativeNotFound);
+    // The tabs are in a small font: smaller than the application's, and still readable.
+    const QFontInfo tab_font(tabs->get_inner_tab_view()->font());
+    const QFontInfo application_font(QApplication::font());
+    EXPECT_LT(tab_font.pixelSize(), application_font.pixelSize());
+    EXPECT_GE(tab_font.pixelSize(), application_font.pixelSize() - 4);
     for (const char16_t* label : {u"A", u"B", u"C", u"D", u"E"})
         tabs->add_tab(label);
     tabs->set_tabs_count(2);
