@@ -28,6 +28,8 @@ public:
     {
         setGeometry(to_qrect(frame));
         inner = new QTabWidget(this);
+        // The inner tab view fills the bounds: NSTabView's bezel insets (7 across, 5 down) have no counterpart in a
+        // QTabWidget, which draws its frame at its own edges and, set outside its parent, would be clipped.
         inner->setGeometry(rect());
         QFont small = font();
         small.setPixelSize(std::max(1, small.pixelSize() - 2));
