@@ -110,59 +110,23 @@ TEST(ConnectServerResults, FailuresShowTheirReasonAsText)
         EXPECT_EQ(Results::failure_message(row.operation, row.status, row.reason), row.message) << row.reason;
 }
 
-// A failure with a class of its own names it where the operation's text would not; a time-out keeps the
-// time-out text, and the handshake's question names the class in place of the connection message.
-TEST(ConnectServerResults, FailureClassesHaveTextsOfTheirOwn)
+// The texts stand as they are whatever went wrong: the structure update and the check tell the time-out text for
+// any reason, a server that could not be reached is told by the connection message, and the others quote the
+// result's reason.
+TEST(ConnectServerResults, FailureTextsStandWhateverTheReason)
 {
     using Operation = Results::Operation;
-    using PVNLib::ServiceFailure;
-    const std::wstring unreadable = PVNLib::describe_service_failure(ServiceFailure::unreadable_answer);
-    const std::wstring mismatch = PVNLib::describe_service_failure(ServiceFailure::certificate_mismatch);
-    const std::wstring timed_out = PVNLib::describe_service_failure(ServiceFailure::timed_out);
-    const struct
-    {
-        Operation operation;
-        ServiceFailure failure;
-        std::wstring reason;
-        std::wstring message;
-    } rows[] = {
-        {Operation::library_update, ServiceFailure::unreadable_answer, unreadable,
-         L"The server's answer could not be read. Please try again later."},
-        {Operation::filter_check, ServiceFailure::certificate_mismatch, mismatch,
-         L"The server's certificate does not match its name. Please try again later."},
-        {Operation::library_update, ServiceFailure::timed_out, timed_out,
-         L"Library server connection timed out.Please try again later."},
-        {Operation::filter_download, ServiceFailure::unreadable_answer, unreadable,
-         L"Filter download failed. Reason: 'The server's answer could not be read.'."},
-        {Operation::search, ServiceFailure::timed_out, timed_out,
-         L"Search failed. Reason: 'The connection to the server timed out.'."},
-    };
-    for (const auto& row : rows)
-        EXPECT_EQ(Results::failure_message(row.operation, DownloadResult::STATUS_ERROR, row.reason, row.failure),
-                  row.message);
-    // A connection that ran out of time is a connection failure that keeps the time-out texts; the others say
-    // the server cannot be reached.
-    EXPECT_EQ(Results::failure_message(Operation::library_update, DownloadResult::STATUS_TCP_ERROR, timed_out,
-                                       ServiceFailure::timed_out),
+    const std::wstring answered = L"The server's certificate does not match its name.";
+    for (const Operation operation :
+         {Operation::usage_stats, Operation::library_update, Operation::filter_check, Operation::filter_download,
+          Operation::search, Operation::authorization, Operation::submission})
+        EXPECT_EQ(Results::failure_message(operation, DownloadResult::STATUS_TCP_ERROR, L"timed out"), UNREACHABLE);
+    EXPECT_EQ(Results::failure_message(Operation::library_update, DownloadResult::STATUS_ERROR, answered),
               L"Library server connection timed out.Please try again later.");
-    EXPECT_EQ(Results::failure_message(Operation::search, DownloadResult::STATUS_TCP_ERROR, timed_out,
-                                       ServiceFailure::timed_out),
-              L"Search failed. Reason: 'The connection to the server timed out.'.");
-    EXPECT_EQ(Results::failure_message(Operation::search, DownloadResult::STATUS_TCP_ERROR, L"", ServiceFailure::other),
-              UNREACHABLE);
-    // The result's message is the operation's own text: a failure of a class is told in the class's words, the
-    // others by that text.
-    EXPECT_EQ(Results::failure_message(Operation::search, DownloadResult::STATUS_ERROR,
-                                       L"get_filters_short_info() failed.", ServiceFailure::unreadable_answer),
-              L"Search failed. Reason: 'The server's answer could not be read.'.");
-    EXPECT_EQ(Results::failure_message(Operation::search, DownloadResult::STATUS_ERROR,
-                                       L"get_filters_short_info() failed.", ServiceFailure::other),
-              L"Search failed. Reason: 'get_filters_short_info() failed.'.");
-    EXPECT_EQ(Results::handshake_failure_message(ServiceFailure::other), UNREACHABLE);
-    EXPECT_EQ(Results::handshake_failure_message(ServiceFailure::certificate_mismatch),
-              L"The server's certificate does not match its name. Please try again later.");
-    EXPECT_EQ(Results::handshake_failure_message(ServiceFailure::timed_out),
-              L"The connection to the server timed out. Please try again later.");
+    EXPECT_EQ(Results::failure_message(Operation::filter_check, DownloadResult::STATUS_ERROR, answered),
+              L"Library server connection timed out.Please try again later.");
+    EXPECT_EQ(Results::failure_message(Operation::search, DownloadResult::STATUS_ERROR, answered),
+              L"Search failed. Reason: '" + answered + L"'.");
 }
 
 // What a request in its own window answered and the messages it showed.
@@ -258,20 +222,18 @@ TEST_F(ConnectServerFormTest, AnUnreachableServerIsTriedAgainOnRetry)
     EXPECT_EQ(alerts.messages(), (std::vector<std::wstring>{UNREACHABLE, UNREACHABLE}));
 }
 
-// A server that answers, with a fault, an HTTP error or redirections without end, is never said to be unreachable.
-TEST_F(ConnectServerFormTest, AServerThatAnswersWithAnErrorOrARedirectionIsNotCalledUnreachable)
+// A failed handshake asks with the connection message, whatever the server answered: a fault, an HTTP error or
+// redirections without end.
+TEST_F(ConnectServerFormTest, AFailedHandshakeAsksWithTheConnectionMessageWhateverTheServerAnswered)
 {
     const struct
     {
         LibraryServiceTest::ServiceBehaviour behaviour;
         std::wstring message;
     } rows[] = {
-        {LibraryServiceTest::ServiceBehaviour::Fault,
-         L"The server answered the request with an error. Please try again later."},
-        {LibraryServiceTest::ServiceBehaviour::BareHttp500,
-         L"The server answered the request with an error. Please try again later."},
-        {LibraryServiceTest::ServiceBehaviour::Redirect,
-         L"The server sends the request on to another address. Please try again later."},
+        {LibraryServiceTest::ServiceBehaviour::Fault, UNREACHABLE},
+        {LibraryServiceTest::ServiceBehaviour::BareHttp500, UNREACHABLE},
+        {LibraryServiceTest::ServiceBehaviour::Redirect, UNREACHABLE},
     };
     for (const auto& row : rows)
     {

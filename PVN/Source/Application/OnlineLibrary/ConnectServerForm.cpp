@@ -194,10 +194,9 @@ void ConnectServerForm::show(const std::wstring& message, std::int32_t icon)
                      MESSAGE_DEFAULT_FIRST);
 }
 
-void ConnectServerForm::show_failure(Operation operation, std::int32_t status, const std::wstring& reason,
-                                     PVNLib::ServiceFailure failure)
+void ConnectServerForm::show_failure(Operation operation, std::int32_t status, const std::wstring& reason)
 {
-    const std::wstring message = ConnectServerResults::failure_message(operation, status, reason, failure);
+    const std::wstring message = ConnectServerResults::failure_message(operation, status, reason);
     if (!message.empty())
         show(message, MESSAGE_ICON_CAUTION);
 }
@@ -378,16 +377,16 @@ bool ConnectServerForm::on_handshake(Zelk::OS::Environment&, PVNLib::HandshakeEv
     }
     // A server that could not be reached ends the run before the question; a failed answer asks over the
     // waiting window first.
-    end_with_retry_question(event.m_result.m_failure, status == DownloadResult::STATUS_TCP_ERROR);
+    end_with_retry_question(status == DownloadResult::STATUS_TCP_ERROR);
     return true;
 }
 
-void ConnectServerForm::end_with_retry_question(PVNLib::ServiceFailure failure, bool end_first)
+void ConnectServerForm::end_with_retry_question(bool end_first)
 {
     m_connect_result = ConnectServerResults::CONNECT_FAILED;
     if (end_first)
         end(1);
-    m_retry = show_message_box(get_window_handle(m_parent), ConnectServerResults::handshake_failure_message(failure),
+    m_retry = show_message_box(get_window_handle(m_parent), PVNLib::DownloadStorage::get_connection_error_text(),
                                MESSAGE_BUTTONS_RETRY_CANCEL, MESSAGE_ICON_CAUTION, MESSAGE_NO_FLAGS,
                                MESSAGE_DEFAULT_FIRST) == MESSAGE_RESULT_RETRY;
     if (!end_first)
@@ -399,7 +398,7 @@ bool ConnectServerForm::on_usage_stats_sent(Zelk::OS::Environment&, PVNLib::Usag
     if (m_waiting != Waiting::usage_stats)
         return true;
     end(modal_result_of(event.m_result.m_status));
-    show_failure(Operation::usage_stats, event.m_result.m_status, event.m_result.m_message, event.m_result.m_failure);
+    show_failure(Operation::usage_stats, event.m_result.m_status, event.m_result.m_message);
     return true;
 }
 
@@ -428,8 +427,7 @@ bool ConnectServerForm::on_initial_download_prolog_ready(Zelk::OS::Environment&,
         return true;
     }
     end(2);
-    show_failure(Operation::library_update, event.m_result.m_status, event.m_result.m_message,
-                 event.m_result.m_failure);
+    show_failure(Operation::library_update, event.m_result.m_status, event.m_result.m_message);
     return true;
 }
 
@@ -440,8 +438,7 @@ bool ConnectServerForm::on_initial_download_epilog_ready(Zelk::OS::Environment&,
         return true;
     raise_library_event(false);
     end(modal_result_of(event.m_result.m_status));
-    show_failure(Operation::library_update, event.m_result.m_status, event.m_result.m_message,
-                 event.m_result.m_failure);
+    show_failure(Operation::library_update, event.m_result.m_status, event.m_result.m_message);
     if (event.m_categories_changed)
         show(L"The category structure has been updated. Some categories may have been renamed, merged or deleted, "
              L"and some filters moved to other categories.",
@@ -458,7 +455,7 @@ bool ConnectServerForm::on_check_updates_ready(Zelk::OS::Environment&, PVNLib::C
     if (event.m_silent != 0 || m_waiting != Waiting::check)
         return true;
     end(modal_result_of(event.m_result.m_status));
-    show_failure(Operation::filter_check, event.m_result.m_status, event.m_result.m_message, event.m_result.m_failure);
+    show_failure(Operation::filter_check, event.m_result.m_status, event.m_result.m_message);
     return true;
 }
 
@@ -480,8 +477,7 @@ bool ConnectServerForm::on_selected_to_download_epilog_ready(Zelk::OS::Environme
     if (m_waiting != Waiting::download_epilog)
         return true;
     end(modal_result_of(event.m_result.m_status));
-    show_failure(Operation::filter_download, event.m_result.m_status, event.m_result.m_message,
-                 event.m_result.m_failure);
+    show_failure(Operation::filter_download, event.m_result.m_status, event.m_result.m_message);
     return true;
 }
 
@@ -490,7 +486,7 @@ bool ConnectServerForm::on_search_ready(Zelk::OS::Environment&, PVNLib::SearchRe
     if (m_waiting != Waiting::search)
         return true;
     end(modal_result_of(event.m_result.m_status));
-    show_failure(Operation::search, event.m_result.m_status, event.m_result.m_message, event.m_result.m_failure);
+    show_failure(Operation::search, event.m_result.m_status, event.m_result.m_message);
     return true;
 }
 
@@ -501,8 +497,7 @@ bool ConnectServerForm::on_pre_submit_data_ready(Zelk::OS::Environment&, PVNLib:
     m_authorize_result = ConnectServerResults::of_authorization(event.m_result.m_status, event.m_submission_closed);
     end(1);
     if (!event.m_submission_closed)
-        show_failure(Operation::authorization, event.m_result.m_status, event.m_result.m_message,
-                     event.m_result.m_failure);
+        show_failure(Operation::authorization, event.m_result.m_status, event.m_result.m_message);
     return true;
 }
 
@@ -513,8 +508,7 @@ bool ConnectServerForm::on_submit_ready(Zelk::OS::Environment&, PVNLib::SubmitRe
     m_submit_result = ConnectServerResults::of_submission(event.m_result.m_status, event.m_limit_reached != 0);
     end(1);
     if (event.m_limit_reached == 0)
-        show_failure(Operation::submission, event.m_result.m_status, event.m_result.m_message,
-                     event.m_result.m_failure);
+        show_failure(Operation::submission, event.m_result.m_status, event.m_result.m_message);
     return true;
 }
 
@@ -569,7 +563,7 @@ bool ConnectServerForm::on_request_exception(Zelk::OS::Environment&, PVNLib::Dow
     // refused, and a failed handshake may be tried again.
     if (m_waiting == Waiting::handshake)
     {
-        end_with_retry_question(PVNLib::ServiceFailure::other, false);
+        end_with_retry_question(false);
         return true;
     }
     Operation operation = Operation::search;

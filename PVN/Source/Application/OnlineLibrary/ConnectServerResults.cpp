@@ -42,24 +42,11 @@ std::int32_t of_submission(std::int32_t status, bool refused)
     return of_authorization(status, refused);
 }
 
-std::wstring handshake_failure_message(PVNLib::ServiceFailure failure)
+std::wstring failure_message(Operation operation, std::int32_t status, const std::wstring& reason)
 {
-    if (failure == PVNLib::ServiceFailure::other)
+    if (status == DownloadResult::STATUS_TCP_ERROR)
         return PVNLib::DownloadStorage::get_connection_error_text();
-    return PVNLib::describe_service_failure(failure) + L" Please try again later.";
-}
-
-std::wstring failure_message(Operation operation, std::int32_t status, const std::wstring& message,
-                             PVNLib::ServiceFailure failure)
-{
-    // The result's message is the failed operation's own text; a failure of a class of its own is told in the
-    // class's words.
-    const std::wstring reason =
-        failure != PVNLib::ServiceFailure::other ? PVNLib::describe_service_failure(failure) : message;
-    // A connection that ran out of time is told as a time-out below; any other connection failure as one.
-    if (status == DownloadResult::STATUS_TCP_ERROR && failure != PVNLib::ServiceFailure::timed_out)
-        return PVNLib::DownloadStorage::get_connection_error_text();
-    if (status != DownloadResult::STATUS_ERROR && status != DownloadResult::STATUS_TCP_ERROR)
+    if (status != DownloadResult::STATUS_ERROR)
         return std::wstring();
     // The reason comes from the network: an argument of the text, never its format.
     switch (operation)
@@ -68,10 +55,6 @@ std::wstring failure_message(Operation operation, std::int32_t status, const std
         return Zelk::Strings::format(L"Usage stats sending failed. Reason: '%ls'.", reason.c_str());
     case Operation::library_update:
     case Operation::filter_check:
-        // The time-out text is the one of a call that ran out of time and of failures without a class; a server
-        // that answered is never said to have timed out.
-        if (failure != PVNLib::ServiceFailure::other && failure != PVNLib::ServiceFailure::timed_out)
-            return PVNLib::describe_service_failure(failure) + L" Please try again later.";
         return L"Library server connection timed out.Please try again later.";
     case Operation::filter_download:
         return Zelk::Strings::format(L"Filter download failed. Reason: '%ls'.", reason.c_str());

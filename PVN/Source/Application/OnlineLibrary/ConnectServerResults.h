@@ -3,7 +3,6 @@
 #pragma once
 
 #include "PVNLib/Core/Version.h"
-#include "PVNLib/Online/ServiceFailure.h"
 
 #include <cstdint>
 #include <string>
@@ -44,13 +43,9 @@ enum class Operation
     authorization,
     submission,
 };
-// The message of a failed request (status 3 with the result's message, 4 the connection message); empty for none.
-// A failure with a class of its own (an answer that cannot be read, a certificate for another name, a time-out)
-// is told in the class's words in place of the result's message.
-std::wstring failure_message(Operation operation, std::int32_t status, const std::wstring& message,
-                             PVNLib::ServiceFailure failure = PVNLib::ServiceFailure::other);
-// The question after a failed handshake: the connection message, or what went wrong when the failure has a class.
-std::wstring handshake_failure_message(PVNLib::ServiceFailure failure);
+// The message of a failed request (status 3 the operation's text with the result's reason, 4 the connection
+// message); empty for none.
+std::wstring failure_message(Operation operation, std::int32_t status, const std::wstring& reason);
 
 } // namespace ConnectServerResults
 
