@@ -180,9 +180,9 @@ TEST_F(TreeViewTest, RowsAreIndentedByDepthAndTheUnpaintedStyleFillsOnly)
 {
     TreeView& view = make();
     auto& model = view.model();
-    TreeModel::Item* root = model.add_item(L"root", nullptr, true, nullptr, false, false);
-    TreeModel::Item* child = model.add_item(L"child", root, true, nullptr, false, false);
-    model.add_item(L"grandchild", child, false, nullptr, false, false);
+    TreeModel::Item* root = model.add_item_with_data(L"root", nullptr, true, nullptr, false, false);
+    TreeModel::Item* child = model.add_item_with_data(L"child", root, true, nullptr, false, false);
+    model.add_item_with_data(L"grandchild", child, false, nullptr, false, false);
     DrawRecorder recorder;
     view.m_draw_item_event.set_handler(recorder.adapter());
     grab(view);
@@ -190,7 +190,7 @@ TEST_F(TreeViewTest, RowsAreIndentedByDepthAndTheUnpaintedStyleFillsOnly)
     EXPECT_EQ(recorder.lefts[2], 20);
 
     TreeView& unpainted = make(TreeModel::STYLE_UNPAINTED);
-    unpainted.model().add_item(L"root", nullptr, false, nullptr, false, false);
+    unpainted.model().add_item_with_data(L"root", nullptr, false, nullptr, false, false);
     DrawRecorder none;
     unpainted.m_draw_item_event.set_handler(none.adapter());
     QImage image = grab(unpainted);
@@ -205,8 +205,8 @@ TEST_F(TreeViewTest, AScaleChangeScalesTheLinesTheWheelStepAndEveryItem)
 {
     TreeView& view = make(TreeModel::STYLE_FIXED);
     auto& model = view.model();
-    TreeModel::Item* root = model.add_item(L"root", nullptr, true, nullptr, false, false);
-    TreeModel::Item* child = model.add_item(L"child", root, false, nullptr, false, false);
+    TreeModel::Item* root = model.add_item_with_data(L"root", nullptr, true, nullptr, false, false);
+    TreeModel::Item* child = model.add_item_with_data(L"child", root, false, nullptr, false, false);
     view.on_scale_changed(2, 3);
     EXPECT_EQ(model.get_line_height(), 30);
     EXPECT_EQ(view.get_scroll_step().height, 75);
@@ -220,7 +220,7 @@ TEST_F(TreeViewTest, AScaleChangeScalesTheLinesTheWheelStepAndEveryItem)
 TEST_F(TreeViewTest, TheFocusFrameIsDrawnWhileTheTreeHasTheFocus)
 {
     TreeView& view = make();
-    view.model().add_item(L"root", nullptr, false, nullptr, false, false);
+    view.model().add_item_with_data(L"root", nullptr, false, nullptr, false, false);
     DrawRecorder recorder;
     view.m_draw_item_event.set_handler(recorder.adapter());
     const QImage before = grab(view);
@@ -242,8 +242,8 @@ TEST_F(TreeViewTest, TheFocusFrameIsDrawnWhileTheTreeHasTheFocus)
 TEST_F(TreeViewTest, ThePressOnTheDisclosureZoneTogglesAndElsewhereSelects)
 {
     TreeView& view = make();
-    TreeModel::Item* root = view.model().add_item(L"root", nullptr, false, nullptr, false, false);
-    view.model().add_item(L"child", root, false, nullptr, false, false);
+    TreeModel::Item* root = view.model().add_item_with_data(L"root", nullptr, false, nullptr, false, false);
+    view.model().add_item_with_data(L"child", root, false, nullptr, false, false);
     NotificationCounter clicks;
     view.m_item_click_event.set_handler(clicks.adapter());
 
@@ -276,8 +276,9 @@ TEST_F(TreeViewTest, APressActsOnTheRowUnderItAfterTheRowsMovedUnderAStillPointe
     std::vector<TreeModel::Item*> roots;
     for (int i = 0; i < 30; ++i)
     {
-        roots.push_back(view.model().add_item(L"root " + std::to_wstring(i), nullptr, false, nullptr, false, false));
-        view.model().add_item(L"child", roots.back(), false, nullptr, false, false);
+        roots.push_back(
+            view.model().add_item_with_data(L"root " + std::to_wstring(i), nullptr, false, nullptr, false, false));
+        view.model().add_item_with_data(L"child", roots.back(), false, nullptr, false, false);
     }
     Utils::set_cursor_position(view.client_to_screen({5, 5}));
     send_mouse(view, Zelk::EC_EVENT_MOUSE_MOVED, 5, 5, 0);
@@ -296,7 +297,8 @@ TEST_F(TreeViewTest, ALayoutNotificationFindsTheRowUnderTheStillPointerAndCloses
     TreeView& view = make();
     std::vector<TreeModel::Item*> roots;
     for (int i = 0; i < 30; ++i)
-        roots.push_back(view.model().add_item(L"root " + std::to_wstring(i), nullptr, false, nullptr, false, false));
+        roots.push_back(
+            view.model().add_item_with_data(L"root " + std::to_wstring(i), nullptr, false, nullptr, false, false));
     Utils::set_cursor_position(view.client_to_screen({40, 5}));
     send_mouse(view, Zelk::EC_EVENT_MOUSE_MOVED, 40, 5, 0);
     ASSERT_EQ(view.model().get_hot_item(), roots[0]);
@@ -325,7 +327,7 @@ TEST_F(TreeViewTest, KeysFromTheWindowSystemMoveTheSelection)
     TreeView& view = make(TreeModel::STYLE_FIXED); // rows of 20 in a height of 150
     std::vector<TreeModel::Item*> rows;
     for (int i = 0; i < 30; ++i)
-        rows.push_back(view.model().add_item(std::to_wstring(i), nullptr, false, nullptr, false, false));
+        rows.push_back(view.model().add_item_with_data(std::to_wstring(i), nullptr, false, nullptr, false, false));
     NotificationCounter changes;
     view.m_selection_changed_event.set_handler(changes.adapter());
     qt_click(view, 40, 30);
@@ -353,7 +355,7 @@ TEST_F(TreeViewTest, AKeyTheOwnerTakesIsNotTheTreesAsWell)
     TreeView& view = make(TreeModel::STYLE_FIXED);
     std::vector<TreeModel::Item*> rows;
     for (int i = 0; i < 5; ++i)
-        rows.push_back(view.model().add_item(std::to_wstring(i), nullptr, false, nullptr, false, false));
+        rows.push_back(view.model().add_item_with_data(std::to_wstring(i), nullptr, false, nullptr, false, false));
     struct Owner
     {
         int keys = 0;

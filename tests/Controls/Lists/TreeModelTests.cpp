@@ -38,7 +38,7 @@ protected:
     }
     Item* add(const wchar_t* text, Item* parent = nullptr, bool expanded = false)
     {
-        return tree->add_item(text, parent, expanded, nullptr, false, false);
+        return tree->add_item_with_data(text, parent, expanded, nullptr, false, false);
     }
     // The events with the selected item's text after each change.
     std::vector<std::string> events() const { return host.events(); }
@@ -65,7 +65,7 @@ TEST_F(TreeModelTest, APartlyHiddenLastRowIsTheFirstVisibleItem)
 TEST_F(TreeModelTest, SeparatorsAndMessages)
 {
     TreeModel& model = make(14);
-    Item* item = model.add_item(L"a", nullptr, false, nullptr, true, true);
+    Item* item = model.add_item_with_data(L"a", nullptr, false, nullptr, true, true);
     EXPECT_EQ(item->height, 28);
     EXPECT_EQ(model.get_separator_height(true), 7);
     EXPECT_EQ(message_of([&] { model.remove_item(nullptr); }), L"Invalid item for treeview <list>.");
@@ -160,8 +160,8 @@ TEST_F(TreeModelTest, RowsAndCentring)
 TEST_F(TreeModelTest, RemovalLocatesTheFirstSameItem)
 {
     make();
-    Item* one = tree->add_item(L"twin", nullptr, false, nullptr, false, false);
-    Item* two = tree->add_item(L"twin", nullptr, false, nullptr, false, false);
+    Item* one = tree->add_item_with_data(L"twin", nullptr, false, nullptr, false, false);
+    Item* two = tree->add_item_with_data(L"twin", nullptr, false, nullptr, false, false);
     add(L"child", two);
     tree->remove_item(two);
     ASSERT_EQ(tree->get_root_count(), 1u);

@@ -186,7 +186,7 @@ std::int32_t FilterSaveForm::fill(const PVNLib::FilterInfo& filter, const PVNLib
         for (PVNLib::FilterCategoryRoot* root : roots)
         {
             Controls::TreeView::Item* item =
-                model.add_item(root->get_name(), nullptr, root->is_expanded(1), root, false, !first);
+                model.add_item_with_data(root->get_name(), nullptr, root->is_expanded(1), root, false, !first);
             fill_category_tree(*m_tree, item, *root);
             first = false;
         }

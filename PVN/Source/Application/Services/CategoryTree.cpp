@@ -10,7 +10,7 @@ void fill_category_tree(Controls::TreeView& view, Controls::TreeView::Item* pare
     for (PVNLib::FilterCategory* child : category.get_subcategories())
     {
         Controls::TreeView::Item* item =
-            view.model().add_item(child->get_name(), parent, child->is_expanded(0), child, false, false);
+            view.model().add_item_with_data(child->get_name(), parent, child->is_expanded(0), child, false, false);
         fill_category_tree(view, item, *child);
     }
 }

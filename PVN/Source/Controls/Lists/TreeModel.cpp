@@ -153,8 +153,8 @@ TreeModel::Item* TreeModel::create_item(const std::wstring& text, Item* parent, 
     return raw;
 }
 
-TreeModel::Item* TreeModel::add_item(const std::wstring& text, Item* parent, bool expanded, void* data,
-                                     bool separator_below, bool separator_above)
+TreeModel::Item* TreeModel::add_item_with_data(const std::wstring& text, Item* parent, bool expanded, void* data,
+                                               bool separator_below, bool separator_above)
 {
     Item* item = create_item(text, parent, expanded, data, separator_below, separator_above);
     if (m_style == STYLE_MEASURED)

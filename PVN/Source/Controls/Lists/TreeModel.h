@@ -84,8 +84,8 @@ public:
     void scale_item_heights(double old_factor, double new_factor);
 
     // Items.
-    Item* add_item(const std::wstring& text, Item* parent, bool expanded, void* data, bool separator_below,
-                   bool separator_above);
+    Item* add_item_with_data(const std::wstring& text, Item* parent, bool expanded, void* data, bool separator_below,
+                             bool separator_above);
     Item* insert_item(const Item& record, Item* parent, const Item* anchor);
     void remove_item(Item* item);
     void clear();
