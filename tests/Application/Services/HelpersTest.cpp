@@ -1,4 +1,5 @@
 // File-name cleaning, interface pictures of a fixed size and image ids.
+#include "Application/Services/MessageBoxes.h"
 #include "Application/Services/UserInterfaceHelpers.h"
 #include "Application/Startup/ImageIdConverter.h"
 
@@ -59,6 +60,30 @@ TEST(UserInterfaceHelpers, ABrowserThatCannotStartIsToldAndTheOpeningFails)
     ASSERT_EQ(presenter->get_requests().size(), 1u);
     EXPECT_EQ(presenter->get_requests()[0].message, L"Could not open a web browser.");
     EXPECT_EQ(presenter->get_requests()[0].icon, PVNCommon::MessageBoxIcon::information);
+}
+
+// A message box shows the message it is given as its text, an engine message naming an object in its debug form
+// and a failed system call included, under the title it is given.
+TEST(MessageBoxes, TheMessageIsShownAsItIsGiven)
+{
+    auto scripted = std::make_unique<PVNCommon::ScriptedMessageBoxPresenter>(std::vector<std::wstring>{L"Ok"});
+    PVNCommon::ScriptedMessageBoxPresenter* presenter = scripted.get();
+    auto previous = PVNCommon::set_message_box_presenter(std::move(scripted));
+    const std::wstring messages[] = {
+        L"Cannot sample 'blend6 01'(<PVNLib::Blend6>@0x556c6830dea0).",
+        L"::open(file '/opt/parvane/Resources/Workspace/Hand.bmp') failed with error code 13: Permission denied.",
+    };
+    for (const std::wstring& message : messages)
+        PVN::show_message_box_titled(Controls::NativeHandle(), message, L"Filter Library",
+                                     PVNCommon::MESSAGE_BUTTONS_OK, PVNCommon::MESSAGE_ICON_CAUTION,
+                                     PVNCommon::MESSAGE_NO_FLAGS, PVNCommon::MESSAGE_DEFAULT_FIRST);
+    auto restored = PVNCommon::set_message_box_presenter(std::move(previous));
+    ASSERT_EQ(presenter->get_requests().size(), 2u);
+    for (std::size_t index = 0; index < 2; ++index)
+    {
+        EXPECT_EQ(presenter->get_requests()[index].message, messages[index]);
+        EXPECT_EQ(presenter->get_requests()[index].headline, L"Filter Library");
+    }
 }
 
 void write_picture(const fs::path& path, int width, int height)

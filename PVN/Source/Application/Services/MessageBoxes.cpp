@@ -1,6 +1,5 @@
 #include "Application/Services/MessageBoxes.h"
 
-#include "PVNCommon/UserWords.h"
 #include "Application/Services/BuildInfo.h"
 
 #include "PVNCommon/MessageBox.h"
@@ -53,8 +52,8 @@ std::uint32_t show_message_box_titled(const Controls::NativeHandle& parent, cons
         owner = parent;
     }
     ParentScope scope(owner);
-    const std::wstring shown = PVNCommon::in_users_words_logged(message);
-    return PVNCommon::message_box(nullptr, shown.c_str(), title.c_str(), button_set, icon_kind, flags, default_button);
+    return PVNCommon::message_box(nullptr, message.c_str(), title.c_str(), button_set, icon_kind, flags,
+                                  default_button);
 }
 
 const Controls::NativeHandle& get_message_box_parent()
