@@ -20,6 +20,7 @@
 #include "Controls/ControlMap.h"
 #include "Controls/Form.h"
 #include "Controls/Widgets/PushButton.h"
+#include "Zelk_IO/Utils.h"
 #include "support/ThreadWaits.h"
 
 #include <QAbstractButton>
@@ -125,6 +126,20 @@ protected:
         timer.stop();
         guard.release();
         return owner;
+    }
+    // Downloads the address into the folder as the application object downloads its installer, through its two
+    // handlers; the installer it keeps afterwards.
+    std::wstring download_installer(const std::wstring& url)
+    {
+        PVN::LocalApplication& owner = *application;
+        std::unique_ptr<PVN::InstallerDownload> download = PVN::InstallerDownload::create(
+            owner, nullptr,
+            {[&](PVN::InstallerDownload::Completed& arguments) { owner.on_update_downloaded(arguments); },
+             [&](PVN::InstallerDownload::Failed& arguments) { owner.on_update_download_failed(arguments); }});
+        download->download(url, Zelk::IO::combine_path(wide(folder), PVN::get_download_file_name(url)));
+        download->release();
+        PVNLib::Version version;
+        return owner.get_update_installer(version);
     }
     fs::path target() const { return folder / "Parvane.tar.gz"; }
     // Every file of the folder but the target: partial files left behind.
@@ -363,8 +378,8 @@ TEST_F(DownloadManagerTest, TheInstallerWindowNamesTheHTTPStatusOrTheNetworkErro
         std::vector<bool> over_form;
     };
     auto previous = PVNCommon::set_message_box_presenter(std::make_unique<ParentsSeen>());
-    EXPECT_TRUE(PVN::InstallerDownload::download(*application, nullptr, server.url("/missing"), wide(folder)).empty());
-    EXPECT_TRUE(PVN::InstallerDownload::download(*application, nullptr, refused, wide(folder)).empty());
+    EXPECT_TRUE(download_installer(server.url("/missing")).empty());
+    EXPECT_TRUE(download_installer(refused).empty());
     std::unique_ptr<PVNCommon::MessageBoxPresenter> shown = PVNCommon::set_message_box_presenter(std::move(previous));
     const auto& requests = static_cast<PVNCommon::ScriptedMessageBoxPresenter&>(*shown).get_requests();
     ASSERT_EQ(requests.size(), 2u);
@@ -391,8 +406,7 @@ TEST_F(DownloadManagerTest, TheInstallerWindowTellsAnyOtherFailureAsACaughtOne)
     LoopbackHttpServer server({{"/Parvane.tar.gz", LoopbackHttpServer::ok(pattern(4096))}});
     auto previous = PVNCommon::set_message_box_presenter(std::make_unique<PVNCommon::ScriptedMessageBoxPresenter>());
     ::testing::internal::CaptureStderr();
-    EXPECT_TRUE(
-        PVN::InstallerDownload::download(*application, nullptr, server.url("/Parvane.tar.gz"), wide(folder)).empty());
+    EXPECT_TRUE(download_installer(server.url("/Parvane.tar.gz")).empty());
     const std::string shown = ::testing::internal::GetCapturedStderr();
     std::unique_ptr<PVNCommon::MessageBoxPresenter> boxes = PVNCommon::set_message_box_presenter(std::move(previous));
     EXPECT_TRUE(static_cast<PVNCommon::ScriptedMessageBoxPresenter&>(*boxes).get_requests().empty());

@@ -129,42 +129,79 @@ TEST_F(ApplicationFixture, OptionsChangesReachTheImageSourceAndTheCacheAndAreAnn
     environment.remove_handler(handler);
 }
 
+// A stand-in for the download window: it gives the file it is told to (a cancel when none) to the handlers it was
+// made with, and counts its progress window's closes and its releases.
+class GivenDownload : public PVN::InstallerDownload
+{
+public:
+    struct Log
+    {
+        std::wstring given;
+        std::vector<std::wstring> urls;
+        std::vector<std::wstring> paths;
+        int closed = 0;
+        int released = 0;
+    };
+    GivenDownload(Handlers handlers, Log& log) : m_handlers(std::move(handlers)), m_log(log) {}
+    void download(const std::wstring& url, const std::wstring& path) override
+    {
+        m_log.urls.push_back(url);
+        m_log.paths.push_back(path);
+        Completed completed{*this, m_log.given.empty(), m_log.given};
+        m_handlers.on_complete(completed);
+    }
+    Controls::Control* get_progress_window() override { return nullptr; }
+    void close_progress_window() override { ++m_log.closed; }
+    void release() override { ++m_log.released; }
+
+private:
+    Handlers m_handlers;
+    Log& m_log;
+};
+
 TEST_F(ApplicationFixture, AnUpdateInstallerIsKeptOnlyWhenItsDownloadGaveAFileAndItsVersionAlways)
 {
-    // The download window stands in: it gives the file it is told to, or nothing (cancelled or failed).
     const std::wstring folder = application->get_user_data_path(L"Updates");
-    std::vector<std::wstring> urls;
-    std::wstring given;
+    fs::remove_all(Zelk::Strings::to_utf8(folder));
+    GivenDownload::Log log;
+    std::vector<bool> folder_before_download;
     PVN::InstallerDownload::install(
-        [&](PVN::LocalApplication& owner, Controls::Control*, const std::wstring& url, const std::wstring& into) {
+        [&](PVN::LocalApplication& owner, Controls::Control*, PVN::InstallerDownload::Handlers handlers) {
             EXPECT_EQ(&owner, application.get());
-            EXPECT_EQ(into, folder);
-            EXPECT_TRUE(fs::is_directory(Zelk::Strings::to_utf8(into)));
-            urls.push_back(url);
-            return given;
+            // The download is made before its folder.
+            folder_before_download.push_back(fs::is_directory(Zelk::Strings::to_utf8(folder)));
+            return std::make_unique<GivenDownload>(std::move(handlers), log);
         });
     // The version asked for is kept before the download, whatever its outcome.
     PVNLib::Version version(9, 9);
     application->download_update_installer(nullptr, PVNLib::Version(2, 1));
     EXPECT_TRUE(application->get_update_installer(version).empty());
     EXPECT_EQ(version, PVNLib::Version(2, 1));
+    EXPECT_TRUE(fs::is_directory(Zelk::Strings::to_utf8(folder)));
+    EXPECT_EQ(log.closed, 0);
 
-    given = folder + L"/Parvane 2.001 Setup.tar.gz";
+    log.given = folder + L"/Parvane 2.001 Setup.tar.gz";
     application->download_update_installer(nullptr, PVNLib::Version(2, 1));
-    EXPECT_EQ(application->get_update_installer(version), given);
+    EXPECT_EQ(application->get_update_installer(version), log.given);
     EXPECT_EQ(version, PVNLib::Version(2, 1));
+    EXPECT_EQ(log.closed, 1);
 
     // A later download that gives nothing leaves the earlier installer waiting.
-    const std::wstring kept = given;
-    given.clear();
+    const std::wstring kept = log.given;
+    log.given.clear();
     application->download_update_installer(nullptr, PVNLib::Version(3, 0));
     EXPECT_EQ(application->get_update_installer(version), kept);
     EXPECT_EQ(version, PVNLib::Version(3, 0));
     PVN::install_installer_download_window();
 
-    ASSERT_EQ(urls.size(), 3u);
-    EXPECT_NE(urls[0].find(L"download/software/Parvane 2.001 Setup.tar.gz"), std::wstring::npos) << urls[0];
-    EXPECT_NE(urls[2].find(L"Parvane 3.000 Setup.tar.gz"), std::wstring::npos) << urls[2];
+    EXPECT_EQ(folder_before_download, (std::vector<bool>{false, true, true}));
+    EXPECT_EQ(log.released, 3);
+    ASSERT_EQ(log.urls.size(), 3u);
+    EXPECT_NE(log.urls[0].find(L"download/software/Parvane 2.001 Setup.tar.gz"), std::wstring::npos) << log.urls[0];
+    EXPECT_NE(log.urls[2].find(L"Parvane 3.000 Setup.tar.gz"), std::wstring::npos) << log.urls[2];
+    // The file is named after the address, its encoded blanks as blanks, in the download folder.
+    EXPECT_EQ(log.paths[0], folder + L"/Parvane 2.001 Setup.tar.gz");
+    EXPECT_EQ(log.paths[2], folder + L"/Parvane 3.000 Setup.tar.gz");
 }
 
 // The site's host is a preference: its characters reach the installer's address as they are, percent signs
@@ -177,17 +214,16 @@ TEST(LocalApplicationUpdate, TheInstallerAddressKeepsTheConfiguredHostAsItIs)
         << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<Preferences>\r\n\t<Debug>\r\n"
            "\t\t<LibraryLocation value=\"mirror.example.org/50%%off/\"/>\r\n\t</Debug>\r\n</Preferences>\r\n";
     PVN::LocalApplication application(PVN::LocalApplication::Interface::none);
-    std::vector<std::wstring> urls;
+    GivenDownload::Log log;
     PVN::InstallerDownload::install(
-        [&](PVN::LocalApplication&, Controls::Control*, const std::wstring& url, const std::wstring&) {
-            urls.push_back(url);
-            return std::wstring();
+        [&](PVN::LocalApplication&, Controls::Control*, PVN::InstallerDownload::Handlers handlers) {
+            return std::make_unique<GivenDownload>(std::move(handlers), log);
         });
     application.download_update_installer(nullptr, PVNLib::Version(2, 1));
     PVN::install_installer_download_window();
     application.release();
-    EXPECT_EQ(urls, std::vector<std::wstring>{
-                        L"https://mirror.example.org/50%%off/download/software/Parvane 2.001 Setup.tar.gz"});
+    EXPECT_EQ(log.urls, std::vector<std::wstring>{
+                            L"https://mirror.example.org/50%%off/download/software/Parvane 2.001 Setup.tar.gz"});
 }
 
 TEST_F(ApplicationFixture, ShutDownReleasesEveryMemberAndRethrowsTheFirstFailure)

@@ -49,15 +49,6 @@ std::uint32_t get_download_progress_percent(std::uint64_t received, std::uint64_
     return static_cast<std::uint32_t>(std::clamp(percent, 0, 100));
 }
 
-std::wstring get_download_file_name(const std::wstring& url)
-{
-    const std::size_t slash = url.rfind(L'/');
-    std::wstring name = slash == std::wstring::npos ? url : url.substr(slash + 1);
-    for (std::size_t at = name.find(L"%20"); at != std::wstring::npos; at = name.find(L"%20", at + 1))
-        name.replace(at, 3, L" ");
-    return name;
-}
-
 // The one transfer of a download, stepped once on the manager's environment.
 class DownloadTask : public Zelk::OS::Task, public Zelk::Features::NonAssignable
 {

@@ -36,8 +36,6 @@ std::wstring get_download_progress_text(std::uint64_t received, std::uint64_t to
 // The bar's position in percent of the whole length (0 while the length is 0), counted in 64 bits: a length
 // the server announces above 4 GiB moves the bar as any other.
 std::uint32_t get_download_progress_percent(std::uint64_t received, std::uint64_t total);
-// The file name of an address: the part after its last '/', every "%20" a blank.
-std::wstring get_download_file_name(const std::wstring& url);
 
 // How the remote file is reached: a proxy (empty host: the environment's settings) and the deadlines; and the
 // check that a whole body must pass before it replaces the target (none when null), which throws to refuse it.

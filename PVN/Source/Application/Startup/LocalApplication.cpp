@@ -489,12 +489,47 @@ void LocalApplication::download_update_installer(Controls::Control* parent, cons
     const std::wstring url = get_url_manager().get_url(UrlManager::INSTALLER_DOWNLOAD, false, version.to_string());
     // The version asked for is kept whatever the download's outcome; the path only when it gave a file.
     m_update_version = version;
-    const std::wstring folder = get_user_data_path(L"Updates");
-    Zelk::IO::create_directories(folder);
-    const std::wstring path = InstallerDownload::download(*this, parent, url, folder);
-    if (path.empty())
+    const std::wstring file_name = get_download_file_name(url);
+    std::unique_ptr<InstallerDownload> download = InstallerDownload::create(
+        *this, parent,
+        {[this](InstallerDownload::Completed& arguments) { on_update_downloaded(arguments); },
+         [this](InstallerDownload::Failed& arguments) { on_update_download_failed(arguments); }});
+    try
+    {
+        const std::wstring folder = get_user_data_path(L"Updates");
+        Zelk::IO::create_directories(folder);
+        download->download(url, Zelk::IO::combine_path(folder, file_name));
+    }
+    catch (...)
+    {
+        download->release();
+        throw;
+    }
+    download->release();
+}
+
+void LocalApplication::on_update_downloaded(InstallerDownload::Completed& arguments)
+{
+    if (arguments.cancelled)
         return;
-    m_update_installer_path = path;
+    m_update_installer_path = Zelk::IO::get_absolute_path(arguments.path);
+    arguments.download.close_progress_window();
+}
+
+void LocalApplication::on_update_download_failed(InstallerDownload::Failed& arguments)
+{
+    const Controls::NativeHandle parent = get_window_handle(arguments.download.get_progress_window());
+    if (const auto* status = dynamic_cast<const PVNCommon::RemoteFile::HTTPStatusError*>(arguments.exception))
+        show_message_box(
+            parent,
+            Zelk::Strings::format(L"Unable to download the update installer.\nURL: %ls\nHTTP status code: %u",
+                                  arguments.url.c_str(), status->get_status()),
+            MESSAGE_BUTTONS_OK, MESSAGE_ICON_CAUTION, MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
+    else if (const auto* network = dynamic_cast<const PVNCommon::RemoteFile::CarbonINetError*>(arguments.exception))
+        show_message_box(parent, describe_installer_network_error(*network), MESSAGE_BUTTONS_OK, MESSAGE_ICON_CAUTION,
+                         MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
+    else if (arguments.exception != nullptr)
+        Zelk::Kernel::handle_caught_exception(*arguments.exception);
 }
 
 namespace

@@ -10,6 +10,7 @@
 
 #include "Application/Startup/ControlImages.h"
 #include "Application/Startup/ImageIdConverter.h"
+#include "Application/Startup/InstallerDownload.h"
 #include "Application/Startup/ProductFolders.h"
 #include "Application/Startup/WriteFailureNotice.h"
 
@@ -178,9 +179,13 @@ public:
 
     // A downloaded program update waiting to be revealed at exit; empty path and version 0.0 when none.
     const std::wstring& get_update_installer(PVNLib::Version& version) const;
-    // Downloads the update of the version behind a progress window; the path and version are kept only when
-    // the download succeeded.
+    // Downloads the update of the version behind a progress window; the version is kept whatever the outcome,
+    // the path only when the download gave a file.
     void download_update_installer(Controls::Control* parent, const PVNLib::Version& version);
+    // The download's two handlers: a completed download keeps its file and closes the progress window; a failed
+    // one tells why over that window.
+    void on_update_downloaded(InstallerDownload::Completed& arguments);
+    void on_update_download_failed(InstallerDownload::Failed& arguments);
 
     // Documents (the browser's tabs), each owned by the application; the first is made at construction with a
     // copy of the own data exchange.
