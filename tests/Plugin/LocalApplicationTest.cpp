@@ -296,6 +296,38 @@ TEST(LocalApplication, ReadsRecordedSettings)
     application.release();
 }
 
+// A descriptor that holds the settings key twice: the later value is read, and the earlier handle the descriptor
+// gave is disposed like the later one, so that no host handle is left behind.
+TEST(LocalApplication, ASecondRecordedValueIsReadAndNoHandleIsLeft)
+{
+    DocumentSpec spec = spec_of(FilterHost::mode_rgb);
+    TestHostDocument document(spec);
+    FilterRecord& record = document.record();
+    LocalApplication application;
+    const FilterHost::HandleProcs& handles = *record.handleProcs;
+    const FilterHost::WriteDescriptorProcs& write = *record.descriptorParameters->writeDescriptorProcs;
+    FilterHost::WriteDescriptorRef writer = write.openWriteDescriptorProc();
+    ASSERT_NE(writer, nullptr);
+    const std::vector<std::uint8_t> values[] = {{1, 2}, {3, 4, 5}};
+    for (const std::vector<std::uint8_t>& value : values)
+    {
+        const FilterHost::Handle handle = handles.newProc(static_cast<std::int32_t>(value.size()));
+        std::memcpy(handles.lockProc(handle, 0), value.data(), value.size());
+        handles.unlockProc(handle);
+        ASSERT_EQ(write.putTextProc(writer, LocalApplication::SETTINGS_KEY, handle), 0);
+        handles.disposeProc(handle);
+    }
+    FilterHost::DescriptorHandle written = nullptr;
+    write.closeWriteDescriptorProc(writer, &written);
+    record.descriptorParameters->descriptor = written;
+    std::vector<std::uint8_t> data;
+    std::wstring message;
+    EXPECT_TRUE(application.read_recorded_settings(record, &data, message));
+    EXPECT_EQ(data, values[1]);
+    EXPECT_EQ(document.check_resources(), "");
+    application.release();
+}
+
 TEST(LocalApplication, ResultsStates)
 {
     PreparedRun run(spec_of(FilterHost::mode_rgb));
