@@ -130,6 +130,10 @@ TEST_F(AboutFormTest, AboutPageNamesTheVersionBuildAndSite)
     EXPECT_NE(about.find(L"Build: "), std::wstring::npos);
     // The link goes to the tracked address; the bare one is what it shows.
     EXPECT_NE(about.find(L"[\rlink=http"), std::wstring::npos);
+    // The credited names close the page in alphabetical order, a comma between two, a point after the last.
+    const std::wstring credits = L"the Parvane artists, the Parvane maintainers, the Parvane testers.";
+    ASSERT_GE(about.size(), credits.size());
+    EXPECT_EQ(about.substr(about.size() - credits.size()), credits);
 }
 
 } // namespace

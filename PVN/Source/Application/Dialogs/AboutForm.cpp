@@ -14,6 +14,10 @@
 
 #include "Zelk_Core/Strings.h"
 
+#include <algorithm>
+#include <iterator>
+#include <vector>
+
 namespace PVN
 {
 
@@ -25,6 +29,9 @@ constexpr double HEIGHT = 304;
 constexpr double PAGE_TOP = 22;
 constexpr double PAGE_HEIGHT = 226;
 
+// The people credited on the About page; the page lists them in alphabetical order.
+const wchar_t* const CREDITED[] = {L"the Parvane maintainers", L"the Parvane testers", L"the Parvane artists"};
+
 std::wstring format(std::uint32_t index)
 {
     return Controls::ScriptBasedControl::get_format(index);
@@ -32,24 +39,29 @@ std::wstring format(std::uint32_t index)
 
 } // namespace
 
-AboutForm::AboutForm(Controls::Control* parent) : ModalForm(parent, WIDTH, HEIGHT, L"About Parvane")
+AboutForm::AboutForm(Controls::Control* parent)
+    : ModalForm(parent, WIDTH, HEIGHT, L"About Parvane", Controls::FORM_CLOSABLE, Client::panel,
+                DialogLayout::LanguageEdit::off)
 {
-    build([this](Controls::Panel& panel) {
-        m_tabs = new Controls::TabHeader(&panel);
-        m_tabs->set_bounds({0, 10, WIDTH, 10 + PAGE_TOP + PAGE_HEIGHT});
-        m_tabs->set_tab_offset(22);
-        m_tabs->set_tab_spacing(16);
-        m_tabs->set_focus_order(2);
-        m_tabs->set_visible(true);
-        m_about_text = add_page(L"About", m_about_page);
-        m_legal_text = add_page(L"Legal Notices", m_legal_page);
-        m_tabs->select_tab(m_about_page);
-        m_about_text->set_script(make_about_script());
-        m_legal_text->set_script(
-            make_legal_notices_script(read_legal_notices(ServicesHost::get().get_resource_path(L"LegalNotices.txt"))));
-        get_form().set_default_button(add_button(L"OK", {425, 268, 500, 292}, 1, 0, [this] { on_ok(); }));
-        get_form().m_show_event.set_handler(Zelk::Events::make_invoke_adapter(this, &AboutForm::on_show));
-    });
+    bind_key(this, &AboutForm::on_key);
+    get_form().m_show_event.set_handler(Zelk::Events::make_invoke_adapter(this, &AboutForm::on_show));
+    build(
+        [this](Controls::Panel& panel) {
+            m_tabs = new Controls::TabHeader(&panel);
+            m_tabs->set_bounds({0, 10, WIDTH, 10 + PAGE_TOP + PAGE_HEIGHT});
+            m_tabs->set_tab_offset(22);
+            m_tabs->set_tab_spacing(16);
+            m_tabs->set_focus_order(2);
+            m_tabs->set_visible(true);
+            m_about_text = add_page(L"About", m_about_page);
+            m_legal_text = add_page(L"Legal Notices", m_legal_page);
+            m_tabs->select_tab(m_about_page);
+            m_about_text->set_script(make_about_script());
+            m_legal_text->set_script(make_legal_notices_script(
+                read_legal_notices(ServicesHost::get().get_resource_path(L"LegalNotices.txt"))));
+            get_form().set_default_button(add_button(L"OK", {425, 268, 500, 292}, 1, 0, [this] { on_ok(); }));
+        },
+        Centre::on_show);
 }
 
 Controls::ScriptBasedControl* AboutForm::add_page(const wchar_t* caption, Controls::Panel*& page)
@@ -90,13 +102,23 @@ std::wstring AboutForm::make_about_script()
               L"License, version 3 or later: see Legal Notices." +
               format(8);
     script += Zelk::Strings::format(format(2).c_str(), L"Parvane Team");
-    script += format(6) + format(0) + L"Everyone who wrote, tested and drew for Parvane.";
+    script += format(6) + format(0);
+    std::vector<std::wstring> names(std::begin(CREDITED), std::end(CREDITED));
+    std::sort(names.begin(), names.end());
+    for (std::size_t index = 0; index < names.size(); ++index)
+        script += to_script_text(names[index]) + (index + 1 < names.size() ? L", " : L".");
     return script;
 }
 
 void AboutForm::on_ok()
 {
     close(RESULT_OK);
+}
+
+void AboutForm::on_key(Controls::KeyboardEventArgs& arguments)
+{
+    if (DialogLayout::is_plain_escape(arguments))
+        close(RESULT_CANCEL);
 }
 
 void AboutForm::on_show(Controls::ShowEventArgs& arguments)

@@ -34,6 +34,7 @@ public:
 
 private:
     Controls::ScriptBasedControl* add_page(const wchar_t* caption, Controls::Panel*& page);
+    void on_key(Controls::KeyboardEventArgs& arguments);
     void on_ok();
     void on_show(Controls::ShowEventArgs& arguments);
     void on_link(Controls::MessageEventArgs& arguments);

@@ -22,18 +22,20 @@ constexpr std::int32_t RETURN_KEY = 13;
 } // namespace
 
 std::unique_ptr<Controls::Form> DialogLayout::create_form(Controls::Control* parent, double width, double height,
-                                                          std::uint32_t style)
+                                                          std::uint32_t style, LanguageEdit language_edit)
 {
-    return create_form(parent, std::wstring(), width, height, style);
+    return create_form(parent, std::wstring(), width, height, style, language_edit);
 }
 
 std::unique_ptr<Controls::Form> DialogLayout::create_form(Controls::Control* parent, const std::wstring& title,
-                                                          double width, double height, std::uint32_t style)
+                                                          double width, double height, std::uint32_t style,
+                                                          LanguageEdit language_edit)
 {
     ServicesHost& host = ServicesHost::get();
     // The preferences' dialog flag decides whether localized fields edit exactly the form's language.
-    auto form = std::make_unique<Controls::Form>(&host.get_environment(), style, parent,
-                                                 host.get_preferences().get_dialog_form_flag());
+    const bool edit_language =
+        language_edit == LanguageEdit::preferences && host.get_preferences().get_dialog_form_flag();
+    auto form = std::make_unique<Controls::Form>(&host.get_environment(), style, parent, edit_language);
     try
     {
         Controls::FontInfo font;

@@ -32,12 +32,21 @@ public:
     static constexpr double BUTTON_STEP = 82;
     static constexpr double SEPARATOR_FROM_BOTTOM = 46;
 
+    // Whether the form's localized fields edit exactly the form's language: as the preferences say, or not.
+    enum class LanguageEdit
+    {
+        preferences,
+        off,
+    };
+
     // A titled, closable, fixed-size form over the parent with the client size.
     static std::unique_ptr<Controls::Form> create_form(Controls::Control* parent, double width, double height,
-                                                       std::uint32_t style = Controls::FORM_CLOSABLE);
+                                                       std::uint32_t style = Controls::FORM_CLOSABLE,
+                                                       LanguageEdit language_edit = LanguageEdit::preferences);
     // The same with its title, set after the font and before the client size.
     static std::unique_ptr<Controls::Form> create_form(Controls::Control* parent, const std::wstring& title,
-                                                       double width, double height, std::uint32_t style);
+                                                       double width, double height, std::uint32_t style,
+                                                       LanguageEdit language_edit = LanguageEdit::preferences);
     // A plain panel over the whole client area, anchored to every edge.
     static Controls::Panel* create_client_panel(Controls::Form& form, double width, double height);
     // The horizontal separator line across the width at the top.

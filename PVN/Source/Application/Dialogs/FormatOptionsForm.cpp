@@ -12,12 +12,10 @@ namespace PVN
 {
 
 FormatOptionsForm::FormatOptionsForm(Controls::Control* parent, double width, double height, const std::wstring& title)
-    : ModalForm(parent, width, height, title, Controls::FORM_CLOSABLE, Client::form), m_width(width), m_height(height)
+    : ModalForm(parent, width, height, title, Controls::FORM_CLOSABLE, Client::form, DialogLayout::LanguageEdit::off),
+      m_width(width), m_height(height)
 {
-    set_escape([this] {
-        if (m_cancel != nullptr && m_cancel->is_enabled())
-            close(RESULT_CANCEL);
-    });
+    bind_key(this, &FormatOptionsForm::on_key);
 }
 
 FormatOptionsForm::FormatOptionsForm(Controls::Control* parent, double width, double height, const std::wstring& title,
@@ -55,6 +53,13 @@ void FormatOptionsForm::add_button_row(std::function<void()> store)
     m_ok = add_button(L"OK", {ok_left, top, ok_left + DialogLayout::BUTTON_WIDTH, top + DialogLayout::BUTTON_HEIGHT}, 1,
                       0, [this] { on_ok_clicked(); });
     get_form().set_default_button(m_ok);
+}
+
+void FormatOptionsForm::on_key(Controls::KeyboardEventArgs& arguments)
+{
+    // Escape closes only while Cancel may.
+    if (DialogLayout::is_plain_escape(arguments) && m_cancel != nullptr && m_cancel->is_enabled())
+        close(RESULT_CANCEL);
 }
 
 void FormatOptionsForm::on_ok_clicked()

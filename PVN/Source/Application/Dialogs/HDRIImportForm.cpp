@@ -43,8 +43,10 @@ Controls::Label* add_label(Controls::Panel& panel, const wchar_t* text, double t
 } // namespace
 
 HDRIImportForm::HDRIImportForm(Controls::Control* parent, ServicesHost& services, ApplicationResources& resources)
-    : ModalForm(parent, 406, 156, TITLE), m_parent(parent), m_services(services)
+    : ModalForm(parent, 406, 156, TITLE, Controls::FORM_CLOSABLE, Client::panel, DialogLayout::LanguageEdit::off),
+      m_parent(parent), m_services(services)
 {
+    bind_key(this, &HDRIImportForm::on_key);
     m_manager = std::make_unique<ImportManager>(&m_services.get_environment(), resources.get_environment_storage());
     try
     {
@@ -76,11 +78,6 @@ HDRIImportForm::HDRIImportForm(Controls::Control* parent, ServicesHost& services
             m_help->set_bounds({16, 128, 17, 142});
             m_help->click_event.set_handler(Zelk::Events::make_invoke_adapter(this, &HDRIImportForm::on_help));
             m_help->set_visible(true);
-            // Escape closes only while Cancel may.
-            set_escape([this] {
-                if (m_cancel->is_enabled())
-                    close(RESULT_CANCEL);
-            });
             m_open_dialog = std::make_unique<Controls::OpenDialog>(&get_form());
             m_open_dialog->set_filter(L"OpenEXR|.exr|PFM|.pfm");
             m_open_dialog->set_filter_index(1);
@@ -146,6 +143,13 @@ void HDRIImportForm::show_message(const std::wstring& message, std::int32_t icon
 {
     show_message_box_titled(get_form().get_handle(), message, TITLE, MESSAGE_BUTTONS_OK, icon_kind, MESSAGE_NO_FLAGS,
                             MESSAGE_DEFAULT_FIRST);
+}
+
+void HDRIImportForm::on_key(Controls::KeyboardEventArgs& arguments)
+{
+    // Escape closes only while Cancel may.
+    if (DialogLayout::is_plain_escape(arguments) && m_cancel->is_enabled())
+        close(RESULT_CANCEL);
 }
 
 void HDRIImportForm::on_cancel()

@@ -52,6 +52,7 @@ public:
     ImportManager& get_import_manager() { return *m_manager; }
 
 private:
+    void on_key(Controls::KeyboardEventArgs& arguments);
     void on_cancel();
     void on_browse();
     void on_import();

@@ -12,10 +12,10 @@ namespace PVN
 {
 
 ModalForm::ModalForm(Controls::Control* parent, double width, double height, const std::wstring& title,
-                     std::uint32_t style, Client client)
+                     std::uint32_t style, Client client, DialogLayout::LanguageEdit language_edit)
     : m_width(width), m_height(height)
 {
-    m_form = DialogLayout::create_form(parent, title, width, height, style);
+    m_form = DialogLayout::create_form(parent, title, width, height, style, language_edit);
     releasing_on_failure([&] {
         if (client == Client::panel)
             m_panel = DialogLayout::create_client_panel(*m_form, width, height);
@@ -53,13 +53,16 @@ Controls::ScriptBasedControl& ModalForm::get_text()
     return *m_text;
 }
 
-void ModalForm::build(const std::function<void(Controls::Panel& panel)>& controls)
+void ModalForm::build(const std::function<void(Controls::Panel& panel)>& controls, Centre centre)
 {
     releasing_on_failure([&] {
         if (m_panel == nullptr)
             throw Zelk::StateError(L"The dialog has no client panel.");
         controls(*m_panel);
-        DialogLayout::finish_form(*m_form, m_width, m_height);
+        if (centre == Centre::at_build)
+            DialogLayout::finish_form(*m_form, m_width, m_height);
+        else
+            m_form->set_client_rect({0, 0, m_width, m_height});
     });
 }
 

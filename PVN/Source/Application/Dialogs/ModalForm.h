@@ -6,6 +6,8 @@
 // derives from it and builds its controls in its constructor through build.
 #pragma once
 
+#include "Application/Dialogs/DialogLayout.h"
+
 #include "Controls/Form.h"
 #include "Controls/ModalResult.h"
 
@@ -54,14 +56,30 @@ protected:
         form,
     };
 
-    ModalForm(Controls::Control* parent, double width, double height, const std::wstring& title,
-              std::uint32_t style = Controls::FORM_CLOSABLE, Client client = Client::panel);
+    // Whether building ends by centring the form, or leaves that to the moment it is shown.
+    enum class Centre
+    {
+        at_build,
+        on_show,
+    };
 
-    // Runs the dialog's own building on the panel, then sizes the form and centres it; a failure releases
-    // the form and goes on to the caller.
-    void build(const std::function<void(Controls::Panel& panel)>& controls);
+    ModalForm(Controls::Control* parent, double width, double height, const std::wstring& title,
+              std::uint32_t style = Controls::FORM_CLOSABLE, Client client = Client::panel,
+              DialogLayout::LanguageEdit language_edit = DialogLayout::LanguageEdit::preferences);
+
+    // Runs the dialog's own building on the panel, then sizes the form and (at_build) centres it; a failure
+    // releases the form and goes on to the caller.
+    void build(const std::function<void(Controls::Panel& panel)>& controls, Centre centre = Centre::at_build);
     // The same for a dialog whose controls stand on the form itself.
     void build_on_form(const std::function<void()>& controls);
+    // The frame's keyboard handler: plain Escape closes with RESULT_CANCEL while Cancel may (or runs what
+    // set_escape gave). A dialog with its own handler binds it over this one with bind_key.
+    void on_key(Controls::KeyboardEventArgs& arguments);
+    template <typename Dialog>
+    void bind_key(Dialog* dialog, void (Dialog::*handler)(Controls::KeyboardEventArgs&))
+    {
+        m_form->m_key_down_event.set_handler(Zelk::Events::make_invoke_adapter(dialog, handler));
+    }
     // The dialog's one mark-up text; a click on one of its links hands the link's target to on_link.
     Controls::ScriptBasedControl* add_text(const Controls::ControlRect& bounds,
                                            std::function<void(const std::wstring& target)> on_link);
@@ -101,7 +119,6 @@ private:
 
     void on_button(Controls::ControlNotificationEventArgs& arguments);
     void on_link(Controls::MessageEventArgs& arguments);
-    void on_key(Controls::KeyboardEventArgs& arguments);
     // Whether a button that closes with RESULT_CANCEL is enabled; true for a dialog without one.
     bool is_cancel_enabled() const;
     void on_after_show(Controls::ShowEventArgs& arguments);
