@@ -97,6 +97,13 @@ TEST(EnvironmentLevels, TheBrightColumnOfTheFirstLevelComesFirst)
         for (std::int32_t x = 1; x < 5; ++x)
             target.get_row(y)[x].channels[0] = 0.0f;
     EXPECT_EQ(PVN::choose_environment_first_column(target, 2), 3);
+    // A column outside the rows moves nothing.
+    for (std::int32_t outside : {-1, 5, 7})
+    {
+        PVN::rotate_environment_rows(target, outside);
+        for (std::int32_t x = 0; x < 5; ++x)
+            EXPECT_EQ(target.get_row(2)[x].channels[0], static_cast<float>(20 + x)) << outside << "," << x;
+    }
     PVN::rotate_environment_rows(target, 3);
     for (std::int32_t y = 2; y < target.get_height(); ++y)
     {

@@ -6,6 +6,9 @@
 #include "Zelk_Core/Strings.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <type_traits>
+#include <vector>
 
 namespace PVN
 {
@@ -62,12 +65,19 @@ std::int32_t choose_environment_first_column(const Zelk::Graphics::BitmapRGB_F32
 void rotate_environment_rows(Zelk::Graphics::BitmapRGB_F32& target, std::int32_t column)
 {
     const std::int32_t width = target.get_width();
-    if (column <= 0 || column >= width)
+    if (column == 0)
         return;
+    // A column outside the row would move pixels from and to memory beyond it.
+    if (column < 0 || column >= width)
+        return;
+    using Pixel = std::remove_reference_t<decltype(*target.get_row(0))>;
+    std::vector<Pixel> buffer(static_cast<std::size_t>(width));
     for (std::int32_t y = 0; y < target.get_height(); ++y)
     {
         auto* row = target.get_row(y);
-        std::rotate(row, row + column, row + width);
+        std::copy(row, row + width, buffer.begin());
+        std::copy(buffer.begin() + column, buffer.end(), row);
+        std::copy(buffer.begin(), buffer.begin() + column, row + (width - column));
     }
 }
 
