@@ -562,6 +562,41 @@ TEST_F(WorkspaceFixture, HitTestingFindsBodiesConnectorsTargetsAndBorders)
             << entry.x << "," << entry.y << " purpose " << entry.purpose;
 }
 
+// A connector that a box in front hides entirely is not looked for, even in the margin that sticks out.
+TEST_F(WorkspaceFixture, AConnectorHiddenBehindABoxInFrontIsNotFoundInItsMargin)
+{
+    open("blends/BlendMultiply.pvxml");
+    ParvaneTest::place_layered(*editor);
+    editor->set_zoom(0, {0, 0});
+    editor->set_origin({0, 0});
+    const auto view = editor->make_view_transform();
+    Controls::GeneralComponentInfo& front = *editor->get_z_order().front();
+    Controls::ComponentInfo* back = nullptr;
+    for (Controls::GeneralComponentInfo* info : editor->get_z_order())
+        if (auto* box = dynamic_cast<Controls::ComponentInfo*>(info);
+            box != nullptr && info != &front && box->has_connector())
+            back = box;
+    ASSERT_NE(back, nullptr);
+    const Rect nose = back->get_connector_rect(view);
+    ASSERT_LT(double(nose.left), double(nose.right));
+    // The point lies 5 points left of the nose, in its enlarged catch area.
+    const Controls::FilterEditor::Point point{double(nose.left) - 5, double(nose.top) + 1};
+    const auto kind_at_point = [&] { return editor->hit_test(point, 2).kind; };
+    const auto move_front_to = [&](double left, double top) {
+        const Rect body = front.get_view_rect(view);
+        const auto at = front.get_position();
+        front.set_position({double(at.x) + left - double(body.left), double(at.y) + top - double(body.top)});
+    };
+    move_front_to(-5000, -5000);
+    EXPECT_EQ(kind_at_point(), Controls::FilterEditor::HITTEST_CONNECTOR);
+    // The front box's body covers the nose from one point left of it, so the point stays outside that body.
+    move_front_to(double(nose.left) - 1, double(nose.top) - 1);
+    const Rect cover = front.get_view_rect(view);
+    ASSERT_GE(double(cover.right), double(nose.right));
+    ASSERT_GE(double(cover.bottom), double(nose.bottom));
+    EXPECT_NE(kind_at_point(), Controls::FilterEditor::HITTEST_CONNECTOR);
+}
+
 TEST_F(WorkspaceFixture, NoteBorderStripsAreHalfOpenAndCornersTakeTwoEdges)
 {
     open("groups/GroupedBlend.pvxml");

@@ -38,6 +38,7 @@ class DataItem;
 
 namespace Controls
 {
+class RegionGrid;
 
 class BitmapWrapper;
 class ComponentInfo;
@@ -508,13 +509,12 @@ private:
                    uint32_t color);
     // Hit test steps.
     void hit_connection_target(ConnectionPointInfo& info, const Point& point, uint32_t purpose, HitTestResult& result,
-                               const std::vector<Rect>& covered) const;
+                               const RegionGrid& covered) const;
     void hit_connector(FilterItemInfo& info, const Point& point, uint32_t purpose, HitTestResult& result,
-                       const std::vector<Rect>& covered) const;
-    bool hit_body(FilterEditorItemData& info, const Point& point, HitTestResult& result,
-                  std::vector<Rect>& covered) const;
+                       const RegionGrid& covered) const;
+    bool hit_body(FilterEditorItemData& info, const Point& point, HitTestResult& result, RegionGrid& covered) const;
     bool hit_info(FilterItemInfo& info, const Point& point, uint32_t purpose, HitTestResult& result,
-                  std::vector<Rect>& covered) const;
+                  RegionGrid& covered) const;
     void resize_to(const Point& pointer);
     // The steps of on_mouse_move, by gesture.
     void hover_at(const Point& pointer);

@@ -6,6 +6,7 @@
 #include "Controls/Workspace/ConnectionPointInfo.h"
 #include "Controls/Workspace/GroupBar.h"
 #include "Controls/Workspace/InfoArea.h"
+#include "Controls/Widgets/RegionGrid.h"
 
 #include "PVNLib/Graph/ConnectionPoint.h"
 #include "PVNLib/Graph/ClassInfo.h"
@@ -14,6 +15,7 @@
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Strings.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace Controls
@@ -24,30 +26,18 @@ using WorkspaceMath::divide;
 namespace
 {
 
+constexpr int32_t COVERAGE_CELL = 256;
+constexpr int32_t MIN_COVERAGE_CELL = 64;
+
 bool empty_rect(const FilterEditor::Rect& rect)
 {
     return !(rect.right > rect.left) || !(rect.bottom > rect.top);
 }
 
-// Whether bodies tested before cover the rectangle entirely (sampled on a one-point grid).
-bool covered_by(const FilterEditor::Rect& rect, const std::vector<FilterEditor::Rect>& bodies)
+// Whether bodies tested before cover the rectangle entirely.
+bool covered_by(const FilterEditor::Rect& rect, const RegionGrid& bodies)
 {
-    if (bodies.empty())
-        return false;
-    for (double y = double(rect.top); y < double(rect.bottom); y += 1)
-        for (double x = double(rect.left); x < double(rect.right); x += 1)
-        {
-            bool inside = false;
-            for (const auto& body : bodies)
-                if (rect_contains(body, x, y))
-                {
-                    inside = true;
-                    break;
-                }
-            if (!inside)
-                return false;
-        }
-    return true;
+    return !bodies.is_uncovered({double(rect.left), double(rect.top), double(rect.right), double(rect.bottom)});
 }
 
 FilterEditor::Rect enlarged(const FilterEditor::Rect& rect, double by)
@@ -65,7 +55,7 @@ double centre_distance(const FilterEditor::Rect& rect, const FilterEditor::Point
 } // namespace
 
 void FilterEditor::hit_connection_target(ConnectionPointInfo& info, const Point& point, uint32_t purpose,
-                                         HitTestResult& result, const std::vector<Rect>& covered) const
+                                         HitTestResult& result, const RegionGrid& covered) const
 {
     const ViewTransform view = make_view_transform();
     if (!info.get_owner_info().is_hittable(view))
@@ -119,7 +109,7 @@ void FilterEditor::hit_connection_target(ConnectionPointInfo& info, const Point&
 }
 
 void FilterEditor::hit_connector(FilterItemInfo& info, const Point& point, uint32_t purpose, HitTestResult& result,
-                                 const std::vector<Rect>& covered) const
+                                 const RegionGrid& covered) const
 {
     if (!info.has_connector())
         return;
@@ -146,13 +136,13 @@ void FilterEditor::hit_connector(FilterItemInfo& info, const Point& point, uint3
 }
 
 bool FilterEditor::hit_body(FilterEditorItemData& info, const Point& point, HitTestResult& result,
-                            std::vector<Rect>& covered) const
+                            RegionGrid& covered) const
 {
     const ViewTransform view = make_view_transform();
     if (!info.is_hittable(view))
         return false;
     const Rect rect = info.get_view_rect(view);
-    covered.push_back(rect);
+    covered.add_rect({double(rect.left), double(rect.top), double(rect.right), double(rect.bottom)});
     if (result.kind != HITTEST_NONE)
         return true;
     const double x = double(point.x);
@@ -211,7 +201,7 @@ bool FilterEditor::hit_body(FilterEditorItemData& info, const Point& point, HitT
 }
 
 bool FilterEditor::hit_info(FilterItemInfo& info, const Point& point, uint32_t purpose, HitTestResult& result,
-                            std::vector<Rect>& covered) const
+                            RegionGrid& covered) const
 {
     auto single = [&](FilterEditorItemData& data) {
         if (auto* row = dynamic_cast<ConnectionPointInfo*>(&data); row != nullptr && (purpose == 1 || purpose == 3))
@@ -240,7 +230,9 @@ FilterEditor::HitTestResult FilterEditor::hit_test(const Point& point, uint32_t 
             return result;
         }
     }
-    std::vector<Rect> covered;
+    // The bodies tested so far, in square cells of 256 points shrunk with the zoom, at least 64.
+    const double cell = double(std::max(COVERAGE_CELL / make_view_transform().divisor(), MIN_COVERAGE_CELL));
+    RegionGrid covered(cell, cell);
     for (GeneralComponentInfo* info : m_z_order)
     {
         if (auto* box = dynamic_cast<ComponentInfo*>(info))

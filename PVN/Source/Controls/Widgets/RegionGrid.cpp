@@ -1,4 +1,4 @@
-#include "Controls/Widgets/RectangleGrid.h"
+#include "Controls/Widgets/RegionGrid.h"
 
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Strings.h"
@@ -9,8 +9,7 @@
 namespace Controls
 {
 
-RectangleGrid::RectangleGrid(double cell_width, double cell_height)
-    : m_cell_width(cell_width), m_cell_height(cell_height)
+RegionGrid::RegionGrid(double cell_width, double cell_height) : m_cell_width(cell_width), m_cell_height(cell_height)
 {
     // A cell side of 0 would never advance the walk over the cells.
     if (!(std::isfinite(cell_width) && std::isfinite(cell_height) && cell_width > 0 && cell_height > 0))
@@ -19,7 +18,7 @@ RectangleGrid::RectangleGrid(double cell_width, double cell_height)
 }
 
 template <class Work>
-bool RectangleGrid::for_each_cell(const CoverRect& rect, Work&& work) const
+bool RegionGrid::for_each_cell(const CoverRect& rect, Work&& work) const
 {
     // Normalised before the walk as well as in the sets: a walk from the top-left corner of a reversed rectangle
     // towards its smaller right edge would visit no cell, so nothing would be added and the rectangle would count
@@ -62,7 +61,7 @@ bool RectangleGrid::for_each_cell(const CoverRect& rect, Work&& work) const
     return false;
 }
 
-void RectangleGrid::add(const CoverRect& rect)
+void RegionGrid::add_rect(const CoverRect& rect)
 {
     for_each_cell(rect, [this](double x, double y, const CoverRect& clipped) {
         m_cells[{x, y}].add(clipped);
@@ -70,7 +69,7 @@ void RectangleGrid::add(const CoverRect& rect)
     });
 }
 
-bool RectangleGrid::has_uncovered_part(const CoverRect& rect) const
+bool RegionGrid::is_uncovered(const CoverRect& rect) const
 {
     return for_each_cell(rect, [this](double x, double y, const CoverRect& clipped) {
         const RectangleSet* cell = find_cell(x, y);
@@ -78,7 +77,7 @@ bool RectangleGrid::has_uncovered_part(const CoverRect& rect) const
     });
 }
 
-const RectangleSet* RectangleGrid::find_cell(double x, double y) const
+const RectangleSet* RegionGrid::find_cell(double x, double y) const
 {
     const auto found = m_cells.find({x, y});
     return found == m_cells.end() ? nullptr : &found->second;
