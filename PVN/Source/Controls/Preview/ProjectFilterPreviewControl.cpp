@@ -10,6 +10,7 @@
 
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Object.h"
+#include "Zelk_UI_Qt/NativeFont.h"
 
 #include <cmath>
 #include <memory>
@@ -106,8 +107,6 @@ bool ProjectFilterPreviewControl::on_render(Zelk::GraphicsContext& context, cons
     const RGBColor text = Utils::get_system_color(1000);
     const RGBColor dim = Utils::blend_system_colors(0, 1000, 30);
 
-    if (width <= 0 || height <= 0)
-        return true;
     // Composed off screen, then drawn over the box at once.
     const Form* form = get_form();
     BitmapWrapper composed;
@@ -158,7 +157,8 @@ bool ProjectFilterPreviewControl::on_render(Zelk::GraphicsContext& context, cons
         own_small = make_font(12);
         small = own_small.get();
     }
-    const double shift = std::floor(14.0 / 4);
+    // The name line starts a quarter of its font's whole size left of the author line.
+    const double shift = double(static_cast<std::int64_t>(plain->get_size()) / 4);
     const std::wstring first = filter.has_filter ? L" " + filter.name : L" No filter selected";
     const std::wstring second = filter.has_filter ? L"by " + filter.author : L"Click here to select a filter";
     const double first_height =
