@@ -290,6 +290,24 @@ TEST_F(WorkspaceFixture, SelectionStateRestoresTheZOrder)
     EXPECT_FALSE(editor->find_item_info(L"cool").is_selected());
 }
 
+// A box made after the snapshot was taken stays in the z-order, at the back, so it is still drawn and hit.
+TEST_F(WorkspaceFixture, SelectionStateKeepsABoxItDoesNotNameAtTheBack)
+{
+    open("blends/BlendMultiply.pvxml");
+    editor->select(*manager->get_component(L"warm"));
+    const auto snapshot = editor->get_selection_state();
+    PVNLib::FilterComponent* added = manager->create_component(L"SliderControl", L"later box");
+    Controls::GeneralComponentInfo& box = editor->add_item_info(*added, true);
+    box.set_position({5000, 5000});
+    editor->set_selection_state(snapshot);
+    ASSERT_FALSE(editor->get_z_order().empty());
+    EXPECT_EQ(editor->get_z_order().back(), &box);
+    EXPECT_EQ(editor->get_z_order().front(), &editor->find_item_info(L"warm"));
+    const auto view = editor->make_view_transform();
+    const Rect body = box.get_view_rect(view);
+    EXPECT_EQ(editor->hit_test({double(body.left) + 2, double(body.top) + 2}, 0).object, &box);
+}
+
 TEST_F(WorkspaceFixture, SnappingRoundsHalvesTowardPositiveInfinity)
 {
     open("blends/BlendMultiply.pvxml");
