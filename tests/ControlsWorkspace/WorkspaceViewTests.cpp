@@ -308,6 +308,19 @@ TEST_F(WorkspaceFixture, SelectionStateKeepsABoxItDoesNotNameAtTheBack)
     EXPECT_EQ(editor->hit_test({double(body.left) + 2, double(body.top) + 2}, 0).object, &box);
 }
 
+// A filter without its root box still opens: selecting the root selects nothing.
+TEST_F(WorkspaceFixture, AFilterWithoutItsRootBoxOpensWithNothingSelected)
+{
+    open("blends/BlendMultiply.pvxml");
+    manager->remove_component(L"result");
+    editor->set_component_manager(nullptr);
+    EXPECT_NO_THROW(editor->set_component_manager(manager.get()));
+    EXPECT_FALSE(editor->get_z_order().empty());
+    for (const Controls::GeneralComponentInfo* info : editor->get_z_order())
+        EXPECT_FALSE(info->is_selected());
+    EXPECT_NO_THROW(editor->select_group_root());
+}
+
 TEST_F(WorkspaceFixture, SnappingRoundsHalvesTowardPositiveInfinity)
 {
     open("blends/BlendMultiply.pvxml");
