@@ -668,30 +668,60 @@ void FilterEditor::drag_class_over(const std::wstring& class_name, const Point& 
     m_state.m_drop_class = class_name;
     const HitTestResult result = hit_test(point, 3);
     bool changed = false;
-    PVNLib::FilterItem* accepted = nullptr;
-    FilterItemInfo* candidate = drop_candidate(result, class_name, &accepted);
-    auto* accepted_row = accepted != nullptr ? dynamic_cast<ConnectionPointInfo*>(candidate) : nullptr;
-    if (m_state.m_target != nullptr && m_state.m_target != accepted_row)
-    {
+    const auto clear_target = [&] {
+        if (m_state.m_target == nullptr)
+            return;
         m_state.m_target->clear_highlight();
         m_state.m_target = nullptr;
         changed = true;
-    }
-    if (m_state.m_item != nullptr && (accepted_row != nullptr || m_state.m_item != candidate))
-    {
+    };
+    const auto clear_item = [&] {
+        if (m_state.m_item == nullptr)
+            return;
         if (m_state.m_item->is_highlightable())
             m_state.m_item->set_highlighted(false);
         m_state.m_item = nullptr;
         changed = true;
-    }
-    if (accepted_row != nullptr && m_state.m_target != accepted_row)
+    };
+    auto* hit_box = dynamic_cast<ComponentInfo*>(result.object);
+    const bool on_box = hit_box != nullptr && (result.kind == HITTEST_COMPONENT || result.kind == HITTEST_CONNECTOR);
+    auto* hit_row =
+        result.kind == HITTEST_CONNECTION_TARGET ? dynamic_cast<ConnectionPointInfo*>(result.object) : nullptr;
+    // Stale highlights go by what lies under the pointer.
+    if (on_box)
     {
-        accepted_row->set_highlight(true, true);
-        m_state.m_target = accepted_row;
-        changed = true;
+        clear_target();
+        if (m_state.m_item != hit_box)
+            clear_item();
     }
-    else if (accepted_row == nullptr && candidate != nullptr && candidate != m_state.m_item &&
-             candidate->is_highlightable() && takes_candidate(class_name, *candidate))
+    else if (result.kind == HITTEST_CONNECTION_TARGET)
+    {
+        clear_item();
+        if (m_state.m_target != hit_row)
+            clear_target();
+    }
+    else if (result.kind <= HITTEST_RESIZABLE_BORDER)
+    {
+        clear_target();
+        clear_item();
+    }
+    // The new highlight: an input that accepts the class, else a box that can feed the dragged class.
+    FilterItemInfo* candidate = nullptr;
+    if (on_box && hit_box != m_state.m_item)
+        candidate = hit_box;
+    else if (hit_row != nullptr && hit_row != m_state.m_target)
+    {
+        const PVNLib::ClassInfo* info = find_class_info(class_name);
+        if (info != nullptr && hit_row->get_connection_point().check_class_connection(*info) == 0)
+        {
+            hit_row->set_highlight(true, true);
+            m_state.m_target = hit_row;
+            changed = true;
+        }
+        else
+            candidate = dynamic_cast<ComponentInfo*>(hit_row->get_component_info());
+    }
+    if (candidate != nullptr && candidate->is_highlightable() && takes_candidate(class_name, *candidate))
     {
         candidate->set_highlighted(true);
         m_state.m_item = candidate;
