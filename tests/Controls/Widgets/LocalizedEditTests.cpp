@@ -4,6 +4,7 @@
 #include "Zelk_Core/Languages.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 
 using namespace Controls;
 using namespace ControlsTests;
@@ -116,6 +117,24 @@ TEST_F(LocalizedEditFixture, PropertyEditTakesTwentyCharactersAndEndsOnReturn)
     press_key(field(*edit), Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
     EXPECT_FALSE(changes.changing.back());
     EXPECT_EQ(edit->get_selected_text(), L"abcdefghijklmnopqrst");
+}
+
+// A property edit's own dispose does nothing: the localized edit's and the field's levels still give back the
+// handler, the focus-order entry and the native view when the edit goes without its control release (as a child
+// whose release failed goes).
+TEST_F(LocalizedEditFixture, APropertyEditFreedWithoutItsReleaseLeavesTheFocusOrderAndItsView)
+{
+    LocalizedPropertyEdit* edit = make_edit<LocalizedPropertyEdit>(false);
+    edit->set_focus_order(1);
+    QPointer<QWidget> view = field(*edit);
+    ASSERT_FALSE(view.isNull());
+    edit->Zelk::Object::release();
+    delete edit;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(view.isNull());
+    EXPECT_TRUE(form->get_children().empty());
+    auto* next = new Edit(form.get());
+    EXPECT_NO_THROW(next->set_focus_order(1));
 }
 
 // The undo list asks the edit holding it to finish when a command or another control needs the list: the
