@@ -92,10 +92,14 @@ def drive(session):
         session.click(window, *IMAGE_MENU)
         session.key("Down", "Down", "Return")
 
-    def save_image(program, window, options_title, expected):
+    def save_image(program, window, options_title, expected, leave_field=False):
         mark = len(program.lines)
         session.key("alt+s")
         session.wait_window(options_title)
+        # Return in a number field keeps the typed value there; a user leaves the field with Tab, and Return then
+        # presses the window's default button.
+        if leave_field:
+            session.key("Tab")
         session.key("Return")
         saved = program.wait_output(r"^image saved: (.*)$", timeout=30, start=mark)
         if saved.group(1) != expected:
@@ -182,7 +186,7 @@ def drive(session):
         shows(program, window, area, pasted, "4-png-reopened", mark)
 
     with session.step("Alt+S saves it as JPG, which opens again", timeout=90):
-        save_image(program, window, "JPEG Options", saved_jpg)
+        save_image(program, window, "JPEG Options", saved_jpg, leave_field=True)
         with open(saved_jpg, "rb") as file:
             if file.read(3) != b"\xff\xd8\xff":
                 raise ps.SessionError("%s is no JPEG file" % saved_jpg)

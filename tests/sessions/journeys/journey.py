@@ -203,15 +203,22 @@ class Trip:
             return str(pid)
 
 
+# The format options windows whose first field is a number field.
+OPENS_IN_A_NUMBER_FIELD = ("JPEG Options",)
+
+
 def save_image_as(session, program, expected, options="PNG Options", timeout=60, on_options=None):
     """Save Image As... with Alt+S (the session's responder names the file) and Return on the format's options
     window, after on_options(window) when given; the program must say the picture went to `expected`, and the main
-    window comes back."""
+    window comes back. Return in a number field keeps the typed value there: where the window opens in one (the
+    JPEG quality), the user first leaves it with Tab, and Return then presses the default button."""
     mark = len(program.lines)
     session.key("alt+s")
     window = session.wait_window(options, timeout=20)
     if on_options is not None:
         on_options(window)
+    if options in OPENS_IN_A_NUMBER_FIELD:
+        session.key("Tab")
     session.key("Return")
     told = program.wait_output(r"^image saved: (.*)$", timeout=timeout, start=mark).group(1)
     if told != expected:
