@@ -96,10 +96,15 @@ def drive(session):
             raise ps.SessionError("the preview differs from the renderer at %d of %d points, first %s"
                                   % (len(mismatches), probes, mismatches[:3]))
 
-    with session.step("Ctrl+[ in the list goes back to the category before", timeout=20):
+    with session.step("Ctrl+[ goes back to the category before", timeout=20):
+        # The search rebuilt the tree, which starts its history again: a category chosen in the tree is the one
+        # to come back from.
+        start = len(program.lines)
+        session.click(window, tree[0] + 60, tree[1] + 3 * 20 + 10)
+        other = program.wait_output(r"^category selected: (?!'voronoi'$)(.*)$", timeout=10, start=start).group(1)
         start = len(program.lines)
         session.key("ctrl+bracketleft")
-        program.wait_output(r"^category selected: ", timeout=10, start=start)
+        program.wait_output(r"^category selected: (?!%s$)" % re.escape(other), timeout=10, start=start)
 
     with session.step("duplicate the tab: the copy renders the same filter", timeout=90):
         start = len(program.lines)

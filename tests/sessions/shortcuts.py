@@ -227,11 +227,17 @@ def drive(session):
             session.wait_window(window.title)
 
     with session.step("Ctrl+[ goes back a category, Ctrl+] forward again", timeout=20):
-        # The list takes the keys again after the editor (the pointer moves: a click where it is is not sent).
+        # The search rebuilt the tree, which starts its history again: a category chosen in the tree is the one
+        # to come back from. The list takes the keys again after the editor (the pointer moves: a click where it
+        # is is not sent).
+        start = mark()
+        session.click(window, column + 9 + 80, menu + 2 + 39 + 3 * 20 + 10)
+        other = program.wait_output(r"^category selected: (?!'voronoi'$)(.*)$", timeout=10, start=start).group(1)
         session.click(window, filter_list[0] + 90, filter_list[1] + 30)
         start = mark()
         session.key("ctrl+bracketleft")
-        back = program.wait_output(r"^category selected: (?!'voronoi'$)(.*)$", timeout=10, start=start).group(1)
+        back = program.wait_output(r"^category selected: (?!%s$)(.*)$" % re.escape(other), timeout=10,
+                                   start=start).group(1)
         start = mark()
         session.key("ctrl+bracketright")
         program.wait_output(r"^category selected: (?!%s$)" % re.escape(back), timeout=10, start=start)
