@@ -10,6 +10,7 @@
 
 #include "Controls/Widgets/ComboBox.h"
 #include "Controls/Widgets/PushButton.h"
+#include "Controls/Widgets/SegmentedControl.h"
 
 #include "Controls/Widgets/Edit.h"
 
@@ -288,10 +289,15 @@ TEST_F(BrowserHandlerFailuresTest, AFailingCalleeOfATabChannelOrRequestHandlerIs
         {L"tab activated", [&] { raise(view.on_current_changed); }},
         {L"tab duplicated", [&] { raise(view.on_duplicate_request); }},
         {L"tab closed", [&] { raise(view.on_document_closed); }},
-        {L"channel chosen",
+        {L"channel combo changed",
          [&] {
              strip.show_channels({{L"Colour", L""}, {L"Height", L""}}, 0);
              strip.get_channels_combo().set_selected_index(1);
+         }},
+        {L"channel segment changed",
+         [&] {
+             strip.show_channels({{L"Colour", L""}, {L"Height", L""}}, 0);
+             strip.get_channels_segments().set_selected_segment(1);
          }},
         {L"channels button",
          [&] {

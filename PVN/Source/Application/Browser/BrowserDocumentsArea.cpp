@@ -213,8 +213,10 @@ void FilterBrowserForm::build_documents_view()
     m_documents.render_strip->get_channels_button().click_event.set_handler(
         Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_configure_channels));
     m_documents.render_strip->get_channels_button().set_enabled(true);
-    m_documents.render_strip->set_channel_handler(
-        [this](std::size_t position) { m_documents.on_channel_chosen(position); });
+    m_documents.render_strip->set_combo_handler(
+        [this](std::size_t position) { m_documents.on_channel_combo_changed(position); });
+    m_documents.render_strip->set_segment_handler(
+        [this](std::size_t position) { m_documents.on_channel_segment_changed(position); });
     m_bitmaps->load(m_services.get_resource_path(L""), m_form->get_scale_factor());
     layout_library_links();
 }

@@ -136,8 +136,9 @@ public:
     bool preset_needs_other_preview_image(const std::wstring& preset_image) const override;
     // The filter cannot be shown: it is left, its row gets the error thumbnail and the reason is shown.
     void refuse_filter(PVNLib::FilterInfo& filter, const std::wstring& reason);
-    // The user chose the offered channel at the position in the render strip.
-    void on_channel_chosen(std::size_t position);
+    // The user chose the offered channel at the position in the combo box, or selected the segment at it.
+    void on_channel_combo_changed(std::size_t position);
+    void on_channel_segment_changed(std::size_t position);
     // The active document's filter goes to the top of Recent with its time of use, and a changed setting of an
     // artboard's project filter is kept in the artboard and marks the project changed.
     void note_filter_use() override;

@@ -137,7 +137,7 @@ void BrowserRenderStrip::on_combo_changed(Controls::ControlNotificationEventArgs
 {
     const std::int32_t index = m_channels_combo->get_selected_index();
     if (index >= 0)
-        report(static_cast<std::size_t>(index));
+        report(m_combo_handler, static_cast<std::size_t>(index));
 }
 
 void BrowserRenderStrip::on_segment_changed(Controls::ControlNotificationEventArgs&)
@@ -145,15 +145,15 @@ void BrowserRenderStrip::on_segment_changed(Controls::ControlNotificationEventAr
     for (std::uint32_t index = 0; index < m_channels_segments->get_segment_count(); ++index)
         if (m_channels_segments->is_segment_selected(index))
         {
-            report(index);
+            report(m_segment_handler, index);
             return;
         }
 }
 
-void BrowserRenderStrip::report(std::size_t position)
+void BrowserRenderStrip::report(const std::function<void(std::size_t)>& handler, std::size_t position)
 {
-    if (!m_quiet && m_channel_handler)
-        m_channel_handler(position);
+    if (!m_quiet && handler)
+        handler(position);
 }
 
 void BrowserRenderStrip::release_segments()

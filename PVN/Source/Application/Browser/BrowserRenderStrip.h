@@ -45,10 +45,12 @@ public:
     void show_channels(const std::vector<Channel>& channels, std::size_t selected);
     // Chooses the position in the combo box and the segments; neither reports the change.
     void select_channel(std::size_t position);
-    // Called with the position the user chose in the combo box or the segments.
-    void set_channel_handler(std::function<void(std::size_t position)> handler)
+    // Called with the position the user chose in the combo box.
+    void set_combo_handler(std::function<void(std::size_t position)> handler) { m_combo_handler = std::move(handler); }
+    // Called with the position of the segment the user selected.
+    void set_segment_handler(std::function<void(std::size_t position)> handler)
     {
-        m_channel_handler = std::move(handler);
+        m_segment_handler = std::move(handler);
     }
     void hide();
     // Releases and deletes the channel segments (the window goes); the next show_channels makes them again.
@@ -65,7 +67,7 @@ public:
 private:
     void on_combo_changed(Controls::ControlNotificationEventArgs& arguments);
     void on_segment_changed(Controls::ControlNotificationEventArgs& arguments);
-    void report(std::size_t position);
+    void report(const std::function<void(std::size_t)>& handler, std::size_t position);
 
     Controls::Panel* m_strip = nullptr;
     Controls::PushButton* m_draft_mode_button = nullptr;
@@ -76,7 +78,8 @@ private:
     Controls::SegmentedControl* m_channels_segments = nullptr;
     // Where the segments stand, kept while none exist.
     Controls::ControlRect m_segments_bounds;
-    std::function<void(std::size_t)> m_channel_handler;
+    std::function<void(std::size_t)> m_combo_handler;
+    std::function<void(std::size_t)> m_segment_handler;
     // Set while the strip itself changes the selectors.
     bool m_quiet = false;
 };

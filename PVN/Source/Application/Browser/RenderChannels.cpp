@@ -95,11 +95,21 @@ void BrowserDocumentsArea::rebuild_channel_controls()
                                           channel_name(*active->get_rendering_manager(), entry.current));
 }
 
-void BrowserDocumentsArea::on_channel_chosen(std::size_t position)
+void BrowserDocumentsArea::on_channel_combo_changed(std::size_t position)
 {
     m_window.count_handled_event();
     run_reporting_failure(m_window.get_form(), [&] {
-        m_window.probe_work(L"channel chosen");
+        m_window.probe_work(L"channel combo changed");
+        if (is_render_ready() && position < offered_channels.size())
+            m_tabs.select_render_channel(offered_channels[position], true);
+    });
+}
+
+void BrowserDocumentsArea::on_channel_segment_changed(std::size_t position)
+{
+    m_window.count_handled_event();
+    run_reporting_failure(m_window.get_form(), [&] {
+        m_window.probe_work(L"channel segment changed");
         if (is_render_ready() && position < offered_channels.size())
             m_tabs.select_render_channel(offered_channels[position], true);
     });
