@@ -375,6 +375,22 @@ TEST_F(TreeViewTest, AKeyTheOwnerTakesIsNotTheTreesAsWell)
     EXPECT_EQ(owner.keys, 3);
 }
 
+TEST_F(TreeViewTest, EachReleasedKeyReachesTheKeyUpHandlerOnce)
+{
+    TreeView& view = make(TreeModel::STYLE_FIXED);
+    view.model().add_item(L"0", nullptr, false, nullptr, false, false);
+    struct Owner
+    {
+        std::vector<char16_t> released;
+        void on_key_up(KeyboardEventArgs& arguments) { released.push_back(arguments.event.key); }
+    } owner;
+    view.m_key_up_event.set_handler(Zelk::Events::make_invoke_adapter(&owner, &Owner::on_key_up));
+    qt_click(view, 40, 30);
+    for (const Qt::Key key : {Qt::Key_Down, Qt::Key_A})
+        qt_key(key);
+    EXPECT_EQ(owner.released.size(), 2u);
+}
+
 TEST_F(ListViewTest, KeysFromTheWindowSystemMoveTheSelection)
 {
     ListView& list = make(60, 130, 100); // two cells of 39 x 30 a row beside the scroller

@@ -70,6 +70,8 @@ constexpr std::uint32_t EMPTY_TEXT_LINE_FLAGS =
     Controls::TF_CENTER | Controls::TF_SINGLE_LINE | Controls::TF_NO_PREFIX | Controls::TF_END_ELLIPSIS;
 constexpr std::uint32_t EMPTY_TEXT_WRAPPED_FLAGS =
     Controls::TF_CENTER | Controls::TF_WORD_WRAP | Controls::TF_NO_PREFIX | Controls::TF_END_ELLIPSIS;
+// Importing, the Close button's row under the tree: its margin, its height and the gap above it.
+constexpr double IMPORT_BUTTON_ROW = 11 + 25 + 8;
 
 } // namespace
 
@@ -137,29 +139,16 @@ void FilterBrowserForm::build_library_column()
     m_library.filters_area =
         make_panel(m_library.library_panel, {0, LibrarySplit::FILTERS_TOP, COLUMN_WIDTH, filters_bottom}, L | T | R);
     m_library.filters_area->set_size_limits(200, LibrarySplit::FILTERS_LEAST, 0, 0);
+    m_side.side_tabs_splitter = place(new Controls::Splitter(m_library.library_panel, Controls::SPLITTER_HORIZONTAL, 0),
+                                      {0, filters_bottom, COLUMN_WIDTH, filters_bottom + SPACING}, L | T | R);
+    m_side.side_tabs_panel = make_panel(
+        m_library.library_panel, {0, PANEL_HEIGHT - SIDE_TABS_HEIGHT, COLUMN_WIDTH, PANEL_HEIGHT}, L | T | R | B);
+    m_side.side_tabs_panel->set_size_limits(0, LibrarySplit::SIDE_LEAST, 0, 0);
+    m_side.given_top = PANEL_HEIGHT - SIDE_TABS_HEIGHT;
+    m_side.side_tabs_splitter->bind_control(m_library.filters_area);
+    m_side.side_tabs_splitter->bind_control(m_side.side_tabs_panel);
+    build_category_tree_panel(false);
     const double area_height = filters_bottom - 39;
-    m_library.tree_panel = make_panel(m_library.filters_area, {9, 0, 9 + TREE_WIDTH, area_height}, L | T | B);
-    m_library.tree_frame =
-        make_panel(m_library.tree_panel, {0, 0, TREE_WIDTH, area_height}, L | T | R | B, Controls::PANEL_SOFT_FRAME);
-    const Controls::ControlRect tree_client = m_library.tree_frame->get_client_rect();
-    m_library.category_tree = place(new Controls::TreeView(m_library.tree_frame, 1),
-                                    {0, 0, tree_client.width(), tree_client.height()}, L | T | R | B);
-    m_library.category_tree->model().set_line_height(TREE_ROW_HEIGHT);
-    m_library.category_tree->set_tooltip_provider(
-        [this](const Zelk::NativePoint& point) { return get_tree_tooltip(point); });
-    m_library.category_tree->m_selection_changing_event.set_handler(
-        Zelk::Events::make_invoke_adapter(&m_library, &BrowserLibraryColumn::on_tree_selection_changing));
-    m_library.category_tree->m_selection_changed_event.set_handler(
-        Zelk::Events::make_invoke_adapter(&m_library, &BrowserLibraryColumn::on_tree_selection_changed));
-    m_library.category_tree->m_draw_item_event.set_handler(
-        Zelk::Events::make_invoke_adapter(&m_library, &BrowserLibraryColumn::on_tree_draw_item));
-    m_library.category_tree->m_key_press_event.set_handler(
-        Zelk::Events::make_invoke_adapter(&m_library, &BrowserLibraryColumn::on_tree_key_down));
-    m_library.category_tree->m_expand_state_change_event.set_handler(
-        Zelk::Events::make_invoke_adapter(&m_library, &BrowserLibraryColumn::on_tree_expand_changed));
-    m_library.category_tree->m_scroll_event.set_handler(
-        Zelk::Events::make_invoke_adapter(&m_library, &BrowserLibraryColumn::on_tree_scrolled));
-    m_library.tree_rename_edit = m_library.make_rename_edit(m_library.category_tree, true);
     const double list_left = 9 + TREE_WIDTH + SPACING;
     m_library.tree_splitter = place(new Controls::Splitter(m_library.filters_area, Controls::SPLITTER_VERTICAL, 1),
                                     {9 + TREE_WIDTH, 0, list_left, area_height}, L | T | B);
@@ -187,19 +176,61 @@ void FilterBrowserForm::build_library_column()
         Zelk::Events::make_invoke_adapter(&m_library, &BrowserLibraryColumn::on_filter_list_scrolled));
     m_library.filter_rename_edit = m_library.make_rename_edit(m_library.filter_list, false);
 
-    m_side.side_tabs_splitter = place(new Controls::Splitter(m_library.library_panel, Controls::SPLITTER_HORIZONTAL, 0),
-                                      {0, filters_bottom, COLUMN_WIDTH, filters_bottom + SPACING}, L | T | R);
-    m_side.side_tabs_panel = make_panel(
-        m_library.library_panel, {0, PANEL_HEIGHT - SIDE_TABS_HEIGHT, COLUMN_WIDTH, PANEL_HEIGHT}, L | T | R | B);
-    m_side.side_tabs_panel->set_size_limits(0, LibrarySplit::SIDE_LEAST, 0, 0);
-    m_side.given_top = PANEL_HEIGHT - SIDE_TABS_HEIGHT;
-    m_side.side_tabs_splitter->bind_control(m_library.filters_area);
-    m_side.side_tabs_splitter->bind_control(m_side.side_tabs_panel);
+    build_side_tabs();
+}
+
+void FilterBrowserForm::build_category_tree_panel(bool import_layout)
+{
+    // The tree goes with its rename edit, then its frame, then its panel.
+    const auto release = [](auto*& control) {
+        if (control == nullptr)
+            return;
+        Controls::Control* parent = control->get_parent();
+        control->release();
+        if (parent != nullptr)
+            parent->remove_child(control);
+        delete control;
+        control = nullptr;
+    };
+    m_library.tree_rename_edit = nullptr;
+    release(m_library.category_tree);
+    release(m_library.tree_frame);
+    release(m_library.tree_panel);
+
+    const double area_height = m_library.filters_area->get_bounds().bottom - 39;
+    // Importing, the Close button takes the bottom row under the tree.
+    const double frame_height = import_layout ? area_height - IMPORT_BUTTON_ROW : area_height;
+    m_library.tree_panel = make_panel(m_library.filters_area, {9, 0, 9 + TREE_WIDTH, area_height}, L | T | B);
+    m_library.tree_frame =
+        make_panel(m_library.tree_panel, {0, 0, TREE_WIDTH, frame_height}, L | T | R | B, Controls::PANEL_SOFT_FRAME);
+    const Controls::ControlRect tree_client = m_library.tree_frame->get_client_rect();
+    m_library.category_tree = place(new Controls::TreeView(m_library.tree_frame, 1),
+                                    {0, 0, tree_client.width(), tree_client.height()}, L | T | R | B);
+    m_library.category_tree->model().set_line_height(TREE_ROW_HEIGHT);
+    m_library.category_tree->set_tooltip_provider(
+        [this](const Zelk::NativePoint& point) { return get_tree_tooltip(point); });
+    m_library.category_tree->m_selection_changing_event.set_handler(
+        Zelk::Events::make_invoke_adapter(&m_library, &BrowserLibraryColumn::on_tree_selection_changing));
+    m_library.category_tree->m_selection_changed_event.set_handler(
+        Zelk::Events::make_invoke_adapter(&m_library, &BrowserLibraryColumn::on_tree_selection_changed));
+    m_library.category_tree->m_draw_item_event.set_handler(
+        Zelk::Events::make_invoke_adapter(&m_library, &BrowserLibraryColumn::on_tree_draw_item));
+    m_library.category_tree->m_key_press_event.set_handler(
+        Zelk::Events::make_invoke_adapter(&m_library, &BrowserLibraryColumn::on_tree_key_down));
+    m_library.category_tree->m_key_up_event.set_handler(
+        Zelk::Events::make_invoke_adapter(&m_library, &BrowserLibraryColumn::on_tree_key_up));
+    m_library.category_tree->m_expand_state_change_event.set_handler(
+        Zelk::Events::make_invoke_adapter(&m_library, &BrowserLibraryColumn::on_tree_expand_changed));
+    m_library.category_tree->m_scroll_event.set_handler(
+        Zelk::Events::make_invoke_adapter(&m_library, &BrowserLibraryColumn::on_tree_scrolled));
+    m_library.tree_rename_edit = m_library.make_rename_edit(m_library.category_tree, true);
+
+    release(m_side.side_tabs_label);
     m_side.side_tabs_label = make_label(
         m_side.side_tabs_panel, L"There are no filters to display.\nClick 'Download More Filters' or 'Filter Editor'.",
         {10, 15, COLUMN_WIDTH - 10, 60}, L | T | R, true);
     m_side.side_tabs_label->set_alignment(1);
-    build_side_tabs();
+    m_side.side_tabs_label->set_visible(m_visual->get_filter_storage().is_empty());
 }
 
 void FilterBrowserForm::rebuild_category_tree()
@@ -588,6 +619,10 @@ bool BrowserLibraryColumn::on_navigation_key(Controls::KeyboardEventArgs& argume
     }
     event.set_handled();
     return true;
+}
+
+void BrowserLibraryColumn::on_tree_key_up(Controls::KeyboardEventArgs&)
+{
 }
 
 void BrowserLibraryColumn::on_tree_key_down(Controls::KeyboardEventArgs& arguments)

@@ -99,6 +99,8 @@ public:
     // The active document's filter when the category lists it: the row the list shows selected.
     PVNLib::FilterInfo* get_shown_filter_in(const PVNLib::FilterCategory* category) const;
     void on_tree_key_down(Controls::KeyboardEventArgs& arguments);
+    // A released key changes nothing in the tree.
+    void on_tree_key_up(Controls::KeyboardEventArgs& arguments);
     void on_filter_list_key_down(Controls::KeyboardEventArgs& arguments);
     // The keys the tree and the list share; true when the key was taken.
     bool on_navigation_key(Controls::KeyboardEventArgs& arguments);

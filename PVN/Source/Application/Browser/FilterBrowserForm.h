@@ -538,6 +538,9 @@ private:
     void build_menu();
     void build_controls();
     void build_library_column();
+    // The tree side of the library column: the category tree in its frame and panel, its rename edit, and the
+    // side pages' empty-library message; the import flag leaves the bottom row under the tree to the Close button.
+    void build_category_tree_panel(bool import_layout);
     void build_side_tabs();
     void build_documents_view();
     void create_thumbnail_renderer();

@@ -226,6 +226,13 @@ void TreeView::on_key_down(KeyboardEvent& event)
     pass_key_on(event);
 }
 
+void TreeView::on_key_up(KeyboardEvent& event)
+{
+    KeyboardEventArgs arguments(this, event);
+    m_key_up_event.raise(arguments);
+    event.processed = true;
+}
+
 void TreeView::on_sys_key_down(KeyboardEvent& event)
 {
     if (!is_drag_pending())

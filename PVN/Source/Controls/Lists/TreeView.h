@@ -39,6 +39,8 @@ public:
     void on_mouse_move(MouseEvent& event) override;
     void on_double_click(MouseEvent& event) override;
     void on_key_down(KeyboardEvent& event) override;
+    // The released key goes to the owner's key-up handler.
+    void on_key_up(KeyboardEvent& event) override;
     // The Option key went down: the arrows' history steps are the modifier keys' business here.
     void on_sys_key_down(KeyboardEvent& event) override;
     // The wheel steps follow the scaled line height.
@@ -61,6 +63,7 @@ public:
     ControlEvent m_item_click_event;
     ControlEvent m_item_double_click_event;
     ControlEvent m_key_press_event;
+    ControlEvent m_key_up_event;
     ControlEvent m_modifier_key_event;
     ControlEvent m_focus_event;
     ControlEvent m_expand_state_change_event;
