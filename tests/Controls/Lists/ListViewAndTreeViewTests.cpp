@@ -378,7 +378,7 @@ TEST_F(TreeViewTest, AKeyTheOwnerTakesIsNotTheTreesAsWell)
 TEST_F(TreeViewTest, EachReleasedKeyReachesTheKeyUpHandlerOnce)
 {
     TreeView& view = make(TreeModel::STYLE_FIXED);
-    view.model().add_item(L"0", nullptr, false, nullptr, false, false);
+    view.model().add_item_with_data(L"0", nullptr, false, nullptr, false, false);
     struct Owner
     {
         std::vector<char16_t> released;
