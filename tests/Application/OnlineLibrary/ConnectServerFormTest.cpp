@@ -244,6 +244,18 @@ TEST_F(ConnectServerFormTest, AFailedHandshakeAsksWithTheConnectionMessageWhatev
     }
 }
 
+// The client's own check of the peer refused a certificate issued for another name: the question says so, not
+// that the connection failed.
+TEST_F(ConnectServerFormTest, ACertificateForAnotherNameIsToldAsItIs)
+{
+    LibraryServiceTest::TestLibraryService stranger(*s_certificates, LibraryServiceTest::ServerCertificate::OtherHost);
+    storage->set_library_url(Zelk::Strings::from_utf8(stranger.url()));
+    ScriptedAlerts alerts({L"Cancel"});
+    EXPECT_EQ(connect(), Results::CONNECT_FAILED);
+    EXPECT_EQ(alerts.messages(),
+              std::vector<std::wstring>{L"The server's certificate does not match its name. Please try again later."});
+}
+
 TEST_F(ConnectServerFormTest, AnUntrustedCertificateFailsTheConnection)
 {
     storage->get_client().set_certificate_authorities(std::string());
