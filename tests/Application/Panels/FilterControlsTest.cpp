@@ -20,6 +20,7 @@
 #include "Controls/Widgets/ColorMapControl.h"
 #include "Controls/Widgets/GrayscaleMapControl.h"
 #include "Controls/Widgets/SpinNumericEdit.h"
+#include "Controls/Widgets/Label.h"
 #include "Controls/Widgets/LockedControl.h"
 #include "Controls/Widgets/Panel.h"
 #include "Controls/Widgets/PushButton.h"
@@ -191,6 +192,34 @@ TEST_F(FilterControlsTest, RowsFixedControlsAndRefreshingWithoutEvents)
     panel->reset();
     EXPECT_EQ(panel->get_row_count(), 0u);
     EXPECT_EQ(panel->get_size_lock_control().get_bounds().top, 0);
+}
+
+// The seamless caption is the panel's own label: it greys and ungreys with the check box the owner disables,
+// as the variation caption does with its control.
+TEST_F(FilterControlsTest, TheSeamlessCaptionFollowsTheEnabledStateOfItsCheckBox)
+{
+    panel->attach(host);
+    load(L"engine/classes/SliderControl.pvxml");
+    panel->rebuild(main_manager, &filter);
+    const auto caption = [&]() -> const Controls::Label* {
+        for (Controls::ChildControl* child : panel->get_content_panel()->get_children())
+            if (auto* label = dynamic_cast<const Controls::Label*>(child);
+                label != nullptr && label->get_text() == L"Seamless Tiling")
+                return label;
+        return nullptr;
+    };
+    ASSERT_NE(caption(), nullptr);
+    EXPECT_TRUE(caption()->is_enabled());
+    panel->get_seamless_control().set_enabled(false);
+    EXPECT_FALSE(caption()->is_enabled());
+    panel->get_seamless_control().set_enabled(true);
+    EXPECT_TRUE(caption()->is_enabled());
+    // A rebuild makes a new box and caption, enabled together; the owner's next change reaches the new caption.
+    panel->rebuild(main_manager, &filter);
+    ASSERT_NE(caption(), nullptr);
+    EXPECT_TRUE(caption()->is_enabled());
+    panel->get_seamless_control().set_enabled(false);
+    EXPECT_FALSE(caption()->is_enabled());
 }
 
 // Focus gained by a control below the visible part scrolls its bottom to 16 points above the box's bottom edge,

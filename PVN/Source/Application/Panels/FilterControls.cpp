@@ -304,6 +304,9 @@ void FilterControls::rebuild(PVNLib::RenderingManager* const& main_rendering_man
         m_seamless_check_box->set_focus_order(3000003);
         copy_slot(on_seamless_changed, m_seamless_check_box->click_event);
         m_seamless_check_box->focus_event.set_handler(make_invoke_adapter(this, &FilterControls::on_control_focus));
+        m_seamless_check_box->m_enabled_changed_event.set_handler(
+            make_invoke_adapter(this, &FilterControls::on_seamless_enabled_changed));
+        m_seamless_label->set_enabled(m_seamless_check_box->is_enabled());
         m_seamless_check_box->set_visible(true);
         drop(m_upper_separator);
         m_upper_separator = make_separator(m_content);
@@ -602,6 +605,12 @@ void FilterControls::on_scroll_layout(Controls::ControlNotificationEventArgs&)
 {
     if (m_main_panel != nullptr && m_scroll_box != nullptr)
         show_scroll_bar_state(*m_main_panel, *m_scroll_box);
+}
+
+void FilterControls::on_seamless_enabled_changed(Controls::EnableEventArgs& args)
+{
+    if (m_seamless_label != nullptr)
+        m_seamless_label->set_enabled(args.enabled);
 }
 
 void FilterControls::on_control_focus(Controls::FocusEventArgs& args)

@@ -209,6 +209,8 @@ private:
     void check_loaded() const;
     void set_row_name(Row& row);
     void show_lock_menu(const Controls::ContextMenuEventArgs& args, std::uint32_t kind, const std::wstring& name);
+    // The seamless caption greys and ungreys with its check box, as the other fixed rows' captions do.
+    void on_seamless_enabled_changed(Controls::EnableEventArgs& args);
     void on_row_lock_context_menu(Controls::ContextMenuEventArgs& args);
     void on_size_lock_context_menu(Controls::ContextMenuEventArgs& args);
     void on_variation_lock_context_menu(Controls::ContextMenuEventArgs& args);
