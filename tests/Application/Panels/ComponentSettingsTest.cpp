@@ -19,6 +19,7 @@
 #include "Controls/SystemColors.h"
 #include "Controls/TimerWrapper.h"
 #include "Controls/OwnerDrawControl.h"
+#include "Controls/Widgets/Bevel.h"
 #include "Controls/Widgets/ColorControl.h"
 #include "Controls/Widgets/ColorMapControl.h"
 #include "Controls/Widgets/GrayscaleMapControl.h"
@@ -49,6 +50,8 @@
 #include "Zelk_UI_Qt/NSView_Wrapper.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <QImage>
 #include <QWidget>
@@ -862,6 +865,103 @@ TEST_F(ComponentSettingsTest, PageCaptionsAndTheInformationTextAreGrey)
     panel->get_info_text()->refresh();
     ASSERT_EQ(raised.size(), 1u);
     EXPECT_EQ(raised.front(), panel->get_info_text());
+}
+
+// An item whose properties the test sets: a switch and two notes, as a component reports warnings it raises.
+class NotesItem : public PVNLib::FilterItem
+{
+public:
+    NotesItem(PVNLib::ComponentManager* manager, const PVNLib::ClassInfo& info)
+        : PVNLib::FilterItem(manager), m_info(info)
+    {
+        PVNLib::Property check(L"Enabled", L"Enabled", PVNLib::PROPERTY_BOOL, 1, PVNLib::PROPERTY_INTERFACE_ORDINARY,
+                               true);
+        properties.push_back(check);
+        for (const wchar_t* name : {L"FirstWarning", L"SecondWarning"})
+        {
+            PVNLib::Property note(name, L"Warning", PVNLib::PROPERTY_FLAGGED_STRING, 6,
+                                  PVNLib::PROPERTY_INTERFACE_ORDINARY, true);
+            note.set_string(L"The input is clamped.");
+            note.set_string_flag(false);
+            properties.push_back(note);
+        }
+    }
+    std::wstring get_display_name() const override { return L"Notes"; }
+    const PVNLib::ClassInfo& get_class_info() const override { return m_info; }
+    std::wstring get_description() const override { return L""; }
+    void get_properties(PVNLib::PropertiesList& list, std::uint32_t) const override { list = properties; }
+    void set_note(std::size_t index, bool shown) { properties[index].set_string_flag(shown); }
+
+    PVNLib::PropertiesList properties;
+
+private:
+    const PVNLib::ClassInfo& m_info;
+};
+
+// A note the item turns on or off is switched in place: the rows stay the objects they were, the note's caption
+// and text show or hide, and the notes separator shows while any note does.
+TEST_F(ComponentSettingsTest, ANoteSwitchedOnOrOffShowsInPlaceAndTheSeparatorFollows)
+{
+    open("engine/classes/SliderControl.pvxml");
+    NotesItem item(manager.get(), manager->get_component(L"slider")->get_class_info());
+    // The item is released also when an assertion leaves the test early.
+    const std::unique_ptr<NotesItem, void (*)(NotesItem*)> released(&item, [](NotesItem* shown) { shown->release(); });
+    panel->show_filter_item(&item, false, 0);
+    ASSERT_EQ(panel->get_rows().size(), 3u);
+    std::vector<const PVN::PropertyEditorRow*> rows;
+    for (const auto& row : panel->get_rows())
+        rows.push_back(row.get());
+    const auto visible_separators = [&] {
+        std::vector<const Controls::Control*> shown;
+        for (Controls::ChildControl* child : panel->get_scroll_content()->get_children())
+            if (dynamic_cast<const Controls::Bevel*>(child) != nullptr && child->is_visible())
+                shown.push_back(child);
+        return shown;
+    };
+    const auto note_shown = [&](std::size_t index) {
+        const PVN::PropertyEditorRow& row = *panel->get_rows()[index];
+        EXPECT_EQ(row.m_label->is_visible(), row.m_editor->is_visible());
+        return row.m_editor->is_visible();
+    };
+    const std::vector<const Controls::Control*> without_notes = visible_separators();
+    EXPECT_FALSE(note_shown(1));
+    EXPECT_FALSE(note_shown(2));
+
+    // The first note on: it shows in place, and one more separator, the notes', above it.
+    item.set_note(1, true);
+    ASSERT_TRUE(panel->reload_values());
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        EXPECT_EQ(panel->get_rows()[i].get(), rows[i]);
+    EXPECT_TRUE(note_shown(1));
+    EXPECT_FALSE(note_shown(2));
+    const std::vector<const Controls::Control*> with_notes = visible_separators();
+    ASSERT_EQ(with_notes.size(), without_notes.size() + 1);
+    const Controls::Control* notes_separator = nullptr;
+    for (const Controls::Control* separator : with_notes)
+        if (std::find(without_notes.begin(), without_notes.end(), separator) == without_notes.end())
+            notes_separator = separator;
+    ASSERT_NE(notes_separator, nullptr);
+    EXPECT_LT(notes_separator->get_bounds().top, rows[1]->m_row_panel->get_bounds().top);
+
+    // The second note on, then off while the first stays: the separator stays.
+    item.set_note(2, true);
+    ASSERT_TRUE(panel->reload_values());
+    EXPECT_TRUE(note_shown(2));
+    item.set_note(2, false);
+    ASSERT_TRUE(panel->reload_values());
+    EXPECT_TRUE(note_shown(1));
+    EXPECT_FALSE(note_shown(2));
+    EXPECT_TRUE(notes_separator->is_visible());
+
+    // Both off: the separator goes with them, the rows still the same.
+    item.set_note(1, false);
+    ASSERT_TRUE(panel->reload_values());
+    EXPECT_FALSE(note_shown(1));
+    EXPECT_FALSE(notes_separator->is_visible());
+    EXPECT_EQ(visible_separators(), without_notes);
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        EXPECT_EQ(panel->get_rows()[i].get(), rows[i]);
+    panel->show_filter_item(nullptr, false, 0);
 }
 
 // Refreshing in place: rows stay the objects they were; ranges follow the property; a spin edit with the keyboard
