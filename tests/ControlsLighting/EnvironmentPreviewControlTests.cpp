@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <vector>
 
 using namespace Controls;
 using namespace ControlsTests;
@@ -302,6 +303,33 @@ TEST_F(PreviewFixture, EachRenderAsksForTheGammaOfTheExchangeItWorksOnNow)
         }
     }
     EXPECT_EQ(pixel(ring_x, 90.5)[0], ring);
+}
+
+// An exchange that reports no usable gamma (zero or negative) draws as gamma 1: a power of 1 / 0 or of a
+// negative number would turn the ball black and white or invert its shading.
+TEST_F(PreviewFixture, AGammaThatIsNotPositiveDrawsAsGammaOne)
+{
+    double gamma = 1.0;
+    preview->set_gamma_source([&] { return gamma; });
+    preview->set_ambient_color(0.2, 0.1, 0.05);
+    const auto picture = [this] {
+        std::vector<int> samples;
+        for (double x : {60.5, 75.5, 90.5, 105.5, 120.5})
+            for (double y : {60.5, 90.5, 120.5})
+            {
+                const std::uint8_t* p = pixel(x, y);
+                samples.insert(samples.end(), {p[0], p[1], p[2]});
+            }
+        return samples;
+    };
+    preview->render();
+    const std::vector<int> linear = picture();
+    for (double asked : {0.0, -2.2})
+    {
+        gamma = asked;
+        preview->render();
+        EXPECT_EQ(picture(), linear) << asked;
+    }
 }
 
 // A scale notification divides the picture's three sizes by the factor it carries; the form's factor 1 keeps them.
