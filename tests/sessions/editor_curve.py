@@ -197,6 +197,8 @@ def drive(session):
         image = session.screenshot("8-box-disabled", editor)
         if box_ticked(False)(image) is not None:
             raise ps.SessionError("Seamless Tiling took a click while a script is in the filter")
+        if image.dark_pixels(label[0] + dx, label[1] + dy, label[2], label[3]) > 10:
+            raise ps.SessionError("the Seamless Tiling caption does not show the box off")
         # Ctrl+Z takes the click on Filter Controls back, the script is the selection again, and Delete deletes it:
         # the box is ticked again (the filter asked for tiling all along) and the preview tiles.
         session.key("ctrl+z")
