@@ -65,6 +65,7 @@ std::uint64_t parse_size(const std::wstring& text)
 NewImageForm::NewImageForm(Controls::Control* parent)
     : ModalForm(parent, 348, 152, TITLE, Controls::FORM_CLOSABLE, Client::form)
 {
+    bind_key(this, &NewImageForm::on_key);
     build_on_form([this] {
         Controls::Form& form = get_form();
         m_width_label = add_label(form, L" Width, pixels", 19);
@@ -152,6 +153,12 @@ void NewImageForm::on_ok()
         return;
     }
     close(RESULT_OK);
+}
+
+void NewImageForm::on_key(Controls::KeyboardEventArgs& arguments)
+{
+    if (DialogLayout::is_plain_escape(arguments))
+        close(RESULT_CANCEL);
 }
 
 void NewImageForm::on_field_key(Controls::KeyboardEventArgs& arguments)

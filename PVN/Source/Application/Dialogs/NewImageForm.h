@@ -54,6 +54,7 @@ public:
 
 private:
     void on_ok();
+    void on_key(Controls::KeyboardEventArgs& arguments);
     void on_field_key(Controls::KeyboardEventArgs& arguments);
     void on_after_show(Controls::ShowEventArgs& arguments);
     void on_swatch_click(Controls::ControlNotificationEventArgs& arguments);
