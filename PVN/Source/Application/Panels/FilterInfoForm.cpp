@@ -90,6 +90,7 @@ FilterInfoForm::FilterInfoForm(Controls::Control* parent) : FilterInfoForm(paren
 FilterInfoForm::FilterInfoForm(Controls::Control* parent, ServicesHost& services)
     : ModalForm(parent, WIDTH, HEIGHT, L"Filter Info"), m_services(services), m_preferences(services.get_preferences())
 {
+    bind_key(this, &FilterInfoForm::on_form_keyboard);
     build([this](Controls::Panel& panel) {
         m_tab_header = new Controls::TabHeader(&panel);
         m_tab_header->set_bounds({0, 10, WIDTH, 10 + PAGE_TOP + PAGE_HEIGHT});
@@ -239,6 +240,12 @@ void FilterInfoForm::show_problem(const std::wstring& message, Controls::Control
                             MESSAGE_ICON_INFORMATION, MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
     m_tab_header->select_tab(m_general_page);
     field.set_focus();
+}
+
+void FilterInfoForm::on_form_keyboard(Controls::KeyboardEventArgs& arguments)
+{
+    if (DialogLayout::is_plain_escape(arguments))
+        close(RESULT_CANCEL);
 }
 
 void FilterInfoForm::on_ok_click()

@@ -71,6 +71,7 @@ public:
 
 private:
     void place();
+    void on_form_keyboard(Controls::KeyboardEventArgs& arguments);
     void on_ok_click();
     void on_form_show(Controls::ShowEventArgs& arguments);
     // The tab header's selection changed.
