@@ -19,6 +19,7 @@ namespace PVN
 FilterPresetNotesForm::FilterPresetNotesForm(Controls::Control* parent, ApplicationResources& resources)
     : ModalForm(parent, WIDTH, HEIGHT, L"Notes"), m_resources(resources)
 {
+    bind_key(this, &FilterPresetNotesForm::on_form_keyboard);
     build([this](Controls::Panel& panel) {
         Controls::EditOptions options;
         options.multi_line = true;
@@ -35,6 +36,12 @@ FilterPresetNotesForm::FilterPresetNotesForm(Controls::Control* parent, Applicat
             Zelk::Events::make_invoke_adapter(this, &FilterPresetNotesForm::on_form_show));
     });
     get_form().center(false);
+}
+
+void FilterPresetNotesForm::on_form_keyboard(Controls::KeyboardEventArgs& arguments)
+{
+    if (DialogLayout::is_plain_escape(arguments))
+        close(RESULT_CANCEL);
 }
 
 void FilterPresetNotesForm::on_form_show(Controls::ShowEventArgs& arguments)

@@ -40,6 +40,7 @@ public:
 
 private:
     ApplicationResources& m_resources;
+    void on_form_keyboard(Controls::KeyboardEventArgs& arguments);
     void on_form_show(Controls::ShowEventArgs& arguments);
 
     Controls::LocalizedEdit* m_notes_edit = nullptr;
