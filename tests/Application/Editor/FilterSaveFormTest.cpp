@@ -214,4 +214,23 @@ TEST_F(FilterSaveFormTest, AnEnlargedDialogWidensTheNameGrowsTheTreeAndKeepsTheB
     dialog.release();
 }
 
+TEST_F(FilterSaveFormTest, EscapeWithAModifierLeavesItOpenAndEscapeAloneCancels)
+{
+    PVN::FilterSaveForm dialog(&window->get_form(), PVN::ServicesHost::get(), window->get_visual());
+    std::unique_ptr<PVNLib::FilterInfo> filter = PVNLib::FilterInfo::create();
+    std::vector<std::int32_t> after_modified;
+    ParvaneApplicationTest::later({[&] {
+        for (const Qt::KeyboardModifier modifier : {Qt::ShiftModifier, Qt::ControlModifier, Qt::AltModifier})
+        {
+            ParvaneApplicationTest::press_key(dialog.get_form(), Qt::Key_Escape, modifier);
+            after_modified.push_back(dialog.get_form().get_modal_result());
+        }
+        ParvaneApplicationTest::press_key(dialog.get_form(), Qt::Key_Escape);
+    }});
+    PVNLib::FilterCategory* chosen = my_filters();
+    EXPECT_FALSE(dialog.run(*filter, chosen));
+    EXPECT_EQ(after_modified, (std::vector<std::int32_t>{0, 0, 0}));
+    dialog.release();
+}
+
 } // namespace

@@ -79,6 +79,7 @@ FilterSaveForm::FilterSaveForm(Controls::Control* parent, ServicesHost& services
     : ModalForm(parent, WIDTH, HEIGHT, L"Save Filter", Controls::FORM_RESIZABLE | Controls::FORM_CLOSABLE),
       m_services(services), m_visual(visual), m_storage(visual.get_filter_storage())
 {
+    bind_key(this, &FilterSaveForm::on_key);
     build([this](Controls::Panel& panel) {
         // Before the controls: setting the limits puts the frame again.
         get_form().set_size_limits(MIN_WIDTH, MIN_HEIGHT, 0, 0);
@@ -133,6 +134,12 @@ void FilterSaveForm::release()
 void FilterSaveForm::load_triangles()
 {
     m_triangles->load_triangles(m_services.get_resource_path(L""), get_form().get_scale_factor());
+}
+
+void FilterSaveForm::on_key(Controls::KeyboardEventArgs& arguments)
+{
+    if (DialogLayout::is_plain_escape(arguments))
+        close(RESULT_CANCEL);
 }
 
 void FilterSaveForm::on_bounds_changed(Controls::ControlNotificationEventArgs&)

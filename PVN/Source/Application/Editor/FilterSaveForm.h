@@ -60,6 +60,7 @@ private:
     // The expander triangles at the form's scale, loaded when the dialog is built and again on every change of its
     // bounds.
     void load_triangles();
+    void on_key(Controls::KeyboardEventArgs& arguments);
     void on_bounds_changed(Controls::ControlNotificationEventArgs& arguments);
     void on_draw_item(Controls::DrawItemEventArgs& arguments);
     void on_expand_state_change(Controls::TreeView::ExpandStateChangeEventArgs& arguments);
