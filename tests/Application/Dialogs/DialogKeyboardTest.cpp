@@ -30,6 +30,9 @@
 #include "Application/Dialogs/TifOptionsForm.h"
 #include "Application/Dialogs/UsageStatsPermissionForm.h"
 #include "Application/Browser/UserFolderPreferencesForm.h"
+#include "Application/Panels/FilterInfoForm.h"
+#include "Application/Panels/FilterPresetNotesForm.h"
+#include "Application/Startup/LocalApplication.h"
 
 #include "Application/Dialogs/DialogKeyboard.h"
 
@@ -43,6 +46,7 @@
 #include "PVNLib/Core/Property.h"
 #include "PVNLib/Core/Version.h"
 #include "PVNLib/Filters/FilterInfo.h"
+#include "PVNLib/Filters/Preset.h"
 #include "PVNLib/Graph/ComponentDispatcher.h"
 #include "PVNLib/Graph/ComponentManager.h"
 #include "PVNLib/Graph/FilterComponent.h"
@@ -83,6 +87,19 @@ KeyboardCase first_field_keeps_return(KeyboardCase made)
     made.returned = [](Controls::Form& form) { return form.get_modal_result() == 0; };
     made.return_accepts = false;
     return made;
+}
+
+// The push button with the caption anywhere under the control.
+Controls::Control* find_button(Controls::Control& control, const wchar_t* caption)
+{
+    for (Controls::ChildControl* child : control.get_children())
+    {
+        if (auto* push = dynamic_cast<Controls::PushButton*>(child); push != nullptr && push->get_text() == caption)
+            return push;
+        if (Controls::Control* found = find_button(*child, caption); found != nullptr)
+            return found;
+    }
+    return nullptr;
 }
 
 class DialogKeyboardTest : public ApplicationFixture
@@ -200,6 +217,70 @@ TEST_F(DialogKeyboardTest, RenameTabsTheMessageBoxesAndAbout)
 
 // The colour picker (with and without HDR), the artboard properties and the controls order: the focus starts on
 // the first field (the artboard's name, which its dialog focuses, comes after the tab strip in the order), and
+// The dialogs that answer Escape in their own handler: Escape with Shift, Control or Alt held leaves them open,
+// Escape alone cancels; Rename Tabs closes with it only while its Cancel button is enabled.
+TEST_F(DialogKeyboardTest, EscapeWithAModifierLeavesTheDialogOpenAndEscapeAloneCancels)
+{
+    application->add_document(std::make_unique<PVN::Document>(L"Photo"));
+    Controls::Form owner(&application->get_environment());
+    auto* view = new PVN::DocumentsViewControl(&owner, 31, nullptr);
+    std::uint32_t width = 64, height = 64;
+    double color[4] = {};
+    PVNLib::FilterInfo filter;
+    PVNLib::Preset preset;
+    const std::vector<KeyboardCase> cases = {
+        dialog_case<PVN::NewImageForm>(
+            "New Image", [] { return std::make_unique<PVN::NewImageForm>(nullptr); },
+            [&](PVN::NewImageForm& form) { return form.run(width, height, color); }),
+        dialog_case<PVN::RenameTabsForm>(
+            "Rename Tabs", [] { return std::make_unique<PVN::RenameTabsForm>(nullptr); },
+            [&](PVN::RenameTabsForm& form) { return form.run(*view); }),
+        dialog_case<PVN::FilterInfoForm>(
+            "Filter Info", [] { return std::make_unique<PVN::FilterInfoForm>(nullptr, PVN::ServicesHost::get()); },
+            [&](PVN::FilterInfoForm& form) { return form.execute(filter, true); }),
+        dialog_case<PVN::FilterPresetNotesForm>(
+            "Notes",
+            [] { return std::make_unique<PVN::FilterPresetNotesForm>(nullptr, PVN::LocalApplication::get_instance()); },
+            [&](PVN::FilterPresetNotesForm& form) { return form.execute(filter, preset); }),
+    };
+    for (const KeyboardCase& test : cases)
+    {
+        SCOPED_TRACE(test.name);
+        std::vector<std::int32_t> after_modified;
+        std::int32_t after_plain = 0;
+        EXPECT_FALSE(test.run([&](Controls::Form& form) {
+            for (const Qt::KeyboardModifier modifier : {Qt::ShiftModifier, Qt::ControlModifier, Qt::AltModifier})
+            {
+                press_key(form, Qt::Key_Escape, modifier);
+                after_modified.push_back(form.get_modal_result());
+            }
+            press_key(form, Qt::Key_Escape);
+            after_plain = form.get_modal_result();
+        }));
+        EXPECT_EQ(after_modified, (std::vector<std::int32_t>{0, 0, 0}));
+        EXPECT_EQ(after_plain, PVN::ModalForm::RESULT_CANCEL);
+    }
+
+    // A disabled Cancel keeps Rename Tabs open against Escape; enabled again, Escape closes it.
+    PVN::RenameTabsForm rename(nullptr);
+    Zelk::ReleaseGuard guard(rename);
+    Controls::Control* cancel = find_button(rename.get_form(), L"Cancel");
+    ASSERT_NE(cancel, nullptr);
+    std::int32_t while_disabled = -1;
+    later({[] {}, [] {},
+           [&] {
+               cancel->set_enabled(false);
+               press_key(rename.get_form(), Qt::Key_Escape);
+               while_disabled = rename.get_form().get_modal_result();
+               cancel->set_enabled(true);
+               press_key(rename.get_form(), Qt::Key_Escape);
+           }});
+    EXPECT_FALSE(rename.run(*view));
+    EXPECT_EQ(while_disabled, 0);
+    guard.release();
+    owner.release();
+}
+
 // Return in that field (a number field, the name, the list of controls) takes its value and answers the dialog.
 TEST_F(DialogKeyboardTest, TheColourPickerArtboardPropertiesAndControlsOrder)
 {

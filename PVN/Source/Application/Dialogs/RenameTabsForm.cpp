@@ -87,6 +87,7 @@ std::wstring tab_names_message(TabNamesCheck check)
 RenameTabsForm::RenameTabsForm(Controls::Control* parent)
     : ModalForm(parent, WIDTH, HEIGHT, L"Rename Tabs", Controls::FORM_RESIZABLE | Controls::FORM_CLOSABLE)
 {
+    bind_key(this, &RenameTabsForm::on_key);
     build([this](Controls::Panel& panel) {
         // Before the controls: setting the limits puts the frame again.
         get_form().set_size_limits(220, HEIGHT, 500, 0);
@@ -114,14 +115,17 @@ RenameTabsForm::RenameTabsForm(Controls::Control* parent)
         get_form().set_default_button(m_rename);
         m_cancel = add_button(L"Cancel", {320, 244, 320 + 75, 244 + 24}, 2, RESULT_CANCEL);
         m_cancel->set_anchors(ANCHOR_RIGHT_BOTTOM);
-        set_escape([this] {
-            if (m_cancel->is_enabled())
-                close(RESULT_CANCEL);
-        });
         get_form().m_bounds_changed_event.set_handler(
             Zelk::Events::make_invoke_adapter(this, &RenameTabsForm::on_bounds_changed));
         get_form().m_show_event.set_handler(Zelk::Events::make_invoke_adapter(this, &RenameTabsForm::on_show));
     });
+}
+
+void RenameTabsForm::on_key(Controls::KeyboardEventArgs& arguments)
+{
+    // Escape closes only while Cancel may.
+    if (DialogLayout::is_plain_escape(arguments) && m_cancel->is_enabled())
+        close(RESULT_CANCEL);
 }
 
 void RenameTabsForm::release()

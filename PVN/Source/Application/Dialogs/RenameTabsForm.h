@@ -58,6 +58,7 @@ public:
     const std::vector<Controls::Edit*>& get_fields() const { return m_fields; }
 
 private:
+    void on_key(Controls::KeyboardEventArgs& arguments);
     void on_rename();
     void on_bounds_changed(Controls::ControlNotificationEventArgs& arguments);
     void on_show(Controls::ShowEventArgs& arguments);
