@@ -160,6 +160,18 @@ protected:
                 names.insert(item.component_name);
         return {std::vector<std::wstring>(names.begin(), names.end()), record.group};
     }
+    // Builds the item menu (true) or the workspace menu as a right click does and clicks its item of that
+    // identifier, as choosing it does; the menu is released afterwards.
+    static void click_context_item(FilterEditorForm& editor, bool item_menu, std::uint32_t id)
+    {
+        Controls::PopupMenu menu;
+        Zelk::ReleaseGuard guard(menu);
+        editor.editing().fill_workspace_context_menu(menu, item_menu);
+        Controls::MenuItem* item = menu.get_item(id);
+        ASSERT_NE(item, nullptr);
+        item->click();
+        guard.release();
+    }
 };
 
 TEST_F(FilterEditorGraphTest, NewNamesTakeTheLowestFreeNumbersPairedWithTheInstancesInTextOrder)
@@ -475,7 +487,7 @@ TEST_F(FilterEditorGraphTest, OrderOfInputsOpensTheDialogForOneGroupWithInputs)
                 QTimer::singleShot(10, [next] { (*next)(); });
         };
         QTimer::singleShot(10, [poll] { (*poll)(); });
-        editor.editing().run_context_entry(103);
+        click_context_item(editor, true, 103);
         state->over = true;
         EXPECT_TRUE(state->title.startsWith(QStringLiteral("Order of Inputs"))) << state->title.toStdString();
         EXPECT_EQ(editor.get_undo_list().get_position(), position);
@@ -528,7 +540,7 @@ TEST_F(FilterEditorGraphTest, TheContextMenusOfferTheirItemsByWhereTheyOpen)
         EXPECT_EQ(std::count(space.begin(), space.end(), L"Small (checked)"), 1);
 
         // Create Note puts a note where the menu opened, as one undo step.
-        editor.editing().run_context_entry(33);
+        click_context_item(editor, false, 33);
         EXPECT_EQ(copies_holding(editor, L"note 02"), copy_count(editor));
         editor.get_undo_list().undo();
         EXPECT_EQ(copies_holding(editor, L"note 02"), 0);

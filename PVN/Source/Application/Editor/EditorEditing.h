@@ -32,6 +32,7 @@ namespace Controls
 class Control;
 class ContextMenuEventArgs;
 class ControlNotificationEventArgs;
+class PopupMenu;
 } // namespace Controls
 
 namespace PVNLib
@@ -128,8 +129,8 @@ public:
     // The preview's context menu: Copy Image, Paste Image, the zoom commands and Show Border, each enabled as the
     // main menu's command of its identifier allows it.
     std::vector<ContextEntry> preview_menu_entries() const override;
-    // Runs the context menu's item of that identifier.
-    void run_context_entry(std::uint32_t id);
+    // Fills the item menu (true) or the workspace menu with its entries, each item's handler bound to its click.
+    void fill_workspace_context_menu(Controls::PopupMenu& menu, bool item_menu);
     void show_workspace_context_menu(Controls::ContextMenuEventArgs& arguments);
     void show_zoom_context_menu(Controls::ContextMenuEventArgs& arguments);
     // The item menu's own items: the default values of the selection saved or reset by the workspace, and the
@@ -137,6 +138,12 @@ public:
     void on_save_default_values();
     void on_reset_default_values();
     void on_order_of_inputs();
+    // The handlers bound to the context menu's items: an item that the main menu also has runs its command.
+    void on_context_command(Controls::ControlNotificationEventArgs& arguments);
+    void on_save_default_values_clicked(Controls::ControlNotificationEventArgs& arguments);
+    void on_reset_default_values_clicked(Controls::ControlNotificationEventArgs& arguments);
+    void on_create_note_clicked(Controls::ControlNotificationEventArgs& arguments);
+    void on_order_of_inputs_clicked(Controls::ControlNotificationEventArgs& arguments);
 
     // ---- Creation steps, shared with the palette and the grouping ----
     // A control made inside the group becomes one of its inputs: the group's class takes the new interface.
@@ -181,6 +188,8 @@ public:
     void on_ungroup_clicked(Controls::ControlNotificationEventArgs& arguments);
 
 private:
+    // A value a control is being edited to is taken before a context menu's item acts on the workspace.
+    void finish_control_edit();
     void copy_components(bool cut);
     void paste_components();
 

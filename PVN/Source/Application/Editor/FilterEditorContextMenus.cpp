@@ -155,61 +155,96 @@ void EditorEditing::show_workspace_context_menu(Controls::ContextMenuEventArgs& 
         item_menu = ((113u >> code) & 1u) == 0;
     }
     m_context_menu_point = point;
+    // The chosen item's handler runs while the menu shows it; the menu is released afterwards.
     Controls::PopupMenu menu;
-    std::uint32_t chosen = 0;
-    {
-        Zelk::ReleaseGuard guard(menu);
-        Controls::MenuItem* submenu = nullptr;
-        for (const ContextEntry& entry : workspace_menu_entries(item_menu))
-        {
-            Controls::Menu& target =
-                entry.radio_group != 0 && submenu != nullptr ? static_cast<Controls::Menu&>(*submenu) : menu;
-            if (entry.separator_before)
-                menu.add_separator();
-            Controls::MenuItem* item =
-                target.add_item(entry.caption, entry.shortcut, entry.id, entry.radio_group != 0, entry.radio_group);
-            item->set_enabled(entry.enabled);
-            if (entry.checked)
-                item->set_checked(true);
-            if (entry.submenu)
-                submenu = item;
-        }
-        const Zelk::NativePoint at = workspace.client_to_screen(point);
-        if (const Controls::MenuItem* item = menu.popup(at.x, at.y))
-            chosen = item->get_identifier();
-        guard.release();
-    }
-    if (chosen != 0)
-        run_context_entry(chosen);
+    Zelk::ReleaseGuard guard(menu);
+    fill_workspace_context_menu(menu, item_menu);
+    const Zelk::NativePoint at = workspace.client_to_screen(point);
+    menu.popup(at.x, at.y);
+    guard.release();
 }
 
-void EditorEditing::run_context_entry(std::uint32_t id)
+void EditorEditing::fill_workspace_context_menu(Controls::PopupMenu& menu, bool item_menu)
 {
-    // Every entry acts on the workspace: the value a control is being edited to is taken first.
+    using Click = void (EditorEditing::*)(Controls::ControlNotificationEventArgs&);
+    // The items the main menu does not have run their own handlers; every other one runs the main menu's command.
+    const auto handler_of = [](std::uint32_t id) -> Click {
+        switch (id)
+        {
+        case SAVE_DEFAULT_VALUES:
+            return &EditorEditing::on_save_default_values_clicked;
+        case RESET_DEFAULT_VALUES:
+            return &EditorEditing::on_reset_default_values_clicked;
+        case CREATE_NOTE:
+            return &EditorEditing::on_create_note_clicked;
+        case ORDER_OF_INPUTS:
+            return &EditorEditing::on_order_of_inputs_clicked;
+        default:
+            return &EditorEditing::on_context_command;
+        }
+    };
+    Controls::MenuItem* submenu = nullptr;
+    for (const ContextEntry& entry : workspace_menu_entries(item_menu))
+    {
+        Controls::Menu& target =
+            entry.radio_group != 0 && submenu != nullptr ? static_cast<Controls::Menu&>(*submenu) : menu;
+        if (entry.separator_before)
+            menu.add_separator();
+        Controls::MenuItem* item =
+            target.add_item(entry.caption, entry.shortcut, entry.id, entry.radio_group != 0, entry.radio_group);
+        item->set_enabled(entry.enabled);
+        if (entry.checked)
+            item->set_checked(true);
+        // The Thumbnails submenu only holds its sizes.
+        if (entry.submenu)
+            submenu = item;
+        else
+            item->click_event.set_handler(Zelk::Events::make_invoke_adapter(this, handler_of(entry.id)));
+    }
+}
+
+void EditorEditing::finish_control_edit()
+{
+    // Every item acts on the workspace: the value a control is being edited to is taken first.
     if (m_undo.is_locked())
         m_undo.finish_editing_session();
-    // The items the main menu does not have; every other one runs the main menu's command.
-    struct Local
-    {
-        std::uint32_t id;
-        void (*run)(EditorEditing& editing);
-    };
-    static const Local locals[] = {
-        {SAVE_DEFAULT_VALUES, [](EditorEditing& editing) { editing.on_save_default_values(); }},
-        {RESET_DEFAULT_VALUES, [](EditorEditing& editing) { editing.on_reset_default_values(); }},
-        {CREATE_NOTE, [](EditorEditing& editing) { editing.create_component(L"Note", editing.m_context_menu_point); }},
-        {ORDER_OF_INPUTS, [](EditorEditing& editing) { editing.on_order_of_inputs(); }},
-    };
-    for (const Local& local : locals)
-        if (local.id == id)
-        {
-            local.run(*this);
-            return;
-        }
+}
+
+void EditorEditing::on_context_command(Controls::ControlNotificationEventArgs& arguments)
+{
+    finish_control_edit();
+    const auto* clicked = dynamic_cast<const Controls::MenuItem*>(arguments.sender);
+    if (clicked == nullptr)
+        throw Zelk::TypeCastError(L"Unexpected sender of a menu command.");
+    const std::uint32_t id = clicked->get_identifier();
     Controls::MenuItem* item = m_session.get_form().get_main_menu().get_item(id);
     if (item == nullptr)
         throw Zelk::StateError(Zelk::Strings::format(L"Unexpected context menu item %u.", id));
     m_session.run_command(*item);
+}
+
+void EditorEditing::on_save_default_values_clicked(Controls::ControlNotificationEventArgs&)
+{
+    finish_control_edit();
+    on_save_default_values();
+}
+
+void EditorEditing::on_reset_default_values_clicked(Controls::ControlNotificationEventArgs&)
+{
+    finish_control_edit();
+    on_reset_default_values();
+}
+
+void EditorEditing::on_create_note_clicked(Controls::ControlNotificationEventArgs&)
+{
+    finish_control_edit();
+    create_component(L"Note", m_context_menu_point);
+}
+
+void EditorEditing::on_order_of_inputs_clicked(Controls::ControlNotificationEventArgs&)
+{
+    finish_control_edit();
+    on_order_of_inputs();
 }
 
 void EditorEditing::on_save_default_values()
