@@ -136,7 +136,10 @@ TEST_F(FilterEditorFormTest, OpensWithTheFilterInSixCopiesAndLeavesUnsavedWithou
         EXPECT_TRUE(take_messages().empty());
         EXPECT_EQ(editor.get_edit_mode(), FilterEditorForm::MODE_NO_EDIT_SESSION);
         EXPECT_EQ(editor.get_preview_manager(), nullptr);
+        // The release deletes the adapter of the form's own save request.
+        EXPECT_TRUE(editor.get_save_request_event().can_raise());
         editor.release();
+        EXPECT_FALSE(editor.get_save_request_event().can_raise());
     });
 }
 

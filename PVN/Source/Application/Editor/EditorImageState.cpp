@@ -47,18 +47,33 @@ bool EditorImageState::is_running() const
 
 void EditorImageState::release()
 {
+    release_operation();
+    release_progress_form();
+    release_notices();
+}
+
+void EditorImageState::release_operation()
+{
     // The operation's end stops and joins its worker before the host and the progress window go.
     m_operation.reset();
     m_host.reset();
-    if (m_notices)
-    {
-        std::unique_ptr<NotifyManager> notices = std::move(m_notices);
-        notices->release();
-    }
+}
+
+void EditorImageState::release_progress_form()
+{
     if (m_progress_form)
     {
         std::unique_ptr<FileProcessingForm> form = std::move(m_progress_form);
         form->release();
+    }
+}
+
+void EditorImageState::release_notices()
+{
+    if (m_notices)
+    {
+        std::unique_ptr<NotifyManager> notices = std::move(m_notices);
+        notices->release();
     }
 }
 

@@ -46,8 +46,13 @@ public:
     void start(Controls::Control& window, FileProcessingOperation::Kind kind, FileProcessingOperation::Work work,
                FileProcessingOperation::Finish finish);
     bool is_running() const;
-    // Stops a running operation (its worker ends at its next report) and gives up the progress window.
+    // Stops a running operation (its worker ends at its next report) and gives up the progress window and the
+    // notices, in this order.
     void release();
+    // The steps of release, for an owner that gives them up among its other parts.
+    void release_operation();
+    void release_progress_form();
+    void release_notices();
     // The progress window over the window and the notices over the parent (the workspace's holder), made as the
     // window is built.
     void create(Controls::Control& window, Controls::Control& notice_parent);

@@ -172,6 +172,11 @@ void FilterEditorForm::release()
     // A session the edit left open is taken down as its end does.
     if (m_edit_mode != MODE_NO_EDIT_SESSION)
         deferred.run([this] { tear_down_session(); });
+    // The file operations stop first: their workers are joined before anything they report to goes.
+    deferred.run([this] {
+        m_images.release_map_load();
+        m_images.state().release_operation();
+    });
     // Nothing waits to be loaded or recorded any more: a completion that still comes finds no preset to apply
     // to the copies, which go below, and no step for the undo list.
     deferred.run([this] {
@@ -201,9 +206,9 @@ void FilterEditorForm::release()
          {static_cast<Controls::Dialog*>(m_open_dialog.get()), static_cast<Controls::Dialog*>(m_save_dialog.get())})
         if (dialog != nullptr)
             deferred.run([dialog] { dialog->release(); });
-    // The image work, its progress windows and the notices.
-    deferred.run([this] { m_images.release_map_load(); });
-    deferred.run([this] { m_images.state().release(); });
+    // The progress window, then the notices.
+    deferred.run([this] { m_images.state().release_progress_form(); });
+    deferred.run([this] { m_images.state().release_notices(); });
     if (m_filter_controls)
         deferred.run([this] { m_filter_controls->release(); });
     if (m_control_preview)
@@ -223,6 +228,7 @@ void FilterEditorForm::release()
         m_undo.on_change().set_handler(nullptr);
         m_undo.release();
     });
+    deferred.run([this] { m_save_request_handler.set_handler(nullptr); });
     if (m_save_form)
         deferred.run([this] { m_save_form->release(); });
     // The component settings panel goes last before the window that holds its controls.
