@@ -11,8 +11,12 @@
 #include "Controls/Workspace/InfoArea.h"
 
 #include "PVNLib/Graph/Controls/ControlComponent.h"
+#include "PVNLib/Graph/ComponentInterface.h"
+#include "PVNLib/Graph/ConnectionPoint.h"
 #include "PVNLib/Graph/FilterComponent.h"
 
+#include <algorithm>
+#include <array>
 #include <map>
 
 namespace
@@ -839,6 +843,52 @@ TEST_F(WorkspaceFixture, ActualSizeAndFittingShowWhetherTheZoomToolCanGoFurther)
     cursor_at(0);
     editor->fit_view();
     EXPECT_EQ(editor->get_cursor(), editor->get_zoom_level() > 0 ? in : empty) << editor->get_zoom_level();
+}
+
+} // namespace
+
+namespace
+{
+
+// A canvas of no size still paints (into one point), and a wire into a box that has no picture in the
+// workspace is left out instead of stopping every paint.
+TEST_F(WorkspaceFixture, PaintingSurvivesAnEmptyCanvasAndAWireIntoABoxWithoutAPicture)
+{
+    open("engine/classes/IntSliderControl.pvxml");
+    PVNLib::FilterComponent* hidden = manager->create_component(L"Checker5", L"hidden");
+    ASSERT_FALSE(editor->has_item_info(L"hidden"));
+    auto* point =
+        Zelk::checked_cast<PVNLib::RenderableComponent>(hidden)->get_interface().find_connection_point(L"RepeatH");
+    ASSERT_NE(point, nullptr);
+    point->connect(Zelk::checked_cast<PVNLib::RenderableComponent>(manager->get_component(L"int")));
+    EXPECT_NO_THROW(editor->paint_offscreen());
+    editor->set_client_size(0, 0);
+    ASSERT_EQ(editor->get_client_width(), 0);
+    EXPECT_NO_THROW(editor->paint_offscreen());
+}
+
+// An input without a remapper has no box of its own: its warning squares start where that box would be, so
+// the wire runs from the input straight to the first square and never back across it.
+TEST_F(WorkspaceFixture, AWireIntoAnInputsWarningSquaresDoesNotCrossTheFirstSquare)
+{
+    open("engine/classes/IntSliderControl.pvxml");
+    editor->set_zoom(0, {0, 0});
+    Controls::ConnectionPointInfo& row = editor->find_connection_point_info(L"top", L"RepeatH");
+    Zelk::checked_cast<PVNLib::ControlComponent>(manager->get_component(L"int"))->set_unsigned_range(1000);
+    row.update_warnings();
+    ASSERT_EQ(row.get_info_area_count(), 1u);
+    ASSERT_FALSE(row.shows_remapper());
+    auto& top = editor->find_item_info(L"top");
+    top.set_position({200, 200});
+    const auto view = editor->make_view_transform();
+    const Rect input = row.get_view_rect(view);
+    const Rect square = row.get_info_area(1).get_view_rect(view);
+    ASSERT_GT(double(input.right), double(square.left) + 2);
+    Controls::BitmapWrapper& bitmap = editor->paint_offscreen();
+    const double middle = (double(square.top) + double(square.bottom)) / 2;
+    const double inside = (double(square.left) + std::min(double(input.right), double(square.right))) / 2;
+    const std::array<int, 3> wire{184, 180, 176};
+    EXPECT_NE(canvas_rgb(bitmap, inside, middle), wire);
 }
 
 } // namespace
