@@ -237,6 +237,22 @@ TEST_F(ImportManagerTest, ReleaseWaitsForTheImportUnlessAbortedFirst)
     }
 }
 
+// A failure on the worker thread (here the storage refusing a nameless environment) reaches the owner with
+// its message on the UI thread, and no completion follows.
+TEST_F(ImportManagerTest, AStorageFailureOnTheWorkerReachesTheOwnerWithItsMessage)
+{
+    const Bitmap source = make_panorama(4, 2, 11);
+    PVN::ImportManager manager(&application->get_environment(), application->get_environment_storage());
+    Zelk::ReleaseGuard guard(manager);
+    bind(manager);
+    manager.start(&source, Zelk::LocalizedString(L""));
+    wait_for_end(60);
+    EXPECT_EQ(recorder.failure, L"Empty environment name.");
+    EXPECT_FALSE(recorder.completed);
+    EXPECT_EQ(recorder.progress, 2 * LEVELS);
+    guard.release();
+}
+
 TEST_F(ImportManagerTest, AStartWithoutPictureIsReported)
 {
     PVN::ImportManager manager(&application->get_environment(), application->get_environment_storage());

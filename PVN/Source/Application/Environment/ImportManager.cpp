@@ -189,8 +189,8 @@ bool ImportManager::on_complete_event(Zelk::OS::Environment&, ImportCompleteEven
 
 bool ImportManager::on_exception_event(Zelk::OS::Environment&, ImportExceptionEvent& event)
 {
-    const Zelk::RuntimeError unknown(L"The environment import failed.");
-    ImportExceptionEventArgs arguments(event.m_exception.get() != nullptr ? *event.m_exception.get() : unknown);
+    // The worker builds the event from the exception it caught, so the event always holds its copy.
+    ImportExceptionEventArgs arguments(*event.m_exception.get());
     m_on_exception.raise(arguments);
     return true;
 }

@@ -26,11 +26,8 @@ bool ImportTask::process(Zelk::OS::Environment& environment)
         const_cast<ImportStartEvent*>(&start), &failure, [](Zelk::Exception*&) { return false; });
     std::unique_ptr<Zelk::Exception> owned(failure);
     if (!done)
-    {
-        const Zelk::RuntimeError unknown(L"The environment import failed.");
-        start.m_application_environment->post_event(
-            ImportExceptionEvent(owned ? static_cast<const Zelk::Exception&>(*owned) : unknown, &environment));
-    }
+        // A failed guarded call always leaves the exception it made in the slot.
+        start.m_application_environment->post_event(ImportExceptionEvent(*owned, &environment));
     // Removing the task frees this object: nothing of it is used afterwards.
     environment.remove_task(*this);
     return true;
