@@ -15,6 +15,7 @@
 #include <QImage>
 #include <QMimeData>
 #include <QNativeGestureEvent>
+#include <QPointer>
 #include <QPointingDevice>
 #include <QPushButton>
 #include <QUrl>
@@ -223,6 +224,50 @@ TEST_F(ViewWrapperTest, OnlyAGesturesFirstMagnifyIsMarkedFirstEvenWhenNoWrapperT
     send(Qt::ZoomNativeGesture);
     EXPECT_EQ(firsts, (std::vector<std::int64_t>{1, 0, 0}));
     view->dispose();
+}
+
+TEST_F(ViewWrapperTest, MovesAndEndsKeepTheViewsLinkWithItsWrapper)
+{
+    QWidget window;
+    Recorder recorder;
+    NSView_Wrapper* owner = NSView_Wrapper::create_custom_view({0, 0, 20, 20}, true, false);
+    QPointer<QWidget> view = owner->get_native_view();
+    view->setParent(&window);
+    owner->set_callback(Recorder::callback, &recorder);
+    owner->set_drop_extensions({L".png"});
+    auto* link = dynamic_cast<ZelkViewInterface*>(view.data());
+    ASSERT_NE(link, nullptr);
+
+    // A move takes the view, its link, the callback and the drop endings; the source keeps none.
+    auto* moved = new NSView_Wrapper(std::move(*owner));
+    EXPECT_EQ(owner->get_native_view(), nullptr);
+    EXPECT_FALSE(owner->has_callback());
+    EXPECT_EQ(moved->get_native_view(), view.data());
+    EXPECT_EQ(link->get_control_events_delegate(), moved);
+    EXPECT_FALSE(moved->has_accepted_files());
+    EXPECT_TRUE(moved->accept_dragged_files({L"/a/b.png"}));
+    owner->dispose();
+
+    // Another wrapper around the same view, moved and ended, leaves the view linked to its own wrapper.
+    auto* stray = new NSView_Wrapper(view.data(), false);
+    auto* stray_moved = new NSView_Wrapper(std::move(*stray));
+    stray->dispose();
+    stray_moved->dispose();
+    EXPECT_EQ(link->get_control_events_delegate(), moved);
+    EXPECT_EQ(NSView_Wrapper::from_native(view.data()).get(), moved);
+
+    // Ending the wrapper unlinks the view; a view that a parent holds stays with the parent.
+    recorder.ids.clear();
+    moved->dispose();
+    EXPECT_EQ(recorder.ids, (std::vector<std::int32_t>{EC_EVENT_CONTROL_DISPOSE}));
+    ASSERT_FALSE(view.isNull());
+    EXPECT_EQ(link->get_control_events_delegate(), nullptr);
+
+    // A view in no parent goes with its wrapper.
+    NSView_Wrapper* lone = NSView_Wrapper::create_view({0, 0, 5, 5});
+    QPointer<QWidget> lone_view = lone->get_native_view();
+    lone->dispose();
+    EXPECT_TRUE(lone_view.isNull());
 }
 
 TEST_F(ViewWrapperTest, LookupsFindTheFrameworkViewsOwnWrapper)

@@ -125,8 +125,11 @@ NSView_Wrapper::NSView_Wrapper(NSView_Wrapper&& other) noexcept
     other.m_clip_path.reset();
     if (m_view_delegate)
         m_view_delegate->set_wrapper(this);
+    // A view whose link names a third wrapper (the one of its control) keeps it: taking it here would
+    // leave that control without its view's events once this wrapper goes.
     if (ZelkViewInterface* framework = framework_view(m_view))
-        framework->set_control_events_delegate(this);
+        if (NSView_Wrapper* linked = framework->get_control_events_delegate(); !linked || linked == &other)
+            framework->set_control_events_delegate(this);
 }
 
 void NSView_Wrapper::link_view()
