@@ -485,6 +485,12 @@ TEST_F(WindowTest, AMovedWrapperTakesTheWindowAndItsEvents)
     EXPECT_FALSE(moved->has_accepted_files());
     EXPECT_TRUE(moved->accept_dragged_files({L"/a/c.png"}));
     EXPECT_EQ(NSWindow_Wrapper::from_native(window).get(), moved);
+    // Another wrapper around the same window, moved and ended, leaves the window's events with its owner.
+    auto* stray = new NSWindow_Wrapper(window);
+    auto* stray_moved = new NSWindow_Wrapper(std::move(*stray));
+    stray->dispose();
+    stray_moved->dispose();
+    EXPECT_EQ(NSWindow_Wrapper::from_native(window).get(), moved);
     // The window's close request reaches the owner through the new wrapper.
     recorder.ids.clear();
     QCloseEvent close;
