@@ -4,6 +4,7 @@
 #include "Zelk_UI/CocoaRuntimeError.h"
 #include "Zelk_UI/Screens.h"
 #include "Zelk_UI_Qt/NSApplication_Wrapper.h"
+#include "Zelk_UI_Qt/NSView_Wrapper.h"
 #include "Zelk_UI_Qt/NSWindow_Wrapper.h"
 #include "Zelk_UI_Qt/QtApplicationSetup.h"
 #include "Zelk_UI_Qt/QtEvents.h"
@@ -22,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <utility>
 #include <vector>
 
 using namespace Zelk;
@@ -433,6 +435,89 @@ TEST_F(WindowTest, TheWindowBelowAModalWindowTakesTheKeysBackWhenItCloses)
     upper->dispose();
     lower->dispose();
     delete elsewhere;
+}
+
+namespace
+{
+
+// The focus changes a view wrapper is told, as 1 (focused) or 0.
+struct FocusRecorder
+{
+    std::vector<std::int64_t> focused;
+
+    static bool callback(NativeEvent* event, void* data)
+    {
+        if (event->get_event_id() == EC_EVENT_CONTROL_FOCUS_CHANGED)
+            static_cast<FocusRecorder*>(data)->focused.push_back(event->get_long(EC_PARAM_FOCUSED));
+        return false;
+    }
+};
+
+} // namespace
+
+TEST_F(WindowTest, EachWindowKeepsItsFocusedViewWhileAnotherIsActive)
+{
+    WindowRecorder first_recorder;
+    WindowRecorder second_recorder;
+    auto* first = new NSWindow_Wrapper(0, {0, 0, 100, 100}, NWS_TITLED, WindowRecorder::callback, &first_recorder);
+    auto* second = new NSWindow_Wrapper(0, {30, 30, 100, 100}, NWS_TITLED, WindowRecorder::callback, &second_recorder);
+    FocusRecorder a_recorder;
+    FocusRecorder b_recorder;
+    FocusRecorder c_recorder;
+    NSView_Wrapper* a = NSView_Wrapper::create_custom_view({0, 0, 20, 20}, false, false);
+    NSView_Wrapper* b = NSView_Wrapper::create_custom_view({0, 0, 20, 20}, false, false);
+    NSView_Wrapper* c = NSView_Wrapper::create_custom_view({30, 0, 20, 20}, false, false);
+    for (auto [view, recorder] : {std::pair{a, &a_recorder}, std::pair{b, &b_recorder}, std::pair{c, &c_recorder}})
+    {
+        view->set_accepts_first_responder(true);
+        view->set_callback(FocusRecorder::callback, recorder);
+    }
+    first->get_content_view()->add_subview(*a);
+    first->get_content_view()->add_subview(*c);
+    second->get_content_view()->add_subview(*b);
+    // A plain widget inside a framework view (as a field editor inside its field) is that view's focus.
+    auto* inner = new QWidget(c->get_native_view());
+    inner->setFocusPolicy(Qt::StrongFocus);
+
+    first->show(true);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(first->make_first_responder(*a));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(a_recorder.focused, std::vector<std::int64_t>{1});
+
+    // Another window becoming active leaves the first window's focused view focused.
+    second->show(true);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(second->is_key_window());
+    ASSERT_TRUE(second->make_first_responder(*b));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(b_recorder.focused, std::vector<std::int64_t>{1});
+    EXPECT_EQ(a_recorder.focused, std::vector<std::int64_t>{1});
+    EXPECT_EQ(first->get_focused_view().get(), a);
+
+    // Back in the first window, a move from a to the widget inside c tells a, then c; one from c's inner widget
+    // to c itself tells nothing.
+    first->get_native_window()->activateWindow();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(first->is_key_window());
+    EXPECT_EQ(a_recorder.focused, std::vector<std::int64_t>{1});
+    EXPECT_EQ(b_recorder.focused, std::vector<std::int64_t>{1});
+    inner->setFocus(Qt::OtherFocusReason);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(a_recorder.focused, (std::vector<std::int64_t>{1, 0}));
+    EXPECT_EQ(c_recorder.focused, std::vector<std::int64_t>{1});
+    EXPECT_TRUE(first->make_first_responder(*c));
+    c->get_native_view()->setFocus(Qt::OtherFocusReason);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(c_recorder.focused, std::vector<std::int64_t>{1});
+    EXPECT_EQ(b_recorder.focused, std::vector<std::int64_t>{1});
+
+    first->close();
+    second->close();
+    for (NSView_Wrapper* view : {a, b, c})
+        view->dispose();
+    first->dispose();
+    second->dispose();
 }
 
 TEST_F(WindowTest, ForeignWindowsGetTemporaryWrappers)

@@ -15,6 +15,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QRegion>
 #include <QPushButton>
 #include <QScreen>
@@ -73,7 +74,50 @@ protected:
     }
 };
 
-// Reports focus moves between framework views to their wrappers, once for all windows.
+// The framework view a window last reported as its focused one, kept with the window (a child
+// object, so it goes with the window).
+class FocusedViewRecord : public QObject
+{
+public:
+    explicit FocusedViewRecord(QWidget* window) : QObject(window) {}
+    QPointer<QWidget> view;
+};
+
+// Compares the window's focused framework view with the one it reported last and tells both
+// wrappers when it changed: the old one first (focused 0), then the new one (focused 1).
+void report_focused_view(QWidget* window)
+{
+    // The record has no meta-object of its own (qobject_cast would take any child): found by its C++ type.
+    FocusedViewRecord* record = nullptr;
+    for (QObject* child : window->children())
+        if ((record = dynamic_cast<FocusedViewRecord*>(child)) != nullptr)
+            break;
+    if (!record)
+        record = new FocusedViewRecord(window);
+    QWidget* old_view = record->view;
+    QWidget* new_view = framework_view_from(window->focusWidget());
+    if (old_view == new_view)
+        return;
+    record->view = new_view;
+    QtPlatform::EventGuard::guard([&] {
+        // A view being destroyed is no framework view any more and is told nothing.
+        if (old_view && dynamic_cast<ZelkViewInterface*>(old_view))
+        {
+            ScopedViewWrapper wrapper = NSView_Wrapper::from_native(old_view);
+            send_focus_changed_event(*wrapper.get(), false);
+        }
+        if (new_view)
+        {
+            ScopedViewWrapper wrapper = NSView_Wrapper::from_native(new_view);
+            send_focus_changed_event(*wrapper.get(), true);
+        }
+    });
+}
+
+// Reports focus moves between framework views to their wrappers, once for all windows. Each window
+// keeps its own focused view: Qt's application-wide focus also moves when another window or
+// application becomes active, which leaves every window's focused view as it was, so only the
+// windows of the two widgets are compared with what they reported last.
 void listen_to_focus_changes()
 {
     static bool listening = false;
@@ -81,22 +125,12 @@ void listen_to_focus_changes()
         return;
     listening = true;
     QObject::connect(qApp, &QApplication::focusChanged, qApp, [](QWidget* old_widget, QWidget* new_widget) {
-        QWidget* old_view = framework_view_from(old_widget);
-        QWidget* new_view = framework_view_from(new_widget);
-        if (old_view == new_view)
-            return;
-        QtPlatform::EventGuard::guard([&] {
-            if (old_view)
-            {
-                ScopedViewWrapper wrapper = NSView_Wrapper::from_native(old_view);
-                send_focus_changed_event(*wrapper.get(), false);
-            }
-            if (new_view)
-            {
-                ScopedViewWrapper wrapper = NSView_Wrapper::from_native(new_view);
-                send_focus_changed_event(*wrapper.get(), true);
-            }
-        });
+        QWidget* old_window = old_widget ? old_widget->window() : nullptr;
+        QWidget* new_window = new_widget ? new_widget->window() : nullptr;
+        if (old_window)
+            report_focused_view(old_window);
+        if (new_window && new_window != old_window)
+            report_focused_view(new_window);
     });
 }
 
