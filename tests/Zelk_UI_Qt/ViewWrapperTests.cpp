@@ -3,6 +3,7 @@
 #include "Zelk_Core/HandlerGuard.h"
 #include "Zelk_UI/CocoaRuntimeError.h"
 #include "Zelk_UI/NativeColor.h"
+#include "Zelk_UI/ToolTipProvider.h"
 #include "Zelk_UI_Qt/NSScroller_Wrapper.h"
 #include "Zelk_UI_Qt/NSView_Wrapper.h"
 #include "Zelk_UI_Qt/NativeFont.h"
@@ -12,6 +13,7 @@
 #include <QApplication>
 #include <QColor>
 #include <QDragEnterEvent>
+#include <QHelpEvent>
 #include <QImage>
 #include <QMimeData>
 #include <QNativeGestureEvent>
@@ -173,6 +175,48 @@ TEST_F(ViewWrapperTest, TextTooltipsAndTheViewsWithoutText)
     EXPECT_FALSE(font.bold());
     EXPECT_FALSE(font.italic());
     button->dispose();
+}
+
+namespace
+{
+
+// Answers one text for every point and keeps the points it was asked for.
+struct PointTips : IToolTipProvider
+{
+    PointTips() : text(Platform::NativeString::create_with_c_string("Tip")) {}
+    ~PointTips() override { text->release(); }
+    Platform::NativeString* get_tooltip(const NativePoint& point) override
+    {
+        asked.push_back(point);
+        return text;
+    }
+    Platform::NativeString* text;
+    std::vector<NativePoint> asked;
+};
+
+} // namespace
+
+// The provider answers over the whole view, also over the part the view grew into after it was set.
+TEST_F(ViewWrapperTest, ATooltipProviderIsAskedForThePointOverTheWholeView)
+{
+    QWidget window;
+    window.resize(100, 100);
+    NSView_Wrapper* view = NSView_Wrapper::create_view({0, 0, 20, 20});
+    view->get_native_view()->setParent(&window);
+    window.show();
+    view->set_tooltip(u"Plain");
+    PointTips tips;
+    view->set_tooltip_provider(&tips);
+    EXPECT_TRUE(view->get_native_view()->toolTip().isEmpty());
+    view->set_frame({0, 0, 60, 60});
+    QWidget* native = view->get_native_view();
+    for (const QPoint point : {QPoint(5, 6), QPoint(50, 40)})
+    {
+        QHelpEvent help(QEvent::ToolTip, point, native->mapToGlobal(point));
+        QCoreApplication::sendEvent(native, &help);
+    }
+    EXPECT_EQ(tips.asked, (std::vector<NativePoint>{{5, 6}, {50, 40}}));
+    view->dispose();
 }
 
 TEST_F(ViewWrapperTest, WheelOverAScrollableViewStopsThere)
