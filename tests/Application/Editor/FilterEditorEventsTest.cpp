@@ -516,7 +516,8 @@ TEST_F(FilterEditorEventsTest, TheSettingsAddButtonMakesItsComponentBesideTheRoo
         };
         ASSERT_TRUE(widths().empty());
         const std::uint64_t count = editor.get_undo_list().get_count();
-        ParvaneApplicationTest::click_native(*add->m_extra);
+        Controls::ControlNotificationEventArgs click(add->m_extra);
+        settings.m_add_component_click.raise(click);
         ASSERT_EQ(widths().size(), 1u);
         EXPECT_EQ(editor.get_undo_list().get_count(), count + 1);
         const Controls::FilterEditor::Rect root_box = editor.get_workspace().get_item_rectangle(root);

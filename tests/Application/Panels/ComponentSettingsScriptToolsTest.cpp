@@ -11,7 +11,6 @@
 #include "support/ExceptionMessage.h"
 
 #include "Controls/Form.h"
-#include "Controls/MessageEvents.h"
 #include "Controls/Widgets/Panel.h"
 #include "Controls/Widgets/PushButton.h"
 
@@ -19,8 +18,6 @@
 #include "PVNLib/Graph/ComponentManager.h"
 #include "PVNLib/Graph/FilterComponent.h"
 #include "PVNLib/Rendering/RenderingManager.h"
-
-#include "Zelk_UI/NativeEvent.h"
 
 #include <QApplication>
 #include <QWidget>
@@ -147,13 +144,8 @@ TEST_F(ComponentSettingsScriptToolsTest, TheDialogsRaiseOnlyWhatTheUserChanged)
 TEST_F(ComponentSettingsScriptToolsTest, ItemsThatAreNoScriptComponentsAreRefused)
 {
     Controls::ControlNotificationEventArgs args(nullptr);
-    // The input editor's button reports its press.
-    Zelk::NativeEvent native(Zelk::EC_EVENT_CLASS_CONTROL, Zelk::EC_EVENT_CONTROL_HIT);
-    Controls::MessageEvent message(native);
-    Controls::MouseEvent mouse(message, nullptr);
-    Controls::MouseEventArgs press(nullptr, mouse);
     EXPECT_EQ(message_of([&] {
-                  panel->on_input_editor_click(press);
+                  panel->on_input_editor_click(args);
               }).rfind(L"Unable to open the input editor for the filter item '", 0),
               0u);
     EXPECT_EQ(message_of([&] {
@@ -161,8 +153,7 @@ TEST_F(ComponentSettingsScriptToolsTest, ItemsThatAreNoScriptComponentsAreRefuse
               }).rfind(L"Unable to modify script settings for the filter item '", 0),
               0u);
     panel->show_filter_item(manager->get_component_manager().get_component(L"result"), false, 0);
-    EXPECT_EQ(message_of([&] { panel->on_input_editor_click(press); }).rfind(L"Unable to open the input editor", 0),
-              0u);
+    EXPECT_EQ(message_of([&] { panel->on_input_editor_click(args); }).rfind(L"Unable to open the input editor", 0), 0u);
     // A renderable component that has no script settings to edit: nothing happens.
     EXPECT_NO_THROW(panel->on_script_settings_click(args));
     EXPECT_TRUE(settings_changes.empty());

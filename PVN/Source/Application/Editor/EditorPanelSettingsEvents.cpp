@@ -111,8 +111,6 @@ public:
 
 Controls::Control* sender_of(Zelk::Events::BaseEventArgs& arguments)
 {
-    if (const auto* mouse = dynamic_cast<const Controls::MouseEventArgs*>(&arguments))
-        return mouse->sender;
     const auto* notification = dynamic_cast<const Controls::ControlNotificationEventArgs*>(&arguments);
     return notification != nullptr ? dynamic_cast<Controls::Control*>(notification->sender) : nullptr;
 }

@@ -59,8 +59,6 @@ Controls::Control* sender_control(Zelk::Events::BaseEventArgs& arguments)
 {
     if (const auto* notification = dynamic_cast<const Controls::ControlNotificationEventArgs*>(&arguments))
         return dynamic_cast<Controls::Control*>(notification->sender);
-    if (const auto* mouse = dynamic_cast<const Controls::MouseEventArgs*>(&arguments))
-        return dynamic_cast<Controls::Control*>(mouse->sender);
     if (const auto* paste = dynamic_cast<const Controls::ColorControl::ColorPasteEventArgs*>(&arguments))
         return paste->sender;
     if (const auto* paste = dynamic_cast<const Controls::CurveControl::CurvePasteEventArgs*>(&arguments))

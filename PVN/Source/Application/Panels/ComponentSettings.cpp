@@ -540,14 +540,12 @@ void ComponentSettings::on_help_link_click(Controls::ControlNotificationEventArg
     m_help_click.raise(args);
 }
 
-void ComponentSettings::on_info_button_click(Controls::MouseEventArgs& args)
+void ComponentSettings::on_info_button_click(Controls::ControlNotificationEventArgs& args)
 {
-    // Locate and Detach are notifications from the button.
-    Controls::ControlNotificationEventArgs notification(args.sender);
     if (m_info_type == Controls::INFO_WARNINGS_INSIDE)
-        m_locate_click.raise(notification);
+        m_locate_click.raise(args);
     else if (m_info_type == Controls::INFO_INSTANCED_GROUP)
-        m_detach_click.raise(notification);
+        m_detach_click.raise(args);
 }
 
 } // namespace PVN

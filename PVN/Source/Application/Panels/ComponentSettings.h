@@ -167,7 +167,7 @@ public:
     // The "Input Editor..." button: the input editor on the class of the shown script component; a changed
     // definition is raised as m_custom_class_change. RuntimeError "Unable to open the input editor for the
     // filter item '%ls'." for an item that is not a script component.
-    void on_input_editor_click(Controls::MouseEventArgs& args);
+    void on_input_editor_click(Controls::ControlNotificationEventArgs& args);
     // The "Settings..." button: the script settings dialog on a copy of the component's settings; changed
     // settings are raised as m_script_settings_change. RuntimeError "Unable to modify script settings for the
     // filter item '%ls'." for an item that is not renderable.
@@ -225,7 +225,7 @@ private:
     void on_scroll_wheel(Controls::MouseWheelEventArgs& args);
     // Every layout pass of the scroll box: the frame learns whether a scroll bar shows.
     void on_scroll_box_change(Controls::ControlNotificationEventArgs& args);
-    void on_info_button_click(Controls::MouseEventArgs& args);
+    void on_info_button_click(Controls::ControlNotificationEventArgs& args);
     void paint_map_inputs_marker(Controls::PaintEventArgs& args);
     void paint_numeric_inputs_marker(Controls::PaintEventArgs& args);
     void paint_curve_inputs_marker(Controls::PaintEventArgs& args);

@@ -27,7 +27,7 @@ namespace PVN
 
 using Zelk::Strings::format;
 
-void ComponentSettings::on_input_editor_click(Controls::MouseEventArgs& /*args*/)
+void ComponentSettings::on_input_editor_click(Controls::ControlNotificationEventArgs& /*args*/)
 {
     auto* component = dynamic_cast<PVNLib::FilterComponent*>(m_filter_item);
     if (component == nullptr || !component->is_scriptable_component() || m_component_manager == nullptr)

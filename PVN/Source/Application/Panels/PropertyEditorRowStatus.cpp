@@ -72,7 +72,7 @@ void PropertyEditorRow::add_input_cache_settings_button(ComponentSettings& panel
     button->set_bounds({frame.right + 4, -1, frame.right + 4 + 21, 20});
     button->set_anchors(TOP_RIGHT_BOTTOM);
     button->set_text(L"...");
-    copy_slot(panel.m_input_cache_settings_click, button->mouse_down_event);
+    copy_slot(panel.m_input_cache_settings_click, button->click_event);
     button->set_visible(true);
 }
 
