@@ -386,13 +386,7 @@ void ConnectServerForm::end_with_retry_question(bool end_first, PVNLib::ServiceF
     m_connect_result = ConnectServerResults::CONNECT_FAILED;
     if (end_first)
         end(1);
-    // The client's own checks of a hostile peer refused it (a certificate for another name; an answer malformed,
-    // too deep, too large or cut short): telling the user to check the connection would send them the wrong way,
-    // so the refusal is told as it is.
-    const bool refused =
-        failure == PVNLib::ServiceFailure::certificate_mismatch || failure == PVNLib::ServiceFailure::unreadable_answer;
-    const std::wstring question = refused ? PVNLib::describe_service_failure(failure) + L" Please try again later."
-                                          : PVNLib::DownloadStorage::get_connection_error_text();
+    const std::wstring question = ConnectServerResults::retry_question(failure);
     m_retry = show_message_box(get_window_handle(m_parent), question, MESSAGE_BUTTONS_RETRY_CANCEL,
                                MESSAGE_ICON_CAUTION, MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST) == MESSAGE_RESULT_RETRY;
     if (!end_first)

@@ -71,4 +71,13 @@ std::wstring failure_message(Operation operation, std::int32_t status, const std
     return std::wstring();
 }
 
+std::wstring retry_question(PVNLib::ServiceFailure failure)
+{
+    // A certificate for another name or an answer malformed, too deep, too large or cut short: telling the user to
+    // check the connection would send them the wrong way.
+    if (failure == PVNLib::ServiceFailure::certificate_mismatch || failure == PVNLib::ServiceFailure::unreadable_answer)
+        return PVNLib::describe_service_failure(failure) + L" Please try again later.";
+    return PVNLib::DownloadStorage::get_connection_error_text();
+}
+
 } // namespace PVN::ConnectServerResults

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "PVNLib/Core/Version.h"
+#include "PVNLib/Online/ServiceFailure.h"
 
 #include <cstdint>
 #include <string>
@@ -46,6 +47,9 @@ enum class Operation
 // The message of a failed request (status 3 the operation's text with the result's reason, 4 the connection
 // message); empty for none.
 std::wstring failure_message(Operation operation, std::int32_t status, const std::wstring& reason);
+// The Retry question after a failed handshake: the connection message, or the refusal as it is when the client's
+// own checks refused the peer.
+std::wstring retry_question(PVNLib::ServiceFailure failure);
 
 } // namespace ConnectServerResults
 
