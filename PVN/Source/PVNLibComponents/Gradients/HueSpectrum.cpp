@@ -10,6 +10,7 @@
 #include "Zelk_Core/Strings.h"
 
 #include <cstdint>
+#include <type_traits>
 
 namespace PVNLib
 {
@@ -78,33 +79,48 @@ public:
         }
         else
         {
-            m_rotate_index = this->input(L"Rotate").get_unsigned_value();
-            if (m_rotate_index > 3)
-                throw_unexpected_rotate(m_rotate_index, L"Spectrum", this->get_name());
-            m_repeat_count = this->input(L"Repeat").get_unsigned_value();
+            m_rotate = this->input(L"Rotate").get_unsigned_value();
+            if (m_rotate > 3)
+                throw_unexpected_rotate(m_rotate, L"Spectrum", this->get_name());
+            m_repeat = this->input(L"Repeat").get_unsigned_value();
         }
     }
 
     void compute_sample(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
                         uint64_t key) override
     {
-        const uint32_t rotate = MAPPED ? m_rotate.sample(record, context, states, key) : m_rotate_index;
+        uint32_t rotate = 0;
+        if constexpr (MAPPED)
+            rotate = m_rotate.sample(record, context, states, key);
+        else
+            rotate = m_rotate;
         double t = (rotate & 1u) != 0 ? record.y : record.x;
         if (rotate >= 2)
             t = 1.0 - t;
         const double p = Zelk::Math::positive_fraction(t);
-        const uint32_t n = MAPPED ? m_repeat.sample(record, context, states, key) : m_repeat_count;
+        uint32_t n = 0;
+        if constexpr (MAPPED)
+            n = m_repeat.sample(record, context, states, key);
+        else
+            n = m_repeat;
         Utils::hsba_to_rgba(static_cast<double>(n) * 360.0 * p, 1.0, 1.0, 1.0, record.red, record.green, record.blue,
                             record.alpha);
     }
 
 private:
-    // The current generation's lists, which maps may drive.
-    IntegerInput m_rotate;
-    IntegerInput m_repeat;
-    // The obsolete generation's rotation (all bits set until the first pass) and count, read once per pass.
-    uint32_t m_rotate_index = UINT32_MAX;
-    uint32_t m_repeat_count = 1;
+    // The current generation caches both inputs, which maps may drive; the obsolete one keeps the rotation
+    // (all bits set until the first pass) and the count, read once per pass.
+    using Member = std::conditional_t<MAPPED, IntegerInput, uint32_t>;
+    static Member initial(uint32_t obsolete_value)
+    {
+        if constexpr (MAPPED)
+            return IntegerInput();
+        else
+            return obsolete_value;
+    }
+
+    Member m_rotate = initial(UINT32_MAX);
+    Member m_repeat = initial(1);
 };
 
 using Spectrum = SpectrumGeneration<1>;
