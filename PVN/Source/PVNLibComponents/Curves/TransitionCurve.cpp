@@ -43,7 +43,7 @@ public:
     void compute_sample(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
                         uint64_t key) override
     {
-        if (is_incomplete() || m_a.curve == nullptr || m_b.curve == nullptr)
+        if (is_incomplete())
         {
             record.value = 0.0;
             return;
