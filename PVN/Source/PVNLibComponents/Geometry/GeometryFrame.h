@@ -72,14 +72,15 @@ protected:
     void take_extent() { output_extent_in_units(*this, m_width, m_height); }
 
     // In initialize, while changed: the output's extent, then either the "Mode" record refreshed (a class that
-    // reads its anchor per point) or the anchor of the pass read from the list (one that reads it once).
+    // reads its anchor per point) or the anchor of the pass read from the "Mode" point, found by name (one that
+    // reads it once).
     void refresh_anchor(IntegerInput& mode, bool per_point, const wchar_t* word)
     {
         take_extent();
         if (per_point)
             mode.update();
         else
-            m_anchor = anchor_of(mode.point->get_unsigned_value(), word);
+            m_anchor = anchor_of(input(L"Mode").get_unsigned_value(), word);
     }
 
     // The anchor at the record's point: read per point (merging the map's words) or the one of the pass.
