@@ -20,8 +20,7 @@ public:
             m_bevel_width = ValueInput(input(L"BevelWidth"));
             m_bevel = CurveInput(input(L"BevelCurve"));
 
-            Shapes::apply_color_default(m_colour, defaults, {1.0, 128.0 / 255.0, 0.0, 1.0});
-            m_colour.point->set_propagation_blocked();
+            Shapes::apply_color_default(m_colour, defaults, {1.0, 128.0 / 255.0, 0.0, 1.0}, true);
             Shapes::apply_color_default(m_background, defaults, {1.0, 1.0, 1.0, 0.0});
             m_radius.apply_default(defaults, 1.0, 1);
             m_rotation.point->set_real_ui_range(0.0, 3.6);

@@ -134,8 +134,7 @@ protected:
             m_fit = BoolInput(input(generation >= 3 ? L"FitRadius" : L"CompensateRadius"));
             m_sides = IntegerInput(input(L"Sides"));
 
-            Shapes::apply_color_default(m_colour, defaults, {0.0, 128.0 / 255.0, 1.0, 1.0});
-            m_colour.point->set_propagation_blocked();
+            Shapes::apply_color_default(m_colour, defaults, {0.0, 128.0 / 255.0, 1.0, 1.0}, true);
             Shapes::apply_color_default(m_background, defaults, {1.0, 1.0, 1.0, 0.0});
             m_rotation.point->set_real_ui_range(0.0, 3.6);
             m_rotation.apply_default(defaults, 0.0, 1);
@@ -180,10 +179,10 @@ private:
     Shapes::StarSector m_sector;
 };
 
-using Polygon = ComponentGeneration<PolygonEngine, 1>;
-using Polygon2 = ComponentGeneration<PolygonEngine, 2>;
-using Polygon3 = ComponentGeneration<PolygonEngine, 3>;
-using Polygon4 = ComponentGeneration<PolygonEngine, 4>;
+using Ngon = ComponentGeneration<PolygonEngine, 1>;
+using Ngon2 = ComponentGeneration<PolygonEngine, 2>;
+using Ngon3 = ComponentGeneration<PolygonEngine, 3>;
+using Ngon4 = ComponentGeneration<PolygonEngine, 4>;
 
 } // namespace PVNLib
 

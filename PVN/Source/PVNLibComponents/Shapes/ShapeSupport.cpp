@@ -41,9 +41,12 @@ Perks free_shape_perks(bool image_dependent)
     return perks;
 }
 
-void apply_color_default(ColorInput& input, const Serialization::DataItem* defaults, const RGBAColor& colour)
+void apply_color_default(ColorInput& input, const Serialization::DataItem* defaults, const RGBAColor& colour,
+                         bool block_propagation)
 {
     input.apply_default(defaults, colour);
+    if (block_propagation)
+        input.point->set_propagation_blocked();
     input.point->set_perks(POINT_PERK_FORWARDS_KEYS);
 }
 

@@ -68,9 +68,10 @@ ClassInfo generation_class_info(int generation, const wchar_t* const (&class_nam
 Perks pattern_shape_perks();
 Perks free_shape_perks(bool image_dependent = false);
 
-// Sets a colour's default (a stored component default wins) and the perks 1, which pass the sample key on
-// unmixed.
-void apply_color_default(ColorInput& input, const Serialization::DataItem* defaults, const RGBAColor& colour);
+// Sets a colour's default (a stored component default wins), blocks the propagation of its source's flags
+// when asked (a shape's own colour), then sets the perks 1, which pass the sample key on unmixed.
+void apply_color_default(ColorInput& input, const Serialization::DataItem* defaults, const RGBAColor& colour,
+                         bool block_propagation = false);
 
 // Adds the bevel presets "Smooth2" and "Contours6" after the point's built-in "Linear" and selects "Smooth2"
 // unless a stored component default selects another; a preset missing from the manager fails with the
@@ -78,30 +79,16 @@ void apply_color_default(ColorInput& input, const Serialization::DataItem* defau
 void add_bevel_presets(CurveInput& bevel, const Serialization::DataItem* defaults);
 
 // The "Rotation" input of a shape, in whole turns, and the sine and cosine of its angle (the polygons add a
-// quarter turn). While no map drives it they are worked out once per pass, by the same call on the same value
-// as at every point, so the results do not change.
+// quarter turn), worked out at every point from the map or the constant.
 struct TurnInput : ValueInput
 {
     TurnInput() = default;
     TurnInput(ConnectionPoint& input_point, bool quarter_turn) : ValueInput(input_point), quarter(quarter_turn) {}
 
-    bool update()
-    {
-        const bool changed = ValueInput::update();
-        if (map == nullptr)
-            sine_cosine(constant, sine, cosine);
-        return changed;
-    }
     // The sine and cosine at the record's point; a map is read clamped.
     void at(SampleRecord& record, SamplingContext& context, const MetadataStack* states, uint64_t key, double& s,
             double& c) const
     {
-        if (map == nullptr)
-        {
-            s = sine;
-            c = cosine;
-            return;
-        }
         sine_cosine(ValueInput::sample(record, context, states, key, false), s, c);
     }
     void sine_cosine(double turns, double& s, double& c) const
@@ -113,8 +100,6 @@ struct TurnInput : ValueInput
     }
 
     bool quarter = false;
-    double sine = 0.0;
-    double cosine = 1.0;
 };
 
 // The XY anchor of a free shape: its "Mode" list read at every point (where a map may drive it) in the current
