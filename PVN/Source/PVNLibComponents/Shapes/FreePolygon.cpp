@@ -72,14 +72,12 @@ public:
             m_fit.update();
         if (m_generation == 3)
         {
+            // The sector constants follow the sides at every point.
             m_anchor.update(*this);
-            // Without a map the sides, and so the sector constants, hold for the whole pass.
             m_sides.update();
-            if (m_sides.map == nullptr)
-                m_sector = Shapes::StarSector::of(m_sides.constant);
             return;
         }
-        const uint32_t sides = m_sides.point->get_unsigned_value();
+        const uint32_t sides = input(L"Sides").get_unsigned_value();
         if (m_generation == 1)
             m_fit.constant = m_fit.point->get_bool_value();
         m_sector = Shapes::StarSector::of(sides);
@@ -91,9 +89,8 @@ public:
     {
         using namespace Shapes;
         const uint32_t salt = get_checksum_salt();
-        StarSector sector = m_sector;
-        if (m_generation == 3 && m_sides.map != nullptr)
-            sector = StarSector::of(m_sides.sample(record, context, states, key));
+        const StarSector sector =
+            m_generation == 3 ? StarSector::of(m_sides.sample(record, context, states, key)) : m_sector;
         const XYAnchor anchor = m_anchor.at(record, context, states, key, *this);
         bool fit = m_fit.constant;
         if (m_generation >= 2)
@@ -198,9 +195,9 @@ private:
     Shapes::StarSector m_sector;
 };
 
-using FreePolygon = ComponentGeneration<FreePolygonEngine, 1>;
-using FreePolygon2 = ComponentGeneration<FreePolygonEngine, 2>;
-using FreePolygon3 = ComponentGeneration<FreePolygonEngine, 3>;
+using FreeNgon = ComponentGeneration<FreePolygonEngine, 1>;
+using FreeNgon2 = ComponentGeneration<FreePolygonEngine, 2>;
+using FreeNgon3 = ComponentGeneration<FreePolygonEngine, 3>;
 
 } // namespace PVNLib
 
