@@ -48,10 +48,15 @@ public:
         m_balance.update();
         m_minimum.update();
         m_maximum.update();
+        if (m_generation == 1)
+        {
+            // Plain switches, fixed for the pass: Smooth, then Invert, read from their points.
+            m_smooth.constant = input(L"Smooth").get_bool_value();
+            m_invert.constant = input(L"Invert").get_bool_value();
+            return;
+        }
         m_invert.update();
         m_smooth.update();
-        m_shape1_factor = Curves::bias_factor(m_shape1.constant);
-        m_shape2_factor = Curves::bias_factor(m_shape2.constant);
     }
 
     void compute_sample(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
@@ -88,8 +93,8 @@ public:
             const double d = c + plateau * width;
             if (x < c)
             {
-                y = ramp((x - a) / (c - a), shape_factor(m_shape1, m_shape1_factor, record, context, states, key),
-                         smooth);
+                const double shape = m_shape1.sample(record, context, states, key, false);
+                y = ramp((x - a) / (c - a), shape, smooth);
                 merge_choice(record, 3);
             }
             else if (x < d)
@@ -99,8 +104,8 @@ public:
             }
             else
             {
-                y = ramp((x - r) / (d - r), shape_factor(m_shape2, m_shape2_factor, record, context, states, key),
-                         smooth);
+                const double shape = m_shape2.sample(record, context, states, key, false);
+                y = ramp((x - r) / (d - r), shape, smooth);
             }
         }
         if (invert)
@@ -110,7 +115,7 @@ public:
 
 protected:
     ImpulseCurveEngine(ComponentManager* manager, const ComponentCreateParams& params, int generation)
-        : CurveEngine(manager, params, describe(generation))
+        : CurveEngine(manager, params, describe(generation)), m_generation(generation)
     {
         construct([&] {
             m_position = ValueInput(input(L"Position"));
@@ -141,20 +146,10 @@ protected:
     }
 
 private:
-    // The bias factor of a shape input: worked out per pass for a constant, per point for a map, which is
-    // sampled only on its own ramp.
-    static double shape_factor(const ValueInput& shape, double constant_factor, SampleRecord& record,
-                               SamplingContext& context, const MetadataStack* states, uint64_t key)
+    // A ramp position t shaped by the bias of the shape, then eased by a sine when smooth.
+    static double ramp(double t, double shape, bool smooth)
     {
-        if (shape.map == nullptr)
-            return constant_factor;
-        return Curves::bias_factor(shape.sample(record, context, states, key, false));
-    }
-
-    // A ramp position t shaped by the bias factor, then eased by a sine when smooth.
-    static double ramp(double t, double factor, bool smooth)
-    {
-        const double y = Curves::apply_bias(t, factor);
+        const double y = Curves::apply_bias(t, Curves::bias_factor(shape));
         if (!smooth)
             return y;
         return (Zelk::Math::sin((2.0 * y - 1.0) * Curves::HALF_PI) + 1.0) * 0.5;
@@ -170,8 +165,7 @@ private:
     ValueInput m_minimum;
     BoolInput m_invert;
     BoolInput m_smooth;
-    double m_shape1_factor = 0.0;
-    double m_shape2_factor = 0.0;
+    int m_generation;
 };
 
 using ImpulseCurve = ComponentGeneration<ImpulseCurveEngine, 1>;
