@@ -49,9 +49,21 @@ public:
         m_minimum.update();
         m_end.update();
         m_start.update();
+        // The first generation reads its three settings from their points, the second its bool inputs and the
+        // "Steps" setting, the current one all three cached inputs.
+        if (m_generation == 1)
+        {
+            m_steps.constant = input(L"Steps").get_unsigned_value();
+            m_linear.constant = input(L"Linear").get_bool_value();
+            m_invert.constant = input(L"Invert").get_bool_value();
+            return;
+        }
         m_invert.update();
         m_linear.update();
-        m_steps.update();
+        if (m_generation == 2)
+            m_steps.constant = input(L"Steps").get_unsigned_value();
+        else
+            m_steps.update();
     }
 
     void compute_sample(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
@@ -93,7 +105,7 @@ public:
 
 protected:
     StairsCurveEngine(ComponentManager* manager, const ComponentCreateParams& params, int generation)
-        : CurveEngine(manager, params, describe(generation))
+        : CurveEngine(manager, params, describe(generation)), m_generation(generation)
     {
         construct([&] {
             m_threshold = ValueInput(input(L"Threshold"));
@@ -170,6 +182,7 @@ private:
     BoolInput m_invert;
     BoolInput m_linear;
     IntegerInput m_steps;
+    int m_generation;
 };
 
 using StairsCurve = ComponentGeneration<StairsCurveEngine, 1>;
