@@ -5,13 +5,6 @@
 namespace PVNLib
 {
 
-namespace
-{
-
-constexpr uint32_t MATH_OPERATIONS = 3;
-
-} // namespace
-
 class MathCurveEngine : public CurveEngine
 {
 public:
@@ -43,11 +36,8 @@ public:
             m_operation.update();
             return;
         }
-        // The obsolete generation chooses its operation once per pass; an index outside the operations (which
-        // the list refuses to hold) leaves the previous choice, the sum from construction, in force.
-        const uint32_t index = m_operation.point->get_unsigned_value();
-        if (index < MATH_OPERATIONS)
-            m_operation_choice = index;
+        // The obsolete generation chooses its operation once per pass, from the list's selected index.
+        m_operation_choice = m_operation.point->get_unsigned_value();
     }
 
     void compute_sample(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
@@ -111,7 +101,7 @@ private:
     CurveInput m_source_a;
     CurveInput m_source_b;
     IntegerInput m_operation;
-    // The obsolete generation's operation: the last valid index read, the sum until then.
+    // The obsolete generation's operation, read in initialize.
     uint32_t m_operation_choice = 0;
 };
 
