@@ -62,7 +62,7 @@ public:
     {
         using namespace Shapes;
         const uint32_t salt = get_checksum_salt();
-        const XYAnchor anchor = m_anchor.at(record, context, states, key, *this);
+        const XYAnchor anchor = m_anchor.at(record, context, states, key);
         double background[4];
         read_color(m_background, record, context, states, key, background);
         const double radius = m_radius.sample(record, context, states, key, true);
@@ -126,7 +126,7 @@ protected:
             m_squash.point->set_real_ui_range(-1.0, 1.0);
             m_squash.apply_default(defaults, 0.35, 1);
             m_bevel_width.apply_default(defaults, 0.2, 1);
-            m_anchor.bind(input(L"Mode"), defaults, generation == 3, L"Free Ellipse");
+            m_anchor.bind(input(L"Mode"), defaults, generation == 3);
             Shapes::add_bevel_presets(m_bevel, defaults);
         });
     }

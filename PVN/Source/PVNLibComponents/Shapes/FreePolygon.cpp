@@ -91,7 +91,7 @@ public:
         const uint32_t salt = get_checksum_salt();
         const StarSector sector =
             m_generation == 3 ? StarSector::of(m_sides.sample(record, context, states, key)) : m_sector;
-        const XYAnchor anchor = m_anchor.at(record, context, states, key, *this);
+        const XYAnchor anchor = m_anchor.at(record, context, states, key);
         bool fit = m_fit.constant;
         if (m_generation >= 2)
             fit = m_fit.sample(record, context, states, key);
@@ -169,7 +169,7 @@ protected:
             Shapes::apply_color_default(m_background, defaults, {1.0, 1.0, 1.0, 0.0});
             m_fit.apply_default(defaults, true);
             m_sides.apply_default(defaults, 5);
-            m_anchor.bind(input(L"Mode"), defaults, generation == 3, L"Free Polygon");
+            m_anchor.bind(input(L"Mode"), defaults, generation == 3);
             Shapes::add_bevel_presets(m_bevel, defaults);
         });
     }

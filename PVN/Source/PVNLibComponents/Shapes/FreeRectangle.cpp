@@ -65,7 +65,7 @@ public:
         using namespace Shapes;
         constexpr double e = SMALLEST_EXTENT;
         const uint32_t salt = get_checksum_salt();
-        const XYAnchor anchor = m_anchor.at(record, context, states, key, *this);
+        const XYAnchor anchor = m_anchor.at(record, context, states, key);
         const double x0 = m_start_x.sample(record, context, states, key, true);
         const double y0 = m_start_y.sample(record, context, states, key, true);
         const double x1 = m_end_x.sample(record, context, states, key, true);
@@ -140,7 +140,7 @@ protected:
                                           {&m_start_y, 0.22},
                                           {&m_start_x, 0.11}})
                 value->apply_default(defaults, setting, 1);
-            m_anchor.bind(input(L"Mode"), defaults, generation == 3, L"Free Rectangle");
+            m_anchor.bind(input(L"Mode"), defaults, generation == 3);
             Shapes::add_bevel_presets(m_bevel, defaults);
         });
     }

@@ -58,12 +58,10 @@ void add_bevel_presets(CurveInput& bevel, const Serialization::DataItem* default
     bevel.apply_default(defaults, 1);
 }
 
-void ShapeAnchor::bind(ConnectionPoint& point, const Serialization::DataItem* defaults, bool at_every_point,
-                       const wchar_t* class_word)
+void ShapeAnchor::bind(ConnectionPoint& point, const Serialization::DataItem* defaults, bool at_every_point)
 {
     mode = IntegerInput(point);
     per_point = at_every_point;
-    word = class_word;
     add_xy_anchor_items(mode, defaults);
 }
 
@@ -75,9 +73,8 @@ void ShapeAnchor::update(const SamplableComponent& component)
         mode.update();
         return;
     }
-    const uint32_t index = mode.point->get_unsigned_value();
-    if (!XYAnchor::of_mode(index, width, height, pass))
-        throw_unexpected_anchor_mode(index, word, component.get_name());
+    pass = XYAnchor{};
+    XYAnchor::of_mode(mode.point->get_unsigned_value(), width, height, pass);
 }
 
 } // namespace Shapes

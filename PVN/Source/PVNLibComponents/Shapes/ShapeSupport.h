@@ -107,20 +107,17 @@ struct TurnInput : ValueInput
 struct ShapeAnchor
 {
     // Binds the list, adds its three captions and sets its default.
-    void bind(ConnectionPoint& point, const Serialization::DataItem* defaults, bool at_every_point,
-              const wchar_t* class_word);
+    void bind(ConnectionPoint& point, const Serialization::DataItem* defaults, bool at_every_point);
     // Readies the anchor for the pass (the component's base has been initialised).
     void update(const SamplableComponent& component);
-    // The anchor at the record's point; a map on the list merges its checksum and choice.
-    XYAnchor at(SampleRecord& record, SamplingContext& context, const MetadataStack* states, uint64_t key,
-                const FilterComponent& component) const
+    // The anchor at the record's point; a map on the list merges its checksum and choice. The index is always
+    // one of the list's three (a map's is held to the list's range), so nothing is raised.
+    XYAnchor at(SampleRecord& record, SamplingContext& context, const MetadataStack* states, uint64_t key) const
     {
         if (!per_point)
             return pass;
-        const uint32_t index = mode.sample(record, context, states, key);
         XYAnchor anchor;
-        if (!XYAnchor::of_mode(index, width, height, anchor))
-            throw_unexpected_anchor_mode(index, word, component.get_name());
+        XYAnchor::of_mode(mode.sample(record, context, states, key), width, height, anchor);
         return anchor;
     }
     // The list's current index is not "Default (Size)".
@@ -128,7 +125,6 @@ struct ShapeAnchor
 
     IntegerInput mode;
     bool per_point = false;
-    const wchar_t* word = L"";
     // The anchor of the pass (older generations); the output in units (current ones).
     XYAnchor pass;
     double width = 0.0;
