@@ -151,11 +151,8 @@ public:
             m_units.update();
             return;
         }
-        // Checked before it is kept (the divisor keeps its former value); the next pass reads it again.
-        const uint32_t index = m_units.point->get_unsigned_value();
-        if (index >= UNITS_COUNT)
-            mark_changed();
-        m_units_divisor = units_divisor_checked(*this, index);
+        // Checked before it is kept (the divisor keeps its former value).
+        m_units_divisor = units_divisor_checked(*this, input(L"Units").get_unsigned_value());
     }
 
     void compute_sample(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
@@ -170,25 +167,28 @@ protected:
             const UnaryRow& row = UNARY_ROWS[operation];
             const Serialization::DataItem* defaults = params.get_defaults();
             m_source = ColorInput(input(L"Source"));
-            // Negate and Abs first give the point the base's colour, then their own default.
-            if (row.shape == PLAIN)
-                m_source.apply_default(defaults, BASE_SOURCE);
+            if (row.shape == GRANULARITY)
+                m_second = ColorInput(input(L"Granularity"));
+            if (row.shape == GUARDED)
+                m_second = ColorInput(input(L"Error"));
+            // The base's defaults first (the granularity's and the error colour with the source's), then the
+            // units list, then the class's own source default and the perks.
+            m_source.apply_default(defaults, BASE_SOURCE);
+            if (row.shape == GRANULARITY)
+                m_second.apply_default(defaults, GRANULARITY_DEFAULT);
+            if (row.shape == GUARDED)
+                m_second.apply_default(defaults, ERROR_COLOUR);
+            if (row.shape == TRIGONOMETRY || row.shape == GUARDED)
+                m_units = make_units_input(input(L"Units"), defaults);
             m_source.apply_default(defaults, row.source_default);
             m_source.point->set_perks(POINT_PERK_FORWARDS_KEYS);
             if (row.shape == GRANULARITY)
             {
-                m_second = ColorInput(input(L"Granularity"));
                 m_second.apply_default(defaults, GRANULARITY_DEFAULT);
                 m_second.point->set_perks(POINT_PERK_FORWARDS_KEYS);
             }
             if (row.shape == GUARDED)
-            {
-                m_second = ColorInput(input(L"Error"));
-                m_second.apply_default(defaults, ERROR_COLOUR);
-                m_second.point->set_perks(POINT_PERK_FORWARDS_KEYS);
-            }
-            if (row.shape == TRIGONOMETRY || row.shape == GUARDED)
-                m_units = make_units_input(input(L"Units"), defaults);
+                input(L"Error").set_perks(POINT_PERK_FORWARDS_KEYS);
         });
     }
 
