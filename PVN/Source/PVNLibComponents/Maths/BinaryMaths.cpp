@@ -204,6 +204,9 @@ protected:
             }
             if (operation == ARC_TANGENT || operation == ARC_TANGENT2)
                 m_units = make_units_input(input(L"Units"), defaults);
+            // The current generation gives its cached list the default index once more.
+            if (operation == ARC_TANGENT2)
+                m_units.apply_default(defaults, 0);
         });
     }
 
