@@ -21,8 +21,9 @@ public:
             m_angle = ValueInput(input(L"Angle"));
             m_source_point = &input(L"Source");
             m_source_point->set_perks(POINT_PERK_OWN_KEY);
-            m_angle.apply_default(params.get_defaults(), 0.625, 1);
+            m_angle.apply_default(params.get_defaults(), 0.625);
         });
+        m_angle.point->set_perks(POINT_PERK_FORWARDS_KEYS);
     }
     ~Derivative() override { prepare_destruction(); }
 
@@ -88,9 +89,9 @@ public:
     }
 
 private:
-    ValueInput m_angle;
-    ConnectionPoint* m_source_point = nullptr;
     Map* m_source = nullptr;
+    ConnectionPoint* m_source_point = nullptr;
+    ValueInput m_angle;
     // The probes' distance from the point: 0.0005 divided by the output's smaller side in pixels (infinite for
     // an empty output).
     double m_step = 0.0;
