@@ -8,6 +8,9 @@
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Strings.h"
 
+#include <cstdint>
+#include <type_traits>
+
 namespace PVNLib
 {
 
@@ -52,14 +55,19 @@ public:
             m_frequency = ValueInput(this->input(L"Frequency"));
             m_phase_h = ValueInput(this->input(L"PhaseH"));
             m_phase_v = ValueInput(this->input(L"PhaseV"));
-            m_function = IntegerInput(this->input(L"Function"));
+            if constexpr (MAPPED)
+                m_function = IntegerInput(this->input(L"Function"));
             m_phase_v.apply_default(defaults, 0.0);
             m_phase_h.apply_default(defaults, 0.0);
             m_frequency.apply_default(defaults, 0.0);
             m_amplitude.apply_default(defaults, 1.0);
+            ConnectionPoint& function = this->input(L"Function");
             for (const wchar_t* item : {L"Sphere", L"Pyramid", L"Sine"})
-                m_function.point->add_string(item);
-            m_function.apply_default(defaults, 0);
+                function.add_string(item);
+            if constexpr (MAPPED)
+                m_function.apply_default(defaults, 0);
+            else
+                function.apply_default_unsigned_value(defaults, 0);
         });
     }
     ~GradientMapGeneration() override { this->prepare_destruction(); }
@@ -97,25 +105,26 @@ public:
         m_phase_h.update();
         m_phase_v.update();
         if constexpr (MAPPED)
-        {
             m_function.update();
-            return;
-        }
-        const uint32_t function = m_function.point->get_unsigned_value();
-        m_function.constant = function;
-        if (function >= 3)
+        else
         {
-            // The index is kept (a sample would give black); the next pass reads the settings again.
-            this->mark_changed();
-            throw Zelk::StateError(Zelk::Strings::format(L"Unexpected function %u in gradient map '%ls'.", function,
-                                                         this->get_name().c_str()));
+            // The index is kept (a sample would give black).
+            const uint32_t function = this->input(L"Function").get_unsigned_value();
+            m_function = static_cast<int32_t>(function);
+            if (function >= 3)
+                throw Zelk::StateError(Zelk::Strings::format(L"Unexpected function %u in gradient map '%ls'.", function,
+                                                             this->get_name().c_str()));
         }
     }
 
     void compute_sample(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
                         uint64_t key) override
     {
-        const uint32_t function = MAPPED ? m_function.sample(record, context, states, key) : m_function.constant;
+        uint32_t function = 0;
+        if constexpr (MAPPED)
+            function = m_function.sample(record, context, states, key);
+        else
+            function = static_cast<uint32_t>(m_function);
         const double amplitude = m_amplitude.sample(record, context, states, key, false);
         const double frequency = m_frequency.sample(record, context, states, key, false);
         const double phase_h = m_phase_h.sample(record, context, states, key, false);
@@ -135,8 +144,17 @@ private:
     ValueInput m_frequency;
     ValueInput m_phase_h;
     ValueInput m_phase_v;
-    // The first generation holds the shape read per pass as a constant.
-    IntegerInput m_function;
+    // The second generation's shape list, which a map may drive; the first generation's shape index read per
+    // pass (-1 until the first pass).
+    std::conditional_t<MAPPED, IntegerInput, int32_t> m_function{initial_function()};
+
+    static auto initial_function()
+    {
+        if constexpr (MAPPED)
+            return IntegerInput();
+        else
+            return int32_t{-1};
+    }
 };
 
 using GradientMap = GradientMapGeneration<1>;
