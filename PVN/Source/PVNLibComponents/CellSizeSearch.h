@@ -65,7 +65,7 @@ inline BitmapCache::Size scaled_candidate(int32_t i, int32_t m, const BitmapCach
 
 // When the source side is the smaller, tries every source candidate i from min(source) to min(result) - 1
 // with every result candidate j = i * 2^s, i * 2^s + i, ... below min(result) * 2^s (s = 1 for smooth
-// sampling), and keeps the first pair of the smallest cost(source, result).
+// sampling), and keeps the first pair of the smallest cost(source, result) below the largest 64-bit value.
 template <class Cost>
 void search(BitmapCache::Size& source, BitmapCache::Size& result, bool smooth, const Cost& cost)
 {
@@ -77,7 +77,6 @@ void search(BitmapCache::Size& source, BitmapCache::Size& result, bool smooth, c
     const BitmapCache::Size base_source = source;
     const BitmapCache::Size base_result = result;
     uint64_t best = std::numeric_limits<uint64_t>::max();
-    bool found = false;
     for (int32_t i = m_source; i < m_result; ++i)
     {
         const BitmapCache::Size candidate_source = scaled_candidate(i, m_source, base_source);
@@ -85,9 +84,8 @@ void search(BitmapCache::Size& source, BitmapCache::Size& result, bool smooth, c
         {
             const BitmapCache::Size candidate_result = scaled_candidate(j, m_result, base_result);
             const uint64_t score = cost(candidate_source, candidate_result);
-            if (!found || score < best)
+            if (score < best)
             {
-                found = true;
                 best = score;
                 source = candidate_source;
                 result = candidate_result;

@@ -345,6 +345,11 @@ void SmudgeComponent<ClampsColours>::set_up_caches(bool reverse, bool cache_sour
         InputCacheBase::source_cache_settings(m_cache_settings, settings.antialiasing_off);
     InputCacheSettings result_settings = input_settings;
     result_settings.resolution = 1.0;
+    const double resolution = input_settings.resolution;
+    const double input_scale_x = std::max(std::round(resolution * region_width), 1.0) / region_width;
+    const double input_scale_y = std::max(std::round(resolution * region_height), 1.0) / region_height;
+    const double result_scale_x = std::max(region_width, 1) / static_cast<double>(region_width);
+    const double result_scale_y = std::max(region_height, 1) / static_cast<double>(region_height);
 
     m_edge_tolerance = 1e-10 * size;
     const double radius_amplitude = max_trail * size;
@@ -353,19 +358,6 @@ void SmudgeComponent<ClampsColours>::set_up_caches(bool reverse, bool cache_sour
     if (m_engine->is_bypassed())
         return;
 
-    Zelk::DeferredException deferred;
-    destroy_caches(deferred);
-    deferred.raise_if_any();
-    // An empty output has nothing to smear: no caches, and samples pass Source through.
-    if (region_width <= 0 || region_height <= 0 || width <= 0 || height <= 0)
-    {
-        m_engine->reset();
-        return;
-    }
-    const double resolution = input_settings.resolution;
-    const double input_scale_x = std::max(std::round(resolution * region_width), 1.0) / region_width;
-    const double input_scale_y = std::max(std::round(resolution * region_height), 1.0) / region_height;
-
     const SmudgeCellSizes cells = choose_smudge_cell_sizes(width, height, trail, settings.seamless, needs_derivative());
     BitmapCache::Size wrap{};
     if (settings.seamless)
@@ -373,6 +365,9 @@ void SmudgeComponent<ClampsColours>::set_up_caches(bool reverse, bool cache_sour
     const BitmapCache::Size result_wrap =
         m_engine->get_orientation() == Engine::ORIENTATION_ROWS ? wrap : BitmapCache::Size{};
     const BitmapCache::Size input_wrap = supersampled ? BitmapCache::Size{2 * wrap.width, 2 * wrap.height} : wrap;
+    Zelk::DeferredException deferred;
+    destroy_caches(deferred);
+    deferred.raise_if_any();
     const bool high_precision = needs_high_precision();
 
     try
@@ -392,9 +387,10 @@ void SmudgeComponent<ClampsColours>::set_up_caches(bool reverse, bool cache_sour
                 new MaskBitmapCache(storage, &Engine::fill_radius_cell, engine, 4, cells.input, input_wrap, false);
             m_engine->set_radius_cache(m_radius_cache);
         }
-        m_result_cache = new ColorBitmapCache(
-            storage, &Engine::fill_output_cell, engine, InputCacheBase::to_rendering_options(result_settings), 1.0, 1.0,
-            high_precision, cells.result, result_wrap, false, ColorBitmapCache::SAMPLING_NEAREST);
+        m_result_cache =
+            new ColorBitmapCache(storage, &Engine::fill_output_cell, engine,
+                                 InputCacheBase::to_rendering_options(result_settings), result_scale_x, result_scale_y,
+                                 high_precision, cells.result, result_wrap, false, ColorBitmapCache::SAMPLING_NEAREST);
         m_rotation_sine = size * m_engine->get_sine();
         m_rotation_cosine = size * m_engine->get_cosine();
     }
