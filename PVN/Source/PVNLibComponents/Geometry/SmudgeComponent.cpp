@@ -63,8 +63,9 @@ SmudgeComponent<ClampsColours>::SmudgeComponent(ComponentManager* manager, const
         m_density = ValueInput(input(L"Density"));
         m_engine = std::make_unique<Engine>();
         input(L"Source").set_perks(POINT_PERK_FORWARDS_KEYS | POINT_PERK_OWN_KEY);
+        input(L"Trail").set_perks(POINT_PERK_OWN_KEY);
         const Serialization::DataItem* defaults = params.get_defaults();
-        m_trail.apply_default(defaults, 0.7, 2);
+        m_trail.apply_default(defaults, 0.7);
         m_max_trail.apply_default(defaults, 0.3);
         m_density.apply_default(defaults, 0.14);
         input(L"Angle").apply_default_real_value(defaults, 210.0);
