@@ -11,6 +11,9 @@
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Strings.h"
 
+#include <cstdint>
+#include <type_traits>
+
 namespace PVNLib
 {
 
@@ -47,12 +50,12 @@ public:
             {
                 m_reversed = false;
                 m_horizontal = true;
-                m_repeat_count = 1;
+                m_repeat = 1;
             }
             if constexpr (MAPPED_MIRROR)
                 m_mirror = BoolInput(this->input(L"Mirror"));
             else
-                m_mirror_flag = false;
+                m_mirror = false;
             m_profile_point = &this->input(L"Profile");
             m_color2.apply_default(defaults, {1.0, 1.0, 1.0, 1.0});
             m_color2.point->set_perks(POINT_PERK_FORWARDS_KEYS);
@@ -73,7 +76,7 @@ public:
                 ConnectionPoint& rotate = this->input(L"Rotate");
                 add_rotate_items(rotate);
                 rotate.apply_default_unsigned_value(defaults, 0);
-                this->input(L"Repeat").apply_default_unsigned_value(defaults, m_repeat_count);
+                this->input(L"Repeat").apply_default_unsigned_value(defaults, m_repeat);
             }
             // After the point's built-in "Linear" (index 0); "Smooth" is selected.
             for (const wchar_t* preset : {L"Smooth", L"Reflected Linear", L"Reflected Smooth"})
@@ -145,10 +148,10 @@ public:
                 throw_unexpected_rotate(rotate, class_name(), this->get_name());
             m_reversed = rotate == 2 || rotate == 3;
             m_horizontal = rotate % 2 == 0;
-            m_repeat_count = this->input(L"Repeat").get_unsigned_value();
+            m_repeat = this->input(L"Repeat").get_unsigned_value();
         }
         if constexpr (!MAPPED_MIRROR)
-            m_mirror_flag = this->input(L"Mirror").get_bool_value();
+            m_mirror = this->input(L"Mirror").get_bool_value();
     }
 
     void compute_sample(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
@@ -168,10 +171,12 @@ private:
     void gradient_at(SampleRecord& record, SamplingContext& context, const MetadataStack* states, uint64_t key,
                      const ReadOffset& read_offset, const ReadColour& read_colour)
     {
-        uint32_t repeat = m_repeat_count;
+        uint32_t repeat = 0;
         bool horizontal = m_horizontal;
         bool reversed = m_reversed;
-        if constexpr (MAPPED_LISTS)
+        if constexpr (!MAPPED_LISTS)
+            repeat = m_repeat;
+        else
         {
             repeat = m_repeat.sample(record, context, states, key);
             const uint32_t rotate = m_rotate.sample(record, context, states, key);
@@ -180,15 +185,23 @@ private:
             horizontal = (rotate & 1u) == 0;
             reversed = rotate >= 2;
         }
-        const bool mirror = MAPPED_MIRROR ? m_mirror.sample(record, context, states, key) : m_mirror_flag;
+        bool mirror = false;
+        if constexpr (MAPPED_MIRROR)
+            mirror = m_mirror.sample(record, context, states, key);
+        else
+            mirror = m_mirror;
         const double offset = read_offset();
         double p = repetition_phase(static_cast<double>(repeat) * ((horizontal ? record.x : record.y) - offset));
-        if (reversed)
-            p = 1.0 - p;
         double high[4];
         read_colour(m_color2, high);
         double low[4];
         read_colour(m_color1, low);
+        record.red = low[0];
+        record.green = low[1];
+        record.blue = low[2];
+        record.alpha = low[3];
+        if (reversed)
+            p = 1.0 - p;
         if (p < 0.5)
         {
             this->merge_choice(record, 1);
@@ -220,16 +233,15 @@ private:
     ColorInput m_color2;
     ColorInput m_color1;
     ValueInput m_offset;
-    // The current generation's lists, which maps may drive.
+    // The current generation's rotation list, which maps may drive.
     IntegerInput m_rotate;
-    IntegerInput m_repeat;
-    // Generations 1 to 3: the rotation and the count, read once per pass.
+    // Generations 1 to 3: the rotation, read once per pass.
     bool m_reversed = false;
     bool m_horizontal = true;
-    uint32_t m_repeat_count = 1;
+    // The repeat count: an input maps may drive in the current generation, read once per pass before it.
+    std::conditional_t<MAPPED_LISTS, IntegerInput, uint32_t> m_repeat{};
     // Mirror: an input a map may drive from the third generation on, a flag read once per pass before it.
-    BoolInput m_mirror;
-    bool m_mirror_flag = false;
+    std::conditional_t<MAPPED_MIRROR, BoolInput, bool> m_mirror{};
     ConnectionPoint* m_profile_point = nullptr;
     // The profile taken from the point in initialize, or none (the phase itself is the weight).
     Curve* m_profile_curve = nullptr;
