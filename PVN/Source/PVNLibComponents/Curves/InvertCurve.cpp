@@ -28,14 +28,17 @@ public:
         CurveEngine::initialize(renderer, flow_values);
         if (!is_changed() || is_incomplete())
             return;
-        m_source.take();
-        m_invert.update();
+        m_source.update();
+        if (m_generation == 1)
+            m_invert.constant = input(L"Invert").get_bool_value();
+        else
+            m_invert.update();
     }
 
     void compute_sample(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
                         uint64_t key) override
     {
-        if (is_incomplete() || m_source.curve == nullptr)
+        if (is_incomplete())
         {
             record.value = 0.0;
             return;
@@ -48,7 +51,7 @@ public:
 
 protected:
     InvertCurveEngine(ComponentManager* manager, const ComponentCreateParams& params, int generation)
-        : CurveEngine(manager, params, describe(generation))
+        : CurveEngine(manager, params, describe(generation)), m_generation(generation)
     {
         construct([&] {
             m_source = CurveInput(input(L"Source"));
@@ -60,6 +63,7 @@ protected:
 private:
     CurveInput m_source;
     BoolInput m_invert;
+    int m_generation;
 };
 
 using InvertCurve = ComponentGeneration<InvertCurveEngine, 1>;

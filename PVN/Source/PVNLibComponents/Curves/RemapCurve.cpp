@@ -25,8 +25,8 @@ public:
         CurveEngine::initialize(renderer, flow_values);
         if (!is_changed() || is_incomplete())
             return;
-        m_source.take();
-        m_remap.take();
+        m_source.update();
+        m_remap.update();
     }
 
     void compute_sample(SampleRecord& record, SamplingContext& context, const MetadataStack* states,

@@ -36,8 +36,8 @@ public:
             return;
         // The weight is taken whatever feeds it: unconnected, it is the chosen preset.
         m_weight.take();
-        m_a.take();
-        m_b.take();
+        m_a.update();
+        m_b.update();
     }
 
     void compute_sample(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
