@@ -48,8 +48,10 @@ public:
         m_maximum.update();
         m_minimum.update();
         m_width.update();
-        m_invert.update();
-        m_steepness = steepness(m_width.constant);
+        if (m_generation == 1)
+            m_invert.constant = input(L"Invert").get_bool_value();
+        else
+            m_invert.update();
     }
 
     void compute_sample(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
@@ -59,8 +61,7 @@ public:
         double hi = m_maximum.sample(record, context, states, key, false);
         double lo = m_minimum.sample(record, context, states, key, false);
         Curves::order_pair(record, get_checksum_salt(), lo, hi);
-        const double k =
-            m_width.map == nullptr ? m_steepness : steepness(m_width.sample(record, context, states, key, false));
+        const double k = steepness(m_width.sample(record, context, states, key, false));
         const double f = (record.t - 0.5) * k;
         double y = Zelk::Math::pow(2.718281828459045, -(f * f) * 2.0);
         if (invert)
@@ -70,7 +71,7 @@ public:
 
 protected:
     GaussianCurveEngine(ComponentManager* manager, const ComponentCreateParams& params, int generation)
-        : CurveEngine(manager, params, describe(generation))
+        : CurveEngine(manager, params, describe(generation)), m_generation(generation)
     {
         construct([&] {
             m_width = ValueInput(input(L"Width"));
@@ -90,8 +91,7 @@ private:
     ValueInput m_maximum;
     ValueInput m_minimum;
     BoolInput m_invert;
-    // The steepness of the constant Width, worked out once per pass.
-    double m_steepness = 0.0;
+    int m_generation;
 };
 
 using GaussianCurve = ComponentGeneration<GaussianCurveEngine, 1>;
