@@ -12,11 +12,10 @@ public:
         construct([&] {
             m_source = CurveInput(input(L"Source"));
             m_phase = ValueInput(input(L"Phase"));
-            m_phase_max_point = &input(L"PhaseMax");
             const Serialization::DataItem* defaults = params.get_defaults();
             m_phase.point->set_real_ui_range(-1.0, 1.0);
             m_phase.apply_default(defaults, 0.75);
-            m_phase_max_point->apply_default_real_value(defaults, m_scale);
+            input(L"PhaseMax").apply_default_real_value(defaults, m_scale);
         });
     }
     ~PhaseCurve() override { prepare_destruction(); }
@@ -45,7 +44,7 @@ public:
             return;
         m_source.update();
         m_phase.update();
-        m_scale = m_phase_max_point->get_real_value() * 100.0;
+        m_scale = input(L"PhaseMax").get_real_value() * 100.0;
     }
 
     void compute_sample(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
@@ -64,7 +63,6 @@ public:
 private:
     CurveInput m_source;
     ValueInput m_phase;
-    ConnectionPoint* m_phase_max_point = nullptr;
     // PhaseMax x 100: the largest shift.
     double m_scale = 0.01;
 };
