@@ -159,9 +159,9 @@ protected:
             m_maximum = ValueInput(input(L"Maximum"));
             m_minimum = ValueInput(input(L"Minimum"));
             m_offset = ValueInput(input(L"Offset"));
-            m_source = CurveInput(input(L"Source"));
             if (generation != 1)
                 m_wrap.emplace(input(L"Wrap"));
+            m_source = CurveInput(input(L"Source"));
             const Serialization::DataItem* defaults = params.get_defaults();
             m_amplify.apply_default(defaults, 0.0);
             m_maximum.apply_default(defaults, 1.0);

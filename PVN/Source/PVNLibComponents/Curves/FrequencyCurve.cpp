@@ -15,12 +15,10 @@ public:
         construct([&] {
             m_frequency = ValueInput(input(L"Frequency"));
             m_source = CurveInput(input(L"Source"));
-            m_minimum_point = &input(L"Minimum");
-            m_maximum_point = &input(L"Maximum");
             const Serialization::DataItem* defaults = params.get_defaults();
             m_frequency.apply_default(defaults, 0.5);
-            m_minimum_point->apply_default_real_value(defaults, 0.01);
-            m_maximum_point->apply_default_real_value(defaults, 0.1);
+            input(L"Minimum").apply_default_real_value(defaults, 0.01);
+            input(L"Maximum").apply_default_real_value(defaults, 0.1);
         });
     }
     ~FrequencyCurve() override { prepare_destruction(); }
@@ -51,8 +49,8 @@ public:
             return;
         m_frequency.update();
         m_source.update();
-        m_factor_minimum = m_minimum_point->get_real_value() * 100.0;
-        m_factor_maximum = m_maximum_point->get_real_value() * 100.0;
+        m_factor_minimum = input(L"Minimum").get_real_value() * 100.0;
+        m_factor_maximum = input(L"Maximum").get_real_value() * 100.0;
         if (m_factor_maximum < m_factor_minimum)
             std::swap(m_factor_minimum, m_factor_maximum);
     }
@@ -73,8 +71,6 @@ public:
 
 private:
     ValueInput m_frequency;
-    ConnectionPoint* m_minimum_point = nullptr;
-    ConnectionPoint* m_maximum_point = nullptr;
     double m_factor_maximum = 0.1;
     double m_factor_minimum = 0.01;
     CurveInput m_source;
