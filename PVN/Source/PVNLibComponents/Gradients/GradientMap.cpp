@@ -38,13 +38,45 @@ double cell_shape(uint32_t function, double u, double w)
     }
 }
 
+// The members of a generation, in their order: the first keeps the shape index read per pass (-1 until the
+// first pass) ahead of the four value inputs, the second its shape list, which a map may drive, after them.
+template <bool Mapped>
+struct GradientMapMembers;
+
+template <>
+struct GradientMapMembers<false>
+{
+    int32_t m_function = -1;
+    ValueInput m_amplitude;
+    ValueInput m_frequency;
+    ValueInput m_phase_h;
+    ValueInput m_phase_v;
+};
+
+template <>
+struct GradientMapMembers<true>
+{
+    ValueInput m_amplitude;
+    ValueInput m_frequency;
+    ValueInput m_phase_h;
+    ValueInput m_phase_v;
+    IntegerInput m_function;
+};
+
 } // namespace
 
 template <int Generation>
-class GradientMapGeneration final : public MapFrame<GradientMapGeneration<Generation>>
+class GradientMapGeneration final : public MapFrame<GradientMapGeneration<Generation>>,
+                                    private GradientMapMembers<(Generation >= 2)>
 {
     using Frame = MapFrame<GradientMapGeneration<Generation>>;
     static constexpr bool MAPPED = Generation >= 2;
+    using Members = GradientMapMembers<MAPPED>;
+    using Members::m_amplitude;
+    using Members::m_frequency;
+    using Members::m_function;
+    using Members::m_phase_h;
+    using Members::m_phase_v;
 
 public:
     GradientMapGeneration(ComponentManager* manager, const ComponentCreateParams& params) : Frame(manager, params)
@@ -137,23 +169,6 @@ public:
         record.green = value;
         record.blue = value;
         record.alpha = 1.0;
-    }
-
-private:
-    ValueInput m_amplitude;
-    ValueInput m_frequency;
-    ValueInput m_phase_h;
-    ValueInput m_phase_v;
-    // The second generation's shape list, which a map may drive; the first generation's shape index read per
-    // pass (-1 until the first pass).
-    std::conditional_t<MAPPED, IntegerInput, int32_t> m_function{initial_function()};
-
-    static auto initial_function()
-    {
-        if constexpr (MAPPED)
-            return IntegerInput();
-        else
-            return int32_t{-1};
     }
 };
 
