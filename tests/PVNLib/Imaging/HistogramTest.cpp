@@ -12,6 +12,8 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 using namespace PVNLib;
@@ -443,3 +445,97 @@ TEST(ImageBlockTest, ReadsAndStoresEveryFormat)
 }
 
 } // namespace
+
+namespace
+{
+
+// The dither written out step by step, one generator step at a time: the reference the fast generator jumps and
+// the packed lanes must agree with to the last bit.
+template <class Value>
+Value reference_dither(Value value, int x, int y, int channel, double amplitude, bool clamp)
+{
+    const int tile_y = static_cast<int>(std::floor(y / 16.0));
+    const int r = y - 16 * tile_y;
+    const int tile_x = 16 * static_cast<int>(std::floor(x / 16.0));
+    std::uint32_t s =
+        (915488749u * static_cast<std::uint32_t>(16 * tile_y)) ^ (702395077u * static_cast<std::uint32_t>(tile_x));
+    const auto step = [&s] { s = s * 1103515245u + 12345u; };
+    // The tile's seed advanced to the pixel (eight steps a pixel), then to the channel's two draws.
+    for (int k = 0; k < 8 * (16 * r + x - tile_x) + 2 * channel; ++k)
+        step();
+    step();
+    const std::uint32_t a = s;
+    step();
+    const std::uint32_t b = s;
+    const std::uint32_t n = ((a >> 1) & 0x7FFF8000u) | (b >> 16);
+    double v = static_cast<double>(value) + (n / 2147483647.0 - 0.5) * amplitude;
+    if (clamp)
+        v = v > 1 ? 1.0 : (v > 0 ? v : 0.0);
+    return static_cast<Value>(v);
+}
+
+template <class BitmapType>
+void expect_reference_dither(int origin_x, int origin_y, int channel_format)
+{
+    using Value = typename BitmapType::pixel_type::channel_type;
+    constexpr bool double_rows = std::is_same_v<Value, double>;
+    const double epsilon = double_rows ? std::ldexp(1.0, -52) : std::ldexp(1.0, -23);
+    const double steps[] = {1.0 / 255,           1.0 / 32768, 1.0 / 65535, std::ldexp(1.0, -10), std::ldexp(1.0, -23),
+                            std::ldexp(1.0, -52)};
+    const bool dithered = !(channel_format == 4 && !double_rows) && !(channel_format == 5 && double_rows);
+    BitmapType bitmap(40, 3);
+    for (int j = 0; j < 3; ++j)
+        for (int i = 0; i < 40; ++i)
+            for (int k = 0; k < 4; ++k)
+                bitmap.get_row(j)[i].channels[k] = static_cast<Value>((i * 4 + k + j) % 9 / 8.0);
+    const BitmapType original(bitmap);
+    dither(bitmap, origin_x, origin_y, channel_format);
+    for (int j = 0; j < 3; ++j)
+        for (int i = 0; i < 40; ++i)
+            for (int k = 0; k < 4; ++k)
+            {
+                const Value before = original.get_row(j)[i].channels[k];
+                const Value expected = dithered ? reference_dither(before, origin_x + i, origin_y + j, k,
+                                                                   steps[channel_format] - epsilon, channel_format <= 2)
+                                                : before;
+                ASSERT_EQ(bitmap.get_row(j)[i].channels[k], expected)
+                    << "format " << channel_format << " origin " << origin_x << ";" << origin_y << " pixel " << i << ";"
+                    << j << " channel " << k;
+            }
+}
+
+} // namespace
+
+TEST(OutputConversionTest, DitherFollowsTheGeneratorStepByStep)
+{
+    // Origins on and off tile boundaries, negative ones included, for every destination format and precision.
+    for (const auto& [x, y] : {std::pair{0, 0}, std::pair{20, 5}, std::pair{-21, -17}, std::pair{13, 31}})
+        for (int format = 0; format <= 5; ++format)
+        {
+            expect_reference_dither<G::BitmapRGBA_F64>(x, y, format);
+            expect_reference_dither<G::BitmapRGBA_F32>(x, y, format);
+        }
+}
+
+TEST(OutputConversionTest, RowsOfOtherFormatsIntoRealBitmaps)
+{
+    const std::uint8_t bgr[] = {10, 20, 30};
+    G::BitmapRGBA_F64 reals(1, 1);
+    reals.fetch_scanline(bgr, G::PixelFormat::BGR_U8, 0, false);
+    EXPECT_EQ(reals.get_row(0)[0].channels[0], 30 / 255.0);
+    EXPECT_EQ(reals.get_row(0)[0].channels[1], 20 / 255.0);
+    EXPECT_EQ(reals.get_row(0)[0].channels[2], 10 / 255.0);
+    EXPECT_EQ(reals.get_row(0)[0].channels[3], 1.0);
+    G::BitmapRGBA_F32 floats(1, 1);
+    floats.fetch_scanline(bgr, G::PixelFormat::BGR_U8, 0, false);
+    EXPECT_EQ(floats.get_row(0)[0].channels[0], 30 * (1.0f / 255.0f)); // a single-precision product
+    // Grey: computed in double, then narrowed.
+    const std::uint16_t grey[] = {32768};
+    reals.fetch_scanline(grey, 10, 0, false);
+    EXPECT_EQ(reals.get_row(0)[0].channels[0], 1.0);
+    EXPECT_EQ(reals.get_row(0)[0].channels[2], 1.0);
+    EXPECT_EQ(reals.get_row(0)[0].channels[3], 1.0);
+    const std::uint16_t grey_full[] = {1000};
+    floats.fetch_scanline(grey_full, 14, 0, false);
+    EXPECT_EQ(floats.get_row(0)[0].channels[1], static_cast<float>(1000 * (1.0 / 65535)));
+}
