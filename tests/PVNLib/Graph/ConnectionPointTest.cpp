@@ -590,3 +590,53 @@ TEST(ControlComponentTest, ControlsAndDrivenPointsRoundTripThroughItems)
     }
     EXPECT_EQ(first, second);
 }
+
+// Every angle computed from a control is wrapped into [0, 360] with 360 kept; a checkbox's angles are taken as
+// stored, whatever the offset.
+TEST(ConnectionPointTest, AnglesFromControlsWrapButCheckboxAnglesDoNot)
+{
+    ConnectFixture fixture;
+    ConnectTarget& target = fixture.target();
+    ConnectionPoint& direction = target.point(L"Direction");
+    const auto set_remapper = [&](const wchar_t* name, double value) {
+        Property property = direction.get_property(name, PROPERTY_INTERFACE_ORDINARY);
+        if (std::wstring(name) == L"RemapperMultiplier")
+            property.set_value(value);
+        else
+            property.set_angle(value);
+        direction.set_property(property);
+    };
+
+    auto& angle = fixture.control<AngleControlComponent>(L"AngleControl", L"angle");
+    direction.connect(&angle);
+    angle.set_use_remapping(true);
+    set_remapper(L"RemapperOffset", 90.0);
+    angle.set_real(300.0);
+    EXPECT_NEAR(direction.get_real_value(), 30.0, 1e-12); // wrapped through the quotient's fraction
+    angle.set_real(270.0);
+    EXPECT_EQ(direction.get_real_value(), 360.0);
+
+    auto& slider = fixture.control<SliderControlComponent>(L"SliderControl", L"slider");
+    direction.connect(&slider);
+    slider.set_real(0.25);
+    EXPECT_DOUBLE_EQ(direction.get_real_value(), 90.0);
+    slider.set_use_remapping(true);
+    set_remapper(L"RemapperMinimum", 10.0);
+    set_remapper(L"RemapperMaximum", 20.0);
+    set_remapper(L"RemapperOffset", 0.0);
+    EXPECT_DOUBLE_EQ(direction.get_real_value(), 12.5);
+
+    auto& value = fixture.control<ValueControlComponent>(L"ValueControl", L"value");
+    direction.connect(&value);
+    value.set_value(0.5);
+    EXPECT_EQ(direction.get_real_value(), 180.0);
+    value.set_value(1.5);
+    EXPECT_EQ(direction.get_real_value(), 180.0); // 540 wrapped
+
+    auto& checkbox = fixture.control<CheckboxControlComponent>(L"CheckboxControl", L"check");
+    direction.connect(&checkbox);
+    checkbox.set_use_remapping(true);
+    set_remapper(L"RemapperChecked", 350.0);
+    checkbox.set_bool(true);
+    EXPECT_EQ(direction.get_real_value(), 350.0);
+}
