@@ -12,6 +12,7 @@
 #include <cmath>
 #include <functional>
 #include <numeric>
+#include <utility>
 #include <vector>
 
 using namespace PVNLib;
@@ -314,3 +315,58 @@ TEST(EnvironmentIntegratorTest, ConvolvesMaps)
 }
 
 } // namespace
+
+namespace
+{
+
+// The lobe integral written out over every source pixel: directions with the sine weight folded in, every pixel
+// whose dot product with the target direction reaches the threshold weighted by its n-th power, normalised by
+// the weights' sum.
+double brute_force_lobe(const G::BitmapRGB_F32& source, int w, int h, unsigned n, int r, int c)
+{
+    const auto direction = [&](int j, int k, double out[3]) {
+        const double theta = (j + 0.5) * M_PI / h;
+        const double s = std::pow(std::sin(theta), 1.0 / n);
+        const double phi = (k + 0.5) * 2 * M_PI / w;
+        out[0] = -std::sin(theta) * std::cos(phi) * s;
+        out[1] = -std::cos(theta) * s;
+        out[2] = std::sin(theta) * std::sin(phi) * s;
+    };
+    const double threshold = std::pow(std::cos(std::min(M_PI / h, 2 * M_PI / w)) * 1e-6 / n, 1.0 / n);
+    double d[3];
+    direction(r, c, d);
+    double sum = 0, weights = 0;
+    for (int i = 0; i < h; ++i)
+        for (int j = 0; j < w; ++j)
+        {
+            double e[3];
+            direction(i, j, e);
+            const double l = e[0] * d[0] + e[1] * d[1] + e[2] * d[2];
+            if (l < threshold)
+                continue;
+            const double weight = std::pow(l, static_cast<double>(n));
+            weights += weight;
+            sum += weight * source.get_row(i)[j].channels[0];
+        }
+    return sum / weights;
+}
+
+} // namespace
+
+TEST(EnvironmentIntegratorTest, RunsGiveTheLobeOverEverySourcePixel)
+{
+    const int w = 24, h = 12;
+    G::BitmapRGB_F32 source(w, h), target(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            for (float& c : source.get_row(y)[x].channels)
+                c = static_cast<float>(std::sin(x * 0.7) + y * 0.25 + 2.0);
+    for (unsigned exponent : {1u, 6u, 40u, 630u})
+    {
+        EnvironmentIntegrator integrator(w, h, exponent, false);
+        integrator.integrate(target, source, 0, 0, w, h);
+        for (const auto& [r, c] : {std::pair{0, 0}, std::pair{0, 23}, std::pair{5, 7}, std::pair{11, 19}})
+            EXPECT_NEAR(target.get_row(r)[c].channels[0], brute_force_lobe(source, w, h, exponent, r, c), 1e-4)
+                << "exponent " << exponent << " pixel " << r << ";" << c;
+    }
+}

@@ -14,7 +14,7 @@ using Zelk::Strings::format;
 
 EnvironmentIntegrator::EnvironmentIntegrator(std::int32_t width, std::int32_t height, std::uint32_t exponent,
                                              bool prepare_all_rows)
-    : m_width(width), m_height(height), m_exponent(exponent)
+    : m_size{width, height}, m_exponent(exponent)
 {
     if (std::min(width, height) < 2)
         throw Zelk::ArgumentError(format(L"Invalid dimensions %ix%i.", width, height));
@@ -65,14 +65,14 @@ double EnvironmentIntegrator::prepare_row(std::int32_t row, Zelk::Threading::Exe
         return info.factor;
     const double* e = direction(row, 0);
     double sum = 0;
-    for (std::int32_t i = 0; i < m_height; ++i)
+    for (std::int32_t i = 0; i < m_size.height; ++i)
     {
         if (context != nullptr)
             context->check_aborted();
         Run runs[2];
         int run_count = 0;
         bool open = false;
-        for (std::int32_t j = 0; j < m_width; ++j)
+        for (std::int32_t j = 0; j < m_size.width; ++j)
         {
             const double* d = direction(i, j);
             const double l = d[0] * e[0] + d[1] * e[1] + d[2] * e[2];
@@ -91,8 +91,8 @@ double EnvironmentIntegrator::prepare_row(std::int32_t row, Zelk::Threading::Exe
             }
         }
         if (open)
-            runs[run_count++].end = m_width;
-        Run* stored = &m_runs[(static_cast<std::size_t>(row) * m_height + i) * 2];
+            runs[run_count++].end = m_size.width;
+        Run* stored = &m_runs[(static_cast<std::size_t>(row) * m_size.height + i) * 2];
         stored[0] = runs[0];
         stored[1] = runs[1];
     }
@@ -106,15 +106,15 @@ void EnvironmentIntegrator::integrate(Zelk::Graphics::BitmapRGB_F32& target,
                                       std::int32_t right, std::int32_t bottom,
                                       Zelk::Threading::ExecutionContext* context)
 {
-    if (target.get_width() != m_width || target.get_height() != m_height)
+    if (target.get_width() != m_size.width || target.get_height() != m_size.height)
         throw Zelk::ArgumentError(format(L"Target image size %ix%i does not match integrator size %ix%i.",
-                                         target.get_width(), target.get_height(), m_width, m_height));
-    if (source.get_width() != m_width || source.get_height() != m_height)
+                                         target.get_width(), target.get_height(), m_size.width, m_size.height));
+    if (source.get_width() != m_size.width || source.get_height() != m_size.height)
         throw Zelk::ArgumentError(format(L"Source image size %ix%i does not match integrator size %ix%i.",
-                                         source.get_width(), source.get_height(), m_width, m_height));
-    if (left < 0 || top < 0 || right > m_width || bottom > m_height)
+                                         source.get_width(), source.get_height(), m_size.width, m_size.height));
+    if (left < 0 || top < 0 || right > m_size.width || bottom > m_size.height)
         throw Zelk::ArgumentError(format(L"Invalid rectangle (%i;%i %i;%i) for integrator with size %ix%i.", left, top,
-                                         right, bottom, m_width, m_height));
+                                         right, bottom, m_size.width, m_size.height));
     for (std::int32_t r = top; r < bottom; ++r)
     {
         const double f = prepare_row(r, context);
@@ -124,29 +124,29 @@ void EnvironmentIntegrator::integrate(Zelk::Graphics::BitmapRGB_F32& target,
                 context->check_aborted();
             const double* d = direction(r, c);
             double sum[3] = {0, 0, 0};
-            for (std::int32_t i = 0; i < m_height; ++i)
+            for (std::int32_t i = 0; i < m_size.height; ++i)
             {
-                const Run* runs = &m_runs[(static_cast<std::size_t>(r) * m_height + i) * 2];
+                const Run* runs = &m_runs[(static_cast<std::size_t>(r) * m_size.height + i) * 2];
                 if (runs[0].start == runs[0].end)
                     continue;
                 Run intervals[4];
                 int count = 0;
-                if (runs[0].start == 0 && runs[0].end == m_width)
-                    intervals[count++] = {0, m_width};
+                if (runs[0].start == 0 && runs[0].end == m_size.width)
+                    intervals[count++] = {0, m_size.width};
                 else
                     for (int k = 0; k < 2; ++k)
                     {
                         const Run& run = runs[k];
                         if (run.start == run.end)
                             continue;
-                        if (run.end + c <= m_width)
+                        if (run.end + c <= m_size.width)
                             intervals[count++] = {run.start + c, run.end + c};
-                        else if (run.start + c > m_width)
-                            intervals[count++] = {run.start + c - m_width, run.end + c - m_width};
+                        else if (run.start + c > m_size.width)
+                            intervals[count++] = {run.start + c - m_size.width, run.end + c - m_size.width};
                         else
                         {
-                            intervals[count++] = {0, run.end + c - m_width};
-                            intervals[count++] = {run.start + c, m_width};
+                            intervals[count++] = {0, run.end + c - m_size.width};
+                            intervals[count++] = {run.start + c, m_size.width};
                         }
                     }
                 const auto* row = source.get_row(i);

@@ -43,12 +43,17 @@ private:
 
     const double* direction(std::int32_t row, std::int32_t column) const
     {
-        return &m_directions[(static_cast<std::size_t>(row) * m_width + column) * 3];
+        return &m_directions[(static_cast<std::size_t>(row) * m_size.width + column) * 3];
     }
     double power(double value) const;
 
-    std::int32_t m_width;
-    std::int32_t m_height;
+    struct Size
+    {
+        std::int32_t width;
+        std::int32_t height;
+    };
+
+    Size m_size;
     std::uint32_t m_exponent;
     double m_threshold;
     std::vector<double> m_directions;
