@@ -258,8 +258,9 @@ TEST(EnvironmentDataTest, ScrambledDataChecksEveryByte)
     EXPECT_NO_THROW(EnvironmentStorage::scramble_environment_data(bytes.data(), bytes.size(), 1, header, &context));
 }
 
-// The data header of a scrambled block: the check word (the plain data's CRC-32 XOR the seed's upper word) least
-// significant byte first, then the 64-bit seed most significant byte first.
+// The data header of a scrambled block: the check word (the plain data's CRC-32 XOR the header's word at byte 8)
+// least significant byte first, then the 64-bit seed most significant byte first. A header of the earlier layout,
+// whose check word mixed in the seed's upper word, is still read.
 TEST(EnvironmentDataTest, HeaderHoldsTheCheckWordThenTheSeedMostSignificantByteFirst)
 {
     std::vector<std::uint8_t> data(21);
@@ -269,10 +270,20 @@ TEST(EnvironmentDataTest, HeaderHoldsTheCheckWordThenTheSeedMostSignificantByteF
     EnvironmentStorage::scramble_environment_data(data.data(), data.size(), 0x0123456789ABCDEFull, header);
     const std::uint8_t seed_bytes[8] = {0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF};
     EXPECT_TRUE(std::equal(std::begin(seed_bytes), std::end(seed_bytes), header + 4));
-    const std::uint32_t check = crc ^ 0x01234567u;
+    const std::uint32_t check = crc ^ 0xEFCDAB89u; // bytes 8 to 11, least significant first
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(header[i], static_cast<std::uint8_t>(check >> (8 * i))) << i;
+    const std::vector<std::uint8_t> scrambled = data;
     EXPECT_TRUE(EnvironmentStorage::check_environment_data(data.data(), data.size(), header, nullptr));
+
+    const std::uint32_t earlier = crc ^ 0x01234567u;
+    for (int i = 0; i < 4; ++i)
+        header[i] = static_cast<std::uint8_t>(earlier >> (8 * i));
+    data = scrambled;
+    EXPECT_TRUE(EnvironmentStorage::check_environment_data(data.data(), data.size(), header, nullptr));
+    header[0] ^= 1;
+    data = scrambled;
+    EXPECT_FALSE(EnvironmentStorage::check_environment_data(data.data(), data.size(), header, nullptr));
 }
 
 TEST(EnvironmentIntegratorTest, ConvolvesMaps)

@@ -29,10 +29,12 @@ const Serialization::Schema& get_descriptor_schema()
     return schema;
 }
 
-// The data header: the check word (the plain data's checksum XOR the seed's upper word, least significant byte
-// first) at byte 0, then the 64-bit seed, most significant byte first, at bytes 4 to 11.
+// The data header: the check word at byte 0, then the 64-bit seed, most significant byte first, at bytes 4 to 11.
+// The check word is the plain data's checksum XOR the header's word at byte 8; both words are read least
+// significant byte first.
 constexpr std::size_t CHECK_WORD_OFFSET = 0;
 constexpr std::size_t SEED_OFFSET = 4;
+constexpr std::size_t MIX_WORD_OFFSET = 8;
 
 std::uint64_t read_seed(const std::uint8_t header[EnvironmentStorage::DATA_HEADER_SIZE])
 {
@@ -48,9 +50,9 @@ void write_seed(std::uint8_t header[EnvironmentStorage::DATA_HEADER_SIZE], std::
         header[SEED_OFFSET + i] = static_cast<std::uint8_t>(seed >> (56 - 8 * i));
 }
 
-std::uint32_t read_check_word(const std::uint8_t header[EnvironmentStorage::DATA_HEADER_SIZE])
+std::uint32_t read_header_word(const std::uint8_t header[EnvironmentStorage::DATA_HEADER_SIZE], std::size_t offset)
 {
-    const std::uint8_t* bytes = header + CHECK_WORD_OFFSET;
+    const std::uint8_t* bytes = header + offset;
     return static_cast<std::uint32_t>(bytes[0]) | (static_cast<std::uint32_t>(bytes[1]) << 8) |
            (static_cast<std::uint32_t>(bytes[2]) << 16) | (static_cast<std::uint32_t>(bytes[3]) << 24);
 }
@@ -89,7 +91,8 @@ void apply_stream(std::uint8_t* bytes, std::size_t length, std::uint32_t state,
         bytes[i] = static_cast<std::uint8_t>(bytes[i] ^ (Zelk::Math::next_random_int(state) & 0xFF));
 }
 
-// CRC-32 of every byte, in pieces that fit zlib's length type.
+// CRC-32 of every byte, in pieces that fit zlib's length type. The framework's running checksum (Zelk::Adler32)
+// reads every second byte only, so data damaged in an odd byte would pass as intact.
 std::uint32_t checksum(const std::uint8_t* bytes, std::size_t length)
 {
     uLong crc = crc32(0L, Z_NULL, 0);
@@ -275,8 +278,12 @@ bool EnvironmentStorage::check_environment_data(void* data, std::size_t length,
 {
     auto* bytes = static_cast<std::uint8_t*>(data);
     apply_stream(bytes, length, seed_state(header), context);
-    const auto upper = static_cast<std::uint32_t>(read_seed(header) >> 32);
-    return checksum(bytes, length) == (read_check_word(header) ^ upper);
+    const std::uint32_t sum = checksum(bytes, length);
+    const std::uint32_t check = read_header_word(header, CHECK_WORD_OFFSET);
+    if (sum == (check ^ read_header_word(header, MIX_WORD_OFFSET)))
+        return true;
+    // Files written before the check word took the header's word at byte 8 mixed it with the seed's upper word.
+    return sum == (check ^ static_cast<std::uint32_t>(read_seed(header) >> 32));
 }
 
 void EnvironmentStorage::scramble_environment_data(void* data, std::size_t length, std::uint64_t seed,
@@ -285,7 +292,7 @@ void EnvironmentStorage::scramble_environment_data(void* data, std::size_t lengt
 {
     auto* bytes = static_cast<std::uint8_t*>(data);
     write_seed(header, seed);
-    write_check_word(header, checksum(bytes, length) ^ static_cast<std::uint32_t>(seed >> 32));
+    write_check_word(header, checksum(bytes, length) ^ read_header_word(header, MIX_WORD_OFFSET));
     apply_stream(bytes, length, seed_state(header), context);
 }
 
