@@ -31,7 +31,9 @@ bool RenderingSettings::operator==(const RenderingSettings& other) const
 void RenderingSettings::validate() const
 {
     // Each rule is written so that a NaN fails it: a record holding one never equals its own copy, so every
-    // comparison would take it for changed settings.
+    // comparison would take it for changed settings. An infinite size or sampling rate is refused too: a preset
+    // stored from it gets the size factor 0, which reads back as 1 (the size is lost), and the size range's
+    // rounding of an infinite side fails in the integer conversion.
     if (!(std::isfinite(size) && size > 0.0))
         throw Zelk::ArgumentError(Zelk::Strings::format(L"Invalid size %g.", size));
     if (std::min(output_width, output_height) <= 0)
