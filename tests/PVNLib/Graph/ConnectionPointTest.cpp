@@ -208,6 +208,16 @@ TEST(ConnectionPointTest, UnsignedRangeRulesAndRemapperDefaults)
     ConnectTarget& other = fixture.target(L"other");
     auto& zero = dynamic_cast<UnsignedConnectionPoint&>(other.point(L"Zero"));
     EXPECT_EQ(zero.get_default_remapper().m_offset, 0xFFFFFFFFu);
+
+    // The thirds of a range beyond the int range round to whole unsigned numbers, not to the int conversion's
+    // failure value.
+    ConnectTarget& group = fixture.target(L"group");
+    group.get_interface().add_connection_point(
+        ConnectionPointDescriptor(L"Wide", L"Wide", CONNECTION_POINT_UNSIGNED, 0, 1, 0));
+    auto& wide = dynamic_cast<UnsignedConnectionPoint&>(group.point(L"Wide"));
+    wide.set_unsigned_range(0, 4000000000u);
+    EXPECT_EQ(wide.get_default_remapper().m_checked, 2666666667u);
+    EXPECT_EQ(wide.get_default_remapper().m_unchecked, 1333333333u);
 }
 
 TEST(ConnectionPointTest, IntSliderDrivesUnsignedPointThroughStepOffsetAndFlip)

@@ -62,6 +62,8 @@ void UnsignedConnectionPoint::set_unsigned_range(uint32_t minimum, uint32_t maxi
     m_default_remapper.m_maximum = maximum;
     m_default_remapper.m_step = 1;
     m_default_remapper.m_offset = minimum - 1u;
+    // Rounded as the framework rounds (halves to even) but kept unsigned: the int conversion of round_to_int
+    // would turn the thirds of a range beyond 2^31 into its failure value.
     m_default_remapper.m_checked = Remapper::truncate_to_unsigned(Zelk::Math::round(maximum - third));
     m_default_remapper.m_unchecked = Remapper::truncate_to_unsigned(Zelk::Math::round(minimum + third));
     m_default_remapper.m_flip = false;
