@@ -1,5 +1,7 @@
 // A Cancel of a save, raised by the progress report that follows each converted row, stops the save at that
 // row: the writer gets no further row, and the next save of the same result goes through whole.
+#include "support/ExceptionMessage.h"
+
 #include "PVNLib/DataExchange/DataExchange.h"
 #include "PVNLib/Imaging/CacheStorage.h"
 #include "PVNLib/Imaging/RenderingBlock.h"
@@ -97,6 +99,68 @@ TEST(ResultBitmapCancel, ACancelStopsTheSaveAtTheRowWhoseReportRaisesIt)
         exchange.write_result(*cache, &Writer::write, &whole, &Progress::report, &going_on);
         EXPECT_EQ(whole.rows, height);
         EXPECT_EQ(going_on.last_row, height - 1);
+
+        cache.reset();
+        exchange.release();
+    }
+    storage.release();
+}
+
+// Rows of partly rendered result blocks: a finished coarse pass stands for the whole square of its step, an
+// unfinished pass shows the coarser one before it, a block with no rendered pass shows opaque black, and a pass
+// value that has no pass before it is the renderer's error.
+TEST(ResultBitmapRows, PartlyRenderedBlocksShowTheirCoarsePass)
+{
+    CacheStorage storage{16u << 20, std::filesystem::temp_directory_path().wstring()};
+    {
+        const int side = 16;
+        Zelk::SharedObjectRef<ResultBitmapCache> cache(
+            new ResultBitmapCache(&storage, false, false, side, side, side, side));
+        auto& block = *static_cast<RenderingBlock*>(cache->get_data_for_writing(cache->get_cell(0, 0)));
+        auto& pixels = block.get_low_precision_bitmap();
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x)
+                pixels.get_row(y)[x] = {{float(x) / side, float(y) / side, 0.5f, 1.0f}};
+        cache->release_current_cell();
+        DataExchange exchange(&storage, false, 1.0);
+        std::vector<float> row(4 * side);
+        struct Rows
+        {
+            std::vector<float>* row;
+            int y;
+            static void write(void* data, G::BitmapBase& bitmap)
+            {
+                auto* self = static_cast<Rows*>(data);
+                for (int y = 0; y <= self->y; ++y)
+                    bitmap.store_scanline(self->row->data(), G::PixelFormat::RGBA_F32, y, false);
+            }
+        };
+        Rows rows{&row, 11};
+
+        // No pass rendered yet: opaque black.
+        exchange.write_result(*cache, &Rows::write, &rows);
+        EXPECT_EQ(row[4 * 9 + 0], 0.0f);
+        EXPECT_EQ(row[4 * 9 + 3], 1.0f);
+
+        // Pass 4 (step 8) finished: row 11 and column 9 show the pixel at (8, 8).
+        block.initialize_passes(4, 0);
+        block.set_current_pass_complete(true);
+        exchange.write_result(*cache, &Rows::write, &rows);
+        EXPECT_EQ(row[4 * 9 + 0], 8.0f / side);
+        EXPECT_EQ(row[4 * 9 + 1], 8.0f / side);
+        EXPECT_EQ(row[4 * 3 + 0], 0.0f);
+
+        // Pass 3 under way: pass 4 is shown.
+        block.set_current_pass(3);
+        block.set_current_pass_complete(false);
+        exchange.write_result(*cache, &Rows::write, &rows);
+        EXPECT_EQ(row[4 * 9 + 0], 8.0f / side);
+
+        // A pass value with no pass before it.
+        block.set_current_pass(-2);
+        EXPECT_EQ(
+            ParvaneTest::message_of<Zelk::RuntimeError>([&] { exchange.write_result(*cache, &Rows::write, &rows); }),
+            L"Cannot calculate previuos pass value for an invalid rendering pass.");
 
         cache.reset();
         exchange.release();

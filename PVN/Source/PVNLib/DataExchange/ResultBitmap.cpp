@@ -83,13 +83,8 @@ void ResultBitmap::store_block_row(const BitmapType& source, const RenderingBloc
         current = block.get_current_pass();
         current_complete = block.is_current_pass_complete();
     }
-    RenderPass usable = current;
-    if (current != start && !current_complete)
-    {
-        if (current + 1 >= 6)
-            throw Zelk::RuntimeError(L"Cannot calculate previuos pass value for an invalid rendering pass.");
-        usable = current + 1;
-    }
+    // An unfinished pass shows the one before it, the coarser pass.
+    const RenderPass usable = current != start && !current_complete ? get_previous_pass(current) : current;
     auto* target = working.get_row(0);
     if (block.is_complete() || usable < 2)
         std::copy(source.get_row(block_row), source.get_row(block_row) + width, target);
