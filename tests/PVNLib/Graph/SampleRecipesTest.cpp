@@ -80,10 +80,9 @@ TEST(SampleRecipeTest, BitmapIsTakenBeforeTheChannelLayout)
                   SampleRecipe<RenderTarget, SinglePassProcessor, PixelF64, uint32_t> recipe(low_target, broken, 1);
               }).find(L"high precision"),
               std::wstring::npos);
-    EXPECT_NE(message_of([&] {
-                  SampleRecipe<RenderTarget, FirstPassProcessor, PixelF64, uint32_t> recipe(low, broken, 1);
-              }).find(L"high precision"),
-              std::wstring::npos);
+    EXPECT_NE(
+        message_of([&] { FirstPassProcessor<PixelF64, uint32_t> record(1, low, broken); }).find(L"high precision"),
+        std::wstring::npos);
     RenderTarget high_target;
     high_target.add(1, &high);
     EXPECT_EQ(message_of([&] {

@@ -18,9 +18,9 @@ bool run_single_pass(const PassContext& pass, uint32_t& scanline_count)
     const ExportChannelsMask mask = pass.mask;
     const int32_t x0 = pass.x0;
     const int32_t y0 = pass.y0;
-    auto recipe =
-        make_pass_recipe<SinglePassProcessor, Pixel, Element, Sampler>(pass.target, pass.environment.channels, mask);
-    auto& records = recipe->get_records();
+    auto pass_records =
+        make_pass_records<SinglePassProcessor, Pixel, Element, Sampler>(pass.target, pass.environment.channels, mask);
+    const auto records = pass_records.get_records();
     const auto& first = records.front();
     const int32_t width = first.block->get_width();
     const int32_t height = first.block->get_height();
@@ -71,9 +71,9 @@ bool run_first_pass(const PassContext& pass, uint32_t& scanline_count)
     const ExportChannelsMask mask = pass.mask;
     const int32_t x0 = pass.x0;
     const int32_t y0 = pass.y0;
-    auto recipe =
-        make_pass_recipe<FirstPassProcessor, Pixel, Element, Sampler>(pass.target, pass.environment.channels, mask);
-    auto& records = recipe->get_records();
+    auto pass_records =
+        make_pass_records<FirstPassProcessor, Pixel, Element, Sampler>(pass.target, pass.environment.channels, mask);
+    const auto records = pass_records.get_records();
     const auto& first = records.front();
     const int32_t width = first.block->get_width();
     const int32_t height = first.block->get_height();

@@ -22,8 +22,8 @@ bool run_edges_view(Map& map, uint64_t sampling_flags, SamplingContext& context,
                     int32_t y0, RenderTarget& target, uint32_t& scanline_count)
 {
     PassEnvironment environment(map);
-    auto recipe = make_pass_recipe<EdgeProcessor, Pixel, Element, Sampler>(target, environment.channels, mask);
-    auto& records = recipe->get_records();
+    auto pass_records = make_pass_records<EdgeProcessor, Pixel, Element, Sampler>(target, environment.channels, mask);
+    const auto records = pass_records.get_records();
     const int32_t width = records.front().block->get_width();
     const int32_t height = records.front().block->get_height();
     Sampler sampler(map, sampling_flags, context, mask);

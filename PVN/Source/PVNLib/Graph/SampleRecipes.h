@@ -21,6 +21,9 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <optional>
+#include <span>
+#include <utility>
 #include <vector>
 
 namespace PVNLib
@@ -262,20 +265,6 @@ public:
         });
     }
 
-    // A recipe of one record: the one-channel form of a pass.
-    SampleRecipe(RenderingBlock& block, const RenderingSettings::ChannelsSettings& settings, ExportChannelsMask mask)
-    {
-        m_records.reserve(1);
-        m_records.emplace_back(mask, block, settings);
-    }
-
-    SampleRecipe(RenderingBlock& block, const RenderingSettings::ChannelsSettings& settings, ExportChannelsMask mask,
-                 const RenderParams& params, bool edges_only)
-    {
-        m_records.reserve(1);
-        m_records.emplace_back(mask, block, settings, params, edges_only);
-    }
-
     std::vector<Record>& get_records() { return m_records; }
     Record& front() { return m_records.front(); }
     typename std::vector<Record>::iterator begin() { return m_records.begin(); }
@@ -452,17 +441,47 @@ decltype(auto) dispatch_pass_variant(const Map& map, const RenderTarget& target,
                   : function.template operator()<PixelF32, uint32_t, MultiChannelSampler>();
 }
 
-// Builds the recipe of a pass: one record for the mask's block, or one per pair of the target.
+// The records a pass stores its samples through: the recipe of a pass over several channels, or, for a pass over
+// one channel, which builds no recipe and writes that channel's block directly, the one record of that block.
+template <class Recipe>
+class PassRecords : public Zelk::Features::NonCopyable
+{
+public:
+    using Record = typename Recipe::Record;
+
+    explicit PassRecords(std::unique_ptr<Recipe> recipe) : m_recipe(std::move(recipe)) {}
+
+    template <class... Arguments>
+    explicit PassRecords(std::in_place_t, Arguments&&... arguments)
+        : m_single(std::in_place, std::forward<Arguments>(arguments)...)
+    {
+    }
+
+    std::span<Record> get_records()
+    {
+        if (m_recipe)
+            return std::span<Record>(m_recipe->get_records());
+        return std::span<Record>(&*m_single, 1);
+    }
+
+private:
+    std::unique_ptr<Recipe> m_recipe;
+    std::optional<Record> m_single;
+};
+
+// The records of a pass: a recipe of one record per pair of the target for several channels, the record of the
+// mask's block alone for one channel.
 template <template <class, class> class Processor, class Pixel, class Element, class Sampler, class... Extra>
-std::unique_ptr<SampleRecipe<RenderTarget, Processor, Pixel, Element>> make_pass_recipe(
+PassRecords<SampleRecipe<RenderTarget, Processor, Pixel, Element>> make_pass_records(
     RenderTarget& target, const RenderingSettings::ChannelsSettings& settings, ExportChannelsMask mask,
     Extra&&... extra)
 {
     using Recipe = SampleRecipe<RenderTarget, Processor, Pixel, Element>;
     if constexpr (Sampler::multi)
-        return std::make_unique<Recipe>(target, settings, mask, std::forward<Extra>(extra)...);
+        return PassRecords<Recipe>(std::make_unique<Recipe>(target, settings, mask, std::forward<Extra>(extra)...));
     else
-        return std::make_unique<Recipe>(target.get_block(mask), settings, mask, std::forward<Extra>(extra)...);
+        return PassRecords<Recipe>(std::in_place, mask, target.get_block(mask), settings,
+                                   std::forward<Extra>(extra)...);
 }
 
 } // namespace PVNLib

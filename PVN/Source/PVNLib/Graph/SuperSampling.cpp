@@ -19,9 +19,9 @@ bool run_supersampling(const PassContext& pass, bool all_pixels, uint32_t& scanl
     const int32_t x0 = pass.x0;
     const int32_t y0 = pass.y0;
     const bool edges_only = !all_pixels;
-    auto recipe = make_pass_recipe<SuperSamplingProcessor, Pixel, Element, Sampler>(
+    auto pass_records = make_pass_records<SuperSamplingProcessor, Pixel, Element, Sampler>(
         pass.target, pass.environment.channels, mask, pass.params, edges_only);
-    auto& records = recipe->get_records();
+    const auto records = pass_records.get_records();
     const int32_t width = records.front().block->get_width();
     const int32_t height = records.front().block->get_height();
 

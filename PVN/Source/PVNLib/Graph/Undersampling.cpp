@@ -23,9 +23,9 @@ bool run_undersampling(const PassContext& pass, RenderPass progressive_pass, uin
     if constexpr (!Sampler::multi)
         pass.target.get_block(mask);
     const int32_t step = ExportRenderingInfo::get_pixel_step(progressive_pass);
-    auto recipe =
-        make_pass_recipe<UndersamplingProcessor, Pixel, Element, Sampler>(pass.target, pass.environment.channels, mask);
-    auto& records = recipe->get_records();
+    auto pass_records = make_pass_records<UndersamplingProcessor, Pixel, Element, Sampler>(
+        pass.target, pass.environment.channels, mask);
+    const auto records = pass_records.get_records();
     const auto& first = records.front();
     const int32_t width = first.block->get_width();
     const int32_t height = first.block->get_height();
