@@ -439,6 +439,48 @@ TEST_F(LightingPanelTest, TwoEnvironmentsOfOneNameAreTakenByIdentifier)
     EXPECT_EQ(shown().m_environment.m_name, L"Church");
 }
 
+// Settings equal to what the panel reads back are still shown when the panel has no environment selected yet or
+// is asked for another set of environments; a record that the lighting check refuses changes nothing.
+TEST_F(LightingPanelTest, EqualSettingsStillTakeAFirstEnvironmentAndTheFactoryFlag)
+{
+    // A new panel selects no environment and reads back the identifier it is given.
+    PVNLib::LightingSettings initial;
+    initial.m_environment.m_name = L"Church";
+    panel->get_lighting_settings(initial);
+    ASSERT_EQ(panel->get_environment_list().get_selected_index(), -1);
+    panel->set_lighting_settings(initial, false);
+    const auto& ids = panel->get_environment_identifiers();
+    const std::int32_t selected = panel->get_environment_list().get_selected_index();
+    ASSERT_GE(selected, 0);
+    EXPECT_EQ(ids[std::size_t(selected)], L"Church");
+    EXPECT_EQ(panel->get_preview().get_environment(), L"Church");
+
+    // The same settings with factory only take the user environments out of the list.
+    Zelk::Graphics::BitmapRGB_F32 map(16, 16);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+            for (float& c : map.get_row(y)[x].channels)
+                c = 0.5f;
+    const std::wstring user = application->get_environment_storage().add_environment(
+        false, Zelk::LocalizedString(L"Mine"), map, {1, 8}, 4, 4, nullptr);
+    panel->rebuild_environment_list(false);
+    const PVNLib::LightingSettings church = sample_settings(L"Church");
+    panel->set_lighting_settings(church, false);
+    ASSERT_NE(std::find(ids.begin(), ids.end(), user), ids.end());
+    panel->set_lighting_settings(church, true);
+    EXPECT_EQ(std::find(ids.begin(), ids.end(), user), ids.end());
+    EXPECT_TRUE(shown() == church);
+
+    // A height scale beyond 1 is refused before any control changes.
+    events.clear();
+    PVNLib::LightingSettings high = sample_settings(L"Sky");
+    high.m_height_scale = 1.5;
+    EXPECT_THROW(panel->set_lighting_settings(high, true), Zelk::ArgumentError);
+    EXPECT_TRUE(shown() == church);
+    EXPECT_EQ(panel->get_preview().get_environment(), L"Church");
+    EXPECT_TRUE(events.empty());
+}
+
 // With wheel scrolling in scroll boxes off, the panel takes a wheel over the column of the value sliders (strictly
 // between 146 and 309) and leaves any other; with it on, it takes none. The box scrolls for every wheel.
 TEST_F(LightingPanelTest, ThePanelTakesTheWheelOverTheValueColumnWhenScrollingIsOff)
