@@ -279,7 +279,8 @@ void DocumentsViewControl::close_item(Position position)
     if (document->is_render_ready())
     {
         view->close_rendering();
-        view->get_fetching_manager()->abort();
+        if (FetchingManager* fetching = view->get_fetching_manager())
+            fetching->abort();
     }
     if (m_renaming_item == item)
     {
