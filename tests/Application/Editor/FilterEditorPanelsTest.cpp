@@ -1082,6 +1082,9 @@ TEST_F(FilterEditorPanelsTest, AMapControlsPlacementIsLiveThenOneStepFromTheValu
                    };
                    const std::string before = saved(editor);
                    const PVNLib::Property start = component->get_property(found->get_name(), found->get_interface());
+                   // A commit that changes nothing is no step: the filter stays unmodified.
+                   editor.apply_map_control_value(*component, start, *map, true);
+                   EXPECT_EQ(steps(editor), 0u);
                    Controls::MapImagePlacement placement = map->get_placement();
                    placement.horizontal_anchor = placement.horizontal_anchor == 2 ? 0 : 2;
                    placement.tiling_mode = placement.tiling_mode == 1 ? 0 : 1;

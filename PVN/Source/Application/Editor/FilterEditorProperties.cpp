@@ -58,8 +58,8 @@ void FilterEditorForm::apply_map_control_value(PVNLib::FilterItem& item, const P
                                                Controls::Control& control, bool commit)
 {
     const auto& map = *Zelk::checked_cast<Controls::MappableControl>(&control);
-    // The item's present value keeps what the control does not hold (the colour or grey level, the HDR switch).
-    PVNLib::Property value = item.get_property(descriptor.get_name(), descriptor.get_interface());
+    // A copy of the given value with the control's image and placement; its other fields stay as given.
+    PVNLib::Property value = descriptor;
     const auto with_image = [&](PVNLib::MapControlImageSettings settings) {
         settings.set_input_image(map.get_image_name());
         settings.set_placement(to_model_placement(map.get_placement()));
