@@ -547,4 +547,26 @@ TEST_F(DocumentsViewControlTest, ProgressRepaintsTheStripAndNotThePreview)
     close_rendering_tabs();
 }
 
+// A tab whose picture is too small for an icon gets no repaint from its progress notifications; the change of its
+// render state repaints the strip, so that its progress bar goes when the render ends.
+TEST_F(DocumentsViewControlTest, ARenderStateChangeRepaintsTheStripOfATabWithoutAnIcon)
+{
+    renders.push_back(std::make_unique<ParvaneTest::DocumentRender>(
+        services, ParvaneTest::example_filter(L"gradients/FreeGradientLinear.pvxml"), 8, 8, 0));
+    control->add_document(renders.back()->document.get());
+    PVN::DocumentView& view = control->get_current_view();
+    view.prepare_rendering(0);
+    QWidget* strip = control->get_handle().get_view()->get_native_view();
+    PaintCounter strip_paints;
+    strip->installEventFilter(&strip_paints);
+    QTest::qWait(50);
+    strip_paints.count = 0;
+    PVN::DocumentViewProgressEventArgs state(&view, renders.back()->document->get_rendering_manager(), 100, true);
+    view.on_render_state_changed.raise(state);
+    // A generous guard against a hang, not a time bound.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return strip_paints.count > 0; }, 5000));
+    strip->removeEventFilter(&strip_paints);
+    close_rendering_tabs();
+}
+
 } // namespace
