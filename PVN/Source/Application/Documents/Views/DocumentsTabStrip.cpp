@@ -178,7 +178,7 @@ void DocumentsViewControl::on_child_notification(Controls::ChildControl*, std::i
 
 void DocumentsViewControl::draw_header()
 {
-    if (m_update_lock != 0 || !m_header_bitmap.is_initialized())
+    if (m_update_lock > 0 || !m_header_bitmap.is_initialized())
         return;
     Zelk::GraphicsContext& context = m_header_bitmap.get_context();
     const auto& pixels = m_header_bitmap.get_bitmap();

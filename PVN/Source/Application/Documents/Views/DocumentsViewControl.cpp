@@ -387,8 +387,7 @@ void DocumentsViewControl::close_all_quietly()
 
 void DocumentsViewControl::end_update()
 {
-    if (m_update_lock > 0)
-        --m_update_lock;
+    --m_update_lock;
     invalidate_header();
 }
 
