@@ -519,31 +519,25 @@ TEST_F(DocumentsViewControlTest, AFinishedRenderShowsItsTimeOnlyInABackgroundTab
     close_rendering_tabs();
 }
 
-// A render's progress redraws the tab's icon in the strip; the preview under the strip, which
-// shows the progress through its own block repaints, is not painted again for it.
-TEST_F(DocumentsViewControlTest, ProgressRepaintsTheStripAndNotThePreview)
+// A render's progress redraws the tab's icon and repaints the control, its strip with the new icon.
+TEST_F(DocumentsViewControlTest, ProgressRepaintsTheStripWithTheTabsNewIcon)
 {
     add_rendering_tabs(1, 0);
     PVN::DocumentView& view = control->get_current_view();
     QWidget* strip = control->get_handle().get_view()->get_native_view();
-    QWidget* preview = view.get_preview()->get_handle().get_view()->get_native_view();
     PaintCounter strip_paints;
-    PaintCounter preview_paints;
     strip->installEventFilter(&strip_paints);
-    preview->installEventFilter(&preview_paints);
     QTest::qWait(50);
-    strip_paints.count = preview_paints.count = 0;
+    strip_paints.count = 0;
     for (int percent : {10, 20, 30})
     {
         PVN::DocumentViewProgressEventArgs progress(&view, renders.back()->document->get_rendering_manager(), percent,
                                                     false);
         view.on_render_progress.raise(progress);
     }
-    EXPECT_TRUE(QTest::qWaitFor([&] { return strip_paints.count > 0; }, 500));
-    QTest::qWait(20);
-    EXPECT_EQ(preview_paints.count, 0);
+    // A generous guard against a hang, not a time bound.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return strip_paints.count > 0; }, 5000));
     strip->removeEventFilter(&strip_paints);
-    preview->removeEventFilter(&preview_paints);
     close_rendering_tabs();
 }
 

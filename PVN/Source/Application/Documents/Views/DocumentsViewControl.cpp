@@ -660,9 +660,7 @@ void DocumentsViewControl::on_view_progress(DocumentViewProgressEventArgs& argum
     if (item.icon->is_initialized())
     {
         arguments.view->get_preview()->draw_channel_thumbnail(*item.icon, document.get_current_channel());
-        // Only the tab's icon changed: the strip is repainted, the preview under it is left alone.
-        m_header_dirty = true;
-        invalidate_rect({0.0, 0.0, get_client_bounds().width(), m_header_height});
+        invalidate_header();
     }
 }
 
