@@ -246,6 +246,24 @@ TEST(FilterCategoryLibTest, ObtainingAGroupPassesOverOtherSubcategories)
     EXPECT_EQ(names_of(root), (std::vector<std::wstring>{L"Photos", L"Woods"}));
 }
 
+TEST(FilterCategoryLibTest, TheRootIsTopLevelAndAGroupOnlyWithoutParent)
+{
+    TestFolderCategory holder(nullptr, L"Holder", nullptr);
+    FilterCategoryLibRoot root(L"Library Filters", &holder, nullptr);
+    EXPECT_TRUE(root.is_top_level());
+    EXPECT_FALSE(root.obtain_group(L"Wood Filters", 10)->is_top_level());
+    EXPECT_TRUE(FilterCategoryLibGroup(L"Alone", 10, nullptr, nullptr).is_top_level());
+}
+
+// A group holds library categories only, also when it holds a single subcategory.
+TEST(FilterCategoryLibTest, SortingAGroupRefusesASubcategoryThatIsNoLibraryCategory)
+{
+    FilterCategoryLibRoot root(L"Library Filters", nullptr, nullptr);
+    FilterCategoryLibGroup* group = root.obtain_group(L"Wood Filters", 10);
+    new TestFolderCategory(nullptr, L"Stray", group);
+    EXPECT_THROW(root.sort_subcategories(true), Zelk::TypeCastError);
+}
+
 TEST(FilterCategoryLibTest, LibraryOrderIsIdDescendingThenName)
 {
     FilterCategoryLib category(nullptr, L"Wood", 1, 0, nullptr);

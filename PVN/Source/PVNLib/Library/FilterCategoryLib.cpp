@@ -100,6 +100,9 @@ FilterCategoryLibGroup::FilterCategoryLibGroup(const std::wstring& name, int32_t
 
 void FilterCategoryLibGroup::sort_subcategories(bool)
 {
+    // Every subcategory must be a library category, also the only one of a list.
+    for (FilterCategory* category : get_subcategories())
+        static_cast<void>(Zelk::checked_cast<FilterCategoryLib>(category));
     std::sort(subcategories().begin(), subcategories().end(), [](FilterCategory* a, FilterCategory* b) {
         const int32_t a_order = Zelk::checked_cast<FilterCategoryLib>(a)->get_group_order();
         const int32_t b_order = Zelk::checked_cast<FilterCategoryLib>(b)->get_group_order();

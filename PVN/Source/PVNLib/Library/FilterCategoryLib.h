@@ -22,6 +22,7 @@ public:
     uint32_t get_type() const override { return CATEGORY_LIBRARY_ROOT; }
     // The groups keep their order; each sorts its categories.
     void sort_subcategories(bool recursive) override;
+    bool is_top_level() const override { return true; }
 
     virtual FilterCategoryLib* find_category_by_id(int32_t id) const;
     // The group of that display name and order, created in order when missing. " Filters" in the structure's
@@ -41,6 +42,8 @@ public:
     uint32_t get_type() const override { return CATEGORY_LIBRARY_GROUP; }
     // By group order, then by name ignoring case.
     void sort_subcategories(bool recursive) override;
+    // A group sits below the library root, so it is top level only when it has no parent.
+    bool is_top_level() const override { return get_parent() == nullptr; }
     // The key's leading digits as a library category id.
     FilterCategory* find_subcategory(const std::wstring& key) override;
     // Only the group itself.
