@@ -726,10 +726,16 @@ void save_cached_infos(const FilterStorage& storage, const CachedFilterInfos& ca
 void FilterStorage::remove_shortcuts_to(const FilterCategoryItem* item)
 {
     // Shortcut lists refer to filters and categories that live elsewhere: none may outlive its target.
-    for (FilterCategoryRoot* root : {m_content.favorites_root.get(), m_content.search_root.get(),
-                                     m_content.recent_root.get(), m_content.new_filters_root.get()})
+    auto* target = const_cast<FilterCategoryItem*>(item);
+    if (dynamic_cast<const FilterInfo*>(item) != nullptr)
+        if (auto* new_filters = dynamic_cast<FilterCategoryNewFilters*>(m_content.new_filters_root.get()))
+            if (new_filters->contains(item, false))
+                new_filters->remove_shortcut(target, false);
+    for (FilterCategoryRoot* root :
+         {m_content.favorites_root.get(), m_content.search_root.get(), m_content.recent_root.get()})
         if (auto* shortcuts = dynamic_cast<FilterCategoryShortcutsRoot*>(root))
-            shortcuts->remove_shortcuts(const_cast<FilterCategoryItem*>(item), true);
+            if (shortcuts->contains(item, true))
+                shortcuts->remove_shortcuts(target, true);
 }
 
 bool FilterStorage::may_remove(const std::wstring& path) const
@@ -755,19 +761,25 @@ void FilterStorage::remove_item(FilterCategoryItem* item, FilterCategory* parent
     auto* filter = dynamic_cast<FilterInfo*>(item);
     if (only_from_shortcuts)
     {
-        // Only a shortcut list lets an item go without it being deleted.
-        const uint32_t type = parent != nullptr ? parent->get_type() : 0;
-        if (type < CATEGORY_SHORTCUTS || type > CATEGORY_TRANSACTION_FILTERS)
-            Zelk::raise_type_cast_error(parent, "PVNLib::FilterCategoryShortcutsRoot");
-        if (filter != nullptr)
+        // Only a shortcut list lets an item go without it being deleted (a null parent is no shortcut list).
+        if (auto* shortcuts = dynamic_cast<FilterCategoryShortcuts*>(parent))
+            shortcuts->remove_shortcut(item, false);
+        else
         {
-            parent->remove_filter(filter);
-            return;
+            if (parent == nullptr)
+                Zelk::raise_type_cast_error(parent, "PVNLib::FilterCategoryShortcutsRoot");
+            auto* root = Zelk::checked_cast<FilterCategoryShortcutsRoot>(parent);
+            if (filter != nullptr)
+                root->remove_filter(filter);
+            else
+                root->remove_subcategory(Zelk::checked_cast<FilterCategory>(item));
         }
-        // A folder of a shortcut list owns nothing but its shortcuts: it leaves the list with its subfolders and
-        // is deleted, while the filters it lists stay in the storage.
-        auto* folder = Zelk::checked_cast<FilterCategoryShortcuts>(item);
-        folder->remove_from_storage(*this, false);
+        if (filter != nullptr)
+            return;
+        // A folder of a shortcut list owns nothing but its shortcuts: once out of the list it is deleted with its
+        // subfolders (unlinked only, it would be lost to everyone), while the filters it lists stay in the storage.
+        auto* folder = Zelk::checked_cast<FilterCategory>(item);
+        folder->forget_subtree(*this, false);
         delete folder;
         return;
     }
