@@ -348,6 +348,8 @@ void FilterStorage::release()
     }
     if (!unsaved.empty())
         deferred.run([&] { show_message(describe_unsaved_records(unsaved, m_library_folder, reason)); });
+    // The custom-filters root, the project root, the shortcut roots, the user filters, then the library root.
+    m_content.user_root.reset();
     m_project_root.reset();
     m_content.clear();
     FilterStorageBase::release();
