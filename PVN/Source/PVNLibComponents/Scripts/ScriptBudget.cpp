@@ -41,11 +41,11 @@ void ScriptBudget::start(lua_State* L)
     m_armed = false;
     m_calling = true;
     m_stopping = false;
-    lua_sethook(L, m_hook_count != 0 ? hook : nullptr, m_hook_count != 0 ? LUA_MASKCOUNT : 0,
+    lua_sethook(L, m_hook_count != 0 ? instruction_limit_hook : nullptr, m_hook_count != 0 ? LUA_MASKCOUNT : 0,
                 static_cast<int>(m_hook_count));
 }
 
-void ScriptBudget::hook(lua_State* L, lua_Debug*)
+void ScriptBudget::instruction_limit_hook(lua_State* L, lua_Debug*)
 {
     ScriptBudget* budget = find(L);
     if (budget == nullptr)
@@ -61,7 +61,7 @@ void ScriptBudget::hook(lua_State* L, lua_Debug*)
     if (budget->m_instructions_left < budget->m_hook_count)
     {
         budget->m_hook_count = budget->m_instructions_left;
-        lua_sethook(L, hook, LUA_MASKCOUNT, static_cast<int>(budget->m_hook_count));
+        lua_sethook(L, instruction_limit_hook, LUA_MASKCOUNT, static_cast<int>(budget->m_hook_count));
     }
 }
 
@@ -93,15 +93,15 @@ void ScriptBudget::stop_if_expired(lua_State* L)
         return;
     // The hook comes at the next instruction and finds the time over.
     m_hook_count = 1;
-    lua_sethook(L, hook, LUA_MASKCOUNT, 1);
+    lua_sethook(L, instruction_limit_hook, LUA_MASKCOUNT, 1);
 }
 
 void ScriptBudget::stop_call(lua_State* L, lua_State* main_state)
 {
     m_stopping = true;
-    lua_sethook(L, hook, LUA_MASKCOUNT, 1);
+    lua_sethook(L, instruction_limit_hook, LUA_MASKCOUNT, 1);
     if (main_state != L)
-        lua_sethook(main_state, hook, LUA_MASKCOUNT, 1);
+        lua_sethook(main_state, instruction_limit_hook, LUA_MASKCOUNT, 1);
 }
 
 void ScriptBudget::raise_timeout(lua_State* L)

@@ -64,7 +64,7 @@ public:
     [[noreturn]] static void raise_timeout(lua_State* state);
 
 private:
-    static void hook(lua_State* state, lua_Debug* info);
+    static void instruction_limit_hook(lua_State* state, lua_Debug* info);
     void check(lua_State* state);
     // Reads the clock: true when the call is over its time (the first reading of a call sets the deadline).
     bool expired();
