@@ -277,8 +277,15 @@ TEST(FilterShortcutsTest, FavouritesSaveAndReloadTheirTreeAndReadTheOlderForm)
     EXPECT_EQ(filter_names(*blue), std::vector<std::wstring>{L"Sky"});
     EXPECT_EQ(filter_names(*blue->get_parent()), std::vector<std::wstring>{L"Sea"});
     EXPECT_EQ(filter_names(*root.find_by_name(L"Work")), std::vector<std::wstring>{L"Oak"});
-    // Folder names differ by case.
+    // Folder names differ by case: two folders may be named alike but for case (the name rules allow it), and each
+    // is found by its own path, never its sibling.
     EXPECT_EQ(root.find_category(L"Work/COLOURS"), nullptr);
+    FilterCategoryShortcuts* lower_colours = root.find_or_create_folder(L"Work/colours");
+    EXPECT_NE(lower_colours, blue->get_parent());
+    EXPECT_EQ(root.find_category(L"Work/colours"), lower_colours);
+    EXPECT_EQ(root.find_category(L"Work/Colours"), blue->get_parent());
+    lower_colours->get_parent()->remove_subcategory(lower_colours);
+    delete lower_colours;
     EXPECT_EQ(root.find_category(L""), nullptr);
 
     // The older single-list form becomes the default storage.
