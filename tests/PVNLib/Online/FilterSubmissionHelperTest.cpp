@@ -233,6 +233,23 @@ TEST_F(SubmissionContextTest, InvalidLevelsFailAfterThePresetIsApplied)
     EXPECT_EQ(context.get_settings(false).output_width, 64);
 }
 
+// The size is scaled by the ratio of the shorter sides: a side of zero is refused before anything changes, where it
+// would make the size infinite or zero.
+TEST_F(SubmissionContextTest, AVariationOfAnEmptySizeIsRefused)
+{
+    ASSERT_TRUE(loaded);
+    FilterSubmissionHelper::prepare_rendering_context(context, info, 1, 64, 64, 64, 64, -1, 0, false);
+    const RenderingSettings before = context.get_settings(false);
+    for (const auto& [width, final_width] : {std::pair{0, 64}, {64, 0}})
+    {
+        RenderingSettings settings = context.get_settings(true);
+        EXPECT_THROW(FilterSubmissionHelper::randomize_preset(context, context.get_component_manager(), settings, width,
+                                                              64, final_width, 64, 1, 3, info.get_locks()),
+                     Zelk::ArgumentError);
+        EXPECT_EQ(context.get_settings(false).size, before.size);
+    }
+}
+
 // The state a render of the context depends on: requested settings and the randomizable state.
 struct PreparedState
 {

@@ -195,8 +195,7 @@ PresetState FilterSubmissionHelper::randomize_preset(RenderingContext& context, 
 
     settings = context.get_settings(false);
     settings.size = variation.size;
-    // Variations are drawn in [1, 30000].
-    settings.variation = static_cast<std::int32_t>(std::min(variation.variation, 30000u));
+    settings.variation = static_cast<std::int32_t>(variation.variation);
     context.set_settings(settings);
     return variation;
 }
