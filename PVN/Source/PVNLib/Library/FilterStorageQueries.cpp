@@ -6,6 +6,7 @@
 #include "PVNLib/Filters/Preset.h"
 #include "PVNLib/Library/FilterCategory.h"
 #include "PVNLib/Library/FilterCategoryLib.h"
+#include "PVNLib/Library/FilterCategorySearch.h"
 #include "PVNLib/Library/FilterCategoryShortcut.h"
 #include "PVNLib/Library/LibraryStructure.h"
 
@@ -128,11 +129,8 @@ void FilterStorage::start_search(Zelk::OS::Environment& indexer_environment)
     std::vector<std::wstring> texts;
     if (m_content.search_root)
         for (FilterCategory* search : m_content.search_root->get_subcategories())
-        {
-            if (search->get_type() != CATEGORY_SEARCH_RESULT)
-                Zelk::raise_type_cast_error(search, "PVNLib::FilterCategorySearchResult");
-            texts.push_back(search->get_location()); // the bare text; the name is quoted
-        }
+            // The bare text; the name is quoted.
+            texts.push_back(Zelk::checked_cast<FilterCategorySearchResult>(search)->get_location());
     indexer_environment.post_event(SearchingStartEvent(texts, &get_environment(), 0));
 }
 
