@@ -468,6 +468,28 @@ TEST(LibraryStructureTest, FailedSaveReachesTheCaller)
     EXPECT_EQ(folder.list(), std::vector<std::wstring>{});
 }
 
+// Two programs share the library folder (the application and the plug-in): one that changed nothing since it read
+// the files does not put its older copy back over what the other wrote meanwhile.
+TEST(LibraryStructureTest, AStoreThatChangedNothingKeepsWhatAnotherWroteSince)
+{
+    Files files;
+    files.store.put_group({Zelk::LocalizedString(L"Textures"), 2, FilterType(2), 1});
+    files.store.save_structure();
+    files.store.save_library();
+    LibraryStructure idle(files.structure, files.library);
+    ASSERT_TRUE(idle.load(L""));
+    files.store.put_group({Zelk::LocalizedString(L"Effects"), 3, FilterType(1), 2});
+    files.store.increment_library_run_count();
+    files.store.save_structure();
+    files.store.save_library();
+    const std::string structure = StorageTestFolder::read(files.structure);
+    const std::string library = StorageTestFolder::read(files.library);
+    idle.save_structure();
+    idle.save_library();
+    EXPECT_EQ(StorageTestFolder::read(files.structure), structure);
+    EXPECT_EQ(StorageTestFolder::read(files.library), library);
+}
+
 // A save writes a file only when the document differs from what the file holds as last read or written: a
 // store loaded and saved unchanged leaves both files alone, a change rewrites its own file only, and a file
 // removed meanwhile is written again.
