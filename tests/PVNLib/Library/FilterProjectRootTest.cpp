@@ -68,6 +68,12 @@ TEST(FilterProjectRootTest, DefaultFolderFromDiskAndFile)
     StorageTestFolder::write(project + L"/DefaultFolder.xml", "<DefaultFolder");
     EXPECT_FALSE(root.reload());
     EXPECT_EQ(StorageTestFolder::read(project + L"/DefaultFolder.xml.bad"), "<DefaultFolder");
+    // A file that cannot be read names no folder: the default is the folder named Filters, wherever it is listed.
+    for (const wchar_t* name : {L"Aardvark", L"Filters", L"Zebra"})
+        fs::create_directories(fs::path(project + L"/" + name));
+    StorageTestFolder::write(project + L"/DefaultFolder.xml", "<DefaultFolder");
+    EXPECT_FALSE(root.reload());
+    EXPECT_EQ(root.get_default_category()->get_name(), L"Filters");
 
     std::wstring top = L"/";
     EXPECT_FALSE(root.validate_project_folder(top));

@@ -373,15 +373,14 @@ bool FilterCategoryProjectRoot::reload()
             Zelk::Kernel::log_message(format(L"Could not read file %ls.\n", file.c_str()));
             Zelk::Kernel::report_exception(error);
             set_aside_unreadable_file(file);
-            select_first_folder();
         }
         catch (...)
         {
             Zelk::Kernel::log_message(format(L"Unknown exception. Could not read file %ls.\n", file.c_str()));
             set_aside_unreadable_file(file);
-            select_first_folder();
         }
     }
+    // An unread file leaves the choice to the default rule: the folder named "Filters", else the first.
     ensure_default_category();
     return complete;
 }
