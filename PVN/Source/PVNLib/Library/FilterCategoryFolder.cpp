@@ -6,6 +6,7 @@
 #include "PVNLib/Filters/FilterInfo.h"
 #include "PVNLib/Library/FilterBinaryCache.h"
 #include "PVNLib/Library/FilterStorage.h"
+#include "PVNLib/Library/ProjectRoot.h"
 #include "PVNLib/Library/UserStorages.h"
 
 #include "Zelk_Core/Exception.h"
@@ -188,7 +189,7 @@ std::wstring make_filter_offline_id(const std::wstring& file_path, const FilterC
         base = storage_category->get_path();
         prefix = root->get_name() + L"_" + storage_category->get_name() + L"_";
     }
-    else if (root != nullptr && root->get_type() == CATEGORY_PROJECT_ROOT)
+    else if (dynamic_cast<const FilterCategoryProjectRoot*>(root) != nullptr)
     {
         base = root->get_path();
         prefix = root->get_name() + L"_";
