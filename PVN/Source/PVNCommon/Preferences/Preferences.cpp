@@ -237,16 +237,22 @@ void Preferences::read_items(const DataItem& root)
     if (root.has_item(L"FilterEditor"))
     {
         const DataItem& editor = root.get_item(L"FilterEditor");
-        read_id(editor, L"LastUsedAuthor", m_last_used_author);
-        read_id(editor, L"LastUsedAuthorsURL", m_last_used_authors_url);
-        read_flag(editor, L"SnapToGrid", m_snap_to_grid);
-        read_flag(editor, L"MoveSubtree", m_move_subtree);
+        if (const auto* value = find_value(editor, L"LastUsedAuthor"))
+            set_last_used_author(value->get_id());
+        if (const auto* value = find_value(editor, L"LastUsedAuthorsURL"))
+            set_last_used_authors_url(value->get_id());
+        if (const auto* value = find_value(editor, L"SnapToGrid"))
+            set_snap_to_grid(value->get_boolean());
+        if (const auto* value = find_value(editor, L"MoveSubtree"))
+            set_move_subtree(value->get_boolean());
     }
     if (root.has_item(L"FilterLibrary"))
     {
         const DataItem& library = root.get_item(L"FilterLibrary");
-        read_flag(library, L"HideAlreadyDownloaded", m_hide_already_downloaded);
-        read_flag(library, L"LowRankSorting", m_low_rank_sorting);
+        if (const auto* value = find_value(library, L"HideAlreadyDownloaded"))
+            set_hide_already_downloaded(value->get_boolean());
+        if (const auto* value = find_value(library, L"LowRankSorting"))
+            set_low_rank_sorting(value->get_boolean());
     }
     if (root.has_item(L"Randomization"))
         set_randomization_level(
