@@ -492,7 +492,6 @@ void LocalApplication::prepare_render(Zelk::OS::Environment& environment, const 
     m_data_exchange->get_working_image_size(width, height);
     settings.output_width = width;
     settings.output_height = height;
-    settings.size = std::max(width, height);
     m_options.copy_script_options(settings);
     manager.set_settings(settings);
 
