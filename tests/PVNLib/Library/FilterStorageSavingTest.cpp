@@ -221,6 +221,25 @@ TEST(FilterStorageSavingTest, ProjectsOpenWithTheirThumbnailsBesideAndRefuseShor
     EXPECT_EQ(storage.get_project_root(), nullptr);
 }
 
+// An opened project is sorted like the rest of the storage: the project is open while everything is sorted.
+TEST(FilterStorageSavingTest, AnOpenedProjectIsSortedByName)
+{
+    Library library;
+    FilterStorage& storage = library.storage();
+    StorageTestFolder project;
+    for (const wchar_t* path :
+         {L"Filters/Zeta/a.pvxml", L"Filters/Alpha/b.pvxml", L"Filters/Mid/c.pvxml", L"Filters/Beta/d.pvxml"})
+        put_filter(project.file(path));
+    storage.open_project(project.file(L"Filters"), &library.loaded->cache_storage);
+    FilterCategory* root = storage.get_project_root();
+    ASSERT_NE(root, nullptr);
+    std::vector<std::wstring> folders;
+    for (const FilterCategory* folder : root->get_subcategories())
+        folders.push_back(folder->get_name());
+    EXPECT_EQ(folders, (std::vector<std::wstring>{L"Alpha", L"Beta", L"Mid", L"Zeta"}));
+    storage.close_project();
+}
+
 TEST(FilterStorageSavingTest, LockChangesSearchesAndRecentUses)
 {
     Library library;
