@@ -570,6 +570,22 @@ TEST(FilterShortcutsTest, StorageKeepsItsListsAndTakesARemovedFilterOutOfEveryOn
     EXPECT_NE(StorageTestFolder::read(library.folder.file(L"Favorites.xml")).find("<Storages"), std::string::npos);
 }
 
+// A filter locked in the history without an entry in its groups leaves the locked items when it leaves the storage:
+// nothing keeps pointing at it.
+TEST(FilterShortcutsTest, ARemovedFilterLeavesTheHistorysLockedItemsAlsoWithoutAnEntry)
+{
+    LibraryFolder library;
+    library.add_filter(5, 1);
+    LoadedStorage loaded(library.folder.path());
+    FilterStorage& storage = loaded.storage;
+    LibraryFilterInfo* filter = storage.get_library_filter(5);
+    auto* history = Zelk::checked_cast<FilterCategoryRecentRoot>(storage.get_recent_root());
+    history->lock(filter);
+    ASSERT_FALSE(history->contains(filter, true));
+    storage.remove_item(filter, storage.find_filter_category(filter), false, false);
+    EXPECT_TRUE(history->get_locked_items().get_filters().empty());
+}
+
 TEST(FilterShortcutsTest, FoldersDeletedFromShortcutListsGoWithTheirSubfoldersAndKeepTheFilters)
 {
     LibraryFolder library;

@@ -736,8 +736,15 @@ void FilterStorage::remove_shortcuts_to(const FilterCategoryItem* item)
     for (FilterCategoryRoot* root :
          {m_content.favorites_root.get(), m_content.search_root.get(), m_content.recent_root.get()})
         if (auto* shortcuts = dynamic_cast<FilterCategoryShortcutsRoot*>(root))
-            if (shortcuts->contains(item, true))
+            if (shortcuts->contains(item, true) || is_locked_in_history(root, item))
                 shortcuts->remove_shortcuts(target, true);
+}
+
+bool FilterStorage::is_locked_in_history(const FilterCategoryRoot* root, const FilterCategoryItem* item)
+{
+    // A locked history item need not be in the history's groups: it must not outlive its filter either.
+    const auto* history = dynamic_cast<const FilterCategoryRecentRoot*>(root);
+    return history != nullptr && history->get_locked_items().contains(item, false);
 }
 
 bool FilterStorage::may_remove(const std::wstring& path) const

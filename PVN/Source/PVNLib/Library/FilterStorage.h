@@ -372,6 +372,7 @@ private:
     void read_positions(const std::wstring& file, PositionMap& positions, bool last_category);
     void write_positions(const std::wstring& folder, const PositionMap& positions, bool last_category) const;
     void remove_shortcuts_to(const FilterCategoryItem* item);
+    static bool is_locked_in_history(const FilterCategoryRoot* root, const FilterCategoryItem* item);
     friend void save_cached_infos(const FilterStorage& storage, const CachedFilterInfos& cache);
 
 
