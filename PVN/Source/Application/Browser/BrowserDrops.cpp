@@ -379,6 +379,10 @@ void FilterBrowserForm::drop_on_list(PVNLib::FilterCategoryItem* row, bool copy)
     PVNLib::FilterCategory* target = folder != nullptr ? folder : current;
     if (!copy && target == source)
         return;
+    // Told before the move: a moved folder is deleted in its source, so its entry must not be looked at after.
+    const bool folders = std::any_of(items.begin(), items.end(), [](PVNLib::FilterCategoryItem* item) {
+        return dynamic_cast<PVNLib::FilterCategory*>(item) != nullptr;
+    });
     run_reporting_failure(*m_form, [&] {
         if (copy)
             target->copy_items(items, storage);
@@ -389,9 +393,6 @@ void FilterBrowserForm::drop_on_list(PVNLib::FilterCategoryItem* row, bool copy)
         }
         if (kind == PVNLib::CATEGORY_SHORTCUTS || kind == PVNLib::CATEGORY_FAVORITES_ROOT)
             top_of(target)->save();
-    });
-    const bool folders = std::any_of(items.begin(), items.end(), [](PVNLib::FilterCategoryItem* item) {
-        return dynamic_cast<PVNLib::FilterCategory*>(item) != nullptr;
     });
     if (folders)
         rebuild_category_tree();
