@@ -25,7 +25,9 @@ NotifyForm::NotifyForm(Controls::Control* parent) : ModalForm(parent, 371, 134, 
     build([this](Controls::Panel& panel) {
         add_text({16, 16, 16 + 342, 16 + 64}, std::bind_front(&NotifyForm::on_link, this));
         add_separator(88);
-        get_form().set_default_button(add_button(L"OK", {286, 100, 286 + 75, 100 + 24}, 1, RESULT_OK));
+        Controls::PushButton* ok = add_button(L"OK", {286, 100, 286 + 75, 100 + 24}, 1, RESULT_OK);
+        ok->click_event.set_handler(Zelk::Events::make_invoke_adapter(this, &NotifyForm::on_ok));
+        get_form().set_default_button(ok);
         m_check_box = new Controls::CheckBox(&panel);
         m_check_box->set_text(L"Don't show this message again");
         m_check_box->set_bounds({16, 104, 16 + 260, 104 + 17});
@@ -33,6 +35,11 @@ NotifyForm::NotifyForm(Controls::Control* parent) : ModalForm(parent, 371, 134, 
         m_check_box->set_checked(true);
         m_check_box->set_visible(true);
     });
+}
+
+void NotifyForm::on_ok(Controls::ControlNotificationEventArgs&)
+{
+    close(RESULT_OK);
 }
 
 void NotifyForm::on_link(const std::wstring&)

@@ -6,6 +6,7 @@
 
 #include "Controls/Widgets/LocalizedEdit.h"
 #include "Controls/Widgets/Panel.h"
+#include "Controls/Widgets/PushButton.h"
 
 #include "PVNLib/Filters/FilterInfo.h"
 #include "PVNLib/Filters/Preset.h"
@@ -32,6 +33,10 @@ FilterPresetNotesForm::FilterPresetNotesForm(Controls::Control* parent, Applicat
             add_ok_cancel(WIDTH, HEIGHT - 12 - DialogLayout::BUTTON_HEIGHT, L"OK", RESULT_OK);
         m_ok_button = buttons.ok;
         m_cancel_button = buttons.cancel;
+        m_ok_button->click_event.set_handler(
+            Zelk::Events::make_invoke_adapter(this, &FilterPresetNotesForm::on_ok_click));
+        m_cancel_button->click_event.set_handler(
+            Zelk::Events::make_invoke_adapter(this, &FilterPresetNotesForm::on_cancel_click));
         get_form().m_show_event.set_handler(
             Zelk::Events::make_invoke_adapter(this, &FilterPresetNotesForm::on_form_show));
     });
@@ -42,6 +47,17 @@ void FilterPresetNotesForm::on_form_keyboard(Controls::KeyboardEventArgs& argume
 {
     if (DialogLayout::is_plain_escape(arguments))
         close(RESULT_CANCEL);
+}
+
+// OK takes any text, an empty one too.
+void FilterPresetNotesForm::on_ok_click(Controls::ControlNotificationEventArgs&)
+{
+    close(RESULT_OK);
+}
+
+void FilterPresetNotesForm::on_cancel_click(Controls::ControlNotificationEventArgs&)
+{
+    close(RESULT_CANCEL);
 }
 
 void FilterPresetNotesForm::on_form_show(Controls::ShowEventArgs& arguments)
