@@ -2,6 +2,7 @@
 // remakes every instance in every copy of the filter, script settings, and the failure of any step of a class
 // change leaving the filter and the undo list as they were.
 #include "Application/Editor/FilterEditorForm.h"
+#include "Application/Editor/InputHelpPage.h"
 // Before the fixtures, which bring in Qt's keywords.
 #include "PVNLib/Graph/Map.h"
 
@@ -544,6 +545,38 @@ TEST_F(FilterEditorEventsTest, TheSettingsHelpLinkWantsOneSelectedItem)
                    request.message.find(L"No help available when multiple objects are selected.") != std::wstring::npos;
         PVNCommon::set_message_box_presenter(std::move(previous));
         EXPECT_TRUE(told);
+    });
+}
+
+TEST_F(FilterEditorEventsTest, EveryInputHasAHelpPageOfItsKindRequiredOnesToo)
+{
+    in_session(script_filter(), [](FilterEditorForm& editor) {
+        int required = 0;
+        for (const auto& [name, component] : master(editor).get_components())
+        {
+            const auto* renderable = dynamic_cast<const PVNLib::RenderableComponent*>(&*component);
+            if (renderable == nullptr)
+                continue;
+            for (const PVNLib::ConnectionPoint* point : renderable->get_interface())
+            {
+                // A required input names no remapper target; its help page is still that of its kind.
+                std::wstring page;
+                ASSERT_NO_THROW(page = PVN::input_help_page(*point)) << Zelk::Strings::to_utf8(point->get_name());
+                EXPECT_FALSE(page.empty());
+                EXPECT_EQ(page.find(L' '), std::wstring::npos);
+                if (!point->is_required())
+                {
+                    std::wstring caption = point->get_remapper_target_name();
+                    std::erase(caption, L' ');
+                    EXPECT_EQ(page, caption);
+                    continue;
+                }
+                ++required;
+                const std::vector<std::wstring> kinds = {L"Color", L"HDRColor", L"Slider", L"Value", L"List"};
+                EXPECT_NE(std::find(kinds.begin(), kinds.end(), page), kinds.end()) << Zelk::Strings::to_utf8(page);
+            }
+        }
+        EXPECT_GT(required, 0);
     });
 }
 

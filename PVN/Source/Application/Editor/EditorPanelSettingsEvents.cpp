@@ -2,6 +2,7 @@
 // input editor, a script's settings, the link to a connected component, the show and detach buttons, the help
 // link, and the colours and frames of its status rows.
 #include "Application/Editor/EditorPanelEvents.h"
+#include "Application/Editor/InputHelpPage.h"
 #include "Application/Actions/UndoRedoList.h"
 #include "Application/Services/HelpManager.h"
 #include "Application/Documents/Rendering/EditorPreviewRenderingStorage.h"
@@ -286,9 +287,8 @@ void EditorPanelEvents::on_settings_help(Zelk::Events::BaseEventArgs&)
         {
             if (zone == 0)
             {
-                std::wstring page = point->get_remapper_target_name();
-                std::erase(page, L' ');
-                m_help.show_help_topic(INPUT_TOPIC, point->get_component()->get_class_info().get_class_name(), page);
+                m_help.show_help_topic(INPUT_TOPIC, point->get_component()->get_class_info().get_class_name(),
+                                       input_help_page(*point));
                 return;
             }
             if (zone != 1)
