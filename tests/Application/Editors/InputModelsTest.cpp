@@ -349,6 +349,23 @@ TEST(InputsOrderModelTest, GroupsAutomaticDetectionAndMoves)
     EXPECT_THROW(sorted.load(definition_of({input(L"List", 6)})), Zelk::LogicError);
 }
 
+TEST(InputsOrderModelTest, AGroupHeaderIsTitledByItsGroupWhicheverInputHeadsIt)
+{
+    // Any input but a curve that takes a map (flag 0x10) is in the map group, and the header above the group says
+    // so: a map integer or angle input heading it does not title it "Numeric Inputs".
+    struct Case
+    {
+        std::uint32_t type;
+        std::uint32_t flags;
+        const wchar_t* title;
+    };
+    for (const Case& c : {Case{1, 0x10, L" Map Inputs"}, Case{2, 0x10, L" Map Inputs"}, Case{0, 0x10, L" Map Inputs"},
+                          Case{4, 0x10, L" Map Inputs"}, Case{3, 0, L" Map Inputs"}, Case{1, 0, L" Numeric Inputs"},
+                          Case{4, 0, L" Numeric Inputs"}, Case{5, 0x10, L" Curve Inputs"}})
+        EXPECT_STREQ(InputGroups::get_caption(InputGroups::get_category(c.type, c.flags)), c.title)
+            << c.type << " " << c.flags;
+}
+
 TEST(InputsOrderModelTest, ResultKeepsTheClassAndItsGroupContent)
 {
     PVNLib::CustomClassDefinition definition =
