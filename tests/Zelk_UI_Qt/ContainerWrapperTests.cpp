@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QMouseEvent>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QWheelEvent>
 #include <QWidget>
 
@@ -78,14 +79,24 @@ TEST_F(ContainerWrapperTest, ScrollerClampsItsPositionAndReportsEveryScroll)
     scroller->scroll_to(1000, -5);
     EXPECT_EQ(scroller->get_scroll_position(), (NativePoint{400 - content.width, 0}));
     EXPECT_GE(recorder.count(EC_EVENT_CONTROL_HIT), 1u);
+    // A page keeps the page amount of the document in view (10 units at first), also after the frame changes.
+    auto* area = qobject_cast<QScrollArea*>(scroller->get_native_view());
+    EXPECT_EQ(scroller->get_page_scroll(), (NativeSize{10, 10}));
+    EXPECT_EQ(area->verticalScrollBar()->pageStep(), area->viewport()->height() - 10);
     scroller->set_line_scroll(3, 4);
     scroller->set_page_scroll(30, 40);
     EXPECT_EQ(scroller->get_line_scroll(), (NativeSize{3, 4}));
     EXPECT_EQ(scroller->get_page_scroll(), (NativeSize{30, 40}));
+    EXPECT_EQ(area->horizontalScrollBar()->pageStep(), area->viewport()->width() - 30);
+    EXPECT_EQ(area->verticalScrollBar()->pageStep(), area->viewport()->height() - 40);
+    scroller->set_frame({0, 0, 160, 120});
+    scroller->set_document_size(500, 400);
+    QApplication::processEvents();
+    EXPECT_EQ(area->horizontalScrollBar()->pageStep(), area->viewport()->width() - 30);
+    EXPECT_EQ(area->verticalScrollBar()->pageStep(), area->viewport()->height() - 40);
     EXPECT_GT(NSScroller_Wrapper::get_scroller_width(), 0);
 
     // A plain mouse wheel goes to the views behind; a trackpad scrolls.
-    auto* area = qobject_cast<QScrollArea*>(scroller->get_native_view());
     EXPECT_FALSE(wheel(area->viewport(), true));
     scroller->scroll_to(0, 0);
     wheel(area->viewport(), false);

@@ -43,7 +43,43 @@ class ZelkScroller : public QScrollArea
 public:
     bool treat_simple_mouse_wheel_separately = false;
 
+    // The page amounts: how much of the document stays in view when the scroller pages.
+    void set_page_amounts(double horizontal, double vertical)
+    {
+        m_page_horizontal = horizontal;
+        m_page_vertical = vertical;
+        apply_page_steps();
+    }
+
+    // A page moves by the visible extent less the page amount, at least by one unit.
+    void apply_page_steps()
+    {
+        horizontalScrollBar()->setPageStep(std::max(1, viewport()->width() - whole(m_page_horizontal)));
+        verticalScrollBar()->setPageStep(std::max(1, viewport()->height() - whole(m_page_vertical)));
+    }
+
 protected:
+    // The area sets its page steps to the visible extent whenever it lays out its bars: the amounts go on top.
+    bool event(QEvent* event) override
+    {
+        const bool handled = QScrollArea::event(event);
+        if (event->type() == QEvent::LayoutRequest)
+            apply_page_steps();
+        return handled;
+    }
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QScrollArea::resizeEvent(event);
+        apply_page_steps();
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const bool handled = QScrollArea::eventFilter(watched, event);
+        if (watched == widget() && event->type() == QEvent::Resize)
+            apply_page_steps();
+        return handled;
+    }
+
     void wheelEvent(QWheelEvent* event) override
     {
         // A notched mouse wheel goes to the views behind.
@@ -54,6 +90,10 @@ protected:
         }
         QScrollArea::wheelEvent(event);
     }
+
+private:
+    double m_page_horizontal = 0;
+    double m_page_vertical = 0;
 };
 
 class ZelkScrollView : public QScrollArea, public ZelkViewLink
@@ -117,6 +157,7 @@ NSScroller_Wrapper::NSScroller_Wrapper(bool has_vertical_scroller, bool has_hori
             });
         });
     }
+    set_page_scroll(m_page_scroll.width, m_page_scroll.height);
 }
 
 NSScroller_Wrapper::~NSScroller_Wrapper()
@@ -188,6 +229,8 @@ NativeSize NSScroller_Wrapper::get_line_scroll() const
 void NSScroller_Wrapper::set_page_scroll(double horizontal, double vertical)
 {
     m_page_scroll = {horizontal, vertical};
+    if (auto* scroller = dynamic_cast<ZelkScroller*>(get_native_view()))
+        scroller->set_page_amounts(horizontal, vertical);
 }
 
 NativeSize NSScroller_Wrapper::get_page_scroll() const
