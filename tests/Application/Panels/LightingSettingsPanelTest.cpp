@@ -166,8 +166,9 @@ TEST(LightingPanelRules, RandomDirectionsShadowingModesDialogsAndTheWheelColumn)
     EXPECT_EQ(PVN::clamp_into_display({950, 10, 1150, 110}, display).left, 800);
     EXPECT_EQ(PVN::clamp_into_display({-30, 750, 170, 850}, display).top, 700);
     EXPECT_EQ(PVN::clamp_into_display({-30, 750, 170, 850}, display).left, 0);
-    // Larger than the display: the right and bottom edges win.
-    EXPECT_EQ(PVN::clamp_into_display({100, 0, 1300, 100}, display).right, 1000);
+    // Larger than the display: the left and top edges win, so that the title bar stays on the display.
+    EXPECT_EQ(PVN::clamp_into_display({100, 0, 1300, 100}, display).left, 0);
+    EXPECT_EQ(PVN::clamp_into_display({0, 100, 100, 1000}, display).top, 0);
     const Controls::ControlRect first = PVN::first_dialog_place({0, 0, 300, 200}, 500, 700, 12, 129);
     EXPECT_EQ(first.left, 512);
     EXPECT_EQ(first.top, 571);

@@ -73,14 +73,16 @@ Controls::ControlRect clamp_into_display(const Controls::ControlRect& dialog, co
         r.top += dy;
         r.bottom += dy;
     };
-    if (r.left < display.left)
-        shift(display.left - r.left, 0);
-    if (r.top < display.top)
-        shift(0, display.top - r.top);
+    // The right and bottom edges first, then the left and top ones: a dialog larger than the display keeps its
+    // title bar and its left edge on it.
     if (r.right > display.right)
         shift(display.right - r.right, 0);
     if (r.bottom > display.bottom)
         shift(0, display.bottom - r.bottom);
+    if (r.left < display.left)
+        shift(display.left - r.left, 0);
+    if (r.top < display.top)
+        shift(0, display.top - r.top);
     return r;
 }
 

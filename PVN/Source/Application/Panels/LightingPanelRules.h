@@ -31,7 +31,7 @@ bool is_in_wheel_column(double x);
 // above the bottom of the panel's parent (screen coordinates, y down), its size kept.
 Controls::ControlRect first_dialog_place(const Controls::ControlRect& dialog, double control_right,
                                          double parent_bottom, double gap, double above);
-// The dialog moved into the display: left and top edges first, then right and bottom.
+// The dialog moved into the display: right and bottom edges first, then left and top.
 Controls::ControlRect clamp_into_display(const Controls::ControlRect& dialog, const Controls::ControlRect& display);
 
 } // namespace PVN
