@@ -13,6 +13,7 @@
 #include "Controls/Widgets/ColorControl.h"
 #include "Controls/Widgets/ComboBox.h"
 #include "Controls/Widgets/Label.h"
+#include "Controls/Widgets/Panel.h"
 #include "Controls/Widgets/PushButton.h"
 #include "Controls/Widgets/ValueControl.h"
 #include "Controls/Widgets/WidgetTestSupport.h"
@@ -26,6 +27,9 @@
 #include "Zelk_UI/PlatformEvent.h"
 #include "PVNCommon/Preferences/Options.h"
 
+#include <QApplication>
+#include <QKeyEvent>
+#include <QTimer>
 #include <QCoreApplication>
 #include <QScrollArea>
 #include <QWheelEvent>
@@ -33,6 +37,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -311,6 +316,59 @@ TEST_F(LightingPanelTest, TheLightRowsEditTheSelectedLight)
     panel->clear_selection();
     EXPECT_EQ(panel->get_selection_caption().get_text(), L"(Environment)");
     EXPECT_THROW(click(panel->get_backlight(), panel->get_backlight().click_event), Zelk::Helpers::CheckFailed);
+}
+
+// The colour picker reopens at the offset from the window where the user left it, wherever the panel has moved
+// inside the window since.
+TEST_F(LightingPanelTest, AColourPickerReopensAtItsOffsetFromTheWindow)
+{
+    // A window of its own: the fixture's panel holds the focus orders of its form.
+    auto window = std::make_unique<Controls::Form>(&application->get_environment());
+    window->set_bounds({20, 20, 440, 620});
+    window->show(Controls::SHOW_NORMAL);
+    auto* side = new Controls::Panel(window.get(), 0);
+    side->set_bounds({0, 0, 360, 600});
+    side->set_visible(true);
+    auto* inner = new PVN::LightingSettingsPanel(side, {0, 0, 345, 560}, nullptr, PVN::ServicesHost::get(),
+                                                 PVN::LocalApplication::get_instance());
+    inner->arrange({0, 0, 345, 560});
+    inner->set_visible(true);
+    // Runs the picker from the ambient swatch: `during` sees its window, then Escape closes it.
+    const auto run_picker = [&](const std::function<void(QWidget&)>& during) {
+        auto poll = std::make_shared<std::function<void()>>();
+        const std::weak_ptr<std::function<void()>> self = poll;
+        *poll = [during, self] {
+            if (QWidget* modal = QApplication::activeModalWidget(); modal != nullptr && modal->isVisible())
+            {
+                during(*modal);
+                QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+                QCoreApplication::sendEvent(modal, &press);
+                QKeyEvent release(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier);
+                QCoreApplication::sendEvent(modal, &release);
+                return;
+            }
+            if (auto next = self.lock())
+                QTimer::singleShot(10, [next] { (*next)(); });
+        };
+        QTimer::singleShot(10, [poll] { (*poll)(); });
+        click(inner->get_ambient_light(), inner->get_ambient_light().click_event);
+    };
+    QPoint left_at;
+    run_picker([&](QWidget& picker) {
+        picker.move(picker.pos() - QPoint(30, 20));
+        QCoreApplication::processEvents();
+        left_at = picker.pos();
+    });
+    // The panel moves inside the window; the window stays.
+    side->set_bounds({60, 0, 420, 600});
+    QPoint opened_at;
+    run_picker([&](QWidget& picker) { opened_at = picker.pos(); });
+    // Within the frame's margins (the offscreen window reports its frame and its client area a few units apart);
+    // following the panel, it would open 60 to the right.
+    EXPECT_LE(std::abs(opened_at.x() - left_at.x()), 3);
+    EXPECT_LE(std::abs(opened_at.y() - left_at.y()), 3);
+    window->show(Controls::SHOW_HIDE);
+    window->release();
 }
 
 TEST_F(LightingPanelTest, DragsReportEditingChangesThenFinalChanges)

@@ -216,9 +216,10 @@ void LightingSettingsPanel::place_dialog(Controls::Form& dialog, DialogPlacement
     }
     else
     {
-        const Zelk::NativePoint origin = parent->client_to_screen({0, parent->get_client_rect().bottom});
-        const double left = origin.x + placement.offset_x;
-        const double bottom = origin.y + placement.offset_y;
+        // At the offset it was closed at from the parent's window, its left and bottom edges.
+        const Controls::ControlRect window = get_form()->get_bounds();
+        const double left = window.left + placement.offset_x;
+        const double bottom = window.bottom + placement.offset_y;
         place = {left, bottom - frame.height(), left + frame.width(), bottom};
     }
     dialog.set_bounds(clamp_into_display(place, Controls::Utils::get_display_bounds(place)));
@@ -230,9 +231,9 @@ void LightingSettingsPanel::remember_dialog(Controls::Form& dialog, DialogPlacem
     if (parent == nullptr)
         return;
     const Controls::ControlRect frame = dialog.get_bounds();
-    const Zelk::NativePoint origin = parent->client_to_screen({0, parent->get_client_rect().bottom});
-    placement.offset_x = frame.left - origin.x;
-    placement.offset_y = frame.bottom - origin.y;
+    const Controls::ControlRect window = get_form()->get_bounds();
+    placement.offset_x = frame.left - window.left;
+    placement.offset_y = frame.bottom - window.bottom;
     placement.first_time = false;
 }
 
