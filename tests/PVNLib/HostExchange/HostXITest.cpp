@@ -593,7 +593,7 @@ TEST(HostXIClientTest, SpeaksTheLayoutOfAHostOfTheOtherByteOrder)
         if (collect(pipe, 8) != swapped_words({HostXI::StartProcessing, 2}))
             return;
         pipe.write(4, swapped_words({HostXI::Success}).data());
-        finish = collect(pipe, 17);
+        finish = collect(pipe, 13);
         pipe.write(4, swapped_words({HostXI::Success}).data());
     });
     HostXI::Client client(*pipes.slave);
