@@ -8,7 +8,8 @@
 //   --additional TEXT                stored settings block
 //   --decline a,b,...                requests to decline: histogram additional image mask write start update
 //                                    finish cancel; to fail: write-fails cancel-fails
-//   --reversed                       answer as a host of the other byte order
+//   --reversed                       answer as a host of the other byte order: a byte-reversing peer between
+//                                    the client and this host's server
 //   --hostile KIND                   raw hostile answers (see run_hostile)
 //   --result FILE                    at the end: the written image as RGBA doubles and the event log
 #include "PVNLib/HostExchange/HostXIServer.h"
@@ -23,10 +24,13 @@
 #include "Zelk_IO/File.h"
 #include "Zelk_IO/Pipe.h"
 
+#include <algorithm>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <fstream>
 #include <memory>
 #include <set>
@@ -137,7 +141,7 @@ class TestHost : public HostXI::Server
 {
 public:
     TestHost(Zelk::IO::MasterPipe& pipe, const Options& options)
-        : HostXI::Server(pipe, options.reversed), m_options(options), m_image(options.info.width, options.info.height),
+        : HostXI::Server(pipe), m_options(options), m_image(options.info.width, options.info.height),
           m_mask(options.info.width, options.info.height), m_written(options.info.width, options.info.height)
     {
         if (!options.image_path.empty())
@@ -361,6 +365,236 @@ private:
     std::ostringstream m_log;
 };
 
+// Stands between the client and this host's server as a host of the other byte order would: every multi-byte
+// value it passes is reversed in its own width (requests, states, sizes, rectangles, message characters, pixel
+// channels, the histogram's fields), the description goes out as that host's 72-byte in-memory record and the
+// finish request's flag comes in as a 32-bit word. The server behind it sees a client of its own order.
+class ByteReversingPeer
+{
+public:
+    ByteReversingPeer(Zelk::IO::MasterPipe& client, Zelk::IO::SlavePipe& server) : m_client(client), m_server(server) {}
+
+    // Passes requests until the client closes the exchange or the server ends it.
+    void run()
+    {
+        // The client starts in its own order, which is the server's: its 10 and 3 go through as they are.
+        std::uint32_t type = 0;
+        std::uint32_t version = 0;
+        if (!m_client.read(4, &type))
+            return;
+        read_client(&version, 4);
+        send_server(type);
+        send_server(version);
+        const std::uint32_t state = from_server();
+        if (state == HostXI::Success)
+            send_client_raw(HostXI::ByteOrderSwapped);
+        else if (!pass_state(state))
+            return;
+        while (m_client.read(4, &type))
+            if (!serve(Zelk::get_swapped_bytes(type)))
+                return;
+    }
+
+private:
+    std::uint32_t from_client()
+    {
+        std::uint32_t value = 0;
+        read_client(&value, 4);
+        return Zelk::get_swapped_bytes(value);
+    }
+    void read_client(void* buffer, std::uint64_t size)
+    {
+        if (size != 0 && !m_client.read(size, buffer))
+            throw Zelk::StateError(L"The client closed the exchange in the middle of a request.");
+    }
+    // False when the server ended the exchange.
+    bool read_server(void* buffer, std::uint64_t size) { return size == 0 || m_server.read(size, buffer); }
+    std::uint32_t from_server()
+    {
+        std::uint32_t value = 0;
+        if (!read_server(&value, 4))
+            throw Zelk::StateError(L"The server ended the exchange in the middle of an answer.");
+        return value;
+    }
+    void send_server(std::uint32_t value) { m_server.write(4, &value); }
+    void send_client_raw(std::uint32_t value) { send_client(Zelk::get_swapped_bytes(value)); }
+    void send_client(std::uint32_t value) { m_client.write(4, &value); }
+
+    static void reverse_channels(std::vector<std::uint8_t>& bytes, std::size_t from, int width)
+    {
+        for (std::size_t i = from; i + width <= bytes.size(); i += width)
+            std::reverse(bytes.begin() + static_cast<std::ptrdiff_t>(i),
+                         bytes.begin() + static_cast<std::ptrdiff_t>(i) + width);
+    }
+
+    // Client to server: `size` bytes whose channels are `width` bytes wide.
+    void pass_request_bytes(std::uint64_t size, int width)
+    {
+        std::vector<std::uint8_t> bytes(size);
+        read_client(bytes.data(), size);
+        reverse_channels(bytes, 0, width);
+        if (size != 0)
+            m_server.write(size, bytes.data());
+    }
+    // Server to client; false when the server ended the exchange first.
+    bool pass_answer_bytes(std::uint64_t size, int width, std::size_t reversed_from = 0)
+    {
+        std::vector<std::uint8_t> bytes(size);
+        if (!read_server(bytes.data(), size))
+            return false;
+        reverse_channels(bytes, reversed_from, width);
+        if (size != 0)
+            m_client.write(size, bytes.data());
+        return true;
+    }
+    // The state, and the failure message after state 2. False when nothing follows the state.
+    bool pass_state(std::uint32_t state)
+    {
+        send_client_raw(state);
+        if (state != HostXI::Failed)
+            return state == HostXI::Success;
+        const std::uint32_t length = from_server();
+        send_client_raw(length);
+        pass_answer_bytes(static_cast<std::uint64_t>(length) * 4u, 4);
+        return false;
+    }
+    HostXI::Rect pass_rect()
+    {
+        HostXI::Rect rect;
+        for (std::int32_t* field : {&rect.left, &rect.top, &rect.right, &rect.bottom})
+        {
+            *field = static_cast<std::int32_t>(from_client());
+            send_server(static_cast<std::uint32_t>(*field));
+        }
+        return rect;
+    }
+
+    void send_description()
+    {
+        std::uint8_t packed[HostXI::HOST_INFO_SIZE];
+        if (!read_server(packed, HostXI::HOST_INFO_SIZE))
+            throw Zelk::StateError(L"The server sent no description.");
+        m_info = HostXI::decode_host_info(packed);
+        std::uint8_t record[HostXI::SWAPPED_HOST_INFO_SIZE] = {};
+        const auto put32 = [&](std::size_t at, std::int32_t value) {
+            const std::uint32_t reversed = Zelk::get_swapped_bytes(static_cast<std::uint32_t>(value));
+            std::memcpy(record + at, &reversed, 4);
+        };
+        const auto put64 = [&](std::size_t at, double real) {
+            std::uint64_t value = 0;
+            std::memcpy(&value, &real, 8);
+            value = Zelk::get_swapped_bytes(value);
+            std::memcpy(record + at, &value, 8);
+        };
+        put32(0, m_info.width);
+        put32(4, m_info.height);
+        put32(8, m_info.image_format);
+        put32(12, m_info.mask_format);
+        put64(16, m_info.resolution);
+        put32(24, m_info.units);
+        put64(32, m_info.gamma);
+        put32(40, m_info.selection.left);
+        put32(44, m_info.selection.top);
+        put32(48, m_info.selection.right);
+        put32(52, m_info.selection.bottom);
+        put32(56, m_info.has_mask ? 1 : 0);
+        put32(60, m_info.is_interactive ? 1 : 0);
+        put32(64, m_info.has_additional_data ? 1 : 0);
+        m_client.write(sizeof(record), record);
+    }
+
+    // One request and its answer; false when the server ended the exchange.
+    bool serve(std::uint32_t type)
+    {
+        send_server(type);
+        switch (type)
+        {
+        case HostXI::GetHostInfo:
+            send_description();
+            return true;
+        case HostXI::ReadHistogram:
+        {
+            if (!pass_state(from_server()))
+                return true;
+            const std::uint32_t size = from_server();
+            send_client_raw(size);
+            // The format word, then 8-byte fields.
+            std::vector<std::uint8_t> bytes(size);
+            if (!read_server(bytes.data(), size))
+                return false;
+            if (size >= Histogram::HEADER_SIZE)
+            {
+                std::reverse(bytes.begin(), bytes.begin() + 4);
+                reverse_channels(bytes, 4, 8);
+            }
+            m_client.write(size, bytes.data());
+            return true;
+        }
+        case HostXI::ReadAdditionalData:
+        {
+            if (!pass_state(from_server()))
+                return true;
+            const std::uint32_t size = from_server();
+            send_client_raw(size);
+            return pass_answer_bytes(size, 1);
+        }
+        case HostXI::ReadImage:
+        case HostXI::ReadMask:
+        {
+            const bool mask = type == HostXI::ReadMask;
+            const HostXI::Rect rect = pass_rect();
+            if (!pass_state(from_server()))
+                return true;
+            const int format = mask ? m_info.mask_format : m_info.image_format;
+            const std::uint64_t row =
+                static_cast<std::uint64_t>(rect.right - rect.left) *
+                (mask ? HostXI::get_mask_pixel_size(format) : HostXI::get_image_pixel_size(format));
+            for (int y = rect.top; y < rect.bottom; ++y)
+                if (!pass_answer_bytes(row, HostXI::get_channel_size(format)))
+                    return false;
+            return true;
+        }
+        case HostXI::WriteImage:
+        {
+            const HostXI::Rect rect = pass_rect();
+            const std::uint64_t row =
+                static_cast<std::uint64_t>(rect.right - rect.left) * HostXI::get_image_pixel_size(m_info.image_format);
+            for (int y = rect.top; y < rect.bottom; ++y)
+                pass_request_bytes(row, HostXI::get_channel_size(m_info.image_format));
+            break;
+        }
+        case HostXI::StartProcessing:
+        case HostXI::UpdateProcessing:
+            send_server(from_client());
+            break;
+        case HostXI::FinishProcessing:
+        {
+            const bool has_block = from_client() != 0;
+            const std::uint8_t flag = has_block ? 1 : 0;
+            m_server.write(1, &flag);
+            if (has_block)
+            {
+                const std::uint32_t size = from_client();
+                send_server(size);
+                pass_request_bytes(size, 1);
+            }
+            break;
+        }
+        default:
+            break;
+        }
+        std::uint32_t state = 0;
+        if (!read_server(&state, 4))
+            return false;
+        pass_state(state);
+        return true;
+    }
+
+    Zelk::IO::MasterPipe& m_client;
+    Zelk::IO::SlavePipe& m_server;
+    HostXI::HostInfo m_info;
+};
+
 // Raw answers that a correct host never sends. The handshake is answered properly unless the kind is about it.
 int run_hostile(Zelk::IO::MasterPipe& pipe, const Options& options)
 {
@@ -439,6 +673,88 @@ int run_hostile(Zelk::IO::MasterPipe& pipe, const Options& options)
     return 0;
 }
 
+// This host's server over the pipe until the client closes it; 2 when the exchange outlasts its time.
+int serve(Zelk::IO::MasterPipe& pipe, const Options& options)
+{
+    TestHost host(pipe, options);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    int status = 0;
+    try
+    {
+        while (host.process_requests())
+        {
+            if (std::chrono::steady_clock::now() > deadline)
+            {
+                status = 2;
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    catch (...)
+    {
+        host.save_result();
+        throw;
+    }
+    host.save_result();
+    return status;
+}
+
+// The server on FIFOs of its own, with the byte-reversing peer between it and the client.
+int run_reversed(Zelk::IO::MasterPipe& client, const Options& options)
+{
+    Zelk::IO::PipeLocation native = options.location;
+    native.suffix += "-native";
+    Zelk::IO::create_pipes(native);
+    int status = 0;
+    std::exception_ptr server_error;
+    std::thread server([&] {
+        try
+        {
+            Zelk::IO::MasterPipe pipe(native);
+            try
+            {
+                status = serve(pipe, options);
+            }
+            catch (...)
+            {
+                pipe.release();
+                throw;
+            }
+            pipe.release();
+        }
+        catch (...)
+        {
+            server_error = std::current_exception();
+        }
+    });
+    std::exception_ptr peer_error;
+    try
+    {
+        Zelk::IO::SlavePipe server_end(L"native", native);
+        try
+        {
+            ByteReversingPeer(client, server_end).run();
+        }
+        catch (...)
+        {
+            server_end.release();
+            throw;
+        }
+        server_end.release();
+    }
+    catch (...)
+    {
+        peer_error = std::current_exception();
+    }
+    server.join();
+    if (server_error)
+        std::rethrow_exception(server_error);
+    if (peer_error)
+        std::rethrow_exception(peer_error);
+    return status;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -453,28 +769,7 @@ int main(int argc, char** argv)
             if (!options.hostile.empty())
                 status = run_hostile(pipe, options);
             else
-            {
-                TestHost host(pipe, options);
-                const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-                try
-                {
-                    while (host.process_requests())
-                    {
-                        if (std::chrono::steady_clock::now() > deadline)
-                        {
-                            status = 2;
-                            break;
-                        }
-                        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-                    }
-                }
-                catch (...)
-                {
-                    host.save_result();
-                    throw;
-                }
-                host.save_result();
-            }
+                status = options.reversed ? run_reversed(pipe, options) : serve(pipe, options);
         }
         catch (...)
         {

@@ -73,31 +73,28 @@ bool is_rect_inside(const Rect& rect, const HostInfo& info)
 namespace
 {
 
-// The packed wire form (Other false), or the in-memory record of a peer of the other byte order (Other true):
-// every field reversed, padding after the units and the flags widened to 32-bit words.
-template <bool Other>
+// The packed wire form, in this machine's byte order.
 void encode_record(const HostInfo& info, std::uint8_t* bytes)
 {
-    using Flag = std::conditional_t<Other, std::uint32_t, std::uint8_t>;
     std::uint8_t* place = bytes;
-    put(place, info.width, Other);
-    put(place, info.height, Other);
-    put(place, info.image_format, Other);
-    put(place, info.mask_format, Other);
-    put(place, info.resolution, Other);
-    put(place, info.units, Other);
-    if constexpr (Other)
-        place += 4;
-    put(place, info.gamma, Other);
-    put(place, info.selection.left, Other);
-    put(place, info.selection.top, Other);
-    put(place, info.selection.right, Other);
-    put(place, info.selection.bottom, Other);
-    put(place, static_cast<Flag>(info.has_mask ? 1 : 0), Other);
-    put(place, static_cast<Flag>(info.is_interactive ? 1 : 0), Other);
-    put(place, static_cast<Flag>(info.has_additional_data ? 1 : 0), Other);
+    put(place, info.width, false);
+    put(place, info.height, false);
+    put(place, info.image_format, false);
+    put(place, info.mask_format, false);
+    put(place, info.resolution, false);
+    put(place, info.units, false);
+    put(place, info.gamma, false);
+    put(place, info.selection.left, false);
+    put(place, info.selection.top, false);
+    put(place, info.selection.right, false);
+    put(place, info.selection.bottom, false);
+    put(place, static_cast<std::uint8_t>(info.has_mask ? 1 : 0), false);
+    put(place, static_cast<std::uint8_t>(info.is_interactive ? 1 : 0), false);
+    put(place, static_cast<std::uint8_t>(info.has_additional_data ? 1 : 0), false);
 }
 
+// The packed wire form (Other false), or the in-memory record of a peer of the other byte order (Other true):
+// every field reversed, padding after the units and the flags widened to 32-bit words.
 template <bool Other>
 HostInfo decode_record(const std::uint8_t* bytes)
 {
@@ -127,18 +124,12 @@ HostInfo decode_record(const std::uint8_t* bytes)
 
 void encode_host_info(const HostInfo& info, std::uint8_t bytes[HOST_INFO_SIZE])
 {
-    encode_record<false>(info, bytes);
+    encode_record(info, bytes);
 }
 
 HostInfo decode_host_info(const std::uint8_t bytes[HOST_INFO_SIZE])
 {
     return decode_record<false>(bytes);
-}
-
-void encode_swapped_host_info(const HostInfo& info, std::uint8_t bytes[SWAPPED_HOST_INFO_SIZE])
-{
-    std::memset(bytes, 0, SWAPPED_HOST_INFO_SIZE);
-    encode_record<true>(info, bytes);
 }
 
 HostInfo decode_swapped_host_info(const std::uint8_t bytes[SWAPPED_HOST_INFO_SIZE])

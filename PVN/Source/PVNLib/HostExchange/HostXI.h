@@ -81,7 +81,6 @@ HostInfo decode_host_info(const std::uint8_t bytes[HOST_INFO_SIZE]);
 // alignment (4 bytes of padding after the units and at the end) and the three flags as 32-bit words (true when
 // not zero), every field in that peer's order.
 constexpr std::uint64_t SWAPPED_HOST_INFO_SIZE = 72;
-void encode_swapped_host_info(const HostInfo& info, std::uint8_t bytes[SWAPPED_HOST_INFO_SIZE]);
 HostInfo decode_swapped_host_info(const std::uint8_t bytes[SWAPPED_HOST_INFO_SIZE]);
 
 // Reads that 72-byte record from the stream, reversing each field in its width. The record is written only

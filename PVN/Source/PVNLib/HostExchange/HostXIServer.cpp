@@ -25,12 +25,9 @@ private:
     Zelk::IO::MasterPipe& m_pipe;
 };
 
-Server::Server(Zelk::IO::MasterPipe& pipe) : Server(pipe, false)
-{
-}
-
-Server::Server(Zelk::IO::MasterPipe& pipe, bool reversed_byte_order)
-    : m_pipe(pipe), m_transport(std::make_unique<PipeTransport>(pipe)), m_wire(*m_transport, reversed_byte_order)
+// The server sends and reads everything in its own byte order; a client of the other order converts.
+Server::Server(Zelk::IO::MasterPipe& pipe)
+    : m_pipe(pipe), m_transport(std::make_unique<PipeTransport>(pipe)), m_wire(*m_transport, false)
 {
 }
 
@@ -62,8 +59,6 @@ bool Server::process_requests()
         }
         if (result != Zelk::IO::MasterPipe::poll_read)
             throw Zelk::StateError(format(L"Invalid asynchronous result %i.", static_cast<int>(result)));
-        if (m_wire.is_reversed())
-            type = Zelk::get_swapped_bytes(type);
         // A client of the other byte order starting its handshake.
         if (Zelk::get_swapped_bytes(type) == CheckVersion)
             type = CheckVersion;
@@ -135,11 +130,6 @@ void Server::serve_histogram()
     const std::uint32_t size = static_cast<std::uint32_t>(stream.get_size());
     std::vector<std::uint8_t> bytes(stream.get_data(), stream.get_data() + size);
     stream.release();
-    if (m_wire.is_reversed() && size >= Histogram::HEADER_SIZE)
-    {
-        Zelk::swap_4_bytes(bytes.data());
-        Wire::reverse_channels(bytes.data() + 4, size - 4, 8);
-    }
     m_wire.write_u32(Success);
     m_wire.write_u32(size);
     m_wire.write_bytes(bytes.data(), size);

@@ -40,10 +40,6 @@ public:
     std::uint64_t get_served_count() const { return m_served_count; }
 
 protected:
-    // A server that writes and reads every multi-byte value in the other byte order, as a server running on a
-    // machine of the other order does.
-    Server(Zelk::IO::MasterPipe& pipe, bool reversed_byte_order);
-
     virtual void get_host_info(HostInfo& info) = 0;
     virtual ResponseState read_histogram(std::unique_ptr<Histogram>& histogram, std::wstring& message) = 0;
     virtual ResponseState read_additional_data(std::vector<std::uint8_t>& data, std::wstring& message) = 0;

@@ -58,13 +58,6 @@ void Wire::write_rect(const Rect& rect)
 
 void Wire::write_host_info(const HostInfo& info)
 {
-    if (m_reversed)
-    {
-        std::uint8_t bytes[SWAPPED_HOST_INFO_SIZE];
-        encode_swapped_host_info(info, bytes);
-        m_transport.write(SWAPPED_HOST_INFO_SIZE, bytes);
-        return;
-    }
     std::uint8_t bytes[HOST_INFO_SIZE];
     encode_host_info(info, bytes);
     m_transport.write(HOST_INFO_SIZE, bytes);
@@ -145,7 +138,7 @@ Rect Wire::read_rect()
 
 bool Wire::read_flag()
 {
-    return (m_reversed ? read_u32() : read_byte()) != 0;
+    return read_byte() != 0;
 }
 
 HostInfo Wire::read_host_info()

@@ -34,7 +34,7 @@ public:
     void write_byte(std::uint8_t value);
     void write_bytes(const void* data, std::uint64_t size);
     void write_rect(const Rect& rect);
-    // The packed description, or the 72-byte record of a peer of the other byte order when reversed.
+    // The packed description (only the server sends it, in its own order).
     void write_host_info(const HostInfo& info);
     // Pixel rows whose channels are `channel_size` bytes wide; reversed channel by channel when needed.
     void write_rows(const void* data, std::uint64_t size, std::int32_t channel_size);
@@ -47,7 +47,8 @@ public:
     void read_bytes(void* buffer, std::uint64_t size);
     Rect read_rect();
     HostInfo read_host_info();
-    // The finish request's has-block flag: one byte, or a 32-bit word between peers of different byte orders.
+    // The finish request's has-block flag: one byte, or a 32-bit word when the client writes to a server of the
+    // other byte order. The server reads the one byte of a client of its own order.
     void write_flag(bool value);
     bool read_flag();
     void read_rows(void* buffer, std::uint64_t size, std::int32_t channel_size);
