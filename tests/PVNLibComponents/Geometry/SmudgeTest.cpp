@@ -21,6 +21,7 @@
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 using namespace PVNLib;
 using namespace ParvaneTests;
@@ -317,7 +318,9 @@ TEST_F(SmudgeRender, SamplesInsideALoopAreRefused)
     smudge.mark_changed();
     smudge.prepare(*bench.renderer);
     smudge.initialize(*bench.renderer, inside);
-    Renderer::ThreadSamplingScope scope(*bench.renderer, {&smudge});
+    std::vector<SamplableComponent*> collected;
+    smudge.collect_samplable_components(collected);
+    Renderer::ThreadSamplingScope scope(*bench.renderer, collected);
     for (double x : {0.05, 0.5})
     {
         SampleRecord record;
@@ -366,6 +369,27 @@ TEST_F(SmudgeRender, AFailedSetUpKeepsTheComponentChangedUntilItSucceeds)
     bench.start_pass(smudge, 16, 16, 100000.0);
     const SampleRecord r = bench.sample(smudge, 0.00005, 0.00005, true);
     EXPECT_NEAR(r.red, 0.25, 1e-6);
+}
+
+// A second render call of a run whose first call failed in the set-up samples the components the run collected
+// (the renderer lets go of its settings lock before the failed call ends). A Smudge2 whose first set-up failed
+// has an engine that is not bypassed and no result cache: it passes Source through.
+TEST_F(SmudgeRender, ASampleAfterAFailedFirstSetUpPassesTheSourceThrough)
+{
+    Map& smudge = bench.create_map(L"Smudge2", L"wind");
+    bench.connect_constant(smudge, L"Source", {0.25, 0.5, 0.75, 1.0});
+    bench.point(smudge, L"MaxTrail").set_real_value(1.0);
+    EXPECT_THROW(bench.start_pass(smudge, 16, 16, 100000.0), Zelk::ArgumentError);
+    EXPECT_TRUE(smudge.is_bitmap_based()); // the engine is not bypassed
+    std::vector<SamplableComponent*> collected;
+    smudge.collect_samplable_components(collected);
+    Renderer::ThreadSamplingScope scope(*bench.renderer, collected);
+    SampleRecord record;
+    record.x = 0.00005;
+    record.y = 0.00005;
+    smudge.sample_hdr_cached(record, scope.get_context(), nullptr, 0);
+    EXPECT_EQ(rgba_of(record), (Rgba{0.25, 0.5, 0.75, 1.0}));
+    scope.close();
 }
 
 TEST_F(SmudgeRender, FarAndNaNPointsAreMagentaWithTheirBranch)

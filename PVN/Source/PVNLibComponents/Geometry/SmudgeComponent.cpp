@@ -410,6 +410,8 @@ void SmudgeComponent<ClampsColours>::compute_sample(SampleRecord& record, Sampli
 {
     if (is_inside_loop())
         throw LoopsUnsupportedError(get_name());
+    // Without a result cache (a set-up that failed, or none yet: the engine of a new Smudge2 is not bypassed) a
+    // sample still reaches here from a second render call of the run whose first call failed; Source passes.
     if (m_engine->is_bypassed() || m_result_cache == nullptr)
     {
         m_source.sample(record, context, states, caller_key, true);
