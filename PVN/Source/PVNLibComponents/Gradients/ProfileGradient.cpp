@@ -25,8 +25,40 @@ constexpr uint32_t SMOOTH_PRESET = 1;
 
 } // namespace
 
+// The members of each generation, in declaration order. Generations 1 to 3 keep the rotation and the repeat
+// count of the pass; the third generation's mirror flag, and the current generation's rotation, repeat count and
+// mirror flag, are inputs that maps may drive.
 template <int Generation>
-class ProfileGradientGeneration final : public MapFrame<ProfileGradientGeneration<Generation>>
+struct ProfileGradientMembers
+{
+    ColorInput m_color2;
+    ColorInput m_color1;
+    ValueInput m_offset;
+    bool m_reversed = false;
+    bool m_horizontal = true;
+    uint32_t m_repeat = 1;
+    std::conditional_t<(Generation >= 3), BoolInput, bool> m_mirror{};
+    ConnectionPoint* m_profile_point = nullptr;
+    // The profile taken from the point in initialize, or none (the phase itself is the weight).
+    Curve* m_profile_curve = nullptr;
+};
+
+template <>
+struct ProfileGradientMembers<4>
+{
+    ColorInput m_color2;
+    ColorInput m_color1;
+    ValueInput m_offset;
+    IntegerInput m_rotate;
+    IntegerInput m_repeat;
+    BoolInput m_mirror;
+    ConnectionPoint* m_profile_point = nullptr;
+    Curve* m_profile_curve = nullptr;
+};
+
+template <int Generation>
+class ProfileGradientGeneration final : public MapFrame<ProfileGradientGeneration<Generation>>,
+                                        private ProfileGradientMembers<Generation>
 {
     using Frame = MapFrame<ProfileGradientGeneration<Generation>>;
     static constexpr bool HDR = Generation >= 2;
@@ -38,54 +70,54 @@ public:
     {
         this->construct([&] {
             const Serialization::DataItem* defaults = params.get_defaults();
-            m_color2 = ColorInput(this->input(L"Color2"));
-            m_color1 = ColorInput(this->input(L"Color1"));
-            m_offset = ValueInput(this->input(L"Offset"));
+            this->m_color2 = ColorInput(this->input(L"Color2"));
+            this->m_color1 = ColorInput(this->input(L"Color1"));
+            this->m_offset = ValueInput(this->input(L"Offset"));
             if constexpr (MAPPED_LISTS)
             {
-                m_rotate = IntegerInput(this->input(L"Rotate"));
-                m_repeat = IntegerInput(this->input(L"Repeat"));
+                this->m_rotate = IntegerInput(this->input(L"Rotate"));
+                this->m_repeat = IntegerInput(this->input(L"Repeat"));
             }
             else
             {
-                m_reversed = false;
-                m_horizontal = true;
-                m_repeat = 1;
+                this->m_reversed = false;
+                this->m_horizontal = true;
+                this->m_repeat = 1;
             }
             if constexpr (MAPPED_MIRROR)
-                m_mirror = BoolInput(this->input(L"Mirror"));
+                this->m_mirror = BoolInput(this->input(L"Mirror"));
             else
-                m_mirror = false;
-            m_profile_point = &this->input(L"Profile");
-            m_color2.apply_default(defaults, {1.0, 1.0, 1.0, 1.0});
-            m_color2.point->set_perks(POINT_PERK_FORWARDS_KEYS);
-            m_color1.apply_default(defaults, {0.0, 0.0, 0.0, 1.0});
-            m_color1.point->set_perks(POINT_PERK_FORWARDS_KEYS);
-            m_offset.apply_default(defaults, 0.0);
-            m_offset.point->set_perks(POINT_PERK_FORWARDS_KEYS);
+                this->m_mirror = false;
+            this->m_profile_point = &this->input(L"Profile");
+            this->m_color2.apply_default(defaults, {1.0, 1.0, 1.0, 1.0});
+            this->m_color2.point->set_perks(POINT_PERK_FORWARDS_KEYS);
+            this->m_color1.apply_default(defaults, {0.0, 0.0, 0.0, 1.0});
+            this->m_color1.point->set_perks(POINT_PERK_FORWARDS_KEYS);
+            this->m_offset.apply_default(defaults, 0.0);
+            this->m_offset.point->set_perks(POINT_PERK_FORWARDS_KEYS);
             if constexpr (MAPPED_MIRROR)
-                m_mirror.apply_default(defaults, false);
+                this->m_mirror.apply_default(defaults, false);
             if constexpr (MAPPED_LISTS)
             {
-                add_rotate_items(*m_rotate.point);
-                m_rotate.apply_default(defaults, 0);
-                m_repeat.apply_default(defaults, 1);
+                add_rotate_items(*this->m_rotate.point);
+                this->m_rotate.apply_default(defaults, 0);
+                this->m_repeat.apply_default(defaults, 1);
             }
             else
             {
                 ConnectionPoint& rotate = this->input(L"Rotate");
                 add_rotate_items(rotate);
                 rotate.apply_default_unsigned_value(defaults, 0);
-                this->input(L"Repeat").apply_default_unsigned_value(defaults, m_repeat);
+                this->input(L"Repeat").apply_default_unsigned_value(defaults, this->m_repeat);
             }
             // After the point's built-in "Linear" (index 0); "Smooth" is selected.
             for (const wchar_t* preset : {L"Smooth", L"Reflected Linear", L"Reflected Smooth"})
-                m_profile_point->add_string(preset);
-            m_profile_point->apply_default_unsigned_value(defaults, SMOOTH_PRESET);
+                this->m_profile_point->add_string(preset);
+            this->m_profile_point->apply_default_unsigned_value(defaults, SMOOTH_PRESET);
             if constexpr (!MAPPED_MIRROR)
                 this->input(L"Mirror").apply_default_bool_value(defaults, false);
             if (Generation == 1)
-                m_profile_point->set_perks(POINT_PERK_FORWARDS_KEYS);
+                this->m_profile_point->set_perks(POINT_PERK_FORWARDS_KEYS);
         });
     }
     ~ProfileGradientGeneration() override { this->prepare_destruction(); }
@@ -125,19 +157,20 @@ public:
         Map::initialize(renderer, flow_values);
         if (!this->is_changed())
             return;
-        m_color2.update();
-        m_color1.update();
-        m_offset.update();
+        this->m_color2.update();
+        this->m_color1.update();
+        this->m_offset.update();
         // The point's curve (connected, default or preset) when it supplies one or is required, else none.
-        m_profile_curve = nullptr;
-        if (m_profile_point->has_samplable_source() || (m_profile_point->get_flags() & CONNECTION_POINT_REQUIRED) != 0)
-            m_profile_curve = m_profile_point->get_curve();
+        this->m_profile_curve = nullptr;
+        if (this->m_profile_point->has_samplable_source() ||
+            (this->m_profile_point->get_flags() & CONNECTION_POINT_REQUIRED) != 0)
+            this->m_profile_curve = this->m_profile_point->get_curve();
         if constexpr (MAPPED_MIRROR)
-            m_mirror.update();
+            this->m_mirror.update();
         if constexpr (MAPPED_LISTS)
         {
-            m_rotate.update();
-            m_repeat.update();
+            this->m_rotate.update();
+            this->m_repeat.update();
         }
         else
         {
@@ -146,19 +179,19 @@ public:
             const uint32_t rotate = this->input(L"Rotate").get_unsigned_value();
             if (rotate >= 4)
                 throw_unexpected_rotate(rotate, class_name(), this->get_name());
-            m_reversed = rotate == 2 || rotate == 3;
-            m_horizontal = rotate % 2 == 0;
-            m_repeat = this->input(L"Repeat").get_unsigned_value();
+            this->m_reversed = rotate == 2 || rotate == 3;
+            this->m_horizontal = rotate % 2 == 0;
+            this->m_repeat = this->input(L"Repeat").get_unsigned_value();
         }
         if constexpr (!MAPPED_MIRROR)
-            m_mirror = this->input(L"Mirror").get_bool_value();
+            this->m_mirror = this->input(L"Mirror").get_bool_value();
     }
 
     void compute_sample(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
                         uint64_t key) override
     {
         gradient_at(
-            record, context, states, key, [&] { return m_offset.sample(record, context, states, key, false); },
+            record, context, states, key, [&] { return this->m_offset.sample(record, context, states, key, false); },
             [&](const ColorInput& input, double(&colour)[4]) {
                 read_color_apart(input, record, context, states, key, HDR, colour);
             });
@@ -172,14 +205,18 @@ private:
                      const ReadOffset& read_offset, const ReadColour& read_colour)
     {
         uint32_t repeat = 0;
-        bool horizontal = m_horizontal;
-        bool reversed = m_reversed;
+        bool horizontal = true;
+        bool reversed = false;
         if constexpr (!MAPPED_LISTS)
-            repeat = m_repeat;
+        {
+            repeat = this->m_repeat;
+            horizontal = this->m_horizontal;
+            reversed = this->m_reversed;
+        }
         else
         {
-            repeat = m_repeat.sample(record, context, states, key);
-            const uint32_t rotate = m_rotate.sample(record, context, states, key);
+            repeat = this->m_repeat.sample(record, context, states, key);
+            const uint32_t rotate = this->m_rotate.sample(record, context, states, key);
             if (rotate >= 4)
                 throw_unexpected_rotate(rotate, class_name(), this->get_name());
             horizontal = (rotate & 1u) == 0;
@@ -187,15 +224,15 @@ private:
         }
         bool mirror = false;
         if constexpr (MAPPED_MIRROR)
-            mirror = m_mirror.sample(record, context, states, key);
+            mirror = this->m_mirror.sample(record, context, states, key);
         else
-            mirror = m_mirror;
+            mirror = this->m_mirror;
         const double offset = read_offset();
         double p = repetition_phase(static_cast<double>(repeat) * ((horizontal ? record.x : record.y) - offset));
         double high[4];
-        read_colour(m_color2, high);
+        read_colour(this->m_color2, high);
         double low[4];
-        read_colour(m_color1, low);
+        read_colour(this->m_color1, low);
         record.red = low[0];
         record.green = low[1];
         record.blue = low[2];
@@ -210,8 +247,8 @@ private:
         }
         else if (mirror)
             p = 2.0 * (1.0 - p);
-        const double w = sample_curve_input(record, context, states, curve_input_sample_key(*m_profile_point, key),
-                                            m_profile_curve, p);
+        const double w = sample_curve_input(
+            record, context, states, curve_input_sample_key(*this->m_profile_point, key), this->m_profile_curve, p);
         blend_colors(record, low, high, w);
         if constexpr (!HDR)
             clamp_color(record);
@@ -229,22 +266,6 @@ private:
                                             L"Profile Gradient 6.003", L"Profile Gradient"};
         return names[Generation - 1];
     }
-
-    ColorInput m_color2;
-    ColorInput m_color1;
-    ValueInput m_offset;
-    // The current generation's rotation list, which maps may drive.
-    IntegerInput m_rotate;
-    // Generations 1 to 3: the rotation, read once per pass.
-    bool m_reversed = false;
-    bool m_horizontal = true;
-    // The repeat count: an input maps may drive in the current generation, read once per pass before it.
-    std::conditional_t<MAPPED_LISTS, IntegerInput, uint32_t> m_repeat{};
-    // Mirror: an input a map may drive from the third generation on, a flag read once per pass before it.
-    std::conditional_t<MAPPED_MIRROR, BoolInput, bool> m_mirror{};
-    ConnectionPoint* m_profile_point = nullptr;
-    // The profile taken from the point in initialize, or none (the phase itself is the weight).
-    Curve* m_profile_curve = nullptr;
 };
 
 using ProfileGradient = ProfileGradientGeneration<1>;
