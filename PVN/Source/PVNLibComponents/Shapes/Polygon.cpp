@@ -9,7 +9,46 @@
 namespace PVNLib
 {
 
-class PolygonEngine : public MapEngine
+// The members of a generation, in declaration order: the ten that all share, then the current generation's fit
+// radius and sides inputs, Polygon3's fit radius and the sector constants of the pass's sides, or the first two
+// generations' compensate flag and those constants.
+struct PolygonSharedMembers
+{
+    ColorInput m_colour;
+    ColorInput m_background;
+    Shapes::TurnInput m_rotation;
+    ValueInput m_radius;
+    ValueInput m_squash;
+    ValueInput m_bevel_width;
+    ValueInput m_inner;
+    ValueInput m_outer;
+    ValueInput m_star;
+    CurveInput m_bevel;
+};
+
+template <int Generation>
+struct PolygonMembers : PolygonSharedMembers
+{
+    bool m_compensate = true;
+    Shapes::StarSector m_sector;
+};
+
+template <>
+struct PolygonMembers<3> : PolygonSharedMembers
+{
+    BoolInput m_fit;
+    Shapes::StarSector m_sector;
+};
+
+template <>
+struct PolygonMembers<4> : PolygonSharedMembers
+{
+    BoolInput m_fit;
+    IntegerInput m_sides;
+};
+
+template <int Generation>
+class PolygonEngine : public MapEngine, private PolygonMembers<Generation>
 {
 public:
     static ClassInfo class_info(int generation)
@@ -51,30 +90,33 @@ public:
         Map::initialize(renderer, flow_values);
         if (!is_changed())
             return;
-        if (m_generation == 1)
-            m_bevel.update();
-        m_background.update();
-        m_radius.update();
-        m_squash.update();
-        m_star.update();
-        m_inner.update();
-        m_outer.update();
-        m_bevel_width.update();
-        m_rotation.update();
-        m_colour.update();
-        if (m_generation != 1)
-            m_bevel.update();
-        if (m_generation >= 3)
-            m_fit.update();
-        if (m_generation == 4)
+        if constexpr (Generation == 1)
+            this->m_bevel.update();
+        this->m_background.update();
+        this->m_radius.update();
+        this->m_squash.update();
+        this->m_star.update();
+        this->m_inner.update();
+        this->m_outer.update();
+        this->m_bevel_width.update();
+        this->m_rotation.update();
+        this->m_colour.update();
+        if constexpr (Generation != 1)
+            this->m_bevel.update();
+        if constexpr (Generation == 4)
         {
             // The sector constants follow the sides at every point.
-            m_sides.update();
-            return;
+            this->m_fit.update();
+            this->m_sides.update();
         }
-        m_sector = Shapes::StarSector::of(m_sides.point->get_unsigned_value());
-        if (m_generation <= 2)
-            m_fit.constant = m_fit.point->get_bool_value();
+        else
+        {
+            if constexpr (Generation == 3)
+                this->m_fit.update();
+            this->m_sector = Shapes::StarSector::of(input(L"Sides").get_unsigned_value());
+            if constexpr (Generation <= 2)
+                this->m_compensate = input(L"CompensateRadius").get_bool_value();
+        }
     }
 
     void compute_sample(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
@@ -82,108 +124,104 @@ public:
     {
         using namespace Shapes;
         const uint32_t salt = get_checksum_salt();
-        const Shapes::StarSector sector =
-            m_generation == 4 ? StarSector::of(m_sides.sample(record, context, states, key)) : m_sector;
-        bool fit = m_fit.constant;
-        if (m_generation >= 3)
-            fit = m_fit.sample(record, context, states, key);
+        StarSector sector;
+        if constexpr (Generation == 4)
+            sector = StarSector::of(this->m_sides.sample(record, context, states, key));
+        else
+            sector = this->m_sector;
+        bool fit = false;
+        if constexpr (Generation >= 3)
+            fit = this->m_fit.sample(record, context, states, key);
+        else
+            fit = this->m_compensate;
 
         double background[4];
-        read_color(m_background, record, context, states, key, background);
-        const double radius = m_radius.sample(record, context, states, key, false);
-        const double squash = m_squash.sample(record, context, states, key, false);
-        const double star = m_star.sample(record, context, states, key, false);
+        read_color(this->m_background, record, context, states, key, background);
+        const double radius = this->m_radius.sample(record, context, states, key, false);
+        const double squash = this->m_squash.sample(record, context, states, key, false);
+        const double star = this->m_star.sample(record, context, states, key, false);
         StarFrame frame;
-        if (!star_half_sizes(sector, radius * 0.5, squash, star, m_generation == 1, frame))
+        if (!star_half_sizes(sector, radius * 0.5, squash, star, Generation == 1, frame))
         {
             outside(record, salt, background);
             return;
         }
-        const double inner = m_inner.sample(record, context, states, key, false);
-        const double outer = m_outer.sample(record, context, states, key, false);
+        const double inner = this->m_inner.sample(record, context, states, key, false);
+        const double outer = this->m_outer.sample(record, context, states, key, false);
         star_corners(inner, outer, frame);
-        const double bevel = m_bevel_width.sample(record, context, states, key, false);
+        const double bevel = this->m_bevel_width.sample(record, context, states, key, false);
 
         const double fx = tile_coordinate(record.x);
         const double fy = tile_coordinate(record.y);
         double st;
         double ct;
-        m_rotation.at(record, context, states, key, st, ct);
+        this->m_rotation.at(record, context, states, key, st, ct);
         const double pu = ct * fx + st * fy - ct * 0.5 - st * 0.5;
         const double pv = ct * fy - st * fx + st * 0.5 - ct * 0.5;
-        polygon_result(record, context, states, key, m_colour, m_bevel, salt, background, sector, frame, fit, bevel, pu,
-                       pv);
+        polygon_result(record, context, states, key, this->m_colour, this->m_bevel, salt, background, sector, frame,
+                       fit, bevel, pu, pv);
     }
 
 protected:
     PolygonEngine(ComponentManager* manager, const ComponentCreateParams& params, int generation)
-        : MapEngine(manager, params, describe(generation)), m_generation(generation)
+        : MapEngine(manager, params, describe(generation))
     {
         construct([&] {
             const Serialization::DataItem* defaults = params.get_defaults();
-            m_colour = ColorInput(input(L"Color"));
-            m_background = ColorInput(input(L"Background"));
-            m_rotation = Shapes::TurnInput(input(L"Rotation"), true);
-            m_radius = ValueInput(input(L"Radius"));
-            m_squash = ValueInput(input(L"Squash"));
-            m_bevel_width = ValueInput(input(L"BevelWidth"));
-            m_inner = ValueInput(input(L"InnerRadius"));
-            m_outer = ValueInput(input(L"OuterRadius"));
-            m_star = ValueInput(input(L"StarFactor"));
-            m_bevel = CurveInput(input(L"BevelCurve"));
-            m_fit = BoolInput(input(generation >= 3 ? L"FitRadius" : L"CompensateRadius"));
-            m_sides = IntegerInput(input(L"Sides"));
+            this->m_colour = ColorInput(input(L"Color"));
+            this->m_background = ColorInput(input(L"Background"));
+            this->m_rotation = Shapes::TurnInput(input(L"Rotation"), true);
+            this->m_radius = ValueInput(input(L"Radius"));
+            this->m_squash = ValueInput(input(L"Squash"));
+            this->m_bevel_width = ValueInput(input(L"BevelWidth"));
+            this->m_inner = ValueInput(input(L"InnerRadius"));
+            this->m_outer = ValueInput(input(L"OuterRadius"));
+            this->m_star = ValueInput(input(L"StarFactor"));
+            this->m_bevel = CurveInput(input(L"BevelCurve"));
+            if constexpr (Generation >= 3)
+                this->m_fit = BoolInput(input(L"FitRadius"));
+            if constexpr (Generation == 4)
+                this->m_sides = IntegerInput(input(L"Sides"));
 
-            Shapes::apply_color_default(m_colour, defaults, {0.0, 128.0 / 255.0, 1.0, 1.0}, true);
-            Shapes::apply_color_default(m_background, defaults, {1.0, 1.0, 1.0, 0.0});
-            m_rotation.point->set_real_ui_range(0.0, 3.6);
-            m_rotation.apply_default(defaults, 0.0, 1);
-            m_bevel_width.apply_default(defaults, 0.2, 1);
-            m_outer.apply_default(defaults, 0.0, 1);
-            m_inner.apply_default(defaults, 0.0, 1);
-            m_star.apply_default(defaults, 0.0, 1);
-            m_squash.point->set_real_ui_range(-1.0, 1.0);
-            m_squash.apply_default(defaults, 0.5, 1);
-            m_radius.apply_default(defaults, 1.0, 1);
-            if (generation >= 3)
+            Shapes::apply_color_default(this->m_colour, defaults, {0.0, 128.0 / 255.0, 1.0, 1.0}, true);
+            Shapes::apply_color_default(this->m_background, defaults, {1.0, 1.0, 1.0, 0.0});
+            this->m_rotation.point->set_real_ui_range(0.0, 3.6);
+            this->m_rotation.apply_default(defaults, 0.0, 1);
+            this->m_bevel_width.apply_default(defaults, 0.2, 1);
+            this->m_outer.apply_default(defaults, 0.0, 1);
+            this->m_inner.apply_default(defaults, 0.0, 1);
+            this->m_star.apply_default(defaults, 0.0, 1);
+            this->m_squash.point->set_real_ui_range(-1.0, 1.0);
+            this->m_squash.apply_default(defaults, 0.5, 1);
+            this->m_radius.apply_default(defaults, 1.0, 1);
+            if constexpr (Generation == 4)
             {
-                m_fit.apply_default(defaults, true);
-                m_sides.apply_default(defaults, 5);
+                this->m_fit.apply_default(defaults, true);
+                this->m_sides.apply_default(defaults, 5);
+            }
+            else if constexpr (Generation == 3)
+            {
+                this->m_fit.apply_default(defaults, true);
+                input(L"Sides").apply_default_unsigned_value(defaults, 5);
             }
             else
             {
-                m_sides.apply_default(defaults, 5);
-                m_fit.apply_default(defaults, true);
+                input(L"Sides").apply_default_unsigned_value(defaults, 5);
+                input(L"CompensateRadius").apply_default_bool_value(defaults, true);
             }
-            Shapes::add_bevel_presets(m_bevel, defaults);
+            Shapes::add_bevel_presets(this->m_bevel, defaults);
         });
     }
-
-private:
-    int m_generation;
-    ColorInput m_colour;
-    ColorInput m_background;
-    Shapes::TurnInput m_rotation;
-    ValueInput m_radius;
-    ValueInput m_squash;
-    ValueInput m_bevel_width;
-    ValueInput m_inner;
-    ValueInput m_outer;
-    ValueInput m_star;
-    CurveInput m_bevel;
-    // The fit flag ("CompensateRadius" read once per pass in the first two generations).
-    BoolInput m_fit;
-    // Read per point in the current generation; the older ones keep the constants of the pass's sides.
-    IntegerInput m_sides;
-    // The older generations' sector constants of the pass.
-    Shapes::StarSector m_sector;
 };
 
-using Ngon = ComponentGeneration<PolygonEngine, 1>;
-using Ngon2 = ComponentGeneration<PolygonEngine, 2>;
-using Ngon3 = ComponentGeneration<PolygonEngine, 3>;
-using Ngon4 = ComponentGeneration<PolygonEngine, 4>;
+using Ngon = ComponentGeneration<PolygonEngine<1>, 1>;
+using Ngon2 = ComponentGeneration<PolygonEngine<2>, 2>;
+using Ngon3 = ComponentGeneration<PolygonEngine<3>, 3>;
+using Ngon4 = ComponentGeneration<PolygonEngine<4>, 4>;
 
 } // namespace PVNLib
 
-PVN_REGISTER_GENERATIONS(PolygonEngine, 1, 2, 3, 4)
+PVN_REGISTER_COMPONENT(Ngon)
+PVN_REGISTER_COMPONENT(Ngon2)
+PVN_REGISTER_COMPONENT(Ngon3)
+PVN_REGISTER_COMPONENT(Ngon4)
