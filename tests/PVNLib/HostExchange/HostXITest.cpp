@@ -334,6 +334,22 @@ TEST(HostXIClientTest, DeclinedRequestsAnswerFalse)
     EXPECT_EQ(process.wait(), 0);
 }
 
+// Declines and failure messages of a host of the other byte order: states, lengths and characters reversed.
+TEST(HostXIClientTest, AHostOfTheOtherByteOrderDeclinesAndFailsWithItsMessage)
+{
+    HostProcess process({"--reversed", "--decline", "histogram,cancel-fails"});
+    HostXI::Client client(process.pipe());
+    ASSERT_TRUE(client.is_swapped());
+    std::shared_ptr<Histogram> histogram;
+    EXPECT_FALSE(client.read_histogram(histogram));
+    ASSERT_TRUE(client.start_processing(1));
+    EXPECT_EQ(message_of<Zelk::RuntimeError>([&] { client.cancel_exchange(); }),
+              L"Failed to cancel exchange. Failed to cancel when results are marked as complete.");
+    EXPECT_TRUE(client.update_processing(0));
+    process.close();
+    EXPECT_EQ(process.wait(), 0);
+}
+
 TEST(HostXIClientTest, ArgumentAndStateChecksSendNothing)
 {
     HostProcess process({"--size", "32", "16", "--decline", "cancel-fails"});
