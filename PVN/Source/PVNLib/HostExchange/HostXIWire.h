@@ -1,6 +1,7 @@
 // The message layer of the host exchange shared by client and server: fields, rectangles, the host description,
-// pixel rows and failure messages over a byte transport, optionally in the other byte order. A peer that closes
-// the stream in the middle of a message, or announces a message longer than the limit, fails with a StateError.
+// pixel rows and failure messages over a byte transport. The client of a server of the other byte order reverses
+// what it writes and reads; the server never does. A peer that closes the stream in the middle of a message, or
+// announces a message longer than the limit, fails with a StateError.
 #pragma once
 
 #include "PVNLib/HostExchange/HostXI.h"
