@@ -255,14 +255,11 @@ std::vector<CubicBezier> remove_cubic_loops(const ControlPoint& p, const Control
                                             [](const CurveSample& a, const CurveSample& b) { return a.x < b.x; });
         if (hi1.x < lo2.x || hi2.x < lo1.x)
         {
-            const bool move_left = samples[i + 1].x <= samples[i + 2].x;
-            const bool move_right = samples[j - 2].x <= samples[j - 1].x;
-            // Neither bound can move (also when a coordinate is NaN, which would otherwise never end).
-            if (!move_left && !move_right)
+            if (samples[i + 2].x < samples[i + 1].x && samples[j - 1].x < samples[j - 2].x)
                 throw Zelk::LogicError(L"Unexpected case: unable to move left and right bounds simultaneously");
-            if (move_left)
+            if (samples[i + 1].x <= samples[i + 2].x)
                 ++i;
-            if (move_right)
+            if (samples[j - 2].x <= samples[j - 1].x)
                 --j;
             continue;
         }

@@ -102,7 +102,7 @@ CurveSegmentQuadratic::CurveSegmentQuadratic(const CurveVector& start, const Cur
                                              const CurveVector& control, uint32_t id)
     : CurveSegmentBase(start, end, id), m_control(control)
 {
-    if (!(std::abs(end.x - start.x) > MIN_WIDTH))
+    if (std::abs(end.x - start.x) <= MIN_WIDTH)
         throw Zelk::ArgumentError(L"Quadratic curve segment is too short");
 }
 
