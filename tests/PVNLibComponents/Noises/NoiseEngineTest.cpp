@@ -72,6 +72,22 @@ TEST(NoiseEngineTest, OctaveWeights)
     EXPECT_DOUBLE_EQ(cells.linear_normaliser, 1.0 / (x + x * x + x * x * x * 0.5));
 }
 
+TEST(NoiseEngineTest, OctaveCountBeyondTheTableStaysInIt)
+{
+    Engine engine;
+    engine.m_octaves_count = Engine::OCTAVES_COUNT + 1;
+    engine.m_seamless = false;
+    engine.m_frequency_x = engine.m_frequency_y = 1.0;
+    engine.prepare_gradient_octaves(1.0, 0.0, 0.0, 1.0, 1.0, 0.0);
+    engine.prepare_cellular_octaves();
+    Engine::GradientOctaveTable table;
+    engine.compute_octave_weights(table, 1.0);
+    EXPECT_EQ(table.active_count, Engine::OCTAVES_COUNT);
+    Engine::CellularOctaveTable cells;
+    engine.compute_cellular_octave_weights(cells, 1.0);
+    EXPECT_EQ(cells.active_count, Engine::OCTAVES_COUNT);
+}
+
 TEST(NoiseEngineTest, DistanceTypes)
 {
     Engine engine;
@@ -309,6 +325,21 @@ TEST(NoiseEngineTest, CellularOfHostilePointsIsDefined)
     const Engine& unset = u;
     // No distance type: no search, the initial distance.
     EXPECT_EQ(unset.evaluate_cellular(unset.m_cellular_octaves.octaves[0], false, 0.5, 0.5).distance, 999999.9);
+}
+
+TEST(NoiseEngineTest, RegionWiderThanTheCellCountTilesAsAWideOne)
+{
+    // 1e10 cells do not fit the count: it saturates, and the cells near the origin are the plain ones.
+    Engine seamless;
+    cellular_engine(seamless, 0, 1, Engine::formula_f1, true, 1e10, 2.0);
+    Engine plain;
+    cellular_engine(plain, 0, 1, Engine::formula_f1, false);
+    const auto& octave = seamless.m_cellular_octaves.octaves[0];
+    EXPECT_EQ(octave.whole_cells_x, std::numeric_limits<int32_t>::max());
+    for (double x : {1.5, 7.25, 100.5})
+        EXPECT_EQ(seamless.evaluate_cellular(octave, true, x, 1.0).distance,
+                  plain.evaluate_cellular(plain.m_cellular_octaves.octaves[0], false, x, 1.0).distance)
+            << x;
 }
 
 TEST(NoiseEngineTest, SeamlessFieldsAreWrittenForEveryOctave)

@@ -182,6 +182,8 @@ inline int axis_patches(CellularRow row, int64_t c, int64_t n, double f, double 
 template <class Table>
 void BasicNoiseImplementation::weigh_octaves(Table& table, double roughness) const
 {
+    // A count beyond the table (the components refuse one before they store it) weighs the table's octaves
+    // only, instead of writing past its end.
     const uint32_t n = std::min(m_octaves_count, OCTAVES_COUNT);
     table.active_count = n;
     if (n == 0)
@@ -190,7 +192,7 @@ void BasicNoiseImplementation::weigh_octaves(Table& table, double roughness) con
     double w = x;
     for (uint32_t i = 0; i < n; ++i)
     {
-        if (!(w >= 1e-7))
+        if (w < 1e-7)
         {
             table.active_count = i;
             break;
@@ -410,14 +412,16 @@ void BasicNoiseImplementation::prepare_cellular_octaves()
         octave.frequency_y = f * m_frequency_y;
         if (!m_seamless)
             continue;
-        // Every field is written for every octave, so that no pass reads a value left by an earlier one.
+        // One minus the fraction is written for every octave: the patches of a region of whole cells read it
+        // too, and a value left by an earlier preparation would shift their points. The whole cells saturate,
+        // so that a region wider than 2^31 cells is not taken for a negative one.
         const auto measure_region = [](double cells, int32_t& whole, double& fraction, bool& narrow,
                                        double& one_minus) {
             whole = Zelk::Math::to_int32_saturated(cells);
             fraction = Zelk::Math::fraction(cells);
-            if (!(fraction >= 1e-6))
+            if (fraction < 1e-6)
                 fraction = 0.0;
-            narrow = whole == 0 && fraction != 0.0 && Zelk::Math::to_int32_saturated(1.0 / fraction) == 1;
+            narrow = whole == 0 && fraction != 0.0 && Zelk::Math::truncate_to_int(1.0 / fraction) == 1;
             one_minus = 1.0 - fraction;
         };
         measure_region(octave.frequency_x * m_seamless_width, octave.whole_cells_x, octave.fraction_x, octave.narrow_x,
@@ -675,8 +679,7 @@ double solve_log_scale(double a, double b)
     {
         lo = 1.0;
         hi = 2.0;
-        // Bounded so that a threshold with no solution cannot loop for ever.
-        for (int guard = 0; guard < 1100 && g(hi) > r; ++guard)
+        while (g(hi) > r)
         {
             lo = hi;
             hi = 2.0 * hi;
