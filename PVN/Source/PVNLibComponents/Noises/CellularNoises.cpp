@@ -10,6 +10,7 @@
 #include "Zelk_Core/Math.h"
 
 #include <span>
+#include <type_traits>
 #include <vector>
 
 namespace PVNLib
@@ -120,7 +121,8 @@ struct ContrastRamp
 
 } // namespace
 
-// The base of both generations; the generation flag chooses the HDR reads and the unclamped composite.
+// The base of the first generation, which reads its colours clamped and clamps the composite; the current
+// generation's base below differs only in its flag.
 class Cellular : public BasicNoise
 {
 public:
@@ -332,15 +334,28 @@ private:
     uint32_t m_thread_slot = 0xFFFFFFFFu;
 };
 
-template <const CellularKind& Kind, int Generation>
-class CellularNoiseClass final : public ComponentFrame<CellularNoiseClass<Kind, Generation>, Cellular>
+// The base of the current generation: colours read in high dynamic range, the composite left unclamped.
+class Cellular2 : public Cellular
 {
-    using Frame = ComponentFrame<CellularNoiseClass<Kind, Generation>, Cellular>;
+public:
+    Cellular2(ComponentManager* manager, const ComponentCreateParams& params,
+              const ComponentInterfaceDescription& description)
+        : Cellular(manager, params, description)
+    {
+        m_hdr = true;
+    }
+};
+
+template <const CellularKind& Kind, int Generation>
+class CellularNoiseClass final : public ComponentFrame<CellularNoiseClass<Kind, Generation>,
+                                                       std::conditional_t<Generation == 2, Cellular2, Cellular>>
+{
+    using Base = std::conditional_t<Generation == 2, Cellular2, Cellular>;
+    using Frame = ComponentFrame<CellularNoiseClass<Kind, Generation>, Base>;
 
 public:
     CellularNoiseClass(ComponentManager* manager, const ComponentCreateParams& params) : Frame(manager, params)
     {
-        this->m_hdr = Generation == 2;
         this->construct([&] {
             const Serialization::DataItem* defaults = params.get_defaults();
             this->input(L"Noise").apply_default_color_value(defaults, {1.0, 1.0, 1.0, 1.0});
@@ -414,7 +429,7 @@ public:
 
     void initialize(Renderer& renderer, const Map::SampleFlowValues& flow_values) override
     {
-        Cellular::initialize(renderer, flow_values);
+        Base::initialize(renderer, flow_values);
         if (!this->is_changed())
             return;
         if (Kind.smooth)
@@ -426,7 +441,8 @@ public:
                 this->set_distance_type(0);
         }
         const uint32_t index = this->input(L"Formula").get_unsigned_value();
-        const FormulaItem& item = Kind.formulas[index < Kind.formulas.size() ? index : 0];
+        // The list point holds an index of one of the class's items only.
+        const FormulaItem& item = Kind.formulas[index];
         if (item.distance_type >= 0)
             this->set_distance_type(item.distance_type);
         this->m_formula = item.formula;
