@@ -138,11 +138,11 @@ private:
     double m_constant_slope = 1.0;
 };
 
-// Each generation under the id filter files hold it by.
-using PerlinNoise = PerlinNoiseGeneration<1>;
-using PerlinNoise2 = PerlinNoiseGeneration<2>;
+// Filter files hold the generations by the ids "PerlinNoise" and "PerlinNoise2".
+using FractalNoise = PerlinNoiseGeneration<1>;
+using FractalNoise2 = PerlinNoiseGeneration<2>;
 
 } // namespace PVNLib
 
-PVN_REGISTER_COMPONENT(PerlinNoise)
-PVN_REGISTER_COMPONENT(PerlinNoise2)
+PVN_REGISTER_COMPONENT(FractalNoise)
+PVN_REGISTER_COMPONENT(FractalNoise2)
