@@ -59,22 +59,6 @@ bool run_supersampling(const PassContext& pass, bool all_pixels, uint32_t& scanl
                 scanline_count = static_cast<uint32_t>(row);
                 return false;
             }
-            // Without further samples (a kernel of one) a taken pixel's sum is its own colour times a weight of 1,
-            // stored back as it was: the row would be left the same.
-            if (sample_count == 0)
-            {
-                y += sy;
-                continue;
-            }
-            if constexpr (!Sampler::multi)
-                if (edges_only && !records.front().dirty_bitmap->has_set_bits(static_cast<std::size_t>(row) *
-                                                                                  static_cast<std::size_t>(width),
-                                                                              static_cast<std::size_t>(width)))
-                {
-                    // No pixel of the row is marked: the pass would take no sample and store nothing in it.
-                    y += sy;
-                    continue;
-                }
             for (auto& record : records)
             {
                 record.row_start = record.row(row);
