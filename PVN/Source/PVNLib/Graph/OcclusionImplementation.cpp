@@ -801,43 +801,50 @@ double OcclusionImplementation::reflective_integral(const double r[3], double fo
     }
     const ConeRay* rays = m_cone_rays.data() + static_cast<std::size_t>(set) * latitudes * longitudes;
     const double width = 2.0 * PI / longitudes;
-    double sum = 0.0;
-    auto add_ray = [&](const double direction[3], double weight) {
+    const double partial_weight =
+        partial ? (std::cos(PI - 2.0 * fov) - std::cos(PI - 2.0 * partial_start)) * width / 4.0 : 0.0;
+    // The sectors take their rays in order, each ray in cone order and used up by the first sector that holds
+    // it: every ray first gets the sector that counts it, and the weights are then summed sector by sector.
+    constexpr uint8_t NOT_COUNTED = 0xFF;
+    static_assert(MAX_SECTORS + 1 < NOT_COUNTED);
+    uint8_t counted_in[MAX_NUMBER_OF_CONE_RAYS];
+    uint32_t ray_count = 0;
+    auto place_ray = [&](const double direction[3]) {
         double v[3];
         rotated(direction, v);
+        uint8_t sector = NOT_COUNTED;
         const double planar = std::hypot(v[0], v[1]);
         if (std::abs(v[2]) > 0.99999999 || planar == 0.0)
+            sector = 0; // a vertical ray is used up by the first sector
+        else
         {
-            if (sectors > 0)
-                sum += weight;
-            return;
-        }
-        const double c[2] = {v[0] / planar, v[1] / planar};
-        const double tangent = v[2] / planar;
-        for (uint32_t k = 0; k < sectors; ++k)
-        {
-            const double* b0 = boundaries[k];
-            const double* b1 = boundaries[k + 1];
-            const double mx = b0[0] + b1[0], my = b0[1] + b1[1];
-            if (b0[0] * mx + b0[1] * my - 0.0000001 <= c[0] * mx + c[1] * my)
+            const double c[2] = {v[0] / planar, v[1] / planar};
+            const double tangent = v[2] / planar;
+            for (uint32_t k = 0; k < sectors; ++k)
             {
-                if (horizons[k] <= tangent)
-                    sum += weight;
-                return;
+                const double* b0 = boundaries[k];
+                const double* b1 = boundaries[k + 1];
+                const double mx = b0[0] + b1[0], my = b0[1] + b1[1];
+                if (b0[0] * mx + b0[1] * my - 0.0000001 <= c[0] * mx + c[1] * my)
+                {
+                    if (horizons[k] <= tangent)
+                        sector = static_cast<uint8_t>(k);
+                    break;
+                }
             }
         }
+        counted_in[ray_count++] = sector;
     };
     for (uint32_t ring = 0; ring < full_rings; ++ring)
         for (uint32_t k = 0; k < longitudes; ++k)
         {
             const ConeRay& ray = rays[ring * longitudes + k];
             const double direction[3] = {ray.x, ray.y, ray.z};
-            add_ray(direction, m_ring_weights[ring]);
+            place_ray(direction);
         }
     if (partial)
     {
         const double elevation = HALF_PI - (partial_start + fov) / 2.0;
-        const double weight = (std::cos(PI - 2.0 * fov) - std::cos(PI - 2.0 * partial_start)) * width / 4.0;
         for (uint32_t k = 0; k < longitudes; ++k)
         {
             const ConeRay& ray = rays[full_rings * longitudes + k];
@@ -845,9 +852,30 @@ double OcclusionImplementation::reflective_integral(const double r[3], double fo
             const double direction[3] = {planar != 0.0 ? ray.x / planar * std::cos(elevation) : std::cos(elevation),
                                          planar != 0.0 ? ray.y / planar * std::cos(elevation) : 0.0,
                                          std::sin(elevation)};
-            add_ray(direction, weight);
+            place_ray(direction);
         }
     }
+    // Rays grouped by the sector that counts them, in cone order within a sector.
+    uint16_t first_of[MAX_SECTORS + 2] = {};
+    for (uint32_t i = 0; i < ray_count; ++i)
+        if (counted_in[i] != NOT_COUNTED)
+            ++first_of[counted_in[i] + 1];
+    for (uint32_t k = 0; k <= sectors; ++k)
+        first_of[k + 1] = static_cast<uint16_t>(first_of[k + 1] + first_of[k]);
+    uint16_t order[MAX_NUMBER_OF_CONE_RAYS];
+    uint16_t next_of[MAX_SECTORS + 1];
+    std::copy(first_of, first_of + MAX_SECTORS + 1, next_of);
+    for (uint32_t i = 0; i < ray_count; ++i)
+        if (counted_in[i] != NOT_COUNTED)
+            order[next_of[counted_in[i]]++] = static_cast<uint16_t>(i);
+    double sum = 0.0;
+    const uint32_t full_count = full_rings * longitudes;
+    for (uint32_t k = 0; k < sectors; ++k)
+        for (uint32_t n = first_of[k]; n < first_of[k + 1]; ++n)
+        {
+            const uint32_t i = order[n];
+            sum += i < full_count ? m_ring_weights[i / longitudes] : partial_weight;
+        }
     const double sin_fov = std::sin(fov);
     return sum / (PI * sin_fov * sin_fov);
 }
