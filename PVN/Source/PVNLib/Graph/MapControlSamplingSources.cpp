@@ -162,6 +162,14 @@ void MapControlImageSource::initialize(Renderer& renderer, const SampleFlowValue
     const double k = get_sampling_scale();
     const double m = std::min(output_width, output_height);
     const double s = k / m;
+    m_image_width = iw;
+    m_image_height = ih;
+    m_snap_tolerance = 1e-10 * k;
+    m_image_exchange = &exchange;
+    m_image_cache = cache;
+    m_hdr_image = exchange.is_hdr_image();
+    m_gamma = exchange.get_gamma();
+    m_image_revision = revision;
     const ImagePlacement& placement = settings.get_placement();
 
     MapBound placed;
@@ -183,8 +191,8 @@ void MapControlImageSource::initialize(Renderer& renderer, const SampleFlowValue
     const double c01 = a[1][2] * a[2][0] - a[1][0] * a[2][2];
     const double c02 = a[1][0] * a[2][1] - a[1][1] * a[2][0];
     const double det = a[0][0] * c00 + a[0][1] * c01 + a[0][2] * c02;
-    // A transform that cannot be inverted leaves the image bound as it was.
-    if (!(std::abs(det) > TRANSFORM_EPSILON))
+    // A transform that cannot be inverted leaves the transform and the bound as they were.
+    if (std::abs(det) <= TRANSFORM_EPSILON)
         throw Zelk::StateError(format(L"Unable to invert image-space tranform for the component '%ls'(%ls)",
                                       get_name().c_str(), get_class_info().get_class_name().c_str()));
     double inverse[3][3];
@@ -198,14 +206,6 @@ void MapControlImageSource::initialize(Renderer& renderer, const SampleFlowValue
     inverse[1][2] = (a[0][2] * a[1][0] - a[0][0] * a[1][2]) / det;
     inverse[2][2] = (a[0][0] * a[1][1] - a[0][1] * a[1][0]) / det;
 
-    m_image_width = iw;
-    m_image_height = ih;
-    m_snap_tolerance = 1e-10 * k;
-    m_image_exchange = &exchange;
-    m_image_cache = cache;
-    m_hdr_image = exchange.is_hdr_image();
-    m_gamma = exchange.get_gamma();
-    m_image_revision = revision;
     m_transform = t;
 
     // The bound: the sample points of image coordinates (0, 0) and (1, 1), the image size in sample units
