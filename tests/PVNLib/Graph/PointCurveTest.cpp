@@ -205,6 +205,30 @@ TYPED_TEST(PointCurveKinds, FailedBuildKeepsThePreviousCurve)
     EXPECT_NEAR(sample(curve, 0.25).value, 0.25, 1e-12);
 }
 
+// A pair that fails after the pairs before it were approximated: the curve keeps sampling the previous one,
+// also where the failed pieces would not have reached.
+TYPED_TEST(PointCurveKinds, BuildFailingInsideThePointsKeepsThePreviousCurve)
+{
+    Released<TypeParam> curve;
+    ControlPoint backwards(Cusp, 0.5, 0.5);
+    backwards.store_handles({-0.1, 0.0}, {-0.2, 0.0});
+    ControlPoint last(Cusp, 1.0, 1.0);
+    last.store_handles({-0.1, 0.0}, {0.1, 0.0});
+    try
+    {
+        curve.set_definition(
+            definition({ControlPoint(Corner, 0.0, 0.0), ControlPoint(Corner, 0.2, 0.2), backwards, last},
+                       CurveContinuationType::BorderValues, CurveContinuationType::BorderValues));
+        ADD_FAILURE() << "accepted";
+    }
+    catch (const Zelk::ArgumentError& error)
+    {
+        EXPECT_EQ(error.get_message(), L"The x-coord of the right handle cannot be less than x-coord of the point1");
+    }
+    for (double x : {0.25, 0.75, 0.95})
+        EXPECT_NEAR(sample(curve, x).value, x, 1e-12) << x;
+}
+
 // The control polygon (0,0) (0.4,0) (0.6,1) (1,1), sampled exactly by solving x(t) = x.
 double exact_s_curve(double x)
 {
