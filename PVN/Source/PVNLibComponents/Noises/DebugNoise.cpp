@@ -157,7 +157,6 @@ public:
                 const double by = 3.0 / (f * m_frequency_y);
                 const double band_x = (1.0 - Zelk::Math::abs(c)) * (by - bx) + bx;
                 const double band_y = (1.0 - Zelk::Math::abs(s)) * (by - bx) + bx;
-                // A band that is not finite (a zero frequency) takes the region's side, like the engine.
                 octave.band[0] = side_band(band_x, get_seamless_region_x());
                 octave.band[1] = side_band(band_y, get_seamless_region_y());
                 octave.inverse[0] = 1.0 / octave.band[0];
@@ -234,12 +233,9 @@ private:
         double matrix[3][2] = {};
     };
 
-    static double side_band(double band, double side)
-    {
-        if (!std::isfinite(band))
-            return side;
-        return band < side ? band : side;
-    }
+    // The smaller of the band and the region's side; a band that is not a number (a zero frequency) takes
+    // the side.
+    static double side_band(double band, double side) { return band < side ? band : side; }
 
     static double fade(double t)
     {
@@ -301,7 +297,7 @@ private:
         double w = x;
         for (uint32_t i = 0; i < m_octaves_count; ++i)
         {
-            if (!(w >= 1e-7))
+            if (w < 1e-7)
             {
                 active = i;
                 break;
