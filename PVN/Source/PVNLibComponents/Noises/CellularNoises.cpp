@@ -131,13 +131,13 @@ public:
         : BasicNoise(manager, params, description)
     {
         const Serialization::DataItem* defaults = params.get_defaults();
-        m_noise = ColorInput(*get_interface().get_connection_point(L"Noise"));
-        m_background = ColorInput(*get_interface().get_connection_point(L"Background"));
-        m_contrast = ValueInput(*get_interface().get_connection_point(L"Contrast"));
-        m_noise.apply_default(defaults, {1.0, 1.0, 1.0, 1.0});
-        m_background.apply_default(defaults, {0.0, 0.0, 0.0, 1.0});
-        m_contrast.apply_default(defaults, 0.0);
-        m_contrast.point->set_perks(POINT_PERK_FORWARDS_KEYS);
+        m_noise_input = ColorInput(*get_interface().get_connection_point(L"Noise"));
+        m_background_input = ColorInput(*get_interface().get_connection_point(L"Background"));
+        m_contrast_input = ValueInput(*get_interface().get_connection_point(L"Contrast"));
+        m_noise_input.apply_default(defaults, {1.0, 1.0, 1.0, 1.0});
+        m_background_input.apply_default(defaults, {0.0, 0.0, 0.0, 1.0});
+        m_contrast_input.apply_default(defaults, 0.0);
+        m_contrast_input.point->set_perks(POINT_PERK_FORWARDS_KEYS);
     }
 
     void initialize(Renderer& renderer, const SampleFlowValues& flow_values) override
@@ -146,10 +146,10 @@ public:
         m_thread_slot = renderer.allocate_sampling_context_slot();
         if (!is_changed())
             return;
-        m_noise.update();
-        m_background.update();
-        m_contrast.update();
-        m_constant_slope = contrast_slope(m_contrast.constant);
+        m_noise_input.update();
+        m_background_input.update();
+        m_contrast_input.update();
+        m_constant_slope = contrast_slope(m_contrast_input.constant);
         if (const ConnectionPoint* flat = find_input(L"Flat"))
             m_flat = flat->get_bool_value();
         if (const ConnectionPoint* solid = find_input(L"SolidFill"))
@@ -201,8 +201,8 @@ public:
                     ? static_cast<uint32_t>(POINT_PERK_OWN_KEY)
                     : static_cast<uint32_t>(POINT_PERK_FORWARDS_KEYS | POINT_PERK_MIXES_KEY | POINT_PERK_DOUBLE_WEIGHT);
         }
-        m_noise.point->set_perks(perks);
-        m_background.point->set_perks(perks);
+        m_noise_input.point->set_perks(perks);
+        m_background_input.point->set_perks(perks);
     }
 
     void bind_sampling_context(SamplingContext& context) override
@@ -228,15 +228,15 @@ public:
         CellularOctaveTable& table = *static_cast<CellularOctaveTable*>(context.get_slot(m_thread_slot));
         if (roughness_is_mapped())
             compute_cellular_octave_weights(table, m_roughness_input->sample(record, context, states, key, false));
-        const ContrastRamp ramp(m_contrast.map == nullptr
+        const ContrastRamp ramp(m_contrast_input.map == nullptr
                                     ? m_constant_slope
-                                    : contrast_slope(m_contrast.sample(record, context, states, key, false)));
+                                    : contrast_slope(m_contrast_input.sample(record, context, states, key, false)));
         const double v = sum_cellular_octaves(record, context, states, key, table);
         if (!m_solid_fill)
         {
-            m_noise.sample(record, context, states, key, m_hdr);
+            m_noise_input.sample(record, context, states, key, m_hdr);
             const double noise[4] = {record.red, record.green, record.blue, record.alpha};
-            m_background.sample(record, context, states, key, m_hdr);
+            m_background_input.sample(record, context, states, key, m_hdr);
             const double background[4] = {record.red, record.green, record.blue, record.alpha};
             composite_noise(record, noise, background, apply_ramp(ramp, v, record), !m_hdr);
             return;
@@ -249,8 +249,8 @@ public:
             const double py = table.feature_points[i][1];
             double noise[4];
             double background[4];
-            read_at(m_noise, px, py, n, record, context, states, key, noise);
-            read_at(m_background, px, py, n, record, context, states, key, background);
+            read_at(m_noise_input, px, py, n, record, context, states, key, noise);
+            read_at(m_background_input, px, py, n, record, context, states, key, background);
             const uint32_t h = (static_cast<uint32_t>(Zelk::Math::floor_to_int(1000.0 * px)) * 702395077u) ^
                                (static_cast<uint32_t>(Zelk::Math::floor_to_int(1000.0 * py)) * 915488749u);
             const double g = apply_ramp(ramp, static_cast<double>(h) / 4294967295.0, record);
@@ -325,9 +325,9 @@ private:
         colour[3] = at.alpha;
     }
 
-    ColorInput m_noise;
-    ColorInput m_background;
-    ValueInput m_contrast;
+    ColorInput m_noise_input;
+    ColorInput m_background_input;
+    ValueInput m_contrast_input;
     // The slope of a constant Contrast, worked out once per pass.
     double m_constant_slope = 1.0;
     bool m_solid_fill = false;

@@ -28,9 +28,9 @@ public:
     {
         construct([&] {
             const Serialization::DataItem* defaults = params.get_defaults();
-            m_background = ColorInput(input(L"Background"));
-            m_noise = ColorInput(input(L"Noise"));
-            m_roughness = ValueInput(input(L"Roughness"));
+            m_background_input = ColorInput(input(L"Background"));
+            m_noise_input = ColorInput(input(L"Noise"));
+            m_roughness_input = ValueInput(input(L"Roughness"));
             input(L"Details").apply_default_real_value(defaults, m_details);
             ConnectionPoint& scale = input(L"Scale");
             scale.set_real_ui_range(0.0, 3.0);
@@ -83,9 +83,9 @@ public:
         MapFrame::initialize(renderer, flow_values);
         if (!is_changed())
             return;
-        m_roughness.update();
-        m_noise.update();
-        m_background.update();
+        m_roughness_input.update();
+        m_noise_input.update();
+        m_background_input.update();
         m_octave_curve = input(L"OctaveCurve").get_curve();
         const double s100 = input(L"Scale").get_real_value() * 100.0;
         const double e = 2.0 * (s100 / -300.0 + 1.0) - 1.0;
@@ -100,8 +100,8 @@ public:
         if (!(m_octaves_count <= OCTAVES_COUNT))
             Zelk::Helpers::raise_check_failed("m_octaves_count <= OCTAVES_COUNT", L"invalid octaves count",
                                               "initialize", OCTAVES_CHECK_SOURCE, OCTAVES_CHECK_LINE);
-        if (m_roughness.map == nullptr)
-            compute_weights(m_roughness.constant, m_weights, m_active_octaves_count, m_normaliser);
+        if (m_roughness_input.map == nullptr)
+            compute_weights(m_roughness_input.constant, m_weights, m_active_octaves_count, m_normaliser);
         m_angle = input(L"Angle").get_real_value();
         m_seed = input(L"Variation").get_unsigned_value();
         uint32_t state = m_seed ^ static_cast<uint32_t>(get_last_settings().variation);
@@ -172,15 +172,16 @@ public:
         uint32_t active = m_active_octaves_count;
         double normaliser = m_normaliser;
         std::array<double, OCTAVES_COUNT> own_weights;
-        if (m_roughness.map != nullptr)
+        if (m_roughness_input.map != nullptr)
         {
             own_weights = m_weights;
-            compute_weights(m_roughness.sample(record, context, states, key, false), own_weights, active, normaliser);
+            compute_weights(m_roughness_input.sample(record, context, states, key, false), own_weights, active,
+                            normaliser);
             weights = &own_weights;
         }
-        m_noise.sample(record, context, states, key, false);
+        m_noise_input.sample(record, context, states, key, false);
         const double noise[4] = {record.red, record.green, record.blue, record.alpha};
-        m_background.sample(record, context, states, key, false);
+        m_background_input.sample(record, context, states, key, false);
         const double background[4] = {record.red, record.green, record.blue, record.alpha};
         double px = record.x;
         double py = record.y;
@@ -313,10 +314,10 @@ private:
         normaliser = 1.0 / Zelk::Math::sqrt(sum);
     }
 
-    ColorInput m_background;
-    ColorInput m_noise;
+    ColorInput m_background_input;
+    ColorInput m_noise_input;
     double m_details = 1.0;
-    ValueInput m_roughness;
+    ValueInput m_roughness_input;
     double m_scale = 0.0;
     double m_stretch = 0.0;
     double m_frequency_x = 0.0;

@@ -19,15 +19,15 @@ public:
     {
         this->construct([&] {
             const Serialization::DataItem* defaults = params.get_defaults();
-            m_noise = ColorInput(this->input(L"Noise"));
-            m_background = ColorInput(this->input(L"Background"));
-            m_contrast = ValueInput(this->input(L"Contrast"));
-            m_noise.apply_default(defaults, {1.0, 1.0, 1.0, 1.0});
-            m_noise.point->set_perks(POINT_PERK_FORWARDS_KEYS);
-            m_background.apply_default(defaults, {0.0, 0.0, 0.0, 1.0});
-            m_background.point->set_perks(POINT_PERK_FORWARDS_KEYS);
-            m_contrast.apply_default(defaults, 0.25);
-            m_contrast.point->set_perks(POINT_PERK_FORWARDS_KEYS);
+            m_noise_input = ColorInput(this->input(L"Noise"));
+            m_background_input = ColorInput(this->input(L"Background"));
+            m_contrast_input = ValueInput(this->input(L"Contrast"));
+            m_noise_input.apply_default(defaults, {1.0, 1.0, 1.0, 1.0});
+            m_noise_input.point->set_perks(POINT_PERK_FORWARDS_KEYS);
+            m_background_input.apply_default(defaults, {0.0, 0.0, 0.0, 1.0});
+            m_background_input.point->set_perks(POINT_PERK_FORWARDS_KEYS);
+            m_contrast_input.apply_default(defaults, 0.25);
+            m_contrast_input.point->set_perks(POINT_PERK_FORWARDS_KEYS);
             this->input(L"Angle").apply_default_real_value(defaults, 0.0);
             ConnectionPoint& scale = this->input(L"Scale");
             scale.set_real_ui_range(0.0, 3.0);
@@ -79,10 +79,10 @@ public:
         BasicNoise::initialize(renderer, flow_values);
         if (!this->is_changed())
             return;
-        m_background.update();
-        m_noise.update();
-        m_contrast.update();
-        m_constant_slope = contrast_slope(m_contrast.constant);
+        m_background_input.update();
+        m_noise_input.update();
+        m_contrast_input.update();
+        m_constant_slope = contrast_slope(m_contrast_input.constant);
         this->m_angle = this->input(L"Angle").get_real_value();
         double s = 0.0;
         double c = 1.0;
@@ -97,7 +97,7 @@ public:
     void compute_sample(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
                         uint64_t key) override
     {
-        const double k = m_contrast.sample(record, context, states, key, false);
+        const double k = m_contrast_input.sample(record, context, states, key, false);
         const BasicNoiseImplementation::GradientOctaveTable* table = &this->m_gradient_octaves;
         BasicNoiseImplementation::GradientOctaveTableCopy weighted_copy;
         if (this->roughness_is_mapped())
@@ -108,11 +108,11 @@ public:
             table = &weighted;
         }
         const double v = this->sum_octaves(record, context, states, key, *table, 0);
-        m_noise.sample(record, context, states, key, HDR);
+        m_noise_input.sample(record, context, states, key, HDR);
         const double noise[4] = {record.red, record.green, record.blue, record.alpha};
-        m_background.sample(record, context, states, key, HDR);
+        m_background_input.sample(record, context, states, key, HDR);
         const double background[4] = {record.red, record.green, record.blue, record.alpha};
-        const double g = m_contrast.map == nullptr ? m_constant_slope : contrast_slope(k);
+        const double g = m_contrast_input.map == nullptr ? m_constant_slope : contrast_slope(k);
         const double a = 0.5 / g;
         double l;
         if (0.5 - a >= v)
@@ -131,9 +131,9 @@ public:
     }
 
 private:
-    ColorInput m_noise;
-    ColorInput m_background;
-    ValueInput m_contrast;
+    ColorInput m_noise_input;
+    ColorInput m_background_input;
+    ValueInput m_contrast_input;
     // The slope of a constant Contrast, worked out once per pass.
     double m_constant_slope = 1.0;
 };
