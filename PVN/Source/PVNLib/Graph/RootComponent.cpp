@@ -999,34 +999,19 @@ void RootComponent::prepare_environment(Renderer& renderer)
     auto* storage = dynamic_cast<MainEnvironmentStorage*>(renderer.get_environment_storage());
     EnvironmentStorage* base_storage = renderer.get_environment_storage();
     m_environment_prepared = true;
+    if (base_storage == nullptr)
+        return;
+    std::wstring name = m_lighting.m_environment.m_name;
+    if (name.empty() || !base_storage->has_environment(name))
+        name = storage != nullptr ? storage->get_default_environment_id() : base_storage->get_default_environment_id();
+    if (name != m_environment_name || !m_environment_handle)
     {
-        // CMDR-2 begin: a storage without any environment (an installation without the built-in set)
-        // shades with no environment, which the shading allows, instead of failing every block.
-        if (base_storage != nullptr && !base_storage->has_environments())
-        {
-            m_environment_handle.reset();
-            m_environment_name.clear();
-            m_shading.environment = nullptr;
-            m_shading.min_exponent = 1;
-        }
-        else
-            // CMDR-2 end
-            if (base_storage != nullptr)
-            {
-                std::wstring name = m_lighting.m_environment.m_name;
-                if (name.empty() || !base_storage->has_environment(name))
-                    name = storage != nullptr ? storage->get_default_environment_id()
-                                              : base_storage->get_default_environment_id();
-                if (name != m_environment_name || !m_environment_handle)
-                {
-                    m_environment_handle.reset();
-                    m_environment_handle = base_storage->get_bitmap(name, &renderer.get_execution_context());
-                    m_environment_name = name;
-                }
-                m_shading.environment = m_environment_handle.get();
-                m_shading.min_exponent = m_environment_handle->get_min_exponent();
-            }
+        m_environment_handle.reset();
+        m_environment_handle = base_storage->get_bitmap(name, &renderer.get_execution_context());
+        m_environment_name = name;
     }
+    m_shading.environment = m_environment_handle.get();
+    m_shading.min_exponent = m_environment_handle->get_min_exponent();
 }
 
 void RootComponent::copy_lighting_to_shading()
