@@ -73,6 +73,13 @@ TEST(LightingSettings, ValidationBoundsAndMessages)
         {[](LightingSettings& s) { s.m_adjustments.m_black_point = 2.0; }, L"Invalid black point 2."},
         {[](LightingSettings& s) { s.m_adjustments.m_midtones = -0.25; }, L"Invalid midtone point -0.25."},
         {[](LightingSettings& s) { s.m_adjustments.m_white_point = 1.25; }, L"Invalid white point 1.25."},
+        // A value that is not a number lies in no range.
+        {[](LightingSettings& s) { s.m_height_scale = std::numeric_limits<double>::quiet_NaN(); },
+         L"Invalid height scale nan."},
+        {[](LightingSettings& s) { s.m_environment.m_brightness = std::numeric_limits<double>::quiet_NaN(); },
+         L"Invalid environment brightness scale nan."},
+        {[](LightingSettings& s) { s.m_current_occlusion.m_trace_distance = std::numeric_limits<double>::quiet_NaN(); },
+         L"Invalid occlusion radius nan."},
         // The first field out of range decides the message.
         {[](LightingSettings& s) {
              s.m_height_scale = 2.0;
