@@ -581,13 +581,13 @@ distance_array_item BasicNoiseImplementation::evaluate_cellular(const CellularOc
                                                                 double y) const
 {
     distance_array_item items[4] = {};
-    const uint32_t count = std::clamp<uint32_t>(m_distances_count, 1u, 4u);
+    const uint32_t count = m_distances_count;
     for (uint32_t k = 0; k < count; ++k)
         items[k] = {INITIAL_DISTANCE, 0.0, 0.0};
     const double px = x * octave.frequency_x;
     const double py = y * octave.frequency_y;
     const auto finish = [&] {
-        const distance_array_item r = m_formula != nullptr ? m_formula(items) : items[0];
+        const distance_array_item r = m_formula(items);
         return distance_array_item{(r.distance + m_output_offset) * m_output_scale, r.x / octave.frequency_x,
                                    r.y / octave.frequency_y};
     };
