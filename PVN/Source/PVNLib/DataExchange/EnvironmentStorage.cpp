@@ -164,7 +164,6 @@ std::unique_ptr<EnvironmentStorage::BitmapHandle> EnvironmentStorage::get_previe
     return acquire_bitmap(id, true, nullptr);
 }
 
-// CMDR-2 begin: lets a render without any environment at hand shade without one.
 std::vector<EnvironmentStorage::EnvironmentInfo> EnvironmentStorage::get_environments()
 {
     Zelk::Threading::RecursiveMutex::Guard guard(m_mutex);
@@ -174,13 +173,6 @@ std::vector<EnvironmentStorage::EnvironmentInfo> EnvironmentStorage::get_environ
         environments.push_back(entry.second);
     return environments;
 }
-
-bool EnvironmentStorage::has_environments()
-{
-    Zelk::Threading::RecursiveMutex::Guard guard(m_mutex);
-    return !m_environments.empty();
-}
-// CMDR-2 end
 
 std::wstring EnvironmentStorage::choose_default_environment_id(const std::wstring& preferred_id)
 {

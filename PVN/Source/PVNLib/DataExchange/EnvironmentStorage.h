@@ -115,8 +115,6 @@ public:
                                                          Zelk::Threading::ExecutionContext* context) = 0;
 
     bool has_environment(const std::wstring& id);
-    // CMDR-2: true when the storage holds at least one environment (built-in or the user's).
-    bool has_environments();
     EnvironmentInfo get_environment(const std::wstring& id);
     // Every environment and area light, in storage order (by identifier).
     std::vector<EnvironmentInfo> get_environments();
