@@ -824,6 +824,15 @@ TEST_F(RootTest, MultichannelSlotsCompositeEachOverTheSource)
     EXPECT_DOUBLE_EQ(data.slots[1].blue, (1.0 + 0.6) / 2.0);
     EXPECT_DOUBLE_EQ(data.slots[6].red, 0.3);
     EXPECT_DOUBLE_EQ(data.slots[6].alpha, 1.0);
+
+    // A point far beyond the int range reads the same source pixel as the one-channel path.
+    ExportRenderingMultidata far;
+    far.mask = RootComponent::KERNEL_DIFFUSE;
+    far.x = far.y = 1e12;
+    r.sample_multichannel(far, scope->get_context(), nullptr, 0);
+    const SampleRecord single = sample(RootComponent::KERNEL_DIFFUSE, 1e12, 1e12);
+    EXPECT_DOUBLE_EQ(far.slots[1].red, single.red);
+    EXPECT_DOUBLE_EQ(far.slots[1].alpha, single.alpha);
     scope->close();
     scope.reset();
     renderer.set_data_exchange(nullptr);

@@ -1613,8 +1613,9 @@ void RootComponent::finish_multichannel(ExportRenderingMultidata& data, int last
     bool read_source = false;
     if (m_image_cache)
     {
-        const int32_t px = static_cast<int32_t>(std::floor(data.x * m_pixel_factor_x));
-        const int32_t py = static_cast<int32_t>(std::floor(data.y * m_pixel_factor_y));
+        // As for one channel: beyond the int range the floor gives the int minimum, not an undefined value.
+        const int32_t px = Zelk::Math::floor_to_int(data.x * m_pixel_factor_x);
+        const int32_t py = Zelk::Math::floor_to_int(data.y * m_pixel_factor_y);
         const bool mirror = !m_seamless;
         weight = get_selection_weight(px, py, mirror);
         read_source = weight != 1.0;
