@@ -186,6 +186,27 @@ TEST_F(InputFixture, LosingFocusInTheMiddleOfAConnectingDragLeavesNothingHighlig
     EXPECT_EQ(editor->get_cursor(), chosen);
 }
 
+// A held input whose source has no box (here the input is given a source that was never placed while the line
+// follows the pointer): the paint leaves that line out instead of failing on every paint until the drag ends.
+TEST_F(InputFixture, AHeldInputWhoseSourceHasNoBoxPaintsWithoutItsLine)
+{
+    start();
+    const auto view = editor->make_view_transform();
+    auto& root = dynamic_cast<Controls::ComponentInfo&>(editor->find_item_info(L"result"));
+    Controls::ConnectionPointInfo& input = *root.get_connection_point_infos().front();
+    ASSERT_NE(input.get_connection_point().get_connected_component(), nullptr);
+    const Rect arrow = input.get_connector_rect(view);
+    send_mouse(*editor, Zelk::EC_EVENT_MOUSE_DOWN, double(arrow.left) + 4, double(arrow.top) + 4, LEFT);
+    send_mouse(*editor, Zelk::EC_EVENT_MOUSE_DRAGGED, double(arrow.left) + 40, double(arrow.top) + 80, LEFT);
+    ASSERT_EQ(editor->get_state().m_mode, Editor::MODE_CONNECTING);
+    EXPECT_NO_THROW(editor->paint_offscreen());
+    PVNLib::FilterComponent* hidden = manager->create_component(L"Checker5", L"hidden");
+    ASSERT_FALSE(editor->has_item_info(L"hidden"));
+    input.get_connection_point().connect(Zelk::checked_cast<PVNLib::RenderableComponent>(hidden));
+    EXPECT_NO_THROW(editor->paint_offscreen());
+    EXPECT_EQ(editor->get_state().m_mode, Editor::MODE_CONNECTING);
+}
+
 // A workspace without boxes (before a filter is given to it) shows its notice; a zoom click, a wheel step or a
 // click on the notice change nothing, where zooming would ask for the bounds of boxes that are not there.
 TEST_F(InputFixture, AWorkspaceWithoutBoxesShowsItsNoticeAndIgnoresZooming)
