@@ -475,11 +475,6 @@ void EditorImages::on_source_image_changed()
     std::int32_t width = 1;
     std::int32_t height = 1;
     data.get_working_image_size(width, height);
-    // A render under way holds items of the result caches: it lets go of them before the caches follow the new
-    // picture (a render restarted since the picture was made may be running). Its stop hands on the blocks it
-    // had finished, which belong to the old picture: the preview takes them before it takes the new size.
-    if (m_session.get_preview_manager() && m_session.get_preview_manager()->has_rendering_storage())
-        m_session.get_preview_manager()->stop_rendering();
     m_controls.preview->set_image_size(width, height);
     m_controls.preview->reset_zoom();
     if (m_state.reloading || !m_session.get_preview_manager())
@@ -627,7 +622,7 @@ bool EditorImages::can_paste_image() const
 void EditorImages::create_new_image()
 {
     PVNLib::DataExchange& data = exchange(m_resources);
-    if (!data.is_local() || m_state.is_running())
+    if (!data.is_local())
         return;
     PVNCommon::Preferences& preferences = m_services.get_preferences();
     std::uint32_t width = preferences.get_new_image_width();
@@ -671,8 +666,6 @@ void EditorImages::create_new_image()
 void EditorImages::remove_source_mask()
 {
     PVNLib::DataExchange& data = exchange(m_resources);
-    if (m_state.is_running())
-        return;
     m_operations.allow_rendering(false);
     m_state.reloading = true;
     try
