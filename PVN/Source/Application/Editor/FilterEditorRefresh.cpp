@@ -193,12 +193,11 @@ void FilterEditorForm::release()
         }
     });
     deferred.run([this] { m_window_events.unbind_preferences(); });
-    // The timers go before what they would reach.
-    deferred.run([this] {
-        m_preset_loading.release_waiting();
-        m_start.release_waiting();
-        m_window_events.release_timers();
-    });
+    // The timers go before what they would reach: the keyboard resync, then the progress delay of a preset's
+    // images and of the start's.
+    deferred.run([this] { m_window_events.release_timers(); });
+    deferred.run([this] { m_preset_loading.release_waiting(); });
+    deferred.run([this] { m_start.release_waiting(); });
     if (m_color_inspector)
         deferred.run([this] { m_color_inspector->release(); });
     deferred.run([this] { m_window_events.unbind_environment(); });
