@@ -530,8 +530,6 @@ void FilterEditorForm::release_renderers()
 {
     Zelk::DeferredException deferred;
     const auto step = [&deferred](const std::function<void()>& work) { deferred.run(work); };
-    if (m_controls.workspace != nullptr && m_controls.workspace->get_component_manager() != nullptr)
-        step([this] { m_controls.workspace->set_component_manager(nullptr); });
     step([this] {
         if (m_preview_manager && m_preview_manager->has_rendering_storage())
             m_preview_manager->stop_rendering();
