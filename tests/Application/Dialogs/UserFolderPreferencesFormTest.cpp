@@ -331,7 +331,9 @@ TEST_F(UserFolderPreferencesFormTest, ACancelledMigrationKeepsTheOldFolderAndThe
 
 TEST_F(UserFolderPreferencesFormTest, ACancelledAdditionTakesTheStorageOutOfTheLibraryAndLeavesItsFiles)
 {
-    constexpr std::size_t COPIES = 200;
+    // Enough filters that the loading is still under way when the first report's cancel arrives, also on a
+    // loaded machine.
+    constexpr std::size_t COPIES = 2000;
     const fs::path folder = filters_folder("Added", false);
     for (std::size_t index = 0; index < COPIES; ++index)
         fs::copy_file(EXAMPLE_FILTER, folder / ("Copy" + std::to_string(index) + ".pvxml"));
