@@ -121,6 +121,35 @@ TEST(PatternsPlus, ClassesInputsAndAddActions)
     EXPECT_ANY_THROW(bench.manager->create_slave_component(L"PatternsPlusElementLeft", checker.get_name()));
 }
 
+TEST(PatternsPlus, ElementInputReadsTheTableUnderItsMasterAsLinkedNow)
+{
+    PatternBench bench;
+    Map& master = plain_master(bench, L"BricksPlus2");
+    Map& slave = bench.create_map(L"PatternsPlusElementRight");
+    bench.start_pass(slave, 2, 2);
+    const uint64_t own_key = Map::get_shared_value_key(&slave, 15);
+    // Linked after the pass began: the key of the sample names the master, not the input itself.
+    slave.set_master_by_name(master.get_name());
+    const double right = 0.375;
+    MetadataStack table(nullptr);
+    const double other = 0.9;
+    table.entries[0] = {own_key, &other, sizeof other};
+    table.entries[1] = {Map::get_shared_value_key(&master, 15), &right, sizeof right};
+    SampleRecord record;
+    slave.compute_sample(record, bench.scope->get_context(), &table, 0);
+    EXPECT_EQ(record.red, right);
+    EXPECT_EQ(record.blue, right);
+    EXPECT_EQ(record.alpha, 1.0);
+    // A matching entry without a value address, or a free entry before the key, gives the Preview value.
+    table.entries[1].value = nullptr;
+    slave.compute_sample(record, bench.scope->get_context(), &table, 0);
+    EXPECT_EQ(record.red, 1.0);
+    table.entries[1] = {0, nullptr, 0};
+    table.entries[2] = {Map::get_shared_value_key(&master, 15), &right, sizeof right};
+    slave.compute_sample(record, bench.scope->get_context(), &table, 0);
+    EXPECT_EQ(record.red, 1.0);
+}
+
 TEST(PatternsPlus, PublishedEdgesOfBricks)
 {
     FlowBench bench;

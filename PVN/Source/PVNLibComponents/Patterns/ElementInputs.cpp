@@ -123,7 +123,6 @@ public:
     void initialize(Renderer& renderer, const SampleFlowValues& flow_values) override
     {
         MapEngine::initialize(renderer, flow_values);
-        m_key = get_shared_value_key(m_index);
         if (!is_randomizer() || !is_changed())
             return;
         m_minimum.update();
@@ -135,7 +134,8 @@ public:
     void compute_sample(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
                         uint64_t key) override
     {
-        const void* value = states != nullptr ? find_metadata(*states, m_key) : nullptr;
+        // The key names the master as it is linked now (the input itself without one).
+        const void* value = states != nullptr ? find_metadata(*states, get_shared_value_key(m_index)) : nullptr;
         if (!is_randomizer())
         {
             const double v = value != nullptr ? *static_cast<const double*>(value) : m_preview;
@@ -191,7 +191,6 @@ private:
 
     uint32_t m_index;
     double m_preview;
-    uint64_t m_key = 0;
     ColorInput m_minimum;
     ColorInput m_maximum;
     uint32_t m_variation = 0;
