@@ -332,9 +332,10 @@ private:
             double sx = 0.0, sy = 0.0;
             if (coarse)
             {
+                // phi lies in [0, 2 pi), so o lies in 0..8.
                 const int32_t o = Zelk::Math::round_to_int(phi / (PI / 4.0));
-                const int32_t dx = LATTICE[o < 0 ? 0 : (o > 8 ? 8 : o)][0];
-                const int32_t dy = LATTICE[o < 0 ? 0 : (o > 8 ? 8 : o)][1];
+                const int32_t dx = LATTICE[o][0];
+                const int32_t dy = LATTICE[o][1];
                 // The store's lattice points in row order, each sampled once however often it is read.
                 for (int j = -1; j <= 1; ++j)
                     for (int i = -1; i <= 1; ++i)
