@@ -2,6 +2,8 @@
 // generation reads the switch once per pass; the current one lets a map drive it.
 #include "PVNLibComponents/Color/ColorAdjustment.h"
 
+#include <type_traits>
+
 namespace PVNLib
 {
 
@@ -9,15 +11,23 @@ template <int GENERATION>
 class InvertEngine : public MapFrame<InvertEngine<GENERATION>>
 {
     using Frame = MapFrame<InvertEngine<GENERATION>>;
+    static constexpr bool MAPPED_SWITCH = GENERATION == 2;
 
 public:
     InvertEngine(ComponentManager* manager, const ComponentCreateParams& params) : Frame(manager, params)
     {
         this->construct([&] {
             m_source = ColorInput(this->input(L"Source"));
-            m_invert = BoolInput(this->input(L"Invert"));
+            if constexpr (MAPPED_SWITCH)
+                m_invert = BoolInput(this->input(L"Invert"));
             m_source.point->set_perks(POINT_PERK_FORWARDS_KEYS);
-            m_invert.apply_default(params.get_defaults(), true);
+            if constexpr (MAPPED_SWITCH)
+                m_invert.apply_default(params.get_defaults(), true);
+            else
+            {
+                m_invert = true;
+                this->input(L"Invert").apply_default_bool_value(params.get_defaults(), true);
+            }
         });
     }
     ~InvertEngine() override { this->prepare_destruction(); }
@@ -28,8 +38,10 @@ public:
         if (!this->is_changed())
             return;
         m_source.update();
-        // The older generation's switch takes no map: the record holds its value for the pass.
-        m_invert.update();
+        if constexpr (MAPPED_SWITCH)
+            m_invert.update();
+        else
+            m_invert = this->input(L"Invert").get_bool_value();
     }
 
     void compute_sample(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
@@ -44,7 +56,11 @@ public:
     void adjust(SampleRecord& record, SamplingContext& context, const MetadataStack* states, uint64_t key,
                 const ReadSource& read_source)
     {
-        const bool invert = m_invert.sample(record, context, states, key);
+        bool invert = false;
+        if constexpr (MAPPED_SWITCH)
+            invert = m_invert.sample(record, context, states, key);
+        else
+            invert = m_invert;
         read_source(record, false);
         if (!invert)
             return;
@@ -69,7 +85,8 @@ public:
 
 private:
     ColorInput m_source;
-    BoolInput m_invert;
+    // A map may drive the current generation's switch; the older one reads it once per pass.
+    std::conditional_t<MAPPED_SWITCH, BoolInput, bool> m_invert{};
 };
 
 using Invert = InvertEngine<1>;
