@@ -158,6 +158,10 @@ TEST(BlurClasses, HighPassNegativeContrastFlattens)
     const Rgba flat = high_pass(0.0);
     const Rgba half = high_pass(-0.5);
     ASSERT_GT(std::fabs(flat[0] - 0.5), 1e-4);
+    // Past -1 the contrast is held at -1 (exactly mid grey), past 1 at the threshold at 0.5; the tangent taken
+    // as it stands would be negative there and turn every value of p into the low clip.
+    EXPECT_EQ(high_pass(-2.0)[0], 0.5);
+    EXPECT_EQ(high_pass(2.0)[0], flat[0] > 0.5 ? 1.0 : 0.0);
     const double ratio = std::tan(0.5 * 0.7853981633974483) / std::tan(0.7853981633974483);
     for (int c = 0; c < 3; ++c)
         EXPECT_NEAR(half[size_t(c)] - 0.5, ratio * (flat[size_t(c)] - 0.5), 1e-9) << "channel " << c;

@@ -9,6 +9,8 @@
 
 #include "Zelk_Core/Math.h"
 
+#include <type_traits>
+
 namespace PVNLib
 {
 
@@ -16,6 +18,7 @@ template <int GENERATION>
 class HighPassEngine : public BlurFrame<HighPassEngine<GENERATION>>
 {
     using Frame = BlurFrame<HighPassEngine<GENERATION>>;
+    static constexpr bool MAPPED_MONOCHROME = GENERATION == 4;
 
 public:
     HighPassEngine(ComponentManager* manager, const ComponentCreateParams& params) : Frame(manager, params, 1)
@@ -23,9 +26,15 @@ public:
         this->construct([&] {
             const Serialization::DataItem* defaults = params.get_defaults();
             m_contrast = ValueInput(this->input(L"Contrast"));
-            m_monochrome = BoolInput(this->input(L"Monochrome"));
+            if constexpr (MAPPED_MONOCHROME)
+                m_monochrome = BoolInput(this->input(L"Monochrome"));
+            else
+                m_monochrome = true;
             m_contrast.apply_default(defaults, 0.0);
-            m_monochrome.apply_default(defaults, true);
+            if constexpr (MAPPED_MONOCHROME)
+                m_monochrome.apply_default(defaults, true);
+            else
+                this->input(L"Monochrome").apply_default_bool_value(defaults, true);
             this->m_source.point->set_perks(POINT_PERK_FORWARDS_KEYS | POINT_PERK_OWN_KEY);
             this->input(L"Radius").apply_default_real_value(defaults, 0.1);
         });
@@ -41,7 +50,10 @@ public:
         if (!this->is_changed())
             return;
         m_contrast.update();
-        m_monochrome.update();
+        if constexpr (MAPPED_MONOCHROME)
+            m_monochrome.update();
+        else
+            m_monochrome = this->input(L"Monochrome").get_bool_value();
         const double radius = this->input(L"Radius").get_real_value() / 5.0;
         this->setup_blur(true, radius, radius, 0.0);
     }
@@ -49,7 +61,11 @@ public:
     void compute_sample(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
                         uint64_t key) override
     {
-        const bool mono = m_monochrome.sample(record, context, states, key);
+        bool mono = false;
+        if constexpr (MAPPED_MONOCHROME)
+            mono = m_monochrome.sample(record, context, states, key);
+        else
+            mono = m_monochrome;
         this->refuse_loops();
         if (!this->sample_blurred(record, context, key))
             return;
@@ -137,7 +153,8 @@ private:
     }
 
     ValueInput m_contrast;
-    BoolInput m_monochrome;
+    // A map may drive the current generation's Monochrome; the older ones read it once per pass.
+    std::conditional_t<MAPPED_MONOCHROME, BoolInput, bool> m_monochrome{};
 };
 
 using HighPass = HighPassEngine<1>;
