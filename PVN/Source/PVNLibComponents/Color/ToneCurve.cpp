@@ -7,6 +7,8 @@
 
 #include "PVNLib/Core/Utils.h"
 
+#include <type_traits>
+
 namespace PVNLib
 {
 
@@ -14,6 +16,7 @@ template <int GENERATION>
 class ToneCurveEngine : public MapFrame<ToneCurveEngine<GENERATION>>
 {
     using Frame = MapFrame<ToneCurveEngine<GENERATION>>;
+    static constexpr bool MAPPED_PRESERVE = GENERATION == 3;
 
 public:
     ToneCurveEngine(ComponentManager* manager, const ComponentCreateParams& params) : Frame(manager, params)
@@ -21,9 +24,18 @@ public:
         this->construct([&] {
             m_source = ColorInput(this->input(L"Source"));
             m_curve = CurveInput(this->input(L"Curve"));
-            m_preserve_color = BoolInput(this->input(L"PreserveColor"));
-            m_source.point->set_perks(POINT_PERK_FORWARDS_KEYS);
-            m_preserve_color.apply_default(params.get_defaults(), false);
+            if constexpr (MAPPED_PRESERVE)
+            {
+                m_preserve_color = BoolInput(this->input(L"PreserveColor"));
+                m_source.point->set_perks(POINT_PERK_FORWARDS_KEYS);
+                m_preserve_color.apply_default(params.get_defaults(), false);
+            }
+            else
+            {
+                m_preserve_color = false;
+                m_source.point->set_perks(POINT_PERK_FORWARDS_KEYS);
+                this->input(L"PreserveColor").apply_default_bool_value(params.get_defaults(), false);
+            }
         });
     }
     ~ToneCurveEngine() override { this->prepare_destruction(); }
@@ -35,14 +47,20 @@ public:
             return;
         m_source.update();
         m_curve.update();
-        // The older generations' switch takes no map: the record holds its value for the pass.
-        m_preserve_color.update();
+        if constexpr (MAPPED_PRESERVE)
+            m_preserve_color.update();
+        else
+            m_preserve_color = this->input(L"PreserveColor").get_bool_value();
     }
 
     void compute_sample(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
                         uint64_t key) override
     {
-        const bool preserve = m_preserve_color.sample(record, context, states, key);
+        bool preserve = false;
+        if constexpr (MAPPED_PRESERVE)
+            preserve = m_preserve_color.sample(record, context, states, key);
+        else
+            preserve = m_preserve_color;
         m_source.sample(record, context, states, key, false);
         if (preserve)
         {
@@ -89,7 +107,8 @@ public:
 private:
     ColorInput m_source;
     CurveInput m_curve;
-    BoolInput m_preserve_color;
+    // A map may drive the current generation's Preserve Color; the older ones read it once per pass.
+    std::conditional_t<MAPPED_PRESERVE, BoolInput, bool> m_preserve_color{};
 };
 
 using ToneCurve = ToneCurveEngine<1>;
