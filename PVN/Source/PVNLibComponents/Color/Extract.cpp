@@ -18,6 +18,8 @@
 #include <array>
 #include <string>
 
+#include <type_traits>
+
 namespace PVNLib
 {
 
@@ -27,16 +29,23 @@ template <int GENERATION>
 class GetAlphaEngine : public MapFrame<GetAlphaEngine<GENERATION>>
 {
     using Frame = MapFrame<GetAlphaEngine<GENERATION>>;
+    static constexpr bool MAPPED_INVERT = GENERATION == 2;
 
 public:
     GetAlphaEngine(ComponentManager* manager, const ComponentCreateParams& params) : Frame(manager, params)
     {
         this->construct([&] {
             m_source = ColorInput(this->input(L"Source"));
-            m_invert = BoolInput(this->input(L"Invert"));
+            if constexpr (MAPPED_INVERT)
+                m_invert = BoolInput(this->input(L"Invert"));
+            else
+                m_invert = false;
             m_source.apply_default(params.get_defaults(), RGBAColor{93 / 255.0, 16 / 255.0, 180 / 255.0, 1.0});
             m_source.point->set_perks(POINT_PERK_FORWARDS_KEYS);
-            m_invert.apply_default(params.get_defaults(), false);
+            if constexpr (MAPPED_INVERT)
+                m_invert.apply_default(params.get_defaults(), false);
+            else
+                this->input(L"Invert").apply_default_bool_value(params.get_defaults(), false);
         });
     }
     ~GetAlphaEngine() override { this->prepare_destruction(); }
@@ -47,14 +56,20 @@ public:
         if (!this->is_changed())
             return;
         m_source.update();
-        // The older generation's switch takes no map: the record holds its value for the pass.
-        m_invert.update();
+        if constexpr (MAPPED_INVERT)
+            m_invert.update();
+        else
+            m_invert = this->input(L"Invert").get_bool_value();
     }
 
     void compute_sample(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
                         uint64_t key) override
     {
-        const bool invert = m_invert.sample(record, context, states, key);
+        bool invert = false;
+        if constexpr (MAPPED_INVERT)
+            invert = m_invert.sample(record, context, states, key);
+        else
+            invert = m_invert;
         m_source.sample(record, context, states, key, true);
         const double v = invert ? 1.0 - record.alpha : record.alpha;
         record.red = v;
@@ -80,7 +95,8 @@ public:
 
 private:
     ColorInput m_source;
-    BoolInput m_invert;
+    // A map may drive the current generation's Invert; the older one reads it once per pass.
+    std::conditional_t<MAPPED_INVERT, BoolInput, bool> m_invert{};
 };
 
 enum class ExtractModel
