@@ -769,6 +769,29 @@ TEST(DovazuRereRendering, LayerOrderAndDepthSortingDecideWhatIsOnTop)
     EXPECT_NEAR(pixels[7 * 10 + 7][2], 1.0, 1e-6);
 }
 
+TEST(DovazuRereRendering, ALayerOrderMapIsTakenAtTheSampledPoint)
+{
+    // One cell of each layer holds both points; the order map is black (Small on top) at the first point and
+    // white (Big on top) at the second. The second point shows its own order whether or not the first point
+    // was sampled before it in the same cells.
+    ComponentBench bench;
+    bench.sample_flow = true;
+    Map& rere = two_coloured_layers(bench);
+    bench.point(rere, L"ParticleRepeats").set_unsigned_value(1);
+    Map& order = bench.create_map(L"Checker5", L"order");
+    bench.point(order, L"Color1").set_color_value({0.0, 0.0, 0.0, 1.0});
+    bench.point(order, L"Color2").set_color_value({1.0, 1.0, 1.0, 1.0});
+    bench.point(rere, L"LayerOrder").connect(&order);
+    bench.start_pass(rere, 40, 40, 40.0);
+    const SampleRecord alone = bench.compute(rere, 0.4, 0.1);
+    EXPECT_NEAR(alone.red, 1.0, 1e-6);
+    bench.start_pass(rere, 40, 40, 40.0);
+    EXPECT_NEAR(bench.compute(rere, 0.1, 0.1).blue, 1.0, 1e-6);
+    const SampleRecord after = bench.compute(rere, 0.4, 0.1);
+    EXPECT_EQ(after.red, alone.red);
+    EXPECT_EQ(after.blue, alone.blue);
+}
+
 TEST(DovazuRereRendering, PublishedValuesKeepAllTheirBytes)
 {
     // Pixel centres on the centres of cells 0.5 wide: every particle is sampled at (0.5, 0.5) and only the

@@ -850,15 +850,12 @@ void DovazuRere::generate_particle(Particle& particle, int32_t cell_x, int32_t c
     const double height_factor = q > 0.5 ? 1.0 : 2.0 * q;
     particle.width = density * (cell_size * (particle.size * width_factor));
     particle.height = density * (cell_size * (particle.size * height_factor));
-    // The corners serve only the corner inputs.
-    if (m_published[PARTICLE_CORNER_X - FIRST_PARTICLE_SLOT] || m_published[PARTICLE_CORNER_Y - FIRST_PARTICLE_SLOT])
-        for (int n = 0; n < 4; ++n)
-        {
-            particle.corner_x[n] =
-                particle.centre_x + particle.width * 1.4142135623730951 * std::cos(angle + PHI[n]) * 0.5;
-            particle.corner_y[n] =
-                particle.centre_y + particle.height * 1.4142135623730951 * std::sin(angle + PHI[n]) * 0.5;
-        }
+    for (int n = 0; n < 4; ++n)
+    {
+        particle.corner_x[n] = particle.centre_x + particle.width * 1.4142135623730951 * std::cos(angle + PHI[n]) * 0.5;
+        particle.corner_y[n] =
+            particle.centre_y + particle.height * 1.4142135623730951 * std::sin(angle + PHI[n]) * 0.5;
+    }
     // A depth that is no number would break the draw order; it counts as 0.
     const double depth = m_depth.sample(at_centre, context, states, key, true);
     particle.depth = std::isnan(depth) ? 0.0 : depth;
