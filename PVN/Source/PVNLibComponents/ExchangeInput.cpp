@@ -251,8 +251,8 @@ void ExchangeInputMap::unbind_sampling_context(SamplingContext& context)
     Map::unbind_sampling_context(context);
     if (BitmapCache* cache = get_working_cache())
     {
-        cache->release_current_cell();
         cache->reset_execution_context();
+        cache->release_current_cell();
     }
 }
 
