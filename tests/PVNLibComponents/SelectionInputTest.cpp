@@ -31,6 +31,21 @@ std::array<double, 4> ramp(int32_t x, int32_t y)
     return {v, v, v, 1.0};
 }
 
+// The message of the check that a pass on the map fails, or nothing.
+std::wstring check_failure_of(ExchangeFixture& fixture, Map& map)
+{
+    try
+    {
+        fixture.start_pass(map, 4, 4);
+    }
+    catch (const Zelk::Helpers::CheckFailed& error)
+    {
+        return error.get_message();
+    }
+    fixture.end_pass();
+    return {};
+}
+
 } // namespace
 
 TEST_F(SelectionFixture, WithoutAMaskEverythingInsideIsSelected)
@@ -112,13 +127,12 @@ TEST_F(SelectionFixture, ParticleModeLeavesTheMarginsTransparent)
     EXPECT_FALSE(selection.has_bound());
 }
 
-TEST_F(SelectionFixture, UnnoticedRevisionsRedoTheSetUp)
+TEST_F(SelectionFixture, UnnoticedRevisionsRedoTheSetUpOrFailTheCheck)
 {
     set_image(PictureFormat::PNG8, 4, 4, grey_image);
     set_mask(PictureFormat::PNG8, 4, 4, ramp);
     Map& image = create(L"Image3", L"image");
     start_pass(image, 4, 4);
-    const Rgba before = rgba_of(compute(image, 0.3, 0.6));
     end_pass();
     // The same caches with a new revision: the image reports the change and sets itself up again.
     exchange->remove_mask();
@@ -126,20 +140,21 @@ TEST_F(SelectionFixture, UnnoticedRevisionsRedoTheSetUp)
     EXPECT_TRUE(image.is_changed());
     end_pass();
 
-    // While notifications are held back the image cannot report the change, but it still sets itself up
-    // again instead of failing the pass.
+    // While notifications are held back the change cannot be reported: the pass fails the check.
     set_mask(PictureFormat::PNG8, 4, 4, ramp);
     exchange->remove_mask();
     manager->lock_notifications();
-    EXPECT_NO_THROW(start_pass(image, 4, 4));
-    EXPECT_EQ(rgba_of(compute(image, 0.3, 0.6)), before);
-    end_pass();
+    EXPECT_EQ(check_failure_of(*this, image)
+                  .rfind(L"Check failed (is_changed()): unnoticed image data exchange change - "
+                         L"PVN/Source/PVNLibComponents/Image3(",
+                         0),
+              0u);
     manager->unlock_notifications();
 }
 
 // The selection takes the same path: without a mask it holds no cache, so a new revision with still no mask
-// is an unnoticed change, which it sets itself up for while notifications are held back.
-TEST_F(SelectionFixture, SelectionSetsItselfUpAgainWhileNotificationsAreHeld)
+// is an unnoticed change, which fails the check while notifications are held back.
+TEST_F(SelectionFixture, SelectionFailsTheCheckWhileNotificationsAreHeld)
 {
     set_image(PictureFormat::PNG8, 4, 4, grey_image);
     Map& selection = create(L"Selection3", L"selection");
@@ -148,9 +163,11 @@ TEST_F(SelectionFixture, SelectionSetsItselfUpAgainWhileNotificationsAreHeld)
     set_mask(PictureFormat::PNG8, 4, 4, ramp);
     exchange->remove_mask();
     manager->lock_notifications();
-    EXPECT_NO_THROW(start_pass(selection, 4, 4));
-    EXPECT_EQ(compute(selection, 0.3, 0.6).red, 1.0);
-    end_pass();
+    EXPECT_EQ(check_failure_of(*this, selection)
+                  .rfind(L"Check failed (is_changed()): unnoticed mask data exchange change - "
+                         L"PVN/Source/PVNLibComponents/Selection3(",
+                         0),
+              0u);
     manager->unlock_notifications();
 }
 

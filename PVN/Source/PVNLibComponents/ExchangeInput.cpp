@@ -24,18 +24,20 @@ const wchar_t* const SCALING_MODE_NAME = L"ScalingMode";
 } // namespace
 
 void reinitialize_after_unnoticed_change(Map& map, Renderer& renderer,
-                                         const SamplableComponent::SampleFlowValues& flow_values)
+                                         const SamplableComponent::SampleFlowValues& flow_values,
+                                         const wchar_t* message, const char* source_file, unsigned line)
 {
-    // While the manager holds notifications back the component stays unchanged; the caller sets itself up
-    // again either way, so a new picture is never sampled through the old set-up.
     map.notify_changed(nullptr);
     map.prepare(renderer);
     map.Map::initialize(renderer, flow_values);
+    if (!map.is_changed())
+        Zelk::Helpers::raise_check_failed("is_changed()", message, "initialize", source_file, line);
 }
 
 ExchangeInputMap::ExchangeInputMap(ComponentManager* manager, const ComponentCreateParams& params, bool scalable,
-                                   const wchar_t* class_name)
-    : Map(manager, params, ComponentInterfaceDescription()), m_scalable(scalable), m_class_name(class_name)
+                                   const wchar_t* class_name, const wchar_t* unnoticed_message, const char* source_file)
+    : Map(manager, params, ComponentInterfaceDescription()), m_scalable(scalable), m_class_name(class_name),
+      m_unnoticed_message(unnoticed_message), m_source_file(source_file)
 {
     if (scalable)
         m_captions = {L"Background", L"Particle"};
@@ -186,7 +188,7 @@ void ExchangeInputMap::initialize(Renderer& renderer, const SampleFlowValues& fl
     {
         if (m_image_revision == exchange.get_image_revision())
             return;
-        reinitialize_after_unnoticed_change(*this, renderer, flow_values);
+        reinitialize_after_unnoticed_change(*this, renderer, flow_values, m_unnoticed_message, m_source_file, __LINE__);
     }
 
     int32_t width = 0;

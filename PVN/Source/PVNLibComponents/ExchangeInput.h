@@ -23,10 +23,12 @@ namespace PVNLib
 class DataExchange;
 
 // Runs when a pass finds a new image revision of the data exchange that the component was not told of:
-// reports the change to the component and what it feeds (unless change notifications are held back),
-// prepares it again and runs the map's base initialisation; the caller then sets itself up in full.
+// reports the change to the component and what it feeds, prepares it again and runs the map's base
+// initialisation. Fails a check with the given message and source file when the component still does not
+// count as changed (for instance while change notifications are held back).
 void reinitialize_after_unnoticed_change(Map& map, Renderer& renderer,
-                                         const SamplableComponent::SampleFlowValues& flow_values);
+                                         const SamplableComponent::SampleFlowValues& flow_values,
+                                         const wchar_t* message, const char* source_file, unsigned line);
 
 class ExchangeInputMap : public Map, public virtual Zelk::Features::NonCopyable
 {
@@ -66,9 +68,10 @@ public:
     static void create_scalable_component_schema(Serialization::Schema& item);
 
 protected:
-    // scalable: the generation with the "ScalingMode" property, whose messages name class_name.
+    // scalable: the generation with the "ScalingMode" property, whose messages name class_name;
+    // unnoticed_message and source_file: the text and file of the unnoticed-change check.
     ExchangeInputMap(ComponentManager* manager, const ComponentCreateParams& params, bool scalable,
-                     const wchar_t* class_name);
+                     const wchar_t* class_name, const wchar_t* unnoticed_message, const char* source_file);
 
     // Whether the exchange's working caches are those held from the last full set-up.
     virtual bool holds_working_data(DataExchange& exchange) const = 0;
@@ -177,6 +180,8 @@ private:
 
     bool m_scalable;
     std::wstring m_class_name;
+    const wchar_t* m_unnoticed_message;
+    const char* m_source_file;
     std::vector<std::wstring> m_captions;
     uint32_t m_scaling_mode = SCALING_BACKGROUND;
     int32_t m_image_revision = 0;

@@ -7,7 +7,7 @@ namespace PVNLib
 {
 
 Image::Image(ComponentManager* manager, const ComponentCreateParams& params)
-    : ImageInputMap(manager, params, false, true, L"Image")
+    : ImageInputMap(manager, params, false, true, L"Image", "PVN/Source/PVNLibComponents/Image")
 {
 }
 

@@ -7,7 +7,7 @@ namespace PVNLib
 {
 
 Image2::Image2(ComponentManager* manager, const ComponentCreateParams& params)
-    : ImageInputMap(manager, params, true, false, L"Image2")
+    : ImageInputMap(manager, params, true, false, L"Image2", "PVN/Source/PVNLibComponents/Image2")
 {
 }
 

@@ -7,7 +7,7 @@ namespace PVNLib
 {
 
 Image3::Image3(ComponentManager* manager, const ComponentCreateParams& params)
-    : ImageInputMap(manager, params, false, false, L"Image3")
+    : ImageInputMap(manager, params, false, false, L"Image3", "PVN/Source/PVNLibComponents/Image3")
 {
 }
 

@@ -29,7 +29,7 @@ public:
 protected:
     // clamps: each channel limited to 0..1 by the component itself ("Image 1.017").
     ImageInputMap(ComponentManager* manager, const ComponentCreateParams& params, bool scalable, bool clamps,
-                  const wchar_t* class_name);
+                  const wchar_t* class_name, const char* source_file);
 
     bool holds_working_data(DataExchange& exchange) const override;
     void take_working_data(DataExchange& exchange, int32_t width, int32_t height) override;

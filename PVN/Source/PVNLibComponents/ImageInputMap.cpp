@@ -23,8 +23,9 @@ double limit_channel(double v)
 } // namespace
 
 ImageInputMap::ImageInputMap(ComponentManager* manager, const ComponentCreateParams& params, bool scalable, bool clamps,
-                             const wchar_t* class_name)
-    : ExchangeInputMap(manager, params, scalable, class_name), m_clamps(clamps)
+                             const wchar_t* class_name, const char* source_file)
+    : ExchangeInputMap(manager, params, scalable, class_name, L"unnoticed image data exchange change", source_file),
+      m_clamps(clamps)
 {
 }
 

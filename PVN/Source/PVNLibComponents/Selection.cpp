@@ -7,7 +7,7 @@ namespace PVNLib
 {
 
 Selection::Selection(ComponentManager* manager, const ComponentCreateParams& params)
-    : SelectionInputMap(manager, params, false, L"Selection")
+    : SelectionInputMap(manager, params, false, L"Selection", "PVN/Source/PVNLibComponents/Selection")
 {
 }
 

@@ -7,7 +7,7 @@ namespace PVNLib
 {
 
 Selection2::Selection2(ComponentManager* manager, const ComponentCreateParams& params)
-    : SelectionInputMap(manager, params, true, L"Selection2")
+    : SelectionInputMap(manager, params, true, L"Selection2", "PVN/Source/PVNLibComponents/Selection2")
 {
 }
 

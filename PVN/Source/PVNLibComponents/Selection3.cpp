@@ -7,7 +7,7 @@ namespace PVNLib
 {
 
 Selection3::Selection3(ComponentManager* manager, const ComponentCreateParams& params)
-    : SelectionInputMap(manager, params, false, L"Selection3")
+    : SelectionInputMap(manager, params, false, L"Selection3", "PVN/Source/PVNLibComponents/Selection3")
 {
 }
 

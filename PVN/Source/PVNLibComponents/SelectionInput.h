@@ -28,7 +28,7 @@ public:
 
 protected:
     SelectionInputMap(ComponentManager* manager, const ComponentCreateParams& params, bool scalable,
-                      const wchar_t* class_name);
+                      const wchar_t* class_name, const char* source_file);
 
     bool holds_working_data(DataExchange& exchange) const override;
     void take_working_data(DataExchange& exchange, int32_t width, int32_t height) override;

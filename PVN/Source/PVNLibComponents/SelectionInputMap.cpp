@@ -7,8 +7,8 @@ namespace PVNLib
 {
 
 SelectionInputMap::SelectionInputMap(ComponentManager* manager, const ComponentCreateParams& params, bool scalable,
-                                     const wchar_t* class_name)
-    : ExchangeInputMap(manager, params, scalable, class_name)
+                                     const wchar_t* class_name, const char* source_file)
+    : ExchangeInputMap(manager, params, scalable, class_name, L"unnoticed mask data exchange change", source_file)
 {
 }
 

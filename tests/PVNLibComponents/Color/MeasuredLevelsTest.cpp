@@ -173,14 +173,23 @@ TEST(MeasuredLevels, ANewSourcePictureIsMeasuredAtTheNextPass)
     EXPECT_NEAR(bench.sample(map, 0.5, 0.5).red, 153 / 255.0, 1e-12);
     bench.end_pass();
 
-    // While notifications are held back the component cannot report the change, but it measures the new
-    // picture all the same instead of failing the pass.
+    // While notifications are held back the component cannot report the change: the pass fails the check.
     bench.set_image(PictureFormat::PNG8, 16, 16, [](int32_t, int32_t) { return Rgba{0.8, 0.8, 0.8, 1}; });
     bench.manager->lock_notifications();
-    EXPECT_NO_THROW(bench.start_pass(map, 8, 8));
-    EXPECT_NEAR(bench.sample(map, 0.5, 0.5).red, 204 / 255.0, 1e-12);
-    bench.end_pass();
+    std::wstring message;
+    try
+    {
+        bench.start_pass(map, 8, 8);
+    }
+    catch (const Zelk::Helpers::CheckFailed& error)
+    {
+        message = error.get_message();
+    }
     bench.manager->unlock_notifications();
+    EXPECT_EQ(message.rfind(L"Check failed (is_changed()): unnoticed image data exchange change - "
+                            L"PVN/Source/PVNLibComponents/MaximumLevel3(",
+                            0),
+              0u);
 }
 
 TEST(MeasuredLevels, NoServiceInstance)
@@ -261,14 +270,24 @@ TEST(AverageColor, MeanOfTheSourcePicture)
     EXPECT_NEAR(out[2], 153 / 255.0, 1e-12);
     EXPECT_EQ(out[3], 1.0);
     bench.end_pass();
-    // While the manager holds change notifications back the component cannot report the new picture, but it
-    // measures it all the same instead of failing the pass.
+    // While the manager holds change notifications back the component cannot report the new picture: the
+    // pass fails the check.
     bench.set_image(PictureFormat::PNG8, 2, 1, [](int32_t, int32_t) { return Rgba{0.6, 0.2, 0.4, 1}; });
     bench.manager->lock_notifications();
-    EXPECT_NO_THROW(bench.start_pass(map, 8, 8));
-    EXPECT_NEAR(bench.sample(map, 0.5, 0.5).red, 153 / 255.0, 1e-12);
-    bench.end_pass();
+    std::wstring message;
+    try
+    {
+        bench.start_pass(map, 8, 8);
+    }
+    catch (const Zelk::Helpers::CheckFailed& error)
+    {
+        message = error.get_message();
+    }
     bench.manager->unlock_notifications();
+    EXPECT_EQ(message.rfind(L"Check failed (is_changed()): unnoticed image data exchange change - "
+                            L"PVN/Source/PVNLibComponents/AverageColor(",
+                            0),
+              0u);
 }
 
 } // namespace

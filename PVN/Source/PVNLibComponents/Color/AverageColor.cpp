@@ -43,7 +43,8 @@ public:
         {
             if (m_histogram != nullptr && m_image_revision == exchange.get_image_revision())
                 return;
-            reinitialize_after_unnoticed_change(*this, renderer, flow_values);
+            reinitialize_after_unnoticed_change(*this, renderer, flow_values, L"unnoticed image data exchange change",
+                                                "PVN/Source/PVNLibComponents/AverageColor", __LINE__);
         }
         const Histogram& histogram = exchange.get_histogram(&get_renderer().get_execution_context());
         m_histogram = &histogram;

@@ -89,7 +89,8 @@ public:
         {
             if (m_levels.is_built() && m_image_revision == exchange.get_image_revision())
                 return;
-            reinitialize_after_unnoticed_change(*this, renderer, flow_values);
+            reinitialize_after_unnoticed_change(*this, renderer, flow_values, L"unnoticed image data exchange change",
+                                                source_file(), __LINE__);
         }
         // The running sums are this component's own copy, so a histogram replaced by the data exchange
         // during the pass is never read.
@@ -192,6 +193,17 @@ private:
     {
         return Zelk::Strings::format(L"Unexpected mode %u in %ls component '%ls'.", mode,
                                      MAXIMUM ? L"MaximumLevel" : L"MinimumLevel", this->get_name().c_str());
+    }
+
+    // The source file that the failed checks of the class name.
+    static const char* source_file()
+    {
+        constexpr const char* files[2][3] = {
+            {"PVN/Source/PVNLibComponents/MinimumLevel", "PVN/Source/PVNLibComponents/MinimumLevel2",
+             "PVN/Source/PVNLibComponents/MinimumLevel3"},
+            {"PVN/Source/PVNLibComponents/MaximumLevel", "PVN/Source/PVNLibComponents/MaximumLevel2",
+             "PVN/Source/PVNLibComponents/MaximumLevel3"}};
+        return files[MAXIMUM ? 1 : 0][GENERATION - 1];
     }
 
     static constexpr int cutoff_count() { return GENERATION == 1 ? 3 : 1; }
