@@ -1,6 +1,6 @@
 #include "PVNLibComponents/Color/HueSaturationSpan.h"
 
-#include "PVNLibComponents/Color/HlsConversion.h"
+#include "PVNLib/Core/Utils.h"
 
 namespace PVNLib
 {
@@ -13,8 +13,8 @@ uint32_t adjust_colour(const Settings& settings, double (&colour)[4])
     const double saturation = settings.saturation;
     const double lightness = settings.lightness;
 
-    double h = 0.0, l = 0.0, s = 0.0;
-    HlsConversion::rgb_to_hls(colour[0], colour[1], colour[2], h, l, s);
+    double h = 0.0, l = 0.0, s = 0.0, a = 0.0;
+    Utils::rgba_to_hlsa(colour[0], colour[1], colour[2], colour[3], h, l, s, a);
     // Left unwrapped: the conversion back wraps it.
     const double turned = (hue * 360.0 + (-180.0)) + h;
     const double e = (saturation + saturation) - 1.0;
@@ -36,8 +36,7 @@ uint32_t adjust_colour(const Settings& settings, double (&colour)[4])
         scaled = 0.0;
         choice = 2;
     }
-    HlsConversion::hls_to_rgb(turned, l, scaled, colour[0], colour[1], colour[2]);
-    colour[3] = HlsConversion::clamp01(colour[3]);
+    Utils::hlsa_to_rgba(turned, l, scaled, a, colour[0], colour[1], colour[2], colour[3]);
 
     const double m = (lightness + lightness) - 1.0;
     if (lightness == 0.0)
