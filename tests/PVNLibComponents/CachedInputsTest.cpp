@@ -90,7 +90,7 @@ TEST(CachedInputs, IntegerInputRangeConstantAndMap)
     EXPECT_TRUE(steps.update());
     EXPECT_EQ(steps.minimum, 0u);
     EXPECT_EQ(steps.maximum, 2u);
-    EXPECT_EQ(steps.constant, 1u);
+    EXPECT_EQ(steps.value, 1u);
     EXPECT_FALSE(steps.update());
     SampleRecord record;
     record.checksum = 9;

@@ -62,7 +62,7 @@ bool BoolInput::update()
 
 void IntegerInput::apply_default(const Serialization::DataItem* defaults, uint32_t built_in)
 {
-    constant = built_in;
+    value = built_in;
     point->apply_default_unsigned_value(defaults, built_in);
 }
 
@@ -74,7 +74,7 @@ bool IntegerInput::update()
         return map != nullptr;
     if (keeps_constant())
         return false;
-    return replace(constant, point->get_unsigned_value());
+    return replace(value, point->get_unsigned_value());
 }
 
 bool CurveInput::update()

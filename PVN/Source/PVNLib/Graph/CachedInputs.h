@@ -231,10 +231,11 @@ struct IntegerInput : CachedInput
     // A map-driven index (read_map_index over the record's range), or the constant with nothing merged.
     uint32_t sample(SampleRecord& record, SamplingContext& context, const MetadataStack* states, uint64_t key) const
     {
-        return map == nullptr ? constant : read_map_index(*map, *point, record, context, states, key, minimum, maximum);
+        return map == nullptr ? value : read_map_index(*map, *point, record, context, states, key, minimum, maximum);
     }
 
-    uint32_t constant = 0;
+    // The cached constant: the selected list index, or the integer.
+    uint32_t value = 0;
     uint32_t minimum = 0;
     uint32_t maximum = 0;
     Map* map = nullptr;

@@ -145,10 +145,10 @@ public:
         m_source = m_source_point->get_map();
         if (GENERATION < 3)
         {
-            check(m_uniformity.constant, 2, L"Unexpected edge suppression index %u in %ls '%ls'.");
-            check(m_formula.constant, 2, L"Unexpected formula index %u in %ls '%ls'.");
-            check(m_mode.constant, 3, L"Unexpected edge mode index %u in %ls '%ls'.");
-            check(m_alpha_mode.constant, 2, L"Unexpected alpha mode index %u in %ls '%ls'.");
+            check(m_uniformity.value, 2, L"Unexpected edge suppression index %u in %ls '%ls'.");
+            check(m_formula.value, 2, L"Unexpected formula index %u in %ls '%ls'.");
+            check(m_mode.value, 3, L"Unexpected edge mode index %u in %ls '%ls'.");
+            check(m_alpha_mode.value, 2, L"Unexpected alpha mode index %u in %ls '%ls'.");
         }
     }
 

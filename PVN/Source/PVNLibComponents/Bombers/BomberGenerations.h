@@ -666,10 +666,10 @@ private:
             const IntegerInput& particle = hdr ? m_hdr_particle_mode : m_particle_mode;
             const IntegerInput& tint = hdr ? m_hdr_tint_mode : m_tint_mode;
             if (particle.map == nullptr)
-                s.particle_blend = blend_function(particle.constant, hdr, false);
+                s.particle_blend = blend_function(particle.value, hdr, false);
             if (tint.map == nullptr)
-                s.tint_blend = blend_function(tint.constant, hdr, true);
-            s.layer_order = m_layer_order.constant;
+                s.tint_blend = blend_function(tint.value, hdr, true);
+            s.layer_order = m_layer_order.value;
         }
         else
         {

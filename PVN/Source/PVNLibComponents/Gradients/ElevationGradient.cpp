@@ -110,13 +110,13 @@ public:
         if constexpr (MAPPED_REPEAT)
             m_repeat.update();
         else
-            m_repeat.constant = m_repeat.point->get_unsigned_value();
+            m_repeat.value = m_repeat.point->get_unsigned_value();
     }
 
     void compute_sample(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
                         uint64_t key) override
     {
-        const uint32_t n = MAPPED_REPEAT ? m_repeat.sample(record, context, states, key) : m_repeat.constant;
+        const uint32_t n = MAPPED_REPEAT ? m_repeat.sample(record, context, states, key) : m_repeat.value;
         const bool flip = MAPPED_FLIP ? m_flip.sample(record, context, states, key) : m_flip.constant;
         m_elevation.sample(record, context, states, key, HDR_ELEVATION);
         const double h = static_cast<double>(n) * gray_value(record);

@@ -148,9 +148,9 @@ public:
                 throw Zelk::StateError(Zelk::Strings::format(L"Unexpected gradient type %u in FreeGradient '%ls'.",
                                                              type, this->get_name().c_str()));
             }
-            m_mode.constant = mode;
-            m_continuation.constant = continuation;
-            m_type.constant = type;
+            m_mode.value = mode;
+            m_continuation.value = continuation;
+            m_type.value = type;
         }
         m_profile.update();
     }
@@ -171,9 +171,9 @@ private:
     void gradient_at(SampleRecord& record, SamplingContext& context, const MetadataStack* states, uint64_t key,
                      const ReadColour& read_colour)
     {
-        uint32_t continuation = m_continuation.constant;
-        uint32_t type = m_type.constant;
-        uint32_t mode = m_mode.constant;
+        uint32_t continuation = m_continuation.value;
+        uint32_t type = m_type.value;
+        uint32_t mode = m_mode.value;
         if constexpr (MAPPED_LISTS)
         {
             continuation = m_continuation.sample(record, context, states, key);

@@ -103,20 +103,20 @@ public:
         {
             m_repeat_h.update();
             m_repeat_v.update();
-            m_repeat_h.constant = repeat_count(m_repeat_h.constant);
-            m_repeat_v.constant = repeat_count(m_repeat_v.constant);
+            m_repeat_h.value = repeat_count(m_repeat_h.value);
+            m_repeat_v.value = repeat_count(m_repeat_v.value);
         }
         else
         {
-            m_repeat_h.constant = repeat_count(input(L"RepeatH").get_unsigned_value());
-            m_repeat_v.constant = repeat_count(input(L"RepeatV").get_unsigned_value());
+            m_repeat_h.value = repeat_count(input(L"RepeatH").get_unsigned_value());
+            m_repeat_v.value = repeat_count(input(L"RepeatV").get_unsigned_value());
         }
         if (wraps_indices())
         {
             m_wrap_x = static_cast<int32_t>(
-                static_cast<uint32_t>(truncate_to_int(get_seamless_region_x())) * m_repeat_h.constant - 1u);
+                static_cast<uint32_t>(truncate_to_int(get_seamless_region_x())) * m_repeat_h.value - 1u);
             m_wrap_y = static_cast<int32_t>(
-                static_cast<uint32_t>(truncate_to_int(get_seamless_region_y())) * m_repeat_v.constant - 1u);
+                static_cast<uint32_t>(truncate_to_int(get_seamless_region_y())) * m_repeat_v.value - 1u);
         }
         m_tolerance = get_sampling_scale() * 1e-14;
     }
@@ -178,8 +178,8 @@ protected:
                 m_repeat_h.apply_default(defaults, 2);
                 m_repeat_v.apply_default(defaults, 2);
             }
-            m_repeat_h.constant = 2;
-            m_repeat_v.constant = 2;
+            m_repeat_h.value = 2;
+            m_repeat_v.value = 2;
         });
     }
 

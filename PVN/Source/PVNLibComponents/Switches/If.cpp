@@ -71,7 +71,7 @@ public:
             const uint32_t operation = m_operation.point->get_unsigned_value();
             if (operation >= OPERATION_COUNT)
                 throw_operation_error(operation);
-            m_operation.constant = operation;
+            m_operation.value = operation;
         }
     }
 
@@ -84,7 +84,7 @@ public:
         read(m_else, otherwise, record, context, states, key);
         read(m_then, then, record, context, states, key);
         const uint32_t operation =
-            mapped_operation ? m_operation.sample(record, context, states, key) : m_operation.constant;
+            mapped_operation ? m_operation.sample(record, context, states, key) : m_operation.value;
         if (operation >= OPERATION_COUNT)
             throw_operation_error(operation);
         // Operations 2, 3 and 5 are the negations of 1, 0 and 4: the same test, Else when it holds.

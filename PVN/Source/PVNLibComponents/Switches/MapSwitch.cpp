@@ -83,15 +83,15 @@ public:
         }
         else
         {
-            m_max_source.constant = m_max_source.point->get_unsigned_value();
-            m_mode.constant = m_mode.point->get_unsigned_value();
+            m_max_source.value = m_max_source.point->get_unsigned_value();
+            m_mode.value = m_mode.point->get_unsigned_value();
         }
     }
 
     void compute_sample(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
                         uint64_t key) override
     {
-        const uint32_t n = mapped_settings ? m_max_source.sample(record, context, states, key) : m_max_source.constant;
+        const uint32_t n = mapped_settings ? m_max_source.sample(record, context, states, key) : m_max_source.value;
         if (n < 2)
         {
             read_source(0, record, context, states, key);
@@ -99,7 +99,7 @@ public:
         }
         // The Selector lies in [0, 1] (NaN as 0) whatever a map gives, so that every position names a source.
         const double s = clamp_selector(m_selector.sample(record, context, states, key, false));
-        const uint32_t mode = mapped_settings ? m_mode.sample(record, context, states, key) : m_mode.constant;
+        const uint32_t mode = mapped_settings ? m_mode.sample(record, context, states, key) : m_mode.value;
         if (mode > CEIL)
         {
             if constexpr (!mapped_settings)
