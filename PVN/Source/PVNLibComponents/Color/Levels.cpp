@@ -11,6 +11,8 @@
 
 #include "Zelk_Core/Math.h"
 
+#include <type_traits>
+
 namespace PVNLib
 {
 
@@ -18,6 +20,7 @@ template <int GENERATION>
 class LevelsEngine : public MapFrame<LevelsEngine<GENERATION>>
 {
     using Frame = MapFrame<LevelsEngine<GENERATION>>;
+    static constexpr bool MAPPED_PRESERVE = GENERATION == 3;
 
 public:
     LevelsEngine(ComponentManager* manager, const ComponentCreateParams& params) : Frame(manager, params)
@@ -28,7 +31,10 @@ public:
             m_black_point = ValueInput(this->input(L"BlackPoint"));
             m_white_point = ValueInput(this->input(L"WhitePoint"));
             m_gamma = ValueInput(this->input(L"Gamma"));
-            m_preserve_color = BoolInput(this->input(L"PreserveColor"));
+            if constexpr (MAPPED_PRESERVE)
+                m_preserve_color = BoolInput(this->input(L"PreserveColor"));
+            else
+                m_preserve_color = false;
             m_source.point->set_perks(POINT_PERK_FORWARDS_KEYS);
             m_black_point.apply_default(defaults, 0.0);
             m_black_point.point->set_perks(POINT_PERK_FORWARDS_KEYS);
@@ -37,7 +43,10 @@ public:
             m_gamma.point->set_real_ui_range(-1.0, 1.0);
             m_gamma.apply_default(defaults, 0.5);
             m_gamma.point->set_perks(POINT_PERK_FORWARDS_KEYS);
-            m_preserve_color.apply_default(defaults, false);
+            if constexpr (MAPPED_PRESERVE)
+                m_preserve_color.apply_default(defaults, false);
+            else
+                this->input(L"PreserveColor").apply_default_bool_value(defaults, false);
         });
     }
     ~LevelsEngine() override { this->prepare_destruction(); }
@@ -53,10 +62,12 @@ public:
         m_black_point.update();
         m_white_point.update();
         m_gamma.update();
-        // The older generations read the switch once per pass (their point takes no map).
-        m_preserve_color.update();
+        if constexpr (MAPPED_PRESERVE)
+            m_preserve_color.update();
         m_is_identity = m_black_point.map == nullptr && m_white_point.map == nullptr && m_gamma.map == nullptr &&
                         m_black_point.constant == 0.0 && m_white_point.constant == 1.0 && m_gamma.constant == 0.5;
+        if constexpr (!MAPPED_PRESERVE)
+            m_preserve_color = this->input(L"PreserveColor").get_bool_value();
     }
 
     void compute_sample(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
@@ -71,7 +82,11 @@ public:
     void adjust(SampleRecord& record, SamplingContext& context, const MetadataStack* states, uint64_t key,
                 const ReadSource& read_source)
     {
-        const bool preserve = m_preserve_color.sample(record, context, states, key);
+        bool preserve = false;
+        if constexpr (MAPPED_PRESERVE)
+            preserve = m_preserve_color.sample(record, context, states, key);
+        else
+            preserve = m_preserve_color;
         if (m_is_identity)
         {
             read_source(record, false);
@@ -185,7 +200,8 @@ private:
     ValueInput m_black_point;
     ValueInput m_white_point;
     ValueInput m_gamma;
-    BoolInput m_preserve_color;
+    // A map may drive the current generation's Preserve Color; the older ones read it once per pass.
+    std::conditional_t<MAPPED_PRESERVE, BoolInput, bool> m_preserve_color{};
     // Black 0, white 1 and gamma 0.5, all constant: the source passes through as ordinary reading gives it.
     bool m_is_identity = false;
 };
