@@ -88,12 +88,13 @@ void BlurBase::setup_blur(bool gaussian, double radius_x, double radius_y, doubl
     const RenderDraftOptions pass_options = source_options;
     const double source_scale_x = std::max(std::round(source_settings.resolution * ws), 1.0) / ws;
     const double source_scale_y = std::max(std::round(source_settings.resolution * hs), 1.0) / hs;
-    const double pass_scale_x = 1.0;
-    const double pass_scale_y = 1.0;
+    const double pass_scale_x = std::max(ws, 1) / static_cast<double>(ws);
+    const double pass_scale_y = std::max(hs, 1) / static_cast<double>(hs);
     m_tolerance = 1e-10 * s;
     const double limit = get_last_settings().optimize_blurs ? 40.0 : 0.0;
-    const double rx = radius_x * s;
-    const double ry = radius_y * s;
+    // The second generation measures its radii in pass pixels.
+    const double rx = m_generation == 2 ? radius_x * s * pass_scale_x : radius_x * s;
+    const double ry = m_generation == 2 ? radius_y * s * pass_scale_y : radius_y * s;
     const uint32_t passes = gaussian ? 3 : 1;
 
     m_first.configure(passes, pass_scale_x, pass_scale_y, 0, 0, rx, angle, limit);
