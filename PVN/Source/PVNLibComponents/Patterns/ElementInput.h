@@ -1,7 +1,10 @@
 // The element inputs of the pattern masters: slaves that read, from the metadata stack of a sample, one value
 // their master publishes about the element under the point. The coordinate inputs output it as grey; the
 // Randomizer turns the element identifier into a number per element that blends its Minimum and Maximum
-// colours. Outside their master's sampling (or without a master) they output their Preview value.
+// colours. Outside their master's sampling (or without a master) they output their Preview value. Each class
+// lives in a source file of its own that registers it.
+#pragma once
+
 #include "PVNLibComponents/ComponentFrame.h"
 #include "PVNLibComponents/Patterns/ElementInputs.h"
 
@@ -13,15 +16,15 @@
 namespace PVNLib
 {
 
-namespace
+namespace ElementInputMasters
 {
 
-const wchar_t* const MASTER_CLASSES[] = {L"PatternsPlus",  L"TilesPlus",  L"PavementsPlus",  L"BricksPlus",
-                                         L"PatternsPlus2", L"TilesPlus2", L"PavementsPlus2", L"BricksPlus2"};
+inline constexpr const wchar_t* MASTER_CLASSES[] = {L"PatternsPlus",  L"TilesPlus",  L"PavementsPlus",  L"BricksPlus",
+                                                    L"PatternsPlus2", L"TilesPlus2", L"PavementsPlus2", L"BricksPlus2"};
 
-constexpr uint32_t RANDOMIZER_INDEX = 4;
+inline constexpr uint32_t RANDOMIZER_INDEX = 4;
 
-} // namespace
+} // namespace ElementInputMasters
 
 class ElementInputEngine : public MapEngine
 {
@@ -30,7 +33,7 @@ public:
 
     static ComponentInterfaceDescription describe(uint32_t index)
     {
-        if (index != RANDOMIZER_INDEX)
+        if (index != ElementInputMasters::RANDOMIZER_INDEX)
             return {};
         return describe_inputs({
             {L"Minimum", L"Minimum", CONNECTION_POINT_COLOR, CONNECTION_POINT_HDR},
@@ -114,7 +117,8 @@ public:
         if (master == nullptr)
             return false;
         const std::wstring& name = master->get_class_info().get_class_name();
-        return std::any_of(std::begin(MASTER_CLASSES), std::end(MASTER_CLASSES),
+        return std::any_of(std::begin(ElementInputMasters::MASTER_CLASSES),
+                           std::end(ElementInputMasters::MASTER_CLASSES),
                            [&](const wchar_t* candidate) { return name == candidate; });
     }
 
@@ -187,7 +191,7 @@ protected:
     }
 
 private:
-    bool is_randomizer() const { return m_index == RANDOMIZER_INDEX; }
+    bool is_randomizer() const { return m_index == ElementInputMasters::RANDOMIZER_INDEX; }
 
     uint32_t m_index;
     double m_preview;
@@ -228,32 +232,4 @@ public:
     }
 };
 
-using PatternsPlusElementID = ElementInput<4>;
-using PatternsPlusElementCellCenterX = ElementInput<5>;
-using PatternsPlusElementCellCenterY = ElementInput<6>;
-using PatternsPlusElementCellLeft = ElementInput<7>;
-using PatternsPlusElementCellTop = ElementInput<8>;
-using PatternsPlusElementCellRight = ElementInput<9>;
-using PatternsPlusElementCellBottom = ElementInput<10>;
-using PatternsPlusElementCenterX = ElementInput<11>;
-using PatternsPlusElementCenterY = ElementInput<12>;
-using PatternsPlusElementLeft = ElementInput<13>;
-using PatternsPlusElementTop = ElementInput<14>;
-using PatternsPlusElementRight = ElementInput<15>;
-using PatternsPlusElementBottom = ElementInput<16>;
-
 } // namespace PVNLib
-
-PVN_REGISTER_COMPONENT(PatternsPlusElementID)
-PVN_REGISTER_COMPONENT(PatternsPlusElementCellCenterX)
-PVN_REGISTER_COMPONENT(PatternsPlusElementCellCenterY)
-PVN_REGISTER_COMPONENT(PatternsPlusElementCellLeft)
-PVN_REGISTER_COMPONENT(PatternsPlusElementCellTop)
-PVN_REGISTER_COMPONENT(PatternsPlusElementCellRight)
-PVN_REGISTER_COMPONENT(PatternsPlusElementCellBottom)
-PVN_REGISTER_COMPONENT(PatternsPlusElementCenterX)
-PVN_REGISTER_COMPONENT(PatternsPlusElementCenterY)
-PVN_REGISTER_COMPONENT(PatternsPlusElementLeft)
-PVN_REGISTER_COMPONENT(PatternsPlusElementTop)
-PVN_REGISTER_COMPONENT(PatternsPlusElementRight)
-PVN_REGISTER_COMPONENT(PatternsPlusElementBottom)
