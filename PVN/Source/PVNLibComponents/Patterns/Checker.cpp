@@ -103,22 +103,25 @@ public:
         {
             m_repeat_h.update();
             m_repeat_v.update();
-            m_repeat_h.value = repeat_count(m_repeat_h.value);
-            m_repeat_v.value = repeat_count(m_repeat_v.value);
         }
         else
         {
-            m_repeat_h.value = repeat_count(input(L"RepeatH").get_unsigned_value());
-            m_repeat_v.value = repeat_count(input(L"RepeatV").get_unsigned_value());
+            m_repeat_h.value = input(L"RepeatH").get_unsigned_value();
+            m_repeat_v.value = input(L"RepeatV").get_unsigned_value();
         }
+        // The cells per unit and their sizes for the pass's repeat counts (doubled as unsigned 32-bit).
+        m_columns = static_cast<double>(2u * m_repeat_h.value);
+        m_rows = static_cast<double>(2u * m_repeat_v.value);
+        m_column_width = 1.0 / m_columns;
+        m_row_height = 1.0 / m_rows;
         if (wraps_indices())
         {
-            m_wrap_x = static_cast<int32_t>(
+            m_last_column = static_cast<int32_t>(
                 static_cast<uint32_t>(truncate_to_int(get_seamless_region_x())) * m_repeat_h.value - 1u);
-            m_wrap_y = static_cast<int32_t>(
+            m_last_row = static_cast<int32_t>(
                 static_cast<uint32_t>(truncate_to_int(get_seamless_region_y())) * m_repeat_v.value - 1u);
         }
-        m_tolerance = get_sampling_scale() * 1e-14;
+        m_diagonal_tolerance = get_sampling_scale() * 1e-14;
     }
 
     void compute_sample(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
@@ -193,29 +196,26 @@ private:
         double cv;
     };
 
-    // The band of upright cells a coordinate falls in: 2 n bands per unit.
-    static int32_t band(double v, uint32_t n)
-    {
-        return truncate_to_int(Zelk::Math::positive_fraction(v) * static_cast<double>(2u * n));
-    }
 
     Choice choose(double x, double y, uint32_t nh, uint32_t nv, bool inclined) const
     {
         if (wraps_indices())
             wrap_point(x, y);
-        const double two_h = static_cast<double>(2u * nh);
-        const double two_v = static_cast<double>(2u * nv);
+        // The pass's cells unless a map drives the repeat counts, which then sets them per point.
+        const bool per_pass = nh == m_repeat_h.value && nv == m_repeat_v.value;
+        const double two_h = per_pass ? m_columns : static_cast<double>(2u * nh);
+        const double two_v = per_pass ? m_rows : static_cast<double>(2u * nv);
 
         bool first;
         uint32_t cell = 0;
         double cu = 0.0;
         double cv = 0.0;
-        const double rh = 1.0 / two_h;
-        const double rv = 1.0 / two_v;
+        const double rh = per_pass ? m_column_width : 1.0 / two_h;
+        const double rv = per_pass ? m_row_height : 1.0 / two_v;
         if (!inclined)
         {
-            const int32_t a = band(x, nh);
-            const int32_t b = band(y, nv);
+            const int32_t a = truncate_to_int(Zelk::Math::positive_fraction(x) * two_h);
+            const int32_t b = truncate_to_int(Zelk::Math::positive_fraction(y) * two_v);
             first = ((static_cast<uint32_t>(a) ^ static_cast<uint32_t>(b)) & 1u) == 0;
             const uint32_t tile = ((static_cast<uint32_t>(floor_to_int(x)) & 0x7FFFu) << 15) |
                                   (static_cast<uint32_t>(floor_to_int(y)) & 0x7FFFu);
@@ -231,7 +231,7 @@ private:
             const double frac_x = Zelk::Math::fraction(sx);
             const double sy = fy * nv;
             const double frac_y = Zelk::Math::fraction(sy);
-            const double e = m_tolerance;
+            const double e = m_diagonal_tolerance;
             const bool upper_half = e + frac_x >= frac_y;
             const bool lower_left = frac_x - e + frac_y <= 1.0;
             int32_t i = Zelk::Math::round_to_int(floor(x) * nh + (sx - frac_x));
@@ -240,12 +240,12 @@ private:
             {
                 if (upper_half)
                 {
-                    j = (wraps_indices() && j <= 0) ? m_wrap_y : decrement(j);
+                    j = (wraps_indices() && j <= 0) ? m_last_row : decrement(j);
                     first = true;
                 }
                 else
                 {
-                    i = (wraps_indices() && i <= 0) ? m_wrap_x : decrement(i);
+                    i = (wraps_indices() && i <= 0) ? m_last_column : decrement(i);
                     first = false;
                 }
             }
@@ -273,9 +273,13 @@ private:
     BoolInput m_inclined;
     IntegerInput m_repeat_h;
     IntegerInput m_repeat_v;
-    int32_t m_wrap_x = 0;
-    int32_t m_wrap_y = 0;
-    double m_tolerance = 0.0;
+    double m_columns = 0.0;
+    double m_rows = 0.0;
+    double m_column_width = 0.0;
+    double m_row_height = 0.0;
+    double m_diagonal_tolerance = 0.0;
+    int32_t m_last_column = 0;
+    int32_t m_last_row = 0;
 };
 
 // The registered classes: the first generation (release 1.017), those of 2.009, 6.002 and 6.003, and the
