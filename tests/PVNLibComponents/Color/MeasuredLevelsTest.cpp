@@ -192,6 +192,19 @@ TEST(MeasuredLevels, ANewSourcePictureIsMeasuredAtTheNextPass)
               0u);
 }
 
+TEST(MeasuredLevels, APassMeasuresThePictureItStartedWith)
+{
+    // A new picture given to the data exchange while a pass runs frees the exchange's old histogram: the pass
+    // keeps measuring its own copy (the sanitizer build reports a read of the freed one).
+    ComponentBench bench;
+    bench.set_image(PictureFormat::PNG8, 16, 16, [](int32_t, int32_t) { return Rgba{0.2, 0.2, 0.2, 1}; });
+    Map& map = bench.create_map(L"MaximumLevel3");
+    bench.start_pass(map, 8, 8);
+    bench.set_image(PictureFormat::PNG8, 16, 16, [](int32_t, int32_t) { return Rgba{0.6, 0.6, 0.6, 1}; });
+    EXPECT_NEAR(bench.sample(map, 0.5, 0.5).red, 51 / 255.0, 1e-12);
+    bench.end_pass();
+}
+
 TEST(MeasuredLevels, NoServiceInstance)
 {
     ComponentBench bench;

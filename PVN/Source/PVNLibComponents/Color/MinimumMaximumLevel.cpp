@@ -5,18 +5,20 @@
 //   1  per channel only, a cut-off of its own per channel;
 //   2  one cut-off, the mode read once per pass;
 //   3  one cut-off, the mode drivable by a map.
-// The histogram's running sums are taken once per pass (HistogramLevels); with constant inputs the first two
-// generations work the colour out once per pass, the third measures at every point.
+// The histogram is copied once per pass and measured with its own level queries; with constant inputs the
+// first two generations work the colour out once per pass, the third measures at every point.
 #include "PVNLibComponents/Color/ColorAdjustment.h"
-#include "PVNLibComponents/Color/HistogramLevels.h"
 #include "PVNLibComponents/ExchangeInput.h"
 
 #include "PVNLib/DataExchange/DataExchange.h"
 #include "PVNLib/Graph/ComponentPerks.h"
 #include "PVNLib/Graph/Renderer.h"
+#include "PVNLib/Imaging/Histogram.h"
 
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Strings.h"
+
+#include <optional>
 
 namespace PVNLib
 {
@@ -25,7 +27,6 @@ template <bool MAXIMUM, int GENERATION>
 class LevelMeasureEngine : public MapFrame<LevelMeasureEngine<MAXIMUM, GENERATION>>
 {
     using Frame = MapFrame<LevelMeasureEngine<MAXIMUM, GENERATION>>;
-    using Levels = ColorAdjustments::HistogramLevels;
 
 public:
     enum Mode : uint32_t
@@ -87,16 +88,14 @@ public:
         DataExchange& exchange = this->get_renderer().get_data_exchange();
         if (!this->is_changed())
         {
-            if (m_levels.is_built() && m_image_revision == exchange.get_image_revision())
+            if (m_histogram.has_value() && m_image_revision == exchange.get_image_revision())
                 return;
             reinitialize_after_unnoticed_change(*this, renderer, flow_values, L"unnoticed image data exchange change",
                                                 source_file(), __LINE__);
         }
-        // The running sums are this component's own copy, so a histogram replaced by the data exchange
-        // during the pass is never read.
-        Levels levels;
-        levels.build(exchange.get_histogram(&this->get_renderer().get_execution_context()));
-        m_levels = std::move(levels);
+        // The component measures its own copy: the data exchange frees its histogram when a new image
+        // replaces the old one, which may happen while a pass still samples the component.
+        m_histogram.emplace(exchange.get_histogram(&this->get_renderer().get_execution_context()));
         m_image_revision = exchange.get_image_revision();
 
         for (int i = 0; i < cutoff_count(); ++i)
@@ -129,7 +128,7 @@ public:
         if (measures_rgb())
             measure_rgb(f, m_constant_color);
         else
-            m_constant_color[0] = m_constant_color[1] = m_constant_color[2] = measure(Levels::GRAY, f[0]);
+            m_constant_color[0] = m_constant_color[1] = m_constant_color[2] = measure_gray(f[0]);
         m_constant_color[3] = 1.0;
     }
 
@@ -160,7 +159,7 @@ public:
         if (GENERATION >= 2)
             f[1] = f[2] = f[0];
         if (choice == GRAY_LEVEL)
-            record.red = record.green = record.blue = measure(Levels::GRAY, f[0]);
+            record.red = record.green = record.blue = measure_gray(f[0]);
         else
         {
             double rgb[3];
@@ -231,19 +230,33 @@ private:
         return ColorAdjustments::obsolete_class(name, (display + L" 1.003").c_str());
     }
 
-    double measure(Levels::Channel channel, double fraction) const
+    double measure_gray(double fraction) const
     {
-        return MAXIMUM ? m_levels.maximum(channel, fraction) : m_levels.minimum(channel, fraction);
+        return MAXIMUM ? m_histogram->get_high_gray_level(fraction) : m_histogram->get_low_gray_level(fraction);
     }
+    // The levels of the three channels, each with its own fraction (the histogram's query takes one fraction
+    // for all three).
     void measure_rgb(const double f[3], double rgb[3]) const
     {
-        rgb[0] = measure(Levels::RED, f[0]);
-        rgb[1] = measure(Levels::GREEN, f[1]);
-        rgb[2] = measure(Levels::BLUE, f[2]);
+        const auto levels = [this](double fraction, double& red, double& green, double& blue) {
+            if (MAXIMUM)
+                m_histogram->get_high_rgb_levels(fraction, red, green, blue);
+            else
+                m_histogram->get_low_rgb_levels(fraction, red, green, blue);
+        };
+        if (f[0] == f[1] && f[1] == f[2])
+        {
+            levels(f[0], rgb[0], rgb[1], rgb[2]);
+            return;
+        }
+        double unused[2] = {0.0, 0.0};
+        levels(f[0], rgb[0], unused[0], unused[1]);
+        levels(f[1], unused[0], rgb[1], unused[1]);
+        levels(f[2], unused[0], unused[1], rgb[2]);
     }
 
     int32_t m_image_revision = 0;
-    Levels m_levels;
+    std::optional<Histogram> m_histogram;
     ValueInput m_cutoff[3];
     // The third generation's mode, which a map may drive.
     IntegerInput m_mode;
