@@ -132,6 +132,18 @@ TEST(BitmapCacheComponent, FarPointsAreReadFromTheSource)
     EXPECT_NEAR(bench.sample(map, 1e5, -3e4, true).red, 0.25, 1e-12);
     EXPECT_NEAR(bench.sample(map, 0.5, 0.5, true).red, 0.25, 1e-6);
     EXPECT_EQ(rgba_of(bench.sample(map, 1e9, 0.5, true)), (Rgba{1.0, 0.0, 1.0, 1.0}));
+
+    // Unfiltered, a cached read gives the source at a pixel centre; a far point gives the source at the point
+    // itself, since no cell is made there.
+    ComponentBench probe_bench;
+    Map& probed = probe_bench.create_map(L"BitmapCache");
+    probe_bench.connect_probe(probed, L"Source");
+    probe_bench.point(probed, L"Resample").set_unsigned_value(0);
+    probe_bench.start_pass(probed, 16, 16, 16.0);
+    const double near_x = 5.3 / 16;
+    EXPECT_NE(probe_bench.sample(probed, near_x, 0.25, true).red, near_x);
+    const double far_x = 1e5 + 0.3 / 16;
+    EXPECT_EQ(probe_bench.sample(probed, far_x, 0.25, true).red, far_x);
 }
 
 TEST(BitmapCacheComponent, ImageSourcePassesThrough)
