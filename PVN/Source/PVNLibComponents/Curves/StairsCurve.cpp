@@ -53,7 +53,7 @@ public:
         // "Steps" setting, the current one all three cached inputs.
         if (m_generation == 1)
         {
-            m_steps.constant = input(L"Steps").get_unsigned_value();
+            m_steps.value = input(L"Steps").get_unsigned_value();
             m_linear.constant = input(L"Linear").get_bool_value();
             m_invert.constant = input(L"Invert").get_bool_value();
             return;
@@ -61,7 +61,7 @@ public:
         m_invert.update();
         m_linear.update();
         if (m_generation == 2)
-            m_steps.constant = input(L"Steps").get_unsigned_value();
+            m_steps.value = input(L"Steps").get_unsigned_value();
         else
             m_steps.update();
     }
