@@ -48,7 +48,7 @@ void FilterItem::set_name(const std::wstring& name, bool check_uniqueness)
 {
     if (!is_valid_item_name(name))
         throw InvalidItemName(format(L"'%ls' is not a valid item name.", name.c_str()));
-    if (check_uniqueness && m_manager != nullptr && m_manager->has_component(name))
+    if (check_uniqueness && m_manager->has_component(name))
         throw ItemAlreadyExists(format(L"Item '%ls' already exists.", name.c_str()));
     m_name = name;
     m_checksum_salt = Zelk::text_checksum(m_name);
