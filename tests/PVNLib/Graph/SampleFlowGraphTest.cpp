@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 using namespace PVNLib;
 using namespace ParvaneTests;
 
@@ -82,6 +85,31 @@ TEST(SampleFlowGraphTest, SeamlessSuppression)
     EXPECT_TRUE(manager.is_seamless_suppressed());
     output.point(L"Source").set_propagation_blocked();
     EXPECT_FALSE(manager.is_seamless_suppressed());
+}
+
+// A chain whose links read the one before on both inputs has 2^n paths from its head to its end: each link is
+// collected once, so the check ends (walking every path would not).
+TEST(SampleFlowGraphTest, SharedPathsAreCollectedOnce)
+{
+    ModelFixture fixture;
+    constexpr int LINKS = 64;
+    std::vector<TestMap*> chain{&fixture.create_map(L"link 0")};
+    for (int link = 1; link < LINKS; ++link)
+    {
+        TestMap& next = fixture.create_map(L"link " + std::to_wstring(link));
+        next.point(L"Source").connect(chain.back());
+        next.point(L"Amount").connect(chain.back());
+        chain.push_back(&next);
+    }
+    EXPECT_FALSE(fixture.manager->is_seamless_suppressed());
+    chain.front()->set_own_perks(not_seamless());
+    EXPECT_TRUE(fixture.manager->is_seamless_suppressed());
+
+    std::vector<SamplableComponent*> upstream;
+    chain.back()->collect_samplable_components(upstream);
+    ASSERT_EQ(upstream.size(), static_cast<size_t>(LINKS));
+    EXPECT_EQ(upstream.front(), chain.front());
+    EXPECT_EQ(upstream.back(), chain.back());
 }
 
 } // namespace

@@ -32,9 +32,10 @@ namespace PVNLib
 namespace
 {
 
-bool is_group_root_class(const std::wstring& class_name)
+bool is_group_root(const RenderableComponent* component)
 {
-    return class_name == L"MapGroupResult" || class_name == L"CurveGroupResult";
+    return dynamic_cast<const MapGroupRootComponent*>(component) != nullptr ||
+           dynamic_cast<const CurveGroupRootComponent*>(component) != nullptr;
 }
 
 bool is_one_of(const std::wstring& class_name, const wchar_t* a, const wchar_t* b, const wchar_t* c)
@@ -122,7 +123,7 @@ bool ComponentManager::is_seamless_suppressed() const
     {
         auto* samplable = dynamic_cast<SamplableComponent*>(entry.second);
         if (samplable == nullptr || samplable->is_connected(true) || samplable->is_service_component() ||
-            is_group_root_class(samplable->get_class_info().get_class_name()))
+            is_group_root(samplable))
             continue;
         std::vector<SamplableComponent*> upstream;
         samplable->collect_samplable_components(upstream);
@@ -592,7 +593,7 @@ Zelk::LocalizedString ComponentManager::make_unique_group_caption(const Zelk::Lo
 void ComponentManager::collect_downstream_points(const RenderableComponent* component, PointSet& points,
                                                  bool through_controls) const
 {
-    if (is_group_root_class(component->get_class_info().get_class_name()) && !component->get_group_name().empty())
+    if (is_group_root(component) && !component->get_group_name().empty())
         collect_downstream_points(get_renderable_component(component->get_group_name()), points, true);
     // A point already in the set is not walked again, so cycles end; the remaining points still are.
     for (ConnectionPoint* point : component->get_outgoing_connections())
