@@ -165,6 +165,32 @@ TEST(FileFormatBMPTest, ErrorsOfTheWriter)
     }
 }
 
+// A picture of a given size whose rows are never asked for: the writer must refuse it first.
+class SizeOnlyBitmap : public BitmapBase
+{
+public:
+    SizeOnlyBitmap(int width, int height) { set_dimensions(width, height); }
+    int get_channel_format() const override { return 0; }
+    int get_channel_size() const override { return 1; }
+    bool has_alpha() const override { return false; }
+    bool has_pixel_format(int pixel_format) const override { return pixel_format == 1; }
+    void reset(int width, int height, int, bool) override { set_dimensions(width, height); }
+    void fetch_scanline(const void*, int, int, bool) override {}
+    void store_scanline(void*, int, int, bool) override { ++rows_stored; }
+    int rows_stored = 0;
+};
+
+// The size fields are 32 bits wide: a picture of 2^32 bytes or more is refused before anything is written, rather
+// than written with sizes that wrapped.
+TEST(FileFormatBMPTest, APictureTooLargeForTheSizeFieldsIsRefused)
+{
+    SizeOnlyBitmap huge(65536, 16384); // 65536 x 4 bytes x 16384 rows = 2^32 bytes
+    OwnedStream out;
+    EXPECT_THROW(write_bmp(huge, out.stream, 2, true, true), InvalidBitmapDimensions);
+    EXPECT_EQ(out.stream.get_size(), 0u);
+    EXPECT_EQ(huge.rows_stored, 0);
+}
+
 TEST(FileFormatBMPTest, DamagedFilesEndInExceptions)
 {
     BitmapRGB_U8 source;

@@ -44,8 +44,7 @@ bool read_pfm(BitmapBase& bitmap, Zelk::IO::Stream& stream, bool hdr, bool metad
     unsigned long long height = 0;
     float scale = 0;
     parser >> word >> width >> height >> scale;
-    if (parser.fail() || !parser.eof() || word != "PF" || width == 0 || height == 0 || scale == 0 ||
-        !std::isfinite(scale))
+    if (parser.fail() || !parser.eof() || word != "PF" || width == 0 || height == 0 || scale == 0)
         return false;
 
     // Refuse sizes whose pixel data the stream cannot hold, without overflowing.
