@@ -327,25 +327,19 @@ void ConnectionPoint::set_proxy_control_component(ControlComponent* control)
 void ConnectionPoint::notify_changed()
 {
     // The proxy control handles the change under the manager's invalidation lock; the owner then propagates it.
-    if (ComponentManager* manager = get_component_manager(); manager != nullptr)
+    ComponentManager* manager = get_component_manager();
+    manager->lock_notifications();
+    try
     {
-        manager->lock_notifications();
-        try
-        {
-            if (m_proxy_control_component != nullptr)
-                m_proxy_control_component->on_proxy_changed();
-        }
-        catch (...)
-        {
-            manager->unlock_notifications();
-            throw;
-        }
+        if (m_proxy_control_component != nullptr)
+            m_proxy_control_component->on_proxy_changed();
+    }
+    catch (...)
+    {
         manager->unlock_notifications();
+        throw;
     }
-    else if (m_proxy_control_component != nullptr)
-    {
-        m_proxy_control_component->on_proxy_changed();
-    }
+    manager->unlock_notifications();
     m_component->notify_changed(this);
 }
 
