@@ -59,6 +59,11 @@ void ComponentDefaults::install_instance(std::unique_ptr<ComponentDefaults> inst
     }
 }
 
+Zelk::Threading::RecursiveMutex& ComponentDefaults::get_holder_mutex()
+{
+    return get_holder().mutex;
+}
+
 std::unique_ptr<ComponentDefaults> ComponentDefaults::remove_instance()
 {
     InstanceHolder& holder = get_holder();

@@ -27,6 +27,8 @@ public:
     static void install_instance(std::unique_ptr<ComponentDefaults> instance);
     // Takes the instance out of the holder (null when there is none).
     static std::unique_ptr<ComponentDefaults> remove_instance();
+    // The holder's recursive mutex, which serialises the creation of the instance.
+    static Zelk::Threading::RecursiveMutex& get_holder_mutex();
 
     const std::wstring& get_path() const { return m_path; }
     Serialization::Schema* get_schema() const { return m_schema.get(); }

@@ -21,12 +21,6 @@ namespace PVNLib
 namespace
 {
 
-Zelk::Threading::Mutex& get_creation_mutex()
-{
-    static Zelk::Threading::Mutex mutex;
-    return mutex;
-}
-
 std::unique_ptr<Schema> build_defaults_schema()
 {
     auto schema = std::make_unique<Schema>(L"Defaults", ITEM_REQUIRED_UNIQUE);
@@ -51,7 +45,7 @@ void ComponentDefaults::add_defaults_schema(Schema& root)
 
 ComponentDefaults& ComponentDefaults::create_instance(const std::wstring& path)
 {
-    Zelk::Threading::Mutex::Guard guard(get_creation_mutex());
+    Zelk::Threading::RecursiveMutex::Guard guard(get_holder_mutex());
     if (has_instance())
         throw Zelk::RuntimeError(L"Instance of Component Defaults object already created.");
     auto instance = std::make_unique<ComponentDefaults>(path);
