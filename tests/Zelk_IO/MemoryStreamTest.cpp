@@ -129,9 +129,16 @@ TEST(MemoryStream, ReleaseFreesStorageAndClearStartsOver)
     stream.write(2, "xy");
     EXPECT_EQ(std::memcmp(stream.get_data(), "xy", 2), 0);
     stream.release();
-    EXPECT_EQ(
-        message_of<Zelk::StateError>([&] { stream.get_data(); }),
-        Zelk::Strings::format(L"Internal storage was released for memory stream %p.", static_cast<void*>(&stream)));
+    const std::wstring released =
+        Zelk::Strings::format(L"Internal storage was released for memory stream %p.", static_cast<void*>(&stream));
+    EXPECT_EQ(message_of<Zelk::StateError>([&] { stream.get_data(); }), released);
+    // Reading and writing freed storage are refused the same way; transfers of 0 bytes still do nothing.
+    char buffer[2];
+    stream.seek(0, 0);
+    EXPECT_EQ(message_of<Zelk::StateError>([&] { stream.read(2, buffer); }), released);
+    EXPECT_EQ(message_of<Zelk::StateError>([&] { stream.write(2, "zz"); }), released);
+    stream.read(0, buffer);
+    stream.write(0, "");
 }
 
 TEST(MemoryStream, ReadTokenAndLine)

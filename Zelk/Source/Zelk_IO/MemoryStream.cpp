@@ -84,8 +84,9 @@ void MemoryStream::read(std::uint64_t size, void* buffer)
                                          static_cast<unsigned long long>(size), static_cast<const void*>(this),
                                          static_cast<const void*>(m_storage)));
     const auto count = static_cast<std::int64_t>(size);
+    get_data(); // freed storage: "Internal storage was released ..."
     // Positions may stand beyond the data; compare without overflowing.
-    if (m_storage == nullptr || m_position > m_size || count > m_size - m_position)
+    if (m_position > m_size || count > m_size - m_position)
     {
         Detail::raise_call_error<IOError>(0, L"Failed to read data from memory stream %p/%p (size %llu)",
                                           static_cast<const void*>(this), static_cast<const void*>(m_storage),
@@ -109,8 +110,9 @@ void MemoryStream::write(std::uint64_t size, const void* data)
                                           static_cast<const void*>(this), static_cast<const void*>(m_storage),
                                           static_cast<unsigned long long>(size));
     };
+    get_data(); // freed storage: "Internal storage was released ..."
     std::int64_t end = 0;
-    if (m_storage == nullptr || __builtin_add_overflow(m_position, count, &end))
+    if (__builtin_add_overflow(m_position, count, &end))
         fail();
 
     if (end > m_size)
