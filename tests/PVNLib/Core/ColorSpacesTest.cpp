@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -215,4 +216,81 @@ TEST(ColorSpaces, CieConversions)
         EXPECT_EQ(error.get_message(), L"Invalid base gamma 0 for sRGB to CIE XYZ conversion.");
     }
     EXPECT_THROW(xyz_to_srgb(1, 1, 1, -1, r, g, b), Zelk::ArgumentError);
+}
+
+// Values worked out from the written formulas by a separate script (not from this code), at points where every
+// branch and coefficient matters.
+TEST(ColorSpaces, ConversionsMatchIndependentlyComputedValues)
+{
+    using Conversion = void (*)(double, double, double, double&, double&, double&);
+    const auto hsb = [](double h, double s, double v, double& r, double& g, double& b) {
+        double a = 0;
+        hsb_to_rgb(h, s, v, r, g, b, a);
+    };
+    const auto hls = [](double h, double l, double s, double& r, double& g, double& b) {
+        double a = 0;
+        hls_to_rgb(h, l, s, r, g, b, a);
+    };
+    const auto hsy = [](double h, double c, double y, double& r, double& g, double& b) {
+        double a = 0;
+        hsy_to_rgb(h, c, y, r, g, b, a);
+    };
+    const auto hsy_simple = [](double h, double c, double y, double& r, double& g, double& b) {
+        double a = 0;
+        hsy_to_rgb_simple(h, c, y, r, g, b, a);
+    };
+    const auto to_xyz = [](double r, double g, double b, double& x, double& y, double& z) {
+        srgb_to_xyz(r, g, b, 1.8, x, y, z);
+    };
+    const auto to_srgb = [](double x, double y, double z, double& r, double& g, double& b) {
+        xyz_to_srgb(x, y, z, 1.8, r, g, b);
+    };
+    const auto to_lab = [](double x, double y, double z, double& l, double& a, double& b) {
+        xyz_to_lab(x, y, z, 0.950467, 1.0, 1.088969, l, a, b);
+    };
+    const auto from_lab = [](double l, double a, double b, double& x, double& y, double& z) {
+        lab_to_xyz(l, a, b, 0.950467, 1.0, 1.088969, x, y, z);
+    };
+    const struct
+    {
+        const char* name;
+        Conversion convert;
+        double in[3];
+        double out[3];
+    } cases[] = {
+        {"hsb_to_rgb", hsb, {200.5, 0.7, 0.8}, {0.24000000000000005, 0.6086666666666667, 0.8}},
+        {"hsb_to_rgb", hsb, {-30, 0.25, 0.5}, {0.5, 0.375, 0.4375}},
+        {"hls_to_rgb", hls, {300.25, 0.6, 0.5}, {0.8, 0.39999999999999997, 0.7983333333333333}},
+        {"hls_to_rgb", hls, {75, 0.3, 0.8}, {0.42000000000000004, 0.54, 0.06}},
+        {"rgb_to_hsy", rgb_to_hsy, {0.2, 0.5, 0.9}, {214.71500395394818, 0.7, 0.4560883}},
+        {"hsy_to_rgb", hsy, {100, 0.4, 0.5}, {0.362679863920898, 0.6237613217873538, 0.2237613217873537}},
+        {"hsy_to_rgb_simple",
+         hsy_simple,
+         {250, 0.3, 0.4},
+         {0.4058064314898599, 0.3503686722186315, 0.6503686722186315}},
+        {"srgb_to_xyz", to_xyz, {0.3, 0.6, 0.9}, {0.33563759961573625, 0.36344586502126286, 0.8303774070453335}},
+        {"xyz_to_srgb", to_srgb, {0.3, 0.4, 0.5}, {0.2892204517046592, 0.6719200997988701, 0.6589555458409021}},
+        {"xyz_to_lab", to_lab, {0.3, 0.4, 0.005}, {69.46953076845696, -27.97034086364042, 112.6242186019518}},
+        {"lab_to_xyz", from_lab, {50, 20, -30}, {0.2146422177164227, 0.18418651851244416, 0.4047060539274725}},
+        {"lab_to_xyz", from_lab, {5, 10, 10}, {0.007702255028086432, 0.005535282299397269, -0.0009644401328467783}},
+    };
+    for (const auto& c : cases)
+    {
+        double out[3] = {};
+        c.convert(c.in[0], c.in[1], c.in[2], out[0], out[1], out[2]);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NEAR(out[i], c.out[i], 1e-12 * std::max(1.0, std::fabs(c.out[i])))
+                << c.name << "(" << c.in[0] << ", " << c.in[1] << ", " << c.in[2] << ") channel " << i;
+    }
+
+    double r = 0.2, g = 0.5, b = 0.9;
+    scale_chroma(r, g, b, 1.5);
+    EXPECT_NEAR(r, 0.0719558500000001, 1e-12);
+    EXPECT_NEAR(g, 0.5219558499999999, 1e-12);
+    EXPECT_NEAR(b, 1.12195585, 1e-12);
+    r = 0.2, g = 0.5, b = 0.9;
+    set_luminance_clamped(r, g, b, 0.3);
+    EXPECT_NEAR(r, 0.04391170000000004, 1e-12);
+    EXPECT_NEAR(g, 0.3439117, 1e-12);
+    EXPECT_NEAR(b, 0.7439117, 1e-12);
 }

@@ -186,11 +186,7 @@ bool ComponentManager::has_unsafe_scripts() const
         if (renderable == nullptr || !renderable->is_scriptable_component())
             continue;
         const Property property = renderable->get_property(L"ScriptSettings", PROPERTY_INTERFACE_ORDINARY);
-        const PropertyObject& object = property.get_object();
-        const auto* settings = dynamic_cast<const ScriptSettings*>(&object);
-        if (settings == nullptr)
-            throw Zelk::TypeCastError(format(L"Cannot cast from <%ls*>@%p to <%hs>.", object.get_type_name().c_str(),
-                                             static_cast<const void*>(&object), "PVNLib::ScriptSettings"));
+        const auto* settings = Zelk::checked_cast<ScriptSettings>(&property.get_object());
         if (!settings->is_safe_script())
             return true;
     }
