@@ -819,8 +819,8 @@ void ComponentManager::release_curve_preset(ConnectionPoint* point)
                                       static_cast<const void*>(point), Zelk::describe_object(point).c_str()));
     auto entry = find_linked_preset(link->second);
     --entry->second.references;
-    m_curve_preset_links.erase(link);
     entry->second.component->register_outgoing_connection(point, false);
+    m_curve_preset_links.erase(link);
 }
 
 void ComponentManager::unreference_curve_preset(const std::wstring& preset_id)
