@@ -86,6 +86,17 @@ TEST(ColorPointTest, RegistryDefaultsAndUnconnectedAccess)
     EXPECT_FALSE(fixture.owner.get_interface().has_connection_point(L"Bad"));
 }
 
+// try_get_property answers nothing only for a name the item does not serve; any other failure of the read (here
+// the proxy interface of a point outside a group interface) reaches the caller.
+TEST(ColorPointTest, TryGetPropertyPassesOtherFailuresOn)
+{
+    ColorFixture fixture;
+    ColorConnectionPoint& point = fixture.add_point(L"Tint", 0);
+    EXPECT_EQ(point.try_get_property(L"Missing", PROPERTY_INTERFACE_ORDINARY), nullptr);
+    EXPECT_NE(point.try_get_property(L"Tint", PROPERTY_INTERFACE_ORDINARY), nullptr);
+    EXPECT_THROW(point.try_get_property(L"Tint", PROPERTY_INTERFACE_PROXY), Zelk::StateError);
+}
+
 TEST(ColorPointTest, PlaceholderFeedsARequiredPointOnlyWhileNothingIsConnected)
 {
     ColorFixture fixture;
