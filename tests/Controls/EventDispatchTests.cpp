@@ -266,6 +266,26 @@ TEST_F(ControlFixture, AViewThatOnlyMovedRaisesBoundsChangedWithoutSizeAndStillL
     EXPECT_EQ(inner->get_bounds(), (ControlRect{10, 10, 290, 30}));
 }
 
+// Qt disables a view with its parent's view: the child control is told of the change (a colour control
+// would otherwise keep drawing its enabled swatch).
+TEST_F(ControlFixture, AChildIsToldWhenItsParentsViewDisablesAndEnablesIt)
+{
+    class EnableRecorder : public RecordingChild
+    {
+    public:
+        using RecordingChild::RecordingChild;
+        void on_enabled_changed(bool enabled) override { changes.push_back(enabled); }
+        std::vector<bool> changes;
+    };
+    auto* panel = new RecordingChild(form.get(), {0, 0, 200, 100});
+    auto* inner = new EnableRecorder(panel, {10, 10, 190, 30});
+    panel->set_enabled(false);
+    EXPECT_FALSE(inner->is_enabled());
+    panel->set_enabled(true);
+    EXPECT_TRUE(inner->is_enabled());
+    EXPECT_EQ(inner->changes, (std::vector<bool>{false, true}));
+}
+
 // A framed panel's client area lies inside its lines: an anchored child filling it keeps the lines clear when
 // the panel grows (it took the whole new frame, covering the right and bottom lines).
 TEST_F(ControlFixture, AnAnchoredChildOfAFramedPanelStaysInsideTheFrame)
