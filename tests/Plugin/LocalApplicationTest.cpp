@@ -298,6 +298,22 @@ TEST(LocalApplication, ReadsRecordedSettings)
 
 // A descriptor that holds the settings key twice: the later value is read, and the earlier handle the descriptor
 // gave is disposed like the later one, so that no host handle is left behind.
+// A host may end a run after prepare without a start: the colour-space suite prepare took is given back at finish.
+TEST(LocalApplication, FinishAfterPrepareGivesTheColourSpaceSuiteBack)
+{
+    DocumentSpec spec = spec_of(FilterHost::mode_cmyk);
+    TestHostDocument document(spec);
+    LocalApplication application;
+    ASSERT_EQ(application.on_prepare(&document.record()), FilterHost::result_success);
+    ASSERT_TRUE(application.has_color_space_suite());
+    EXPECT_EQ(application.on_finish(&document.record()), FilterHost::result_success);
+    EXPECT_FALSE(application.has_color_space_suite());
+    document.end_call();
+    application.release();
+    EXPECT_EQ(document.check_resources(), "");
+    EXPECT_TRUE(document.get_violations().empty());
+}
+
 TEST(LocalApplication, ASecondRecordedValueIsReadAndNoHandleIsLeft)
 {
     DocumentSpec spec = spec_of(FilterHost::mode_rgb);
