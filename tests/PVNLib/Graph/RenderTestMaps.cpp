@@ -60,9 +60,24 @@ void RenderTestMap::create_component_schema(Serialization::Schema& item)
     FilterComponent::create_component_schema(item);
 }
 
+void RenderTestMap::initialize(Renderer& renderer, const SampleFlowValues& flow_values)
+{
+    m_set_up.reset();
+    Map::initialize(renderer, flow_values);
+    if (on_next_set_up)
+    {
+        std::function<void()> hook = std::move(on_next_set_up);
+        on_next_set_up = nullptr;
+        hook();
+    }
+    m_set_up = std::make_unique<int>(1);
+}
+
 void RenderTestMap::compute_sample(SampleRecord& record, SamplingContext&, const MetadataStack* states,
                                    uint64_t caller_key)
 {
+    if (m_set_up == nullptr)
+        ++samples_without_set_up;
     last_caller_key = caller_key;
     if (on_next_sample)
     {

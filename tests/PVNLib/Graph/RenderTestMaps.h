@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <vector>
 #include <utility>
 
@@ -67,10 +68,19 @@ public:
 
     bool needs_no_antialiasing() const override { return no_antialiasing; }
 
+    // Drops what the last set-up made, runs on_next_set_up (an exception from it fails the set-up), then makes
+    // it again.
+    void initialize(PVNLib::Renderer& renderer, const SampleFlowValues& flow_values) override;
+
     Pattern pattern = Pattern::GRADIENT;
     bool no_antialiasing = false;
     // Called once before the next sample, then cleared.
     std::function<void()> on_next_sample;
+    // Called once at the start of the next set-up, then cleared.
+    std::function<void()> on_next_set_up;
+    // Samples taken while the map had no set-up of its own (the last one failed), where a real component would
+    // read a cache that is not there.
+    std::atomic<int> samples_without_set_up{0};
     bool record_points = false;
     std::vector<std::pair<double, double>> points;
     double edge_x = 0.0;
@@ -86,6 +96,7 @@ public:
     int32_t last_row = 0;
 
 private:
+    std::unique_ptr<int> m_set_up;
     uint64_t m_interrupt_at = UINT64_MAX;
     Interrupt m_interrupt = Interrupt::NONE;
 };

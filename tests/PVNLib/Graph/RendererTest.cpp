@@ -9,18 +9,24 @@
 #include "PVNLib/Graph/SampleRecipes.h"
 #include "PVNLib/Imaging/CacheStorage.h"
 #include "PVNLib/Imaging/RenderingBlock.h"
+#include "PVNLib/Imaging/RenderingSkipped.h"
 #include "PVNLib/Imaging/ResultBitmapCache.h"
 
 #include "Zelk_Core/Exception.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <memory>
 #include <optional>
 #include <random>
 #include <thread>
+
+#include <pthread.h>
+#include <sched.h>
 #include "support/ExceptionMessage.h"
 
 using namespace PVNLib;
@@ -581,6 +587,69 @@ TEST_F(RenderCallTest, CurveGraphWithBlendedEdgeRow)
     Job high(0, 0, 2, 2, true);
     EXPECT_NE(message_of([&] { renderer.render(high.target, curve, 0, false, true); }).find(L"low precision"),
               std::wstring::npos);
+}
+
+TEST_F(RenderCallTest, ACallOfARunWhoseFirstCallFailedToSetUpSetsTheRunUpAgain)
+{
+    // The first call's set-up fails (an error, or a skip) while a second call of the same run waits on the
+    // settings lock. Both threads share one processor and the first runs at the lowest priority, so the second
+    // runs as soon as the first lets go of the lock, before the first call ends: the second call then belongs to
+    // the failed run. The assertions hold in whichever order the calls run.
+    renderer.set_settings(make_settings(0));
+    struct Case
+    {
+        bool skip;
+        const wchar_t* first_failure;
+        std::optional<RenderResult> first_result;
+    };
+    const Case cases[] = {{false, L"The cache could not be made.", std::nullopt},
+                          {true, L"<no exception>", RenderResult::incomplete}};
+    for (const Case& c : cases)
+    {
+        map->samples_without_set_up = 0;
+        Job first(0, 0, 4, 4);
+        Job second(8, 0, 4, 4);
+        std::atomic<bool> first_in_set_up{false};
+        std::atomic<bool> second_started{false};
+        map->on_next_set_up = [&] {
+            first_in_set_up = true;
+            while (!second_started)
+                std::this_thread::yield();
+            // Gives the second call the time to reach the settings lock; not needed for the assertions.
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            if (c.skip)
+                throw RenderingSkipped();
+            throw Zelk::RuntimeError(L"The cache could not be made.");
+        };
+        cpu_set_t one_processor;
+        CPU_ZERO(&one_processor);
+        CPU_SET(sched_getcpu(), &one_processor);
+        std::wstring first_failure;
+        std::optional<RenderResult> first_result;
+        std::optional<RenderResult> second_result;
+        std::thread first_caller([&] {
+            pthread_setaffinity_np(pthread_self(), sizeof(one_processor), &one_processor);
+            const sched_param lowest{};
+            pthread_setschedparam(pthread_self(), SCHED_IDLE, &lowest);
+            first_failure = message_of([&] { first_result = render_pass(renderer, first.target, *map, 0, 0, 0); });
+        });
+        std::thread second_caller([&] {
+            pthread_setaffinity_np(pthread_self(), sizeof(one_processor), &one_processor);
+            while (!first_in_set_up)
+                std::this_thread::yield();
+            second_started = true;
+            second_result = render_pass(renderer, second.target, *map, 0, 0, 0);
+        });
+        first_caller.join();
+        second_caller.join();
+        EXPECT_EQ(first_failure, c.first_failure);
+        EXPECT_EQ(first_result, c.first_result) << c.skip;
+        EXPECT_EQ(second_result, RenderResult::done) << c.skip;
+        EXPECT_EQ(map->samples_without_set_up, 0) << c.skip << ": a call sampled the components of a failed set-up";
+        EXPECT_TRUE(second.block.is_complete()) << c.skip;
+        EXPECT_EQ(second.pixel(1, 2)[0], 8 + 1 + 0.5) << c.skip;
+        EXPECT_EQ(second.pixel(1, 2)[1], 2 + 0.5) << c.skip;
+    }
 }
 
 TEST_F(RenderCallTest, WorkersShareOneRenderer)

@@ -428,64 +428,86 @@ RenderResult Renderer::prepare_components(SamplableComponent& component, bool fi
 {
     if (!m_execution_context.is_active())
         return RenderResult::aborted;
-    if (first)
+    // Later calls of a run wait on the settings lock while the first one sets the run up; when that set-up
+    // failed (an error, an abort, a skip), the prepared list holds components that were never set up, so the
+    // next call sets the run up again instead of sampling them.
+    if (first || m_run_set_up == RunSetUp::failed)
     {
-        apply_settings_for_run();
-        m_channels = channels;
-        // Runs start under the settings lock, so later calls of this run wait here until the components are
-        // prepared. A preparation that stops half-way leaves the request set for the next run. A component that
-        // was never prepared is prepared whatever the flag says: it cannot render otherwise.
-        // A component that left this renderer (destroyed, or bound to another one) makes the run prepare again.
-        const bool bindings_lost = take_lost_bindings();
-        if (prepare || m_preparation_requested || bindings_lost || !is_prepared(component))
+        m_run_set_up = RunSetUp::in_progress;
+        RenderResult result = RenderResult::done;
+        try
         {
-            m_preparation_requested = true;
-            Zelk::Threading::RecursiveMutex::Guard guard(m_list_lock);
-            try
-            {
-                m_prepared_components.clear();
-                component.collect_samplable_components(m_prepared_components);
-                if (!prepare_collected_components())
-                    return RenderResult::aborted;
-                auto flow_map = std::make_unique<SampleFlowMap>();
-                for (SamplableComponent* prepared : m_prepared_components)
-                    prepared->add_to_graph(*flow_map);
-                flow_map->compute();
-                m_sample_flow_map = std::move(flow_map);
-                m_slot_count = 0;
-                for (SamplableComponent* prepared : m_prepared_components)
-                {
-                    if (!m_execution_context.is_active())
-                        return RenderResult::aborted;
-                    try
-                    {
-                        prepared->initialize(*this, m_sample_flow_map->get_flow_values(prepared));
-                    }
-                    catch (...)
-                    {
-                        prepared->notify_changed(nullptr);
-                        throw;
-                    }
-                }
-                m_preparation_requested = false;
-            }
-            catch (const Zelk::Threading::ExecutionContext::Aborted& aborted)
-            {
-                if (aborted.get_context() != &m_execution_context)
-                    throw;
-                return RenderResult::aborted;
-            }
-            catch (const RenderingSkipped&)
-            {
-                return RenderResult::incomplete;
-            }
+            result = start_run(component, channels, prepare);
         }
+        catch (...)
+        {
+            m_run_set_up = RunSetUp::failed;
+            throw;
+        }
+        m_run_set_up = result == RenderResult::done ? RunSetUp::done : RunSetUp::failed;
+        if (result != RenderResult::done)
+            return result;
     }
     else if (!is_prepared(component))
         throw Zelk::ArgumentError(
             Zelk::Strings::format(L"Incompatible component '%ls'(%ls) in renderer %p.", component.get_name().c_str(),
                                   Zelk::describe_object(&component).c_str(), static_cast<const void*>(this)));
     return m_execution_context.is_active() ? RenderResult::done : RenderResult::aborted;
+}
+
+RenderResult Renderer::start_run(SamplableComponent& component, ExportChannelsMask channels, bool prepare)
+{
+    apply_settings_for_run();
+    m_channels = channels;
+    // Runs start under the settings lock, so later calls of this run wait here until the components are
+    // prepared. A preparation that stops half-way leaves the request set for the next run. A component that
+    // was never prepared is prepared whatever the flag says: it cannot render otherwise.
+    // A component that left this renderer (destroyed, or bound to another one) makes the run prepare again.
+    const bool bindings_lost = take_lost_bindings();
+    if (prepare || m_preparation_requested || bindings_lost || !is_prepared(component))
+    {
+        m_preparation_requested = true;
+        Zelk::Threading::RecursiveMutex::Guard guard(m_list_lock);
+        try
+        {
+            m_prepared_components.clear();
+            component.collect_samplable_components(m_prepared_components);
+            if (!prepare_collected_components())
+                return RenderResult::aborted;
+            auto flow_map = std::make_unique<SampleFlowMap>();
+            for (SamplableComponent* prepared : m_prepared_components)
+                prepared->add_to_graph(*flow_map);
+            flow_map->compute();
+            m_sample_flow_map = std::move(flow_map);
+            m_slot_count = 0;
+            for (SamplableComponent* prepared : m_prepared_components)
+            {
+                if (!m_execution_context.is_active())
+                    return RenderResult::aborted;
+                try
+                {
+                    prepared->initialize(*this, m_sample_flow_map->get_flow_values(prepared));
+                }
+                catch (...)
+                {
+                    prepared->notify_changed(nullptr);
+                    throw;
+                }
+            }
+            m_preparation_requested = false;
+        }
+        catch (const Zelk::Threading::ExecutionContext::Aborted& aborted)
+        {
+            if (aborted.get_context() != &m_execution_context)
+                throw;
+            return RenderResult::aborted;
+        }
+        catch (const RenderingSkipped&)
+        {
+            return RenderResult::incomplete;
+        }
+    }
+    return RenderResult::done;
 }
 
 namespace

@@ -295,6 +295,9 @@ private:
     // done when prepared, aborted, or incomplete when skipped.
     RenderResult prepare_components(SamplableComponent& component, bool first, ExportChannelsMask channels,
                                     bool prepare);
+    // The set-up of a run by its first call (or by a later call after the first one failed): settings, channels
+    // and, when needed, the preparation of the components.
+    RenderResult start_run(SamplableComponent& component, ExportChannelsMask channels, bool prepare);
     // Calls prepare on the collected components in their order, with one perks memo for all; false when the run
     // was aborted meanwhile.
     bool prepare_collected_components();
@@ -332,6 +335,15 @@ private:
     // The next run prepares the components (request_preparation, or a preparation that did not finish).
     // Guarded by the settings lock.
     bool m_preparation_requested = false;
+    // Where the set-up of the current run stands. A call of a run whose set-up failed does not sample the
+    // components the failure left half set up: it sets the run up again. Guarded by the settings lock.
+    enum class RunSetUp
+    {
+        done,
+        in_progress,
+        failed,
+    };
+    RunSetUp m_run_set_up = RunSetUp::done;
     std::vector<SamplableComponent*> m_prepared_components;
     PerksMemo* m_preparation_perks = nullptr;
     // Every component bound to this renderer (attach_component), and whether one left since the last run
