@@ -41,6 +41,7 @@
 #include "Controls/Widgets/WidgetTestSupport.h"
 #include "support/ControlEvents.h"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -891,6 +892,64 @@ TEST_F(FilterEditorStateTest, ABandEndedWhileTheThumbnailsRequestFailsFreesTheUn
         send_mouse(workspace, Zelk::EC_EVENT_MOUSE_UP, bounds.left + 3, bounds.top + 3, LEFT);
         workspace.m_on_component_thumbnail_request.delete_handler();
     });
+}
+
+// A band's start stops the thumbnails and empties their queue; its end asks again for the thumbnails still
+// missing, so that a component queued when the band began gets its thumbnail once the rendering is done.
+TEST_F(FilterEditorStateTest, ABandsEndRendersTheThumbnailsItsStartStopped)
+{
+    struct Recorder
+    {
+        std::vector<std::wstring> names;
+        void on_request(Workspace::ComponentThumbnailRequestEventArgs& arguments)
+        {
+            for (PVNLib::RenderableComponent* component : arguments.components)
+                names.push_back(component->get_name());
+        }
+    } missing;
+    PVNCommon::set_message_box_presenter(
+        std::make_unique<PVNCommon::ScriptedMessageBoxPresenter>(std::vector<std::wstring>{L"No"}));
+    PVNLib::FilterInfo* filter = save_user_filter(ParvaneApplicationTest::three_instance_filter(), L"Grouped");
+    ASSERT_NE(filter, nullptr);
+    FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
+    bool checked = false;
+    std::wstring created;
+    ParvaneApplicationTest::later({[&] {
+        Workspace& workspace = editor.get_workspace();
+        PVNLib::RenderingManager& thumbnails = *editor.get_thumbnails_manager();
+        // A new component has no thumbnail yet: its rendering starts.
+        PVNLib::ComponentManager& master = *workspace.get_component_manager();
+        std::set<std::wstring> names_before;
+        for (const auto& [name, component] : master.get_components())
+            names_before.insert(name);
+        editor.editing().create_component(L"Blend6", {2000, 2000});
+        for (const auto& [name, component] : master.get_components())
+            if (names_before.count(name) == 0)
+                created = name;
+        // Not asserted: the editor must still be left.
+        EXPECT_FALSE(created.empty());
+        EXPECT_FALSE(thumbnails.is_rendering_complete());
+        Workspace::SelectingEventArgs start(&workspace, true);
+        workspace.m_on_selecting.raise(start);
+        Workspace::SelectingEventArgs end(&workspace, false);
+        workspace.m_on_selecting.raise(end);
+        EXPECT_FALSE(editor.get_undo_list().is_locked());
+        when([&] { return thumbnails.is_rendering_complete(); },
+             [&] {
+                 // Asked now, the workspace names every component whose thumbnail is still missing.
+                 workspace.m_on_component_thumbnail_request.set_handler(
+                     Zelk::Events::make_invoke_adapter(&missing, &Recorder::on_request));
+                 workspace.request_thumbnails(false);
+                 workspace.m_on_component_thumbnail_request.delete_handler();
+                 checked = true;
+                 editor.exit_editor();
+             },
+             "the thumbnails");
+    }});
+    editor.edit_filter(filter, FilterEditorForm::MODE_EDIT_USER_FILTER, my_filters());
+    editor.release();
+    EXPECT_TRUE(checked);
+    EXPECT_EQ(std::count(missing.names.begin(), missing.names.end(), created), 0);
 }
 
 // A control without a name that is wired into an input takes the input's name, in the wire's own undo step; with
