@@ -232,6 +232,40 @@ TEST_F(BrowserTreeCommandsTest, TreeDragsMoveCopyAndRefuseWithTheirMessages)
                                                          L"includes a default favorite folder."});
 }
 
+// A folder row dropped on another folder row moves it, and the tree shows it at its new place. A favourites folder
+// moves as a copy, the dragged one being deleted in its source: the drop must not look at it afterwards.
+TEST_F(BrowserTreeCommandsTest, AFolderDroppedOnAFolderRowOfTheListMovesAndTheTreeFollows)
+{
+    for (PVNLib::FilterCategory* parent : {my_filters(), static_cast<PVNLib::FilterCategory*>(&favorites())})
+    {
+        SCOPED_TRACE(Zelk::Strings::to_utf8(parent->get_name()));
+        PVNLib::FilterCategory* a = make_folder(parent);
+        ASSERT_TRUE(a->rename(L"A", storage()));
+        PVNLib::FilterCategory* b = make_folder(parent);
+        ASSERT_TRUE(b->rename(L"B", storage()));
+        window->rebuild_category_tree();
+        const std::uint32_t folders = parent->get_subcategories_count(false);
+        take_messages();
+
+        ASSERT_TRUE(window->select_category(parent));
+        mark_rows({a});
+        window->begin_list_drag();
+        window->drop_on_list(b, false);
+        EXPECT_TRUE(take_messages().empty());
+        EXPECT_EQ(parent->get_subcategories_count(false), folders - 1);
+        ASSERT_EQ(b->get_subcategories_count(false), 1u);
+        PVNLib::FilterCategory* moved = b->get_subcategories()[0];
+        EXPECT_EQ(moved->get_name(), L"A");
+        EXPECT_NE(PVN::find_category_entry(window->get_category_tree(), moved), nullptr);
+        EXPECT_EQ(window->get_current_category(), parent);
+        if (parent == my_filters())
+        {
+            EXPECT_FALSE(fs::exists(fs::path(parent->get_path()) / "A"));
+            EXPECT_TRUE(fs::is_directory(fs::path(b->get_path()) / "A"));
+        }
+    }
+}
+
 TEST_F(BrowserTreeCommandsTest, LibraryFiltersDroppedOnAUserFolderBecomeEditableCopiesAfterTheQuestion)
 {
     PVNLib::FilterCategory* gradients = library_category(L"Gradients");
