@@ -78,7 +78,8 @@ TEST(FilterMoveCopyTest, MovedFilterTakesAFreeNameItsThumbnailAndLeavesItsOldFil
     folders.give_thumbnail(*oak);
     const size_t user_filters = folders.storage().get_user_filters().size();
 
-    wood.move_items({oak}, &top, folders.storage());
+    PVNLib::FilterCategoryItems moved1{oak};
+    wood.move_items(moved1, &top, folders.storage());
     EXPECT_TRUE(folders.log.messages.empty());
     EXPECT_EQ(oak->get_path(), folders.mine() + L"/Wood/Minimal (1).pvxml");
     EXPECT_EQ(oak->get_offline_id(), L"Custom Filters_My Filters_Wood_Minimal (1)");
@@ -95,7 +96,8 @@ TEST(FilterMoveCopyTest, MovedFilterTakesAFreeNameItsThumbnailAndLeavesItsOldFil
     FilterInfo* second = wood.get_filter(1);
     fs::remove(fs::path(first->get_path()));
     const std::wstring second_path = second->get_path();
-    top.move_items({first, second}, &wood, folders.storage());
+    PVNLib::FilterCategoryItems moved2{first, second};
+    top.move_items(moved2, &wood, folders.storage());
     EXPECT_EQ(folders.log.messages, std::vector<std::wstring>{L"Failed to move file " + first->get_path()});
     EXPECT_TRUE(wood.contains(first, false));
     EXPECT_TRUE(wood.contains(second, false));
@@ -103,7 +105,8 @@ TEST(FilterMoveCopyTest, MovedFilterTakesAFreeNameItsThumbnailAndLeavesItsOldFil
     EXPECT_TRUE(fs::exists(fs::path(second_path)));
 
     // Within the same category nothing changes.
-    wood.move_items({second}, &wood, folders.storage());
+    PVNLib::FilterCategoryItems moved3{second};
+    wood.move_items(moved3, &wood, folders.storage());
     EXPECT_EQ(second->get_path(), second_path);
 }
 
@@ -115,7 +118,8 @@ TEST(FilterMoveCopyTest, MovedFolderTakesACopyNameAndItsFiltersNewIds)
     FilterCategoryUser& wood = folders.folder(L"Wood");
     FilterInfo* fir = folders.folder(L"Wood/Deep").get_filter(0);
 
-    target.move_items({&wood}, &top, folders.storage());
+    PVNLib::FilterCategoryItems moved4{&wood};
+    target.move_items(moved4, &top, folders.storage());
     EXPECT_TRUE(folders.log.messages.empty());
     EXPECT_EQ(wood.get_name(), L"Wood - Copy");
     EXPECT_EQ(wood.get_parent(), &target);
@@ -132,7 +136,8 @@ TEST(FilterMoveCopyTest, MovedFolderTakesACopyNameAndItsFiltersNewIds)
     FilterCategory* again = top.create_subcategory();
     again->rename(L"Wood", folders.storage());
     ASSERT_EQ(again->get_name(), L"Wood");
-    target.move_items({again}, &top, folders.storage());
+    PVNLib::FilterCategoryItems moved5{again};
+    target.move_items(moved5, &top, folders.storage());
     EXPECT_EQ(again->get_name(), L"Wood - Copy (2)");
 }
 
@@ -266,13 +271,15 @@ TEST(FilterMoveCopyTest, ProjectFolderTargetsRaiseMovesAndKeepADefaultFolder)
     auto* other = Zelk::checked_cast<FilterCategoryProject>(root.find_subcategory_by_name(L"Other"));
     FilterInfo* lit = filters->get_filter(0);
 
-    other->move_items({lit}, filters, storage);
+    PVNLib::FilterCategoryItems moved6{lit};
+    other->move_items(moved6, filters, storage);
     EXPECT_EQ(lit->get_path(), project.file(L"Filters/Other/Minimal.pvxml"));
     EXPECT_EQ(moves, std::vector<std::wstring>{L"Project_Filters_Lit -> Project_Other_Minimal"});
     EXPECT_TRUE(storage.is_project_filter(lit));
 
     // The default folder moved into another folder: the first folder becomes the default.
-    other->move_items({filters}, &root, storage);
+    PVNLib::FilterCategoryItems moved7{filters};
+    other->move_items(moved7, &root, storage);
     EXPECT_EQ(filters->get_parent(), other);
     EXPECT_EQ(root.get_default_category(), other);
     EXPECT_TRUE(fs::is_directory(fs::path(project.file(L"Filters/Other/Filters"))));

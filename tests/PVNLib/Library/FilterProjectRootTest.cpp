@@ -149,7 +149,8 @@ TEST(FilterProjectRootTest, AFolderWhoseMoveFailsAfterJoiningTheRootIsListedOnce
         void on_move(const FilterStorageBase::MoveFilterEventArgs&) { throw Zelk::RuntimeError(L"refused"); }
     } failing;
     storage.get_move_filter_event().bind(Zelk::Events::make_invoke_adapter(&failing, &Failing::on_move));
-    root.move_items({wood}, alpha, storage);
+    PVNLib::FilterCategoryItems moved1{wood};
+    root.move_items(moved1, alpha, storage);
     storage.get_move_filter_event().unbind();
     EXPECT_EQ(fixture.log.messages.back(), L"Failed to move directory " + project + L"/Wood");
     EXPECT_TRUE(alpha->get_subcategories().empty());
@@ -200,7 +201,8 @@ TEST(FilterProjectRootTest, FoldersMoveAndCopyIntoTheProject)
     MoveLog log;
     storage.get_move_filter_event().bind(Zelk::Events::make_invoke_adapter(&log, &MoveLog::on_move));
 
-    root.move_items({inner}, alpha, storage);
+    PVNLib::FilterCategoryItems moved2{inner};
+    root.move_items(moved2, alpha, storage);
     EXPECT_EQ(names_of(root), (std::vector<std::wstring>{L"Alpha", L"Wood", L"Wood - Copy"}));
     EXPECT_TRUE(alpha->get_subcategories().empty());
     EXPECT_FALSE(fs::exists(fs::path(project + L"/Alpha/Wood")));

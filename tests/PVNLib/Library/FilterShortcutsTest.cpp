@@ -362,13 +362,17 @@ TEST(FilterShortcutsTest, FavouritesCopyDeeplyAndMoveWithoutLosingOrLoopingTrees
     // Moving a folder to another storage; moving a storage below itself is refused.
     FilterCategory* colours = root.find_category(L"Work/Colours");
     auto* mine = Zelk::checked_cast<FilterCategoryFavorites>(root.find_by_name(L"My Favorites"));
-    mine->move_items({colours, oak}, work, *fixture.storage);
+    PVNLib::FilterCategoryItems moved1{colours, oak};
+    mine->move_items(moved1, work, *fixture.storage);
+    // The moved folder is deleted in its source and its entry in the list cleared; the filter stays listed.
+    EXPECT_EQ(moved1, (PVNLib::FilterCategoryItems{nullptr, oak}));
     EXPECT_EQ(root.find_category(L"Work/Colours"), nullptr);
     EXPECT_EQ(filter_names(*root.find_category(L"My Favorites/Colours")), std::vector<std::wstring>{L"Sky"});
     EXPECT_TRUE(work->get_filters().empty());
     EXPECT_EQ(filter_names(*mine), std::vector<std::wstring>{L"Oak"});
     FilterCategory* inner = root.find_category(L"Work/Work");
-    Zelk::checked_cast<FilterCategoryFavorites>(inner)->move_items({work}, &root, *fixture.storage);
+    PVNLib::FilterCategoryItems moved2{work};
+    Zelk::checked_cast<FilterCategoryFavorites>(inner)->move_items(moved2, &root, *fixture.storage);
     EXPECT_EQ(root.find_by_name(L"Work"), work);
 }
 

@@ -112,7 +112,8 @@ TEST(FilterStorageLinksTest, LinksAreNeitherListedNorFollowedByAnyOperation)
     EXPECT_EQ(StorageTestFolder::read(mine + L"/Target/Stone/Slate.pvxml"),
               StorageTestFolder::read(MINIMAL_FILTER_PATH));
     EXPECT_FALSE(fs::exists(fs::symlink_status(fs::path(mine + L"/Target/Stone/Out"))));
-    target.move_items({&library.folder(L"Stone")}, &top, storage);
+    PVNLib::FilterCategoryItems moved1{&library.folder(L"Stone")};
+    target.move_items(moved1, &top, storage);
     EXPECT_FALSE(fs::exists(fs::path(mine + L"/Stone/Slate.pvxml")));
     EXPECT_TRUE(fs::is_symlink(fs::path(mine + L"/Stone/Out")));
     EXPECT_EQ(StorageTestFolder::read(mine + L"/Target/Stone - Copy/Slate.pvxml"),

@@ -201,7 +201,8 @@ void FilterBrowserForm::drop_on_tree(PVNLib::FilterCategory* target, bool option
             else
             {
                 leave_filter();
-                target->move_items({dragged}, parent, storage);
+                PVNLib::FilterCategoryItems moved{dragged};
+                target->move_items(moved, parent, storage);
                 if (!favorites_target)
                     m_library.filter_list->model().clear();
             }
@@ -222,7 +223,7 @@ void BrowserTreeArea::drop_list_items(PVNLib::FilterCategory& target, bool optio
 {
     PVNLib::FilterStorage& storage = m_window.get_visual().get_filter_storage();
     PVNLib::FilterCategory* source = drag_source;
-    const std::vector<PVNLib::FilterCategoryItem*> items = drag_items;
+    std::vector<PVNLib::FilterCategoryItem*> items = drag_items;
     const DragRules::ListDrag drag = list_drag_of(m_commands, *this, target);
     const int target_kind = drag.target_kind;
     const int source_kind = drag.source_kind;
@@ -366,7 +367,7 @@ void FilterBrowserForm::drop_on_list(PVNLib::FilterCategoryItem* row, bool copy)
         kind != PVNLib::CATEGORY_PROJECT_ROOT)
         return;
     PVNLib::FilterStorage& storage = m_visual->get_filter_storage();
-    const std::vector<PVNLib::FilterCategoryItem*> items = m_tree.drag_items;
+    std::vector<PVNLib::FilterCategoryItem*> items = m_tree.drag_items;
     PVNLib::FilterCategory* source = m_tree.drag_source != nullptr ? m_tree.drag_source : current;
     auto* folder = dynamic_cast<PVNLib::FilterCategory*>(row);
     if (folder != nullptr && std::find(items.begin(), items.end(), row) != items.end())

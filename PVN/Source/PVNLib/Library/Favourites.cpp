@@ -2,6 +2,8 @@
 // with the reading of the older single-list form.
 #include "PVNLib/Library/Favourites.h"
 
+#include <algorithm>
+
 #include "PVNLib/Core/Serialization.h"
 #include "PVNLib/Core/Version.h"
 #include "PVNLib/Filters/FilterInfo.h"
@@ -98,12 +100,12 @@ void append_copy(const FilterCategory& category, FilterCategory& target)
     copy.release();
 }
 
-// Takes the moved items out of the source and deletes the moved categories. Only what the target took in
-// leaves the source.
-void remove_moved_items(const FilterCategoryItems& items, FilterCategory& source, FilterStorage& storage,
-                        bool with_filters)
+// Takes the moved items out of the source and deletes the moved categories, clearing their entries in the caller's
+// list so that nothing reads them after. Only what the target took in leaves the source.
+void remove_moved_items(const FilterCategoryItems& moved, FilterCategoryItems& items, FilterCategory& source,
+                        FilterStorage& storage, bool with_filters)
 {
-    for (FilterCategoryItem* item : items)
+    for (FilterCategoryItem* item : moved)
     {
         if (auto* filter = dynamic_cast<FilterInfo*>(item))
         {
@@ -117,6 +119,7 @@ void remove_moved_items(const FilterCategoryItems& items, FilterCategory& source
         source.remove_subcategory(category);
         storage.forget_item(category);
         delete category;
+        std::replace(items.begin(), items.end(), item, static_cast<FilterCategoryItem*>(nullptr));
     }
 }
 
@@ -172,15 +175,14 @@ void FilterCategoryFavorites::store_reference(DataItem& item) const
     item.add_parameter(TYPE_ID, L"category_path").set_id(get_path());
 }
 
-void FilterCategoryFavorites::move_items(const FilterCategoryItems& items, FilterCategory* source,
-                                         FilterStorage& storage)
+void FilterCategoryFavorites::move_items(FilterCategoryItems& items, FilterCategory* source, FilterStorage& storage)
 {
     storage.save_positions();
     if (source != this && source != nullptr)
     {
         const FilterCategoryItems movable = movable_items(items, this);
         copy_items(movable, storage);
-        remove_moved_items(movable, *source, storage, true);
+        remove_moved_items(movable, items, *source, storage, true);
     }
     storage.load_positions();
 }
@@ -423,14 +425,14 @@ void FilterCategoryFavoritesRoot::copy_items(const FilterCategoryItems& items, F
     }
 }
 
-void FilterCategoryFavoritesRoot::move_items(const FilterCategoryItems& items, FilterCategory* source,
-                                             FilterStorage& storage)
+void FilterCategoryFavoritesRoot::move_items(FilterCategoryItems& items, FilterCategory* source, FilterStorage& storage)
 {
     storage.save_positions();
     if (source != this && source != nullptr)
     {
-        copy_items(items, storage);
-        remove_moved_items(items, *source, storage, false);
+        const FilterCategoryItems moved = items;
+        copy_items(moved, storage);
+        remove_moved_items(moved, items, *source, storage, false);
     }
     storage.load_positions();
 }

@@ -19,7 +19,7 @@ public:
     bool rename(const std::wstring& new_name, FilterStorageBase& storage) override;
     FilterCategory* create_subcategory() override;
     void store_reference(Serialization::DataItem& item) const override;
-    void move_items(const FilterCategoryItems& items, FilterCategory* source, FilterStorage& storage) override;
+    void move_items(FilterCategoryItems& items, FilterCategory* source, FilterStorage& storage) override;
     void copy_items(const FilterCategoryItems& items, FilterStorage& storage) override;
     // Deep copy: the other category's shortcuts, then a folder of the same name per subcategory.
     void add_filters_of(const FilterCategory& category) override;
@@ -39,7 +39,7 @@ public:
     void clear_filters() override;
     uint32_t get_type() const override { return CATEGORY_FAVORITES_ROOT; }
     void save() override;
-    void move_items(const FilterCategoryItems& items, FilterCategory* source, FilterStorage& storage) override;
+    void move_items(FilterCategoryItems& items, FilterCategory* source, FilterStorage& storage) override;
     void copy_items(const FilterCategoryItems& items, FilterStorage& storage) override;
     bool reload() override;
     // Reads one "Storage" entry.

@@ -269,7 +269,7 @@ void FilterCategory::forget_subcategory(FilterCategory*)
 {
 }
 
-void FilterCategory::move_items(const FilterCategoryItems& items, FilterCategory* source, FilterStorage& storage)
+void FilterCategory::move_items(FilterCategoryItems& items, FilterCategory* source, FilterStorage& storage)
 {
     if (source == this)
         return;

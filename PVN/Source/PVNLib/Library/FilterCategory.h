@@ -102,7 +102,7 @@ public:
     // Called by a subcategory that goes away, so that no reference to it stays.
     virtual void forget_subcategory(FilterCategory* category);
     virtual FilterCategory* find_subcategory(const std::wstring& key) { return find_category(key); }
-    virtual void move_items(const FilterCategoryItems& items, FilterCategory* source, FilterStorage& storage);
+    virtual void move_items(FilterCategoryItems& items, FilterCategory* source, FilterStorage& storage);
     virtual void copy_items(const FilterCategoryItems& items, FilterStorage& storage);
     virtual void remove_items(const FilterCategoryItems& items, FilterStorage& storage);
     virtual void add_filters_of(const FilterCategory& category);

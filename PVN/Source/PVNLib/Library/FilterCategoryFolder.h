@@ -75,7 +75,7 @@ public:
     void remove_from_storage(FilterStorage& storage, bool delete_files) override;
     // Moves or copies filters and folders into this folder on disk, with new offline ids, thumbnails that
     // follow and the cached information of the new ids; a source is removed only once its copy is whole.
-    void move_items(const FilterCategoryItems& items, FilterCategory* source, FilterStorage& storage) override;
+    void move_items(FilterCategoryItems& items, FilterCategory* source, FilterStorage& storage) override;
     void copy_items(const FilterCategoryItems& items, FilterStorage& storage) override;
     // Gives the filters of a folder copied to the target the thumbnails of the filters they copy.
     void copy_thumbnails(const FilterCategory& source, FilterStorage& storage, const std::wstring& target);

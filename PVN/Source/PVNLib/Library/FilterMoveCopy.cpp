@@ -165,7 +165,7 @@ void clear_input_images(Serialization::DataItem& control, InputImagesState& stat
     state.m_changed = true;
 }
 
-void FilterCategoryUser::move_items(const FilterCategoryItems& items, FilterCategory* source, FilterStorage& storage)
+void FilterCategoryUser::move_items(FilterCategoryItems& items, FilterCategory* source, FilterStorage& storage)
 {
     storage.save_positions();
     if (source == this)

@@ -588,8 +588,7 @@ void FilterCategoryProjectRoot::copy_into_project(const FilterCategory& folder, 
         throw Zelk::RuntimeError(format(L"The copy of %ls differs.", folder.get_path().c_str()));
 }
 
-void FilterCategoryProjectRoot::move_items(const FilterCategoryItems& items, FilterCategory* source,
-                                           FilterStorage& storage)
+void FilterCategoryProjectRoot::move_items(FilterCategoryItems& items, FilterCategory* source, FilterStorage& storage)
 {
     storage.save_positions();
     if (source == this || source == nullptr)

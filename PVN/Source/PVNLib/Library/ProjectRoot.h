@@ -60,7 +60,7 @@ public:
     void save() override;
     bool validate_name(const std::wstring& name, FilterStorageBase& storage) override;
     // Moves project folders into the project folder, with new offline ids for their filters.
-    void move_items(const FilterCategoryItems& items, FilterCategory* source, FilterStorage& storage) override;
+    void move_items(FilterCategoryItems& items, FilterCategory* source, FilterStorage& storage) override;
     void copy_items(const FilterCategoryItems& items, FilterStorage& storage) override;
     bool reload() override;
     void load_filters(FilterStorage& storage, CachedFilterInfos& cached, bool& changed, FilterLoadProgressHook hook,
