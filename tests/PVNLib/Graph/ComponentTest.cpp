@@ -178,14 +178,7 @@ TEST(ComponentTest, AChangeAlongSharedPathsTellsEachConnectionOnce)
 {
     ModelFixture fixture;
     constexpr int LINKS = 64;
-    std::vector<TestMap*> chain{&fixture.create_map(L"link 0")};
-    for (int link = 1; link < LINKS; ++link)
-    {
-        TestMap& next = fixture.create_map(L"link " + std::to_wstring(link));
-        next.point(L"Source").connect(chain.back());
-        next.point(L"Amount").connect(chain.back());
-        chain.push_back(&next);
-    }
+    const std::vector<TestMap*> chain = fixture.create_shared_path_chain(LINKS);
     std::vector<uint32_t> before;
     for (const TestMap* link : chain)
         before.push_back(link->get_change_counter());

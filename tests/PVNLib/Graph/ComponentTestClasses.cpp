@@ -374,4 +374,17 @@ TestMap& ModelFixture::create_map(const std::wstring& name)
     return dynamic_cast<TestMap&>(*manager->create_component(L"TestMap", name));
 }
 
+std::vector<TestMap*> ModelFixture::create_shared_path_chain(int links)
+{
+    std::vector<TestMap*> chain{&create_map(L"link 0")};
+    for (int link = 1; link < links; ++link)
+    {
+        TestMap& next = create_map(L"link " + std::to_wstring(link));
+        next.point(L"Source").connect(chain.back());
+        next.point(L"Amount").connect(chain.back());
+        chain.push_back(&next);
+    }
+    return chain;
+}
+
 } // namespace ParvaneTests

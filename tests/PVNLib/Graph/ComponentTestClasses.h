@@ -14,6 +14,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace ParvaneTests
 {
@@ -196,6 +197,9 @@ public:
     std::unique_ptr<PVNLib::ComponentManager> manager;
 
     TestMap& create_map(const std::wstring& name);
+    // Maps "link 0" … "link n-1", each reading the one before on both Source and Amount: 2^n paths from the first
+    // to the last.
+    std::vector<TestMap*> create_shared_path_chain(int links);
 };
 
 } // namespace ParvaneTests

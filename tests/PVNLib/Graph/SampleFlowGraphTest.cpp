@@ -93,14 +93,7 @@ TEST(SampleFlowGraphTest, SharedPathsAreCollectedOnce)
 {
     ModelFixture fixture;
     constexpr int LINKS = 64;
-    std::vector<TestMap*> chain{&fixture.create_map(L"link 0")};
-    for (int link = 1; link < LINKS; ++link)
-    {
-        TestMap& next = fixture.create_map(L"link " + std::to_wstring(link));
-        next.point(L"Source").connect(chain.back());
-        next.point(L"Amount").connect(chain.back());
-        chain.push_back(&next);
-    }
+    const std::vector<TestMap*> chain = fixture.create_shared_path_chain(LINKS);
     EXPECT_FALSE(fixture.manager->is_seamless_suppressed());
     chain.front()->set_own_perks(not_seamless());
     EXPECT_TRUE(fixture.manager->is_seamless_suppressed());
