@@ -9,9 +9,6 @@ template <class T>
 class CurveSwitchComponent : public CurveFrame<T>
 {
 public:
-    // No source chosen (the last choice failed).
-    static constexpr uint32_t NONE = ~0u;
-
     CurveSwitchComponent(ComponentManager* manager, const ComponentCreateParams& params)
         : CurveFrame<T>(manager, params)
     {
@@ -46,16 +43,26 @@ public:
         CurveFrame<T>::initialize(renderer, flow_values);
         if (!this->is_changed())
             return;
-        update_switch_inputs<T::MAPPED_SELECTOR>(m_sources, T::SOURCES, m_selector, m_chosen, false);
+        if constexpr (T::MAPPED_SELECTOR)
+            update_switch_inputs<true>(m_sources, T::SOURCES, m_selector, m_chosen, false);
+        else
+        {
+            // The number is kept as read, also when it names no source; only the source it names is readied.
+            m_chosen = m_selector.point->get_unsigned_value();
+            m_sources[checked_source_position(m_chosen, T::SOURCES)].update();
+        }
     }
 
     void compute_sample(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
                         uint64_t key) override
     {
-        const uint32_t chosen =
-            chosen_switch_source<T::MAPPED_SELECTOR>(m_chosen, m_selector, record, context, states, key);
+        // The position of the chosen source: per point from the mapped Selector, else the pass's number less one.
+        const uint32_t chosen = T::MAPPED_SELECTOR
+                                    ? chosen_switch_source<true>(0, m_selector, record, context, states, key)
+                                    : m_chosen - 1u;
         // The chosen curve is read in this record, so that its own checksum is merged into the record's as it
-        // stands. No source chosen: the argument itself.
+        // stands. A number that names no source (a pass whose Selector check failed) would read past the
+        // sources: the argument itself.
         if (chosen < T::SOURCES)
             m_sources[chosen].sample_here(record, context, states, key);
         else
@@ -66,7 +73,8 @@ protected:
     ~CurveSwitchComponent() override = default;
 
 private:
-    uint32_t m_chosen = 0;
+    // The chosen source number of the older generations, read once per pass.
+    uint32_t m_chosen = 1;
     std::array<CurveInput, SWITCH_SOURCES_MAX> m_sources;
     IntegerInput m_selector;
 };
