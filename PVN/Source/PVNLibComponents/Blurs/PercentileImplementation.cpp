@@ -219,20 +219,9 @@ void read_percentiles(const PercentileImplementation& impl, std::vector<double>&
     }
 }
 
-// Whether every alpha of a run of quantised pixels lies in `bin`.
-inline bool alpha_all_in(const uint16_t* bins, size_t n, uint16_t bin)
-{
-    bool same = true;
-    for (size_t k = 0; k < n; ++k)
-        same &= bins[4 * k + 3] == bin;
-    return same;
-}
-
 // Whole radius R: a window of (2R + 1)^2 counted pixels; each column keeps a ring of its 2R + 1 quantised
-// pixels, the window moves in serpentine order by whole columns and then down by one row. With 256 bins the
-// histogram is tracked, without coarse bins for a constant percentile (COARSE false), and leaves alpha
-// uncounted while the block's rows read so far have one alpha bin.
-template <class Pixel, bool FINE, bool COARSE = true>
+// pixels, the window moves in serpentine order by whole columns and then down by one row.
+template <class Pixel, bool FINE>
 void percentile_int(const PercentileImplementation& impl, RenderingBlock& block)
 {
     const int32_t r = Zelk::Math::truncate_to_int(impl.get_radius());
@@ -241,10 +230,7 @@ void percentile_int(const PercentileImplementation& impl, RenderingBlock& block)
                                           SOURCE_NAME, 460);
     const BlockFrame f(block);
     const uint32_t bins = FINE ? 65536u : 256u;
-    // 256 bins are tracked (a rank moves a few bins from one pixel to the next); 65536 are searched by their
-    // coarse bins, a pivot would cross too many empty ones.
-    std::conditional_t<FINE, PercentileHistogram<uint32_t>, PercentileHistogram<uint32_t, true, COARSE>> histogram(
-        bins, FINE ? 8 : 4);
+    PercentileHistogram<uint32_t> histogram(bins, FINE ? 8 : 4);
     const int32_t k = 2 * r + 1;
     const int32_t c = f.w + 2 * r;
     std::vector<uint16_t> ring(static_cast<size_t>(c) * static_cast<size_t>(k) * 4);
@@ -259,9 +245,6 @@ void percentile_int(const PercentileImplementation& impl, RenderingBlock& block)
         for (int32_t column = 0; column < c; ++column)
             std::copy_n(&quantised[static_cast<size_t>(column) * 4], 4, entry(column, row));
     }
-    if constexpr (!FINE)
-        if (alpha_all_in(ring.data(), ring.size() / 4, ring[3]))
-            histogram.skip_alpha(ring[3]);
     auto add_column = [&](int32_t column, int sign) { histogram.change_run(entry(column, 0), k, sign); };
     for (int32_t column = 0; column < k; ++column)
         add_column(column, 1);
@@ -305,10 +288,6 @@ void percentile_int(const PercentileImplementation& impl, RenderingBlock& block)
         // Down one row: the oldest ring entries leave, the row below the window enters.
         impl.fetch_row(pixels.data(), c, f.x0 - r, y + r + 1);
         quantise_row(pixels, quantised, bins);
-        if constexpr (!FINE)
-            if (histogram.is_alpha_skipped() &&
-                !alpha_all_in(quantised.data(), quantised.size() / 4, histogram.get_skipped_alpha_bin()))
-                histogram.count_alpha();
         for (int32_t column = at; column < at + k; ++column)
         {
             histogram.change(&quantised[static_cast<size_t>(column) * 4], 1);
@@ -674,15 +653,10 @@ void PercentileImplementation::select_implementation(bool high_precision_histogr
         else
         {
             m_kind = whole ? INTEGER : FRACTIONAL;
-            // A constant percentile moves its rank little between neighbouring windows: the pivots walk there
-            // without coarse bins to keep up.
-            const bool walked = !has_percentile_input();
-            m_low_precision = !whole   ? &percentile_double<LowPrecisionPixel, false>
-                              : walked ? &percentile_int<LowPrecisionPixel, false, false>
-                                       : &percentile_int<LowPrecisionPixel, false>;
-            m_high_precision = !whole   ? &percentile_double<HighPrecisionPixel, false>
-                               : walked ? &percentile_int<HighPrecisionPixel, false, false>
-                                        : &percentile_int<HighPrecisionPixel, false>;
+            m_low_precision =
+                whole ? &percentile_int<LowPrecisionPixel, false> : &percentile_double<LowPrecisionPixel, false>;
+            m_high_precision =
+                whole ? &percentile_int<HighPrecisionPixel, false> : &percentile_double<HighPrecisionPixel, false>;
         }
     }
 }
