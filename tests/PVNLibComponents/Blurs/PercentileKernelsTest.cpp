@@ -1,6 +1,7 @@
 // The percentile kernels and histograms against brute force over a patterned input, their ranks and the
 // constant response, for float and double blocks.
-#include "PVNLibComponents/Blurs/PercentileHistogram.h"
+#include "PVNLibComponents/Blurs/IntegerPercentileHistogram.h"
+#include "PVNLibComponents/Blurs/PercentileHistogramForLargeKernel.h"
 #include "PVNLibComponents/Blurs/PercentileImplementation.h"
 
 #include "PVNLib/Imaging/CacheStorage.h"
@@ -110,41 +111,58 @@ protected:
 
 TEST(PercentileHistogramTest, RanksOfNineValues)
 {
-    // Values k / 8 (k = 0..8) in every channel, 256 bins.
-    PercentileHistogram<uint32_t> histogram(256, 4);
+    // Values k / 8 (k = 0..8) in every channel, 256 bins, in the whole-radius and the large-radius histogram.
+    IntegerPercentileHistogram histogram(256, 4);
+    PercentileHistogramForLargeKernel large(256, 4);
     for (int k = 0; k < 9; ++k)
     {
         const uint16_t bin = quantise(k / 8.0, 256);
         const uint16_t bins[4] = {bin, bin, bin, bin};
         histogram.change(bins, 1);
+        large.change(bins, 1);
     }
     double value[4];
-    histogram.get_counted(0.5, value, false);
+    histogram.get_percentile(0.5, value);
     EXPECT_DOUBLE_EQ(value[0], 127.0 / 255.0);
-    histogram.get_counted(1.0, value, false); // rank 7
+    histogram.get_percentile(1.0, value); // rank 7
     EXPECT_DOUBLE_EQ(value[0], quantise(7 / 8.0, 256) / 255.0);
-    histogram.get_counted(1.0, value, true); // rank 8
+    large.get_percentile(1.0, value); // rank 8
     EXPECT_DOUBLE_EQ(value[0], 1.0);
-    histogram.get_counted(0.0, value, false);
+    histogram.get_percentile(0.0, value);
     EXPECT_DOUBLE_EQ(value[0], 0.0);
     // Beyond [0, 1]: above 1 the top, far below 0 nothing (0); NaN and huge values stay defined.
-    histogram.get_counted(5.0, value, false);
+    histogram.get_percentile(5.0, value);
     EXPECT_DOUBLE_EQ(value[0], 1.0);
-    histogram.get_counted(-1e300, value, false);
+    histogram.get_percentile(-1e300, value);
     EXPECT_DOUBLE_EQ(value[0], 0.0);
-    histogram.get_counted(NAN, value, false);
+    histogram.get_percentile(NAN, value);
     EXPECT_DOUBLE_EQ(value[0], 0.0);
     // A NaN percentile finds no bin even where the window holds no 0: every channel 0, not the minimum.
-    PercentileHistogram<uint32_t> bright(256, 4);
+    IntegerPercentileHistogram bright(256, 4);
+    PercentileHistogramForLargeKernel bright_large(256, 4);
     const uint16_t half = quantise(0.5, 256);
     const uint16_t halves[4] = {half, half, half, half};
     bright.change(halves, 9);
-    for (const bool plain_rank : {false, true})
+    bright_large.change(halves, 9);
+    double large_value[4];
+    bright.get_percentile(NAN, value);
+    bright_large.get_percentile(NAN, large_value);
+    EXPECT_EQ(std::vector<double>(value, value + 4), std::vector<double>(4, 0.0));
+    EXPECT_EQ(std::vector<double>(large_value, large_value + 4), std::vector<double>(4, 0.0));
+    bright.get_percentile(0.0, value);
+    bright_large.get_percentile(0.0, large_value);
+    EXPECT_DOUBLE_EQ(value[0], half / 255.0);
+    EXPECT_DOUBLE_EQ(large_value[0], half / 255.0);
+    // The large-radius histogram combines whole histograms four bins at a time: other bin counts are refused.
+    try
     {
-        bright.get_counted(NAN, value, plain_rank);
-        EXPECT_EQ(std::vector<double>(value, value + 4), std::vector<double>(4, 0.0)) << plain_rank;
-        bright.get_counted(0.0, value, plain_rank);
-        EXPECT_DOUBLE_EQ(value[0], half / 255.0) << plain_rank;
+        PercentileHistogramForLargeKernel refused(254, 4);
+        ADD_FAILURE() << "a bin count of 254 was taken";
+    }
+    catch (const Zelk::Exception& error)
+    {
+        EXPECT_NE(error.get_message().find(L"Number of bins must be divided into 4 with remainder 0"),
+                  std::wstring::npos);
     }
     EXPECT_EQ(quantise(0.999, 256), 254);
     EXPECT_EQ(quantise(NAN, 256), 0);

@@ -1,6 +1,8 @@
 #include "PVNLibComponents/Blurs/PercentileImplementation.h"
 
-#include "PVNLibComponents/Blurs/PercentileHistogram.h"
+#include "PVNLibComponents/Blurs/IntegerPercentileHistogram.h"
+#include "PVNLibComponents/Blurs/PercentileHistogramForLargeKernel.h"
+#include "PVNLibComponents/Blurs/WeightedPercentileHistogram.h"
 
 #include "PVNLib/Graph/Map.h"
 
@@ -23,18 +25,6 @@ namespace
 {
 
 constexpr const char* SOURCE_NAME = "PVN/Source/PVNLibComponents/PercentileImplementation";
-constexpr const char* HISTOGRAM_SOURCE_NAME = "PVN/Source/PVNLibComponents/PercentileHistogram";
-
-// A histogram of the large-radius kernel, which adds and subtracts whole histograms four bins at a time.
-PercentileHistogram<uint32_t> large_kernel_histogram(uint32_t bins, int32_t shift)
-{
-    if (!(bins % 4 == 0))
-        Zelk::Helpers::raise_check_failed("num_of_bins%4 == 0",
-                                          L"Number of bins must be divided into 4 with remainder 0",
-                                          "PercentileHistogramForLargeKernel", HISTOGRAM_SOURCE_NAME, 37);
-    return PercentileHistogram<uint32_t>(bins, shift);
-}
-
 template <class Pixel>
 auto& bitmap_of(RenderingBlock& block)
 {
@@ -230,7 +220,7 @@ void percentile_int(const PercentileImplementation& impl, RenderingBlock& block)
                                           SOURCE_NAME, 460);
     const BlockFrame f(block);
     const uint32_t bins = FINE ? 65536u : 256u;
-    PercentileHistogram<uint32_t> histogram(bins, FINE ? 8 : 4);
+    IntegerPercentileHistogram histogram(bins, FINE ? 8 : 4);
     const int32_t k = 2 * r + 1;
     const int32_t c = f.w + 2 * r;
     std::vector<uint16_t> ring(static_cast<size_t>(c) * static_cast<size_t>(k) * 4);
@@ -262,7 +252,7 @@ void percentile_int(const PercentileImplementation& impl, RenderingBlock& block)
         {
             for (int32_t l = 0; l < f.w - 1; ++l)
             {
-                histogram.get_counted(percentiles[static_cast<size_t>(l)], value, false);
+                histogram.get_percentile(percentiles[static_cast<size_t>(l)], value);
                 write_value(out[l], value);
                 add_column(l + 2 * r + 1, 1);
                 add_column(l, -1);
@@ -273,14 +263,14 @@ void percentile_int(const PercentileImplementation& impl, RenderingBlock& block)
         {
             for (int32_t m = f.w - 1; m > 0; --m)
             {
-                histogram.get_counted(percentiles[static_cast<size_t>(m)], value, false);
+                histogram.get_percentile(percentiles[static_cast<size_t>(m)], value);
                 write_value(out[m], value);
                 add_column(m - 1, 1);
                 add_column(m + 2 * r, -1);
             }
             at = 0;
         }
-        histogram.get_counted(percentiles[static_cast<size_t>(at)], value, false);
+        histogram.get_percentile(percentiles[static_cast<size_t>(at)], value);
         write_value(out[at], value);
         block.set_scanline_count(static_cast<uint32_t>(i + 1));
         if (i + 1 == f.h)
@@ -308,7 +298,7 @@ void percentile_double(const PercentileImplementation& impl, RenderingBlock& blo
     const double g = 1.0 - f;
     const BlockFrame frame(block);
     const uint32_t bins = FINE ? 65536u : 256u;
-    PercentileHistogram<double> histogram(bins, FINE ? 8 : 4);
+    WeightedPercentileHistogram histogram(bins, FINE ? 8 : 4);
     const int32_t k = 2 * r + 3;
     const int32_t c = frame.w + 2 * r + 2;
     std::vector<uint16_t> ring(static_cast<size_t>(c) * static_cast<size_t>(k) * 4);
@@ -356,7 +346,7 @@ void percentile_double(const PercentileImplementation& impl, RenderingBlock& blo
         {
             for (int32_t l = 0; l < frame.w - 1; ++l)
             {
-                histogram.get_weighted(percentiles[static_cast<size_t>(l)], value);
+                histogram.get_percentile(percentiles[static_cast<size_t>(l)], value);
                 write_value(out[l], value);
                 add_column(l, -f);
                 change_inside(l + 1, -g);
@@ -369,7 +359,7 @@ void percentile_double(const PercentileImplementation& impl, RenderingBlock& blo
         {
             for (int32_t m = frame.w - 1; m > 0; --m)
             {
-                histogram.get_weighted(percentiles[static_cast<size_t>(m)], value);
+                histogram.get_percentile(percentiles[static_cast<size_t>(m)], value);
                 write_value(out[m], value);
                 add_column(m + 2 * r + 2, -f);
                 change_inside(m + 2 * r + 1, -g);
@@ -378,7 +368,7 @@ void percentile_double(const PercentileImplementation& impl, RenderingBlock& blo
             }
             at = 0;
         }
-        histogram.get_weighted(percentiles[static_cast<size_t>(at)], value);
+        histogram.get_percentile(percentiles[static_cast<size_t>(at)], value);
         write_value(out[at], value);
         block.set_scanline_count(static_cast<uint32_t>(i + 1));
         if (i + 1 == frame.h)
@@ -414,8 +404,9 @@ void percentile_int_large_radius(const PercentileImplementation& impl, Rendering
     const BlockFrame f(block);
     const int32_t k = 2 * r + 1;
     const int32_t c = f.w + 2 * r;
-    std::vector<PercentileHistogram<uint32_t>> columns(static_cast<size_t>(c), large_kernel_histogram(256, 4));
-    PercentileHistogram<uint32_t> window = large_kernel_histogram(256, 4);
+    std::vector<PercentileHistogramForLargeKernel> columns(static_cast<size_t>(c),
+                                                           PercentileHistogramForLargeKernel(256, 4));
+    PercentileHistogramForLargeKernel window(256, 4);
     std::vector<Pixel> pixels(static_cast<size_t>(std::max(c, k)));
     std::vector<uint16_t> quantised;
     int32_t y = f.y0 + f.start;
@@ -445,7 +436,7 @@ void percentile_int_large_radius(const PercentileImplementation& impl, Rendering
         {
             for (int32_t m = 0; m < f.w - 1; ++m)
             {
-                window.get_counted(percentiles[static_cast<size_t>(m)], value, true);
+                window.get_percentile(percentiles[static_cast<size_t>(m)], value);
                 write_value(out[m], value);
                 window.add(columns[static_cast<size_t>(m + 2 * r + 1)], 1);
                 window.add(columns[static_cast<size_t>(m)], -1);
@@ -456,14 +447,14 @@ void percentile_int_large_radius(const PercentileImplementation& impl, Rendering
         {
             for (int32_t m = f.w - 1; m > 0; --m)
             {
-                window.get_counted(percentiles[static_cast<size_t>(m)], value, true);
+                window.get_percentile(percentiles[static_cast<size_t>(m)], value);
                 write_value(out[m], value);
                 window.add(columns[static_cast<size_t>(m - 1)], 1);
                 window.add(columns[static_cast<size_t>(m + 2 * r)], -1);
             }
             at = 0;
         }
-        window.get_counted(percentiles[static_cast<size_t>(at)], value, true);
+        window.get_percentile(percentiles[static_cast<size_t>(at)], value);
         write_value(out[at], value);
         block.set_scanline_count(static_cast<uint32_t>(i + 1));
         if (i + 1 == f.h)
