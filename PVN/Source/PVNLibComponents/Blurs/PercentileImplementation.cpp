@@ -68,8 +68,62 @@ struct BlockFrame
     }
 };
 
+// Quantised pixels of a row, four bins a pixel.
 template <class Pixel>
-void percentile_passthrough(const PercentileImplementation& impl, RenderingBlock& block)
+void quantise_row(const std::vector<Pixel>& pixels, std::vector<uint16_t>& bins, uint32_t bin_count)
+{
+    bins.resize(pixels.size() * 4);
+    for (size_t k = 0; k < pixels.size(); ++k)
+        for (int c = 0; c < 4; ++c)
+            bins[k * 4 + static_cast<size_t>(c)] = quantise(pixels[k].channels[c], bin_count);
+}
+
+// The percentile of each output pixel: the constant, or the grey of the percentile input (limited to [0, 1]
+// for the weighted histogram).
+template <class Pixel>
+void read_percentiles(const PercentileImplementation& impl, std::vector<double>& percentiles,
+                      std::vector<Pixel>& scratch, int32_t x, int32_t y, bool limit)
+{
+    if (!impl.has_percentile_input())
+    {
+        std::fill(percentiles.begin(), percentiles.end(), impl.get_percentile());
+        return;
+    }
+    scratch.resize(percentiles.size());
+    impl.fetch_percentile_row(scratch.data(), static_cast<int32_t>(scratch.size()), x, y);
+    for (size_t k = 0; k < percentiles.size(); ++k)
+    {
+        const double p = percentile_of(scratch[k]);
+        percentiles[k] = limit ? clamp_unit(p) : p;
+    }
+}
+
+} // namespace
+
+// The block kernels, each for blocks of float pixels and of double pixels.
+struct PercentileImplementation::StaticImplementation
+{
+    template <class Pixel>
+    static void percentile_passthrough(const PercentileImplementation& impl, RenderingBlock& block);
+    template <class Pixel>
+    static void min_percentile(const PercentileImplementation& impl, RenderingBlock& block);
+    template <class Pixel>
+    static void max_percentile(const PercentileImplementation& impl, RenderingBlock& block);
+    template <class Pixel, bool FINE>
+    static void percentile_int(const PercentileImplementation& impl, RenderingBlock& block);
+    template <class Pixel, bool FINE>
+    static void percentile_double(const PercentileImplementation& impl, RenderingBlock& block);
+    template <class Pixel>
+    static void percentile_int_large_radius(const PercentileImplementation& impl, RenderingBlock& block);
+
+private:
+    template <class Pixel, bool MAXIMUM>
+    static void extreme_percentile(const PercentileImplementation& impl, RenderingBlock& block);
+};
+
+template <class Pixel>
+void PercentileImplementation::StaticImplementation::percentile_passthrough(const PercentileImplementation& impl,
+                                                                            RenderingBlock& block)
 {
     const BlockFrame f(block);
     auto& bitmap = bitmap_of<Pixel>(block);
@@ -85,7 +139,8 @@ void percentile_passthrough(const PercentileImplementation& impl, RenderingBlock
 // over the column extremes. An extreme is worked out again only where the value that leaves was the extreme: a
 // column's over its ring, the window's over its columns. The block's scanline count follows every finished row.
 template <class Pixel, bool MAXIMUM>
-void extreme_percentile(const PercentileImplementation& impl, RenderingBlock& block)
+void PercentileImplementation::StaticImplementation::extreme_percentile(const PercentileImplementation& impl,
+                                                                        RenderingBlock& block)
 {
     using Channel = typename Pixel::channel_type;
     const auto pick = [](Channel a, Channel b) { return MAXIMUM ? (a > b ? a : b) : (a < b ? a : b); };
@@ -168,51 +223,24 @@ void extreme_percentile(const PercentileImplementation& impl, RenderingBlock& bl
 
 // The kernels of percentile 0 and 1 without a percentile input.
 template <class Pixel>
-void min_percentile(const PercentileImplementation& impl, RenderingBlock& block)
+void PercentileImplementation::StaticImplementation::min_percentile(const PercentileImplementation& impl,
+                                                                    RenderingBlock& block)
 {
     extreme_percentile<Pixel, false>(impl, block);
 }
 
 template <class Pixel>
-void max_percentile(const PercentileImplementation& impl, RenderingBlock& block)
+void PercentileImplementation::StaticImplementation::max_percentile(const PercentileImplementation& impl,
+                                                                    RenderingBlock& block)
 {
     extreme_percentile<Pixel, true>(impl, block);
-}
-
-// Quantised pixels of a row, four bins a pixel.
-template <class Pixel>
-void quantise_row(const std::vector<Pixel>& pixels, std::vector<uint16_t>& bins, uint32_t bin_count)
-{
-    bins.resize(pixels.size() * 4);
-    for (size_t k = 0; k < pixels.size(); ++k)
-        for (int c = 0; c < 4; ++c)
-            bins[k * 4 + static_cast<size_t>(c)] = quantise(pixels[k].channels[c], bin_count);
-}
-
-// The percentile of each output pixel: the constant, or the grey of the percentile input (limited to [0, 1]
-// for the weighted histogram).
-template <class Pixel>
-void read_percentiles(const PercentileImplementation& impl, std::vector<double>& percentiles,
-                      std::vector<Pixel>& scratch, int32_t x, int32_t y, bool limit)
-{
-    if (!impl.has_percentile_input())
-    {
-        std::fill(percentiles.begin(), percentiles.end(), impl.get_percentile());
-        return;
-    }
-    scratch.resize(percentiles.size());
-    impl.fetch_percentile_row(scratch.data(), static_cast<int32_t>(scratch.size()), x, y);
-    for (size_t k = 0; k < percentiles.size(); ++k)
-    {
-        const double p = percentile_of(scratch[k]);
-        percentiles[k] = limit ? clamp_unit(p) : p;
-    }
 }
 
 // Whole radius R: a window of (2R + 1)^2 counted pixels; each column keeps a ring of its 2R + 1 quantised
 // pixels, the window moves in serpentine order by whole columns and then down by one row.
 template <class Pixel, bool FINE>
-void percentile_int(const PercentileImplementation& impl, RenderingBlock& block)
+void PercentileImplementation::StaticImplementation::percentile_int(const PercentileImplementation& impl,
+                                                                    RenderingBlock& block)
 {
     const int32_t r = Zelk::Math::truncate_to_int(impl.get_radius());
     if (!(r > 0))
@@ -291,7 +319,8 @@ void percentile_int(const PercentileImplementation& impl, RenderingBlock& block)
 
 // Radius R + f: a window of (2R + 3)^2 pixels whose outer ring weighs f.
 template <class Pixel, bool FINE>
-void percentile_double(const PercentileImplementation& impl, RenderingBlock& block)
+void PercentileImplementation::StaticImplementation::percentile_double(const PercentileImplementation& impl,
+                                                                       RenderingBlock& block)
 {
     const int32_t r = Zelk::Math::truncate_to_int(impl.get_radius());
     const double f = impl.get_radius() - r;
@@ -395,7 +424,8 @@ void percentile_double(const PercentileImplementation& impl, RenderingBlock& blo
 // Whole radius of 60 pixels and more: one 256-bin histogram per column, so that a step to the side adds and
 // subtracts one column histogram whatever the radius.
 template <class Pixel>
-void percentile_int_large_radius(const PercentileImplementation& impl, RenderingBlock& block)
+void PercentileImplementation::StaticImplementation::percentile_int_large_radius(const PercentileImplementation& impl,
+                                                                                 RenderingBlock& block)
 {
     const int32_t r = Zelk::Math::truncate_to_int(impl.get_radius());
     if (!(r > 0))
@@ -475,8 +505,6 @@ void percentile_int_large_radius(const PercentileImplementation& impl, Rendering
         }
     }
 }
-
-} // namespace
 
 // ---- Inputs ----
 
@@ -605,30 +633,30 @@ void PercentileImplementation::select_implementation(bool high_precision_histogr
     if (m_zero_radius)
     {
         m_kind = PASS_THROUGH;
-        m_low_precision = &percentile_passthrough<LowPrecisionPixel>;
-        m_high_precision = &percentile_passthrough<HighPrecisionPixel>;
+        m_low_precision = &StaticImplementation::percentile_passthrough<LowPrecisionPixel>;
+        m_high_precision = &StaticImplementation::percentile_passthrough<HighPrecisionPixel>;
     }
     else if (!has_percentile_input() && percentile == 0.0)
     {
         m_kind = MINIMUM;
-        m_low_precision = &min_percentile<LowPrecisionPixel>;
-        m_high_precision = &min_percentile<HighPrecisionPixel>;
+        m_low_precision = &StaticImplementation::min_percentile<LowPrecisionPixel>;
+        m_high_precision = &StaticImplementation::min_percentile<HighPrecisionPixel>;
     }
     else if (!has_percentile_input() && percentile == 1.0)
     {
         m_kind = MAXIMUM;
-        m_low_precision = &max_percentile<LowPrecisionPixel>;
-        m_high_precision = &max_percentile<HighPrecisionPixel>;
+        m_low_precision = &StaticImplementation::max_percentile<LowPrecisionPixel>;
+        m_high_precision = &StaticImplementation::max_percentile<HighPrecisionPixel>;
     }
     else if (high_precision_histogram)
     {
         m_fine = true;
         const bool whole = Zelk::Math::fraction(m_radius) == 0.0;
         m_kind = whole ? INTEGER : FRACTIONAL;
-        m_low_precision =
-            whole ? &percentile_int<LowPrecisionPixel, true> : &percentile_double<LowPrecisionPixel, true>;
-        m_high_precision =
-            whole ? &percentile_int<HighPrecisionPixel, true> : &percentile_double<HighPrecisionPixel, true>;
+        m_low_precision = whole ? &StaticImplementation::percentile_int<LowPrecisionPixel, true>
+                                : &StaticImplementation::percentile_double<LowPrecisionPixel, true>;
+        m_high_precision = whole ? &StaticImplementation::percentile_int<HighPrecisionPixel, true>
+                                 : &StaticImplementation::percentile_double<HighPrecisionPixel, true>;
     }
     else
     {
@@ -638,16 +666,16 @@ void PercentileImplementation::select_implementation(bool high_precision_histogr
         if (whole && m_radius >= LARGE_RADIUS_FROM)
         {
             m_kind = LARGE_RADIUS;
-            m_low_precision = &percentile_int_large_radius<LowPrecisionPixel>;
-            m_high_precision = &percentile_int_large_radius<HighPrecisionPixel>;
+            m_low_precision = &StaticImplementation::percentile_int_large_radius<LowPrecisionPixel>;
+            m_high_precision = &StaticImplementation::percentile_int_large_radius<HighPrecisionPixel>;
         }
         else
         {
             m_kind = whole ? INTEGER : FRACTIONAL;
-            m_low_precision =
-                whole ? &percentile_int<LowPrecisionPixel, false> : &percentile_double<LowPrecisionPixel, false>;
-            m_high_precision =
-                whole ? &percentile_int<HighPrecisionPixel, false> : &percentile_double<HighPrecisionPixel, false>;
+            m_low_precision = whole ? &StaticImplementation::percentile_int<LowPrecisionPixel, false>
+                                    : &StaticImplementation::percentile_double<LowPrecisionPixel, false>;
+            m_high_precision = whole ? &StaticImplementation::percentile_int<HighPrecisionPixel, false>
+                                     : &StaticImplementation::percentile_double<HighPrecisionPixel, false>;
         }
     }
 }

@@ -90,6 +90,9 @@ public:
     static bool fill_callback(RenderingBlock& block, void* context);
 
 private:
+    // The block kernels (defined with the implementation).
+    struct StaticImplementation;
+
     template <class Pixel>
     void read(ColorBitmapCache* cache, Map* map, ConnectionPoint* point, Pixel* pixels, int32_t n, int32_t x, int32_t y,
               bool column) const;
