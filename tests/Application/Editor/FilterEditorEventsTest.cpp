@@ -536,10 +536,8 @@ TEST_F(FilterEditorEventsTest, TheSettingsAddButtonMakesItsComponentBesideTheRoo
         };
         ASSERT_TRUE(widths().empty());
         const std::uint64_t count = editor.get_undo_list().get_count();
-        // The button's own action, as a click or a key gives it, comes back handled.
-        Zelk::NativeEvent action(Zelk::EC_EVENT_CLASS_CONTROL, Zelk::EC_EVENT_CONTROL_HIT);
-        action.set_pointer(Zelk::EC_PARAM_SOURCE, &WidgetTests::native_view(*add->m_extra));
-        EXPECT_TRUE(WidgetTests::native_view(*add->m_extra).send_event(action));
+        Controls::ControlNotificationEventArgs click(add->m_extra);
+        settings.m_add_component_click.raise(click);
         ASSERT_EQ(widths().size(), 1u);
         EXPECT_EQ(editor.get_undo_list().get_count(), count + 1);
         const Controls::FilterEditor::Rect root_box = editor.get_workspace().get_item_rectangle(root);

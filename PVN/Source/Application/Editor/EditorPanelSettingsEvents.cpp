@@ -113,6 +113,12 @@ public:
     StatusFrame* clone() const override { return new StatusFrame(*this); }
 };
 
+Controls::Control* sender_of(Zelk::Events::BaseEventArgs& arguments)
+{
+    const auto* notification = dynamic_cast<const Controls::ControlNotificationEventArgs*>(&arguments);
+    return notification != nullptr ? dynamic_cast<Controls::Control*>(notification->sender) : nullptr;
+}
+
 [[noreturn]] void invalid_area_type(std::uint32_t type)
 {
     throw Zelk::ArgumentError(format(L"Invalid info area type value = %d", static_cast<int>(type)));
@@ -229,9 +235,7 @@ void EditorPanelEvents::on_settings_show_component(Zelk::Events::BaseEventArgs&)
 void EditorPanelEvents::on_settings_add_component(Zelk::Events::BaseEventArgs& arguments)
 {
     m_session.reporting([&] {
-        // The button's press (its action, by the mouse or the keyboard).
-        auto& press = *Zelk::checked_cast<Controls::MouseEventArgs>(&arguments);
-        const PropertyEditorRow& row = m_session.component_settings()->find_row(press.sender);
+        const PropertyEditorRow& row = m_session.component_settings()->find_row(sender_of(arguments));
         const auto [class_name, owner_name] = row.m_property.get_action_target();
         Controls::FilterEditor& workspace = *m_controls.workspace;
         const PVNLib::FilterComponent* owner = workspace.get_component_manager()->find_component(owner_name);
@@ -240,8 +244,6 @@ void EditorPanelEvents::on_settings_add_component(Zelk::Events::BaseEventArgs& a
         const Controls::FilterEditor::Rect box = workspace.get_item_rectangle(*owner);
         m_session.create_component_at(class_name, {box.left + EditorLayout::ADDED_COMPONENT_GAP, box.top},
                                       owner->get_name());
-        // The press is answered; the button keeps itself alive through its own handler (or tells its deletion).
-        press.event.handled = true;
     });
 }
 
