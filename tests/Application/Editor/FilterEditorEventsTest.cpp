@@ -21,7 +21,6 @@
 #include "Controls/Widgets/Label.h"
 #include "Controls/Widgets/Panel.h"
 #include "Controls/Widgets/ValueControl.h"
-#include "Controls/Widgets/WidgetTestSupport.h"
 
 #include "PVNCommon/MessageBox.h"
 
@@ -362,26 +361,8 @@ TEST_F(FilterEditorEventsTest, TheSettingsReferenceLinkAndShowButtonSelectTheirC
         };
         const std::map<std::wstring, std::uint64_t> stacked = places();
         const std::uint64_t count = editor.get_undo_list().get_count();
-        // A press on the link as the window layer sends it; true when the press comes back handled.
-        const auto press_link = [&link](std::uint32_t button) {
-            auto platform = std::make_shared<Zelk::PlatformEvent>();
-            platform->type = Zelk::PET_LEFT_MOUSE_DOWN;
-            platform->click_count = 1;
-            platform->window_number = 1;
-            platform->location_in_window = link->m_editor->client_to_screen({5, 5});
-            Zelk::NativeEvent record(Zelk::EC_EVENT_CLASS_MOUSE, Zelk::EC_EVENT_MOUSE_DOWN, platform);
-            record.set_unsigned(Zelk::EC_PARAM_BUTTON, WidgetTests::native_buttons(button));
-            record.set_unsigned_long(Zelk::EC_PARAM_PRESSED_BUTTONS, WidgetTests::native_buttons(button));
-            record.set_unsigned_long(Zelk::EC_PARAM_MODIFIERS, 0);
-            return WidgetTests::native_view(*link->m_editor).send_event(record);
-        };
-        // The right button leaves the link alone.
-        constexpr std::uint32_t RIGHT = 4;
-        EXPECT_FALSE(press_link(RIGHT));
-        EXPECT_EQ(selected(), std::vector<std::wstring>{L"script"});
-        EXPECT_EQ(editor.get_undo_list().get_count(), count);
-        // The left one follows it and the press is answered handled (the link's row may be gone now).
-        EXPECT_TRUE(press_link(1));
+        Controls::ControlNotificationEventArgs click(link->m_editor);
+        settings.m_connection_link_click.raise(click);
         EXPECT_EQ(selected(), std::vector<std::wstring>{L"gradient"});
         EXPECT_EQ(editor.get_undo_list().get_count(), count + 1);
         // Every box keeps its place in the stacking order.

@@ -43,7 +43,6 @@
 #include "PVNLib/Graph/FilterComponent.h"
 
 #include "Zelk_Core/Exception.h"
-#include "Zelk_Core/Object.h"
 #include "Zelk_Core/Strings.h"
 
 #include <optional>
@@ -60,8 +59,6 @@ constexpr std::uint32_t WINDOW = 0;
 constexpr std::uint32_t FACE = 1;
 constexpr std::uint32_t TEXT = 1000;
 constexpr Controls::RGBColor RED{255, 0, 0};
-// The mouse records' number of the left button.
-constexpr std::uint32_t LEFT_BUTTON = 1;
 
 constexpr std::int32_t INPUT_TOPIC = HelpManager::REMAPPER_TOPIC;
 constexpr std::int32_t CONNECTION_WARNING_TOPIC = 23;
@@ -205,18 +202,11 @@ void EditorPanelEvents::select_in_its_group(const PVNLib::FilterComponent& compo
 void EditorPanelEvents::on_settings_reference(Zelk::Events::BaseEventArgs& arguments)
 {
     m_session.reporting([&] {
-        // A press on the link: only the left button follows it.
-        auto& press = *Zelk::checked_cast<Controls::MouseEventArgs>(&arguments);
-        if (press.event.button != LEFT_BUTTON)
-            return;
         if (!m_session.get_preview_storage() || m_session.get_preview_storage()->get_root_component() == nullptr)
             throw Zelk::StateError(L"Missing root component for preview rendering storage.");
-        const PropertyEditorRow& row = m_session.component_settings()->find_row(press.sender);
+        const PropertyEditorRow& row = m_session.component_settings()->find_row(sender_of(arguments));
         if (const auto* target = dynamic_cast<const PVNLib::FilterComponent*>(row.m_property.get_item_reference()))
             select_in_its_group(*target);
-        // The press is answered: the link itself does nothing more with it. The record outlives the link, which
-        // the new selection's rows may have replaced.
-        press.event.handled = true;
     });
 }
 

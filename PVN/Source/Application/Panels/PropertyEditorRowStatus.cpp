@@ -105,7 +105,7 @@ void PropertyEditorRow::build_status_row(ComponentSettings& panel)
         link->set_text(connected_component_text(m_property));
         link->set_background_color(status_background());
         copy_slot(panel.m_link_label_refresh, link->refresh_event);
-        copy_slot(panel.m_connection_link_click, link->mouse_down_event);
+        copy_slot(panel.m_connection_link_click, link->click_event);
         link->set_visible(true);
         m_editor = link;
         break;
