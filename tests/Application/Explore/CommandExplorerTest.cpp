@@ -118,6 +118,9 @@ const std::vector<Regression> REGRESSIONS = {
     // Rich text pasted into a text field of the settings panel, then the Result chosen: the panel's rows were
     // rebuilt while the field held the undo list, and the list's next session asked the deleted field to finish.
     {"EditorGrouped", 9892015, 200},
+    // A drag from a settings panel's component button: a press that adds the component rebuilds the panel and
+    // freed the button inside its own mouse-down.
+    {"EditorScripted", 5219304, 200},
     // Rich text pasted into a point field of the curve editor, then a wheel turn over another field's track bar:
     // the second field's change was refused while the first still held the undo list.
     {"CurveEditor", 439061, 24},
