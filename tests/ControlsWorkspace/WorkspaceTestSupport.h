@@ -61,9 +61,13 @@ protected:
     void SetUp() override
     {
         ZelkQtTests::application();
+        // The defaults are lent for the test's time only: a later application object makes its own.
         if (!PVNLib::ComponentDefaults::has_instance())
+        {
             PVNLib::ComponentDefaults::install_instance(
                 std::make_unique<PVNLib::ComponentDefaults>(L"/tmp/parvane-workspace-defaults.xml"));
+            installed_defaults = true;
+        }
         form = std::make_unique<Controls::Form>(&environment);
         form->set_bounds({20, 20, 860, 660});
     }
@@ -85,6 +89,8 @@ protected:
         form->release();
         form.reset();
         dispatcher.release();
+        if (installed_defaults)
+            PVNLib::ComponentDefaults::remove_instance();
     }
 
     // Loads an example filter and shows it in a workspace of 800 x 600 points.
@@ -119,6 +125,7 @@ protected:
     std::unique_ptr<PVNLib::CurvePresetsCache> curve_presets;
     std::unique_ptr<PVNLib::ComponentManager> manager;
     std::unique_ptr<Controls::FilterEditor> editor;
+    bool installed_defaults = false;
 };
 
 } // namespace WorkspaceTests
