@@ -107,17 +107,17 @@ TEST(BlurClasses, SharpenPushesAwayFromTheBlur)
     EXPECT_NEAR(same[1], 12.5 / 32, 1e-12);
 }
 
-TEST(BlurClasses, HighPassContrastIsLimitedToItsRange)
+TEST(BlurClasses, HighPassContrastSlopeIsTheTangentOfItsValue)
 {
-    // A contrast map past 1 or -1 would turn the tangent negative and send the picture to one clip: it is held
-    // at the largest contrast below 1 (a threshold at 0.5) or at -1 (a flat mid grey). NaN makes the slope NaN
-    // and the clamp gives 0.
+    // slope = tan((c + 1) pi / 4) of the contrast as it is, only 1 itself taken just below 1. Past 1 or -1 the
+    // tangent is negative, so every value lies at or below the low edge and the picture goes to the low clip; -1
+    // gives slope 0, a flat mid grey. NaN makes the slope NaN and the clamp gives 0.
     struct Row
     {
         double contrast;
-        double expected;
+        double expected; // -1: the threshold at 0.5 puts the value at either clip
     };
-    const Row rows[] = {{0.0, 0.5}, {1.0, 0.0}, {2.0, 0.0}, {1e300, 0.0}, {-1.0, 0.5}, {-5.0, 0.5}, {NAN, 0.0}};
+    const Row rows[] = {{0.0, 0.5}, {1.0, -1.0}, {2.0, 0.0}, {-1.0, 0.5}, {-2.0, 0.0}, {NAN, 0.0}};
     for (const Row& row : rows)
     {
         SCOPED_TRACE(row.contrast);
@@ -130,10 +130,10 @@ TEST(BlurClasses, HighPassContrastIsLimitedToItsRange)
         // The constant gives p = 0.5 up to the last bit, which the threshold may put either side.
         if (row.expected == 0.5)
             EXPECT_NEAR(c[0], 0.5, 1e-6);
-        else if (std::isnan(row.contrast))
-            EXPECT_EQ(c[0], 0.0);
-        else
+        else if (row.expected < 0.0)
             EXPECT_TRUE(c[0] == 0.0 || c[0] == 1.0) << c[0];
+        else
+            EXPECT_EQ(c[0], row.expected);
         EXPECT_EQ(c[3], 1.0);
     }
 }
@@ -158,10 +158,11 @@ TEST(BlurClasses, HighPassNegativeContrastFlattens)
     const Rgba flat = high_pass(0.0);
     const Rgba half = high_pass(-0.5);
     ASSERT_GT(std::fabs(flat[0] - 0.5), 1e-4);
-    // Past -1 the contrast is held at -1 (exactly mid grey), past 1 at the threshold at 0.5; the tangent taken
-    // as it stands would be negative there and turn every value of p into the low clip.
-    EXPECT_EQ(high_pass(-2.0)[0], 0.5);
-    EXPECT_EQ(high_pass(2.0)[0], flat[0] > 0.5 ? 1.0 : 0.0);
+    // At -1 the slope is 0 (exactly mid grey); past -1 or 1 the tangent is negative and every value of p goes
+    // to the low clip.
+    EXPECT_EQ(high_pass(-1.0)[0], 0.5);
+    EXPECT_EQ(high_pass(-2.0)[0], 0.0);
+    EXPECT_EQ(high_pass(2.0)[0], 0.0);
     const double ratio = std::tan(0.5 * 0.7853981633974483) / std::tan(0.7853981633974483);
     for (int c = 0; c < 3; ++c)
         EXPECT_NEAR(half[size_t(c)] - 0.5, ratio * (flat[size_t(c)] - 0.5), 1e-9) << "channel " << c;

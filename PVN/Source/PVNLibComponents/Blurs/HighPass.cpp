@@ -87,11 +87,10 @@ public:
         record.blue = (inverse[2] - record.blue) * 0.5 + record.blue;
         if (late_contrast)
             c = m_contrast.sample(record, context, states, key, false);
-        // 1 itself is taken as the largest contrast below it. A contrast from a map may leave [-1, 1]: past
-        // either end the tangent turns negative and the stretch sends the whole picture to one clip, so it is
-        // held there (-1 gives a flat mid grey).
-        const double limited = c > MAX_CONTRAST ? MAX_CONTRAST : (c < MIN_CONTRAST ? MIN_CONTRAST : c);
-        const double slope = Zelk::Math::tan((limited + 1.0) * 0.7853981633974483);
+        // 1 itself is taken as the largest contrast below it, so that the tangent stays finite; any other value
+        // is taken as it is.
+        const double taken = c == 1.0 ? MAX_CONTRAST : c;
+        const double slope = Zelk::Math::tan((taken + 1.0) * 0.7853981633974483);
         const double h = 0.5 / slope;
         const double lo = 0.5 - h;
         const double hi = h + 0.5;
@@ -132,7 +131,6 @@ public:
 
 private:
     static constexpr double MAX_CONTRAST = 1.0 - 2.220446049250313e-16;
-    static constexpr double MIN_CONTRAST = -1.0;
 
     double stretch(SampleRecord& record, double x, double slope, double lo, double hi) const
     {
