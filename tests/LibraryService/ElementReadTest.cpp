@@ -325,19 +325,20 @@ TEST(LibraryServiceRead, AnArrayTakes100001ItemsAndFailsOnThe100002nd)
     EXPECT_EQ(too_many.error, SOAP_OCCURS);
 }
 
-TEST(LibraryServiceRead, AStringLongerThanTheCapFailsTheRead)
+TEST(LibraryServiceRead, AStringOfAnyLengthIsReadWhole)
 {
-    const auto length = static_cast<std::size_t>(LibraryService::MAX_STRING_LENGTH);
-    Read<ns1__LocalizedName> at_cap("<ns1:LocalizedName><ns1:name>" + std::string(length, 'a') +
-                                        "</ns1:name></ns1:LocalizedName>",
-                                    "ns1:LocalizedName");
-    ASSERT_NE(at_cap.result, nullptr);
-    EXPECT_EQ(at_cap.object.name.size(), length);
-    Read<ns1__LocalizedName> over("<ns1:LocalizedName><ns1:name>" + std::string(length + 1, 'a') +
-                                      "</ns1:name></ns1:LocalizedName>",
-                                  "ns1:LocalizedName");
-    EXPECT_EQ(over.result, nullptr);
-    EXPECT_EQ(over.error, SOAP_LENGTH);
+    // Well beyond a mebibyte of text, characters beyond U+FFFF among it.
+    std::string text;
+    std::wstring expected;
+    for (int i = 0; i < (1 << 20); ++i)
+    {
+        text += i % 1000 == 0 ? "\xF0\x9F\x98\x80" : "a";
+        expected += i % 1000 == 0 ? L'\U0001F600' : L'a';
+    }
+    Read<ns1__LocalizedName> whole("<ns1:LocalizedName><ns1:name>" + text + "</ns1:name></ns1:LocalizedName>",
+                                   "ns1:LocalizedName");
+    ASSERT_NE(whole.result, nullptr) << whole.error;
+    EXPECT_EQ(whole.object.name, expected);
 }
 
 } // namespace

@@ -314,7 +314,7 @@ TEST(LibraryServiceCalls, AMessageLongerThanTheCapFailsAndTheDefaultCapIsAbout64
     {
         SoapContext soap;
         EXPECT_EQ(soap.get()->recv_maxlength, 64u * 1024 * 1024);
-        EXPECT_EQ(soap.get()->maxlength, LibraryService::MAX_STRING_LENGTH);
+        EXPECT_LE(soap.get()->maxlength, 0); // string texts unbounded
         EXPECT_EQ(soap.get()->maxoccurs, 100000u);
     }
     SoapContext soap;

@@ -33,7 +33,7 @@ std::string soap_action(const char* operation)
 void apply_message_limits(struct soap* soap)
 {
     soap->recv_maxlength = MAX_MESSAGE_BYTES;
-    soap->maxlength = MAX_STRING_LENGTH;
+    soap->maxlength = 0;
     soap->maxoccurs = MAX_ARRAY_ITEMS;
 }
 

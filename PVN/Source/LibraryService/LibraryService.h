@@ -18,8 +18,6 @@ inline constexpr const char* STATUS_PATH = "/status.asp";
 
 // Largest message accepted from a server (the runtime's default is 2 GB).
 inline constexpr std::uint64_t MAX_MESSAGE_BYTES = 64ull * 1024 * 1024;
-// Largest text of one string element, in characters (the runtime's default is unbounded).
-inline constexpr long MAX_STRING_LENGTH = 1024 * 1024;
 // Most items of one array.
 inline constexpr std::size_t MAX_ARRAY_ITEMS = 100000;
 
@@ -32,7 +30,8 @@ const char* default_library_url();
 // The SOAP action of an operation: the namespace URI followed by the operation name.
 std::string soap_action(const char* operation);
 
-// Puts the caps above on a context; call after soap_init and after every soap_copy.
+// Puts the caps above on a context; call after soap_init and after every soap_copy. The text of a string element
+// has no bound of its own: the message cap bounds it.
 void apply_message_limits(struct soap* soap);
 
 // Makes a write to a connection that the peer has closed fail with an error code instead of ending
