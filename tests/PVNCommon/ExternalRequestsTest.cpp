@@ -125,9 +125,13 @@ TEST_F(ExternalRequestsTest, LinksCarryOneIdInCNotation)
     for (const std::wstring url : {L"parvane://Open-42", L"parvane://open42", L"parvane://open-", L"parvane://open-abc",
                                    L"parvane://open-2147483648", L"parvane://open-4294967338", L"http://open-42"})
         EXPECT_EQ(message_of_url(url), L"Unexpected URL '" + url + L"'.");
+    // However long the text after the number, it is ignored; a refused link stands whole in the message.
+    EXPECT_TRUE(
+        ExternalRequestsManager::dispatch_url(m_environment, L"parvane://open-42" + std::wstring(5000, L'x'), true));
+    EXPECT_EQ(m_received.last_ids, std::vector<int32_t>{42});
     const std::wstring long_url = L"parvane://open-1" + std::wstring(5000, L'0');
-    EXPECT_EQ(message_of_url(long_url).size(), std::wstring(L"Unexpected URL ''.").size() + 4096);
-    EXPECT_EQ(m_received.log.size(), std::size(accepted));
+    EXPECT_EQ(message_of_url(long_url), L"Unexpected URL '" + long_url + L"'.");
+    EXPECT_EQ(m_received.log.size(), std::size(accepted) + 1);
 }
 
 TEST_F(ExternalRequestsTest, ArgumentsDispatchTheLinkThenDocumentsFiltersAndProjects)
@@ -160,10 +164,10 @@ TEST_F(ExternalRequestsTest, ArgumentsDispatchTheLinkThenDocumentsFiltersAndProj
                  Zelk::RuntimeError);
     EXPECT_TRUE(m_received.log.empty());
 
-    // Files beyond the size limit are refused before they are read.
+    // A filter file whose size does not fit in 32 bits is refused before it is read.
     const fs::path huge = m_folder / "huge.pvxml";
     std::ofstream(huge).close();
-    fs::resize_file(huge, ExternalRequestsManager::MAX_FILE_SIZE + 1);
+    fs::resize_file(huge, ExternalRequestsManager::FILTER_FILE_SIZE_LIMIT);
     try
     {
         ExternalRequestsManager::dispatch_arguments(m_environment, {}, {huge.wstring()});
@@ -177,14 +181,21 @@ TEST_F(ExternalRequestsTest, ArgumentsDispatchTheLinkThenDocumentsFiltersAndProj
     // what was sent before it stays delivered.
     const std::wstring command_first =
         write("first.pvcmd", "<ParvaneCommands><OpenFilters><Filter family_id=\"9\"/></OpenFilters></ParvaneCommands>");
-    const fs::path huge_command = m_folder / "huge.pvcmd";
-    std::ofstream(huge_command).close();
-    fs::resize_file(huge_command, ExternalRequestsManager::MAX_FILE_SIZE + 1);
     m_received.log.clear();
     EXPECT_THROW(ExternalRequestsManager::dispatch_arguments(m_environment, {},
-                                                             {command_first, huge_command.wstring(), filter, project}),
+                                                             {command_first, huge.wstring(), filter, project}),
                  Zelk::StateError);
     EXPECT_EQ(m_received.log, std::vector<std::string>{"ids 9"});
+
+    // Below that size a filter file is read whole, also beyond the bound of the request channel.
+    const fs::path large = m_folder / "large.pvxml";
+    std::ofstream(large).close();
+    fs::resize_file(large, ExternalRequestsManager::MAX_FILE_SIZE + 1);
+    m_received.log.clear();
+    EXPECT_TRUE(ExternalRequestsManager::dispatch_arguments(m_environment, {}, {large.wstring()}));
+    EXPECT_EQ(m_received.log, std::vector<std::string>{"filter large.pvxml"});
+    EXPECT_EQ(m_received.last_data.size(), ExternalRequestsManager::MAX_FILE_SIZE + 1);
+    m_received.last_data = {};
 }
 
 // A command document that its reader refuses raises the reader's error to the caller and ends the dispatch there;
@@ -274,12 +285,16 @@ TEST_F(ExternalRequestsTest, CommandDocuments)
     EXPECT_THROW(dispatch("<ParvaneCommands><OpenFilters><Filter/></OpenFilters></ParvaneCommands>", true),
                  Zelk::Exception);
 
-    // Ids beyond the cap are dropped.
+    // Every id of the list arrives, in document order.
     std::string many = "<ParvaneCommands><OpenFilters>";
-    for (std::size_t i = 0; i < ExternalRequestsManager::MAX_COMMAND_IDS + 5; ++i)
+    std::vector<int32_t> expected;
+    for (int32_t i = 0; i < 2000; ++i)
+    {
         many += "<Filter family_id=\"" + std::to_string(i) + "\"/>";
+        expected.push_back(i);
+    }
     dispatch(many + "</OpenFilters></ParvaneCommands>", true);
-    EXPECT_EQ(m_received.last_ids.size(), ExternalRequestsManager::MAX_COMMAND_IDS);
+    EXPECT_EQ(m_received.last_ids, expected);
 
     // Posted requests arrive when the environment runs.
     m_received.log.clear();

@@ -10,7 +10,6 @@
 #include "Zelk_Core/Log.h"
 #include "Zelk_Core/Strings.h"
 #include "Zelk_IO/File.h"
-#include "Zelk_IO/MemoryStream.h"
 #include "Zelk_IO/Stream.h"
 #include "Zelk_IO/Utils.h"
 
@@ -38,6 +37,21 @@ void deliver(Zelk::OS::Environment& environment, Zelk::OS::Event& event, bool se
 bool starts_with(const std::wstring& text, const std::wstring& prefix)
 {
     return text.size() >= prefix.size() && text.compare(0, prefix.size(), prefix) == 0;
+}
+
+// The whole content of a file whose size is below `limit`; StateError "File is too long." otherwise.
+std::vector<uint8_t> read_file_below(const std::wstring& path, uint64_t limit)
+{
+    Zelk::IO::File file(path, Zelk::IO::File::mode_read);
+    Zelk::IO::StreamCloser closer(file);
+    const uint64_t size = file.get_size();
+    if (size >= limit)
+        throw Zelk::StateError(L"File is too long.");
+    std::vector<uint8_t> content(static_cast<std::size_t>(size));
+    if (size > 0)
+        file.read(size, content.data());
+    closer.close();
+    return content;
 }
 
 } // namespace
@@ -182,12 +196,9 @@ bool ExternalRequestsManager::dispatch_arguments(Zelk::OS::Environment& environm
     for (const std::wstring& path : selected)
     {
         dispatched = true;
-        const std::vector<uint8_t> content = read_whole_file(path);
-        Zelk::IO::MemoryStream stream;
-        Zelk::IO::StreamCloser closer(stream);
-        stream.write(content.size(), content.data());
-        stream.seek(0, 0);
-        dispatch_command_document(environment, stream, true);
+        Zelk::IO::File file(path, Zelk::IO::File::mode_read);
+        Zelk::IO::StreamCloser closer(file);
+        dispatch_command_document(environment, file, true);
         closer.close();
     }
     selected.clear();
@@ -195,7 +206,7 @@ bool ExternalRequestsManager::dispatch_arguments(Zelk::OS::Environment& environm
     for (const std::wstring& path : selected)
     {
         dispatched = true;
-        ExternalFilterLoadEvent event(path, read_whole_file(path));
+        ExternalFilterLoadEvent event(path, read_file_below(path, FILTER_FILE_SIZE_LIMIT));
         environment.send_event(event);
     }
     selected.clear();
@@ -214,10 +225,8 @@ bool ExternalRequestsManager::dispatch_arguments(Zelk::OS::Environment& environm
 bool ExternalRequestsManager::dispatch_url(Zelk::OS::Environment& environment, const std::wstring& url, bool send)
 {
     int32_t id = 0;
-    if (url.size() > MAX_URL_LENGTH || !starts_with(url, URL_OPEN) ||
-        !PVNLib::parse_c_integer(url.substr(URL_OPEN.size()), id))
-        throw Zelk::RuntimeError(
-            Zelk::Strings::format(L"Unexpected URL '%ls'.", url.substr(0, MAX_URL_LENGTH).c_str()));
+    if (!starts_with(url, URL_OPEN) || !PVNLib::parse_c_integer(url.substr(URL_OPEN.size()), id))
+        throw Zelk::RuntimeError(Zelk::Strings::format(L"Unexpected URL '%ls'.", url.c_str()));
     ExternalCommandEvent event({id});
     deliver(environment, event, send);
     return true;
@@ -240,8 +249,8 @@ void ExternalRequestsManager::dispatch_command_document(Zelk::OS::Environment& e
     {
         try
         {
-            const uint64_t size = std::min<uint64_t>(stream.get_size(), MAX_LOG_DUMP);
-            std::string text(static_cast<std::size_t>(size), '\0');
+            const auto size = static_cast<uint32_t>(stream.get_size());
+            std::string text(size, '\0');
             stream.seek(0, 0);
             if (size > 0)
                 stream.read(size, text.data());
@@ -262,14 +271,8 @@ void ExternalRequestsManager::dispatch_command_document(Zelk::OS::Environment& e
         if (item.get_name() != L"Filter")
             throw Zelk::ArgumentError(Zelk::Strings::format(
                 L"Unexpected serialization item '%ls' found. Expected 'Filter'.", item.get_name().c_str()));
-        const int32_t id = item.get_parameter(L"family_id").get_integer();
-        if (ids.size() < MAX_COMMAND_IDS)
-            ids.push_back(id);
+        ids.push_back(item.get_parameter(L"family_id").get_integer());
     }
-    if (list.get_items().size() > MAX_COMMAND_IDS)
-        Zelk::Kernel::log_message(Zelk::Strings::format(
-            L"[PVN::ExternalRequestsManager] Command document asks for %zu filters; the first %zu are opened.\n",
-            list.get_items().size(), MAX_COMMAND_IDS));
     ExternalCommandEvent event(std::move(ids));
     deliver(environment, event, send);
 }

@@ -62,16 +62,14 @@ public:
 class ExternalRequestsManager : public Zelk::Object, public Zelk::Features::NonCopyable
 {
 public:
-    // Largest filter file or command document read whole: larger ones fail with "File is too long.". The file is
-    // held in memory and copied into its event (and a posted event's clone), so the bound stays far below what a
-    // 32-bit size could name: a filter, even with its pictures inside, is a few megabytes.
+    // Largest file that read_whole_file reads, and largest content or link that the request channel takes from a
+    // peer: larger ones fail with "File is too long.". The content is held in memory and copied into its event (and
+    // a posted event's clone); a filter, even with its pictures inside, is a few megabytes.
     static constexpr uint64_t MAX_FILE_SIZE = 256ull << 20;
-    // Longest link accepted, in characters.
     static constexpr std::size_t MAX_URL_LENGTH = 4096;
-    // Most filter ids taken from one command document; further ones are dropped (and logged).
-    static constexpr std::size_t MAX_COMMAND_IDS = 1000;
-    // Most bytes of a broken command document copied into the process log.
-    static constexpr std::size_t MAX_LOG_DUMP = 64 * 1024;
+    // A filter file given to dispatch_arguments is read whole when its size fits in 32 bits: from this size on it
+    // fails with "File is too long.".
+    static constexpr uint64_t FILTER_FILE_SIZE_LIMIT = 1ull << 32;
 
     struct PendingFilterLoad
     {
