@@ -39,6 +39,45 @@ constexpr double STREAK_OFFSETS[91] = {
 };
 constexpr uint32_t MAX_SECTORS = 91;
 
+// The step past a crossed grid line: 0.0001 sample units, in pixels.
+constexpr double CROSSING_STEP = 0.0001;
+// Below this the ray leaves a cell through its corner.
+constexpr double CORNER_TOLERANCE = 0.0000001;
+
+// Moves the point (pixels) along the unit direction to where it leaves its cell of `size` pixels: through the
+// corner when both grid lines are as near (both coordinates go to their lines), else through the nearer line.
+// The distances to the lines are compared in sample units (`scale` pixels each).
+void cross_to_next_cell(double& x, double& y, double dx, double dy, double size, double scale)
+{
+    const double line_x = (std::floor(x / size) + (dx >= 0.0 ? 1.0 : 0.0)) * size;
+    const double line_y = (std::floor(y / size) + (dy >= 0.0 ? 1.0 : 0.0)) * size;
+    const double delta_x = std::abs(line_x - x) / scale;
+    const double delta_y = std::abs(line_y - y) / scale;
+    const double across_x = std::abs(dx * delta_y);
+    const double across_y = std::abs(dy * delta_x);
+    if (std::abs(across_x - across_y) < CORNER_TOLERANCE)
+    {
+        x = line_x;
+        y = line_y;
+    }
+    else if (across_x > across_y)
+    {
+        y += (line_x - x) * dy / dx;
+        x = line_x;
+    }
+    else
+    {
+        x += (line_y - y) * dx / dy;
+        y = line_y;
+    }
+}
+
+// The distance in the image plane of (x, y) from (px, py).
+double distance_from(double x, double y, double px, double py)
+{
+    return std::sqrt((x - px) * (x - px) + (y - py) * (y - py));
+}
+
 // A pixel coordinate mirrored into 0..size - 1.
 int32_t mirror_pixel(int32_t v, int32_t size)
 {
@@ -554,57 +593,57 @@ double OcclusionImplementation::trace(double px, double py, double dx, double dy
         consider(height, distance);
         ++step;
     }
-    // Cell by cell from the last fixed step: cross into the next pixel, then walk the hierarchy.
-    const double epsilon = 0.0001;
-    double cx = px + dx * FIRST_STEPS[6];
-    double cy = py + dy * FIRST_STEPS[6];
-    const double line_x = std::floor(cx) + (dx >= 0.0 ? 1.0 : 0.0);
-    const double line_y = std::floor(cy) + (dy >= 0.0 ? 1.0 : 0.0);
-    const double delta_x = std::abs(line_x - cx) / std::max(std::abs(dx), 1e-300);
-    const double delta_y = std::abs(line_y - cy) / std::max(std::abs(dy), 1e-300);
-    const double start = FIRST_STEPS[6] + std::min(delta_x, delta_y) + epsilon;
-    if (start >= limit)
+    // From the last fixed step: cross into the next pixel, move a step past the line, then walk the hierarchy.
+    double x = px + dx * FIRST_STEPS[6];
+    double y = py + dy * FIRST_STEPS[6];
+    cross_to_next_cell(x, y, dx, dy, 1.0, s);
+    x += dx * CROSSING_STEP;
+    y += dy * CROSSING_STEP;
+    if (distance_from(x, y, px, py) >= limit)
         return std::sqrt(m);
     const uint32_t level = m_maximum_caches[0] ? m_settings.m_heightmap_miplevel : 0;
-    walk(level, start, limit, px, py, dx, dy, h0, m, context);
+    walk(level, x, y, limit, px, py, dx, dy, h0, m, context);
     return std::sqrt(m);
 }
 
-bool OcclusionImplementation::walk(uint32_t level, double from, double to, double px, double py, double dx, double dy,
-                                   double h0, double& m, SamplingContext& context) const
+bool OcclusionImplementation::walk(uint32_t level, double x, double y, double to, double px, double py, double dx,
+                                   double dy, double h0, double& m, SamplingContext& context) const
 {
     const double s = m_inputs.pixel_scale;
     const double hs = m_inputs.height_scale;
-    const double epsilon = 0.0001;
     const double size = static_cast<double>(1u << level);
-    double t = from;
-    while (t < to)
+    for (;;)
     {
-        const double x = (px + dx * t) / size;
-        const double y = (py + dy * t) / size;
-        const double units = t / s;
-        if (m > hs / (units * units))
+        const double entry = distance_from(x, y, px, py);
+        if (entry >= to)
+            return true;
+        const double units = entry / s;
+        const double squared = units * units;
+        if (m > hs / squared)
             return false;
-        // Where the ray leaves this cell: the nearer of its next vertical and horizontal grid lines.
-        const double next_x = std::floor(x) + (dx >= 0.0 ? 1.0 : 0.0);
-        const double next_y = std::floor(y) + (dy >= 0.0 ? 1.0 : 0.0);
-        const double to_x = dx != 0.0 ? std::abs(next_x - x) * size / std::abs(dx) : HUGE_VAL;
-        const double to_y = dy != 0.0 ? std::abs(next_y - y) * size / std::abs(dy) : HUGE_VAL;
-        const double exit = std::min(t + std::min(to_x, to_y), to);
-        const double maximum =
-            level_value(level, static_cast<int32_t>(std::floor(x)), static_cast<int32_t>(std::floor(y)), context);
-        const double dz = maximum * hs - h0;
-        const double value = dz * std::abs(dz) / (units * units);
+        const int32_t cell_x = static_cast<int32_t>(std::floor(x / size));
+        const int32_t cell_y = static_cast<int32_t>(std::floor(y / size));
+        double exit_x = x;
+        double exit_y = y;
+        cross_to_next_cell(exit_x, exit_y, dx, dy, size, s);
+        const double dz = level_value(level, cell_x, cell_y, context) * hs - h0;
+        const double value = dz * std::abs(dz) / squared;
         if (value > m)
         {
             if (level == 0)
                 m = value;
-            else if (!walk(level - 1, t + epsilon, exit - epsilon, px, py, dx, dy, h0, m, context))
-                return false;
+            else
+            {
+                // The cell's stretch of the ray, a step inside its entry and its exit (or the walk's end).
+                const double stretch_end = std::min(distance_from(exit_x, exit_y, px, py), to) - CROSSING_STEP;
+                if (!walk(level - 1, x + dx * CROSSING_STEP, y + dy * CROSSING_STEP, stretch_end, px, py, dx, dy, h0, m,
+                          context))
+                    return false;
+            }
         }
-        t = exit + epsilon;
+        x = exit_x + dx * CROSSING_STEP;
+        y = exit_y + dy * CROSSING_STEP;
     }
-    return true;
 }
 
 void OcclusionImplementation::get_occlusion(SampleRecord& record, SamplingContext& context, const double n[3],

@@ -123,10 +123,10 @@ private:
     static bool fill_maximum(MaskBlock& block, void* fill, void* argument);
     // The highest level-0 value under a texel of the level.
     double level_value(uint32_t level, int32_t x, int32_t y, SamplingContext& context) const;
-    // Walks the ray's stretch from `from` to `to` (pixels, distances from the traced point) cell by cell in the
-    // level; false once no higher relief can matter.
-    bool walk(uint32_t level, double from, double to, double px, double py, double dx, double dy, double h0, double& m,
-              SamplingContext& context) const;
+    // Walks the ray cell by cell in the level from the point (x, y) until it is `to` pixels away from the traced
+    // point (px, py); false once no higher relief can matter.
+    bool walk(uint32_t level, double x, double y, double to, double px, double py, double dx, double dy, double h0,
+              double& m, SamplingContext& context) const;
     // The table sizes of the settings (a CheckFailed when the cone has too many rays); the tables are built by
     // every initialisation.
     void set_table_sizes();
