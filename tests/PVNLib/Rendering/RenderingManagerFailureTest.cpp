@@ -245,6 +245,9 @@ TEST(RenderingManagerTest, ParkedItemsComeBackWhenTheLoaderIsDone)
         loader->add_request(DataExchangeStorage::ImageRequest{{L"other"}, false, nullptr, nullptr, 0, 0});
         storage.get_next_item(RestartMode::restart, 0);
         const Item item = *storage.get_in_progress().begin();
+        // With the loader last, the next item is held while a storage change is refused: the parked item still
+        // belongs to the attached storage, and its answer must still be heard.
+        map->hold = loader_last;
         manager->get_environment().post_event(MissingInputImagesEvent(
             &manager->get_worker(0),
             RenderingStartEvent(&manager->get_environment(), manager.get(), &manager->get_renderer(), item), {L"sky"}));
@@ -262,6 +265,9 @@ TEST(RenderingManagerTest, ParkedItemsComeBackWhenTheLoaderIsDone)
         };
         if (loader_last)
         {
+            ASSERT_TRUE(pump(false, [&] { return map->held.load(); }));
+            EXPECT_THROW(manager->set_rendering_storage(nullptr), Zelk::StateError);
+            map->hold = false;
             // Every other item finishes while the parked one still waits: the render must not stop for it.
             EXPECT_TRUE(pump(false, [&] {
                 return storage.get_completed().size() + 1 == storage.size() && storage.is_queue_empty() &&

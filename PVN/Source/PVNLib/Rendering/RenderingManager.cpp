@@ -106,7 +106,6 @@ void RenderingManager::release()
             storage->cleanup();
         }
     });
-    m_parked_items.clear();
     for (UIEvent* event :
          {&m_render_start_event, &m_render_stop_event, &m_render_complete_event, &m_render_exception_event,
           &m_preset_images_loading_process_event, &m_preset_images_loading_error_event,
@@ -184,7 +183,6 @@ void RenderingManager::reset_rendering_storage()
     if (m_rendering_threads_counter != 0)
         throw Zelk::StateError(Zelk::Strings::format(
             L"Unable to set rendering storage while rendering is in progress (rendering manager %p).", address(this)));
-    m_parked_items.clear();
     if (m_rendering_storage != nullptr)
     {
         RenderingStorage* storage = m_rendering_storage;

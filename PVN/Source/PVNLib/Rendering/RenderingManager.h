@@ -4,12 +4,10 @@
 // No mutex guards the hand-over. The manager's state is touched only on its creator's thread; every item goes
 // to a worker as a posted RenderingStartEvent, the worker's "rendering" task renders it once and posts the
 // outcome back to the manager's environment, a slave of the creator's environment, so results are handled on
-// the creator's thread. Aborts and terminations are sent to the workers, which never wait on the creator. A
-// restart for new work while items render does not wait for them on the creator's thread: it clears the
-// execution context's active flag, lets the items in flight report as they end, and hands out the rebuilt
-// queue with the last of their results. A stop without waiting leaves the items in flight to end in their own
-// time and drops their results (the items themselves are forgotten or go back to the queue); nothing is handed
-// out before the last of them has reported.
+// the creator's thread. Aborts and terminations are sent to the workers, which never wait on the creator: a
+// stop, and a restart or a resume that a result hands on, clear the execution context's active flag, wait
+// until every worker has handled its abort event, and dispatch the results of the items that were in flight
+// before anything is handed out again.
 #pragma once
 
 #include "PVNLib/DataExchange/DataExchangeStorage.h"
@@ -24,7 +22,6 @@
 #include "Zelk_Core/Exception.h"
 
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -179,9 +176,6 @@ private:
     // The pending preset-images request (requester this manager, serial the context's generation).
     std::unique_ptr<DataExchangeStorage::ImageRequest> m_images_request;
     int32_t m_storage_generation = 0;
-    // Items parked for missing images, by the tag of their loading request.
-    std::map<uint64_t, RenderingStorage::QueueItem> m_parked_items;
-    uint64_t m_next_parked_tag = 1;
     // Depth of the scheduling handlers running on this thread: starts and restarts are refused inside.
     uint32_t m_handler_depth = 0;
     // Depth of any handler of the manager's environment: release is refused inside.

@@ -19,6 +19,22 @@ inline const void* address(const void* pointer)
     return pointer;
 }
 
+// The reference to a parked item that its loading request carries: the address of the storage's waiting copy.
+inline uint64_t item_reference(const QueueItem* parked)
+{
+    return static_cast<uint64_t>(reinterpret_cast<std::uintptr_t>(parked));
+}
+
+// The waiting item a loading answer refers to, or null when no waiting item has that address. The address is
+// compared before anything is read through it.
+inline const QueueItem* find_parked_item(const RenderingStorage& storage, uint64_t reference)
+{
+    for (const QueueItem& waiting : storage.get_waiting_for_images())
+        if (item_reference(&waiting) == reference)
+            return &waiting;
+    return nullptr;
+}
+
 // Raises a counter for the length of a scope.
 class DepthScope
 {

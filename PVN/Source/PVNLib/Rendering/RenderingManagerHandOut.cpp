@@ -67,13 +67,11 @@ RenderingManager::PostOutcome RenderingManager::prepare_item_content(const Queue
                                             item.origin_x, item.origin_y, address(this))));
                         return NOTHING_POSTED;
                     }
-                    storage.wait_for_input_images(item);
-                    const uint64_t tag = m_next_parked_tag++;
-                    m_parked_items[tag] = item;
+                    const QueueItem* parked = storage.wait_for_input_images(item).first;
                     try
                     {
-                        loader->add_request(DataExchangeStorage::ImageRequest{missing, false, &m_environment, &storage,
-                                                                              m_storage_generation, tag});
+                        loader->add_request(DataExchangeStorage::ImageRequest{
+                            missing, false, &m_environment, &storage, m_storage_generation, item_reference(parked)});
                         return ITEM_PARKED;
                     }
                     catch (const Zelk::RuntimeError& error)
@@ -81,7 +79,6 @@ RenderingManager::PostOutcome RenderingManager::prepare_item_content(const Queue
                         // The loader refuses the images (names this filter may not use): the item goes back to the
                         // queue as after a load that failed, to render without them when it comes up again, and
                         // the items after it go on.
-                        m_parked_items.erase(tag);
                         storage.input_images_ready(item);
                         Zelk::Kernel::log_message(L"[PVNLib::RenderingManager] Images not loaded: " +
                                                   error.get_message() + L"\n");
@@ -90,7 +87,6 @@ RenderingManager::PostOutcome RenderingManager::prepare_item_content(const Queue
                     catch (...)
                     {
                         // Not parked after all: the item renders with the images that are there.
-                        m_parked_items.erase(tag);
                         storage.input_images_ready(item);
                         throw;
                     }

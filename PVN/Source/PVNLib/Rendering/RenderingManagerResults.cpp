@@ -151,17 +151,14 @@ bool RenderingManager::on_missing_input_images(Environment& environment, Missing
                                 item.origin_x, item.origin_y, address(this))));
             return true;
         }
-        storage.wait_for_input_images(item);
-        const uint64_t tag = m_next_parked_tag++;
-        m_parked_items[tag] = item;
+        const QueueItem* parked = storage.wait_for_input_images(item).first;
         try
         {
             loader->add_request(DataExchangeStorage::ImageRequest{event.m_images, false, &m_environment, &storage,
-                                                                  m_storage_generation, tag});
+                                                                  m_storage_generation, item_reference(parked)});
         }
         catch (...)
         {
-            m_parked_items.erase(tag);
             storage.input_images_ready(item);
             throw;
         }
@@ -185,16 +182,15 @@ bool RenderingManager::on_missing_images_loaded(Environment& environment, FilePr
     if (m_rendering_storage == nullptr || event.m_requester != m_rendering_storage ||
         event.m_serial != m_storage_generation)
         return true;
-    auto parked = m_parked_items.find(event.m_tag);
-    if (parked == m_parked_items.end())
-        return true;
     RenderingStorage& storage = *m_rendering_storage;
     if ((get_flags() & RenderingStorage::FLAG_PARALLEL_ITEMS) != 0)
         throw Zelk::StateError(L"Unable to complete loading of missing images in the multithreading mode.");
+    // An answer whose item no longer waits has nothing to bring back.
+    const QueueItem* parked = find_parked_item(storage, event.m_tag);
+    if (parked == nullptr)
+        return true;
     const bool idle = storage.get_in_progress().empty();
-    const QueueItem item = parked->second;
-    m_parked_items.erase(parked);
-    storage.input_images_ready(item);
+    storage.input_images_ready(*parked);
     if (idle && m_aborting == 0 && !m_workers.empty())
         post_until_done(0);
     return true;
