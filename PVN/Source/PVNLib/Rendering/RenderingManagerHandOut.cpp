@@ -42,7 +42,8 @@ RenderingManager::PostOutcome RenderingManager::prepare_item_content(const Queue
         bool loaded = false;
         if (item.filter != nullptr)
             loaded = reload_filter(item.filter);
-        // The item's preset is applied here, on the manager's thread, while no worker renders this filter.
+        // The item's preset is applied here, on the manager's thread, while no worker renders this filter, and
+        // before the thumbnail sampling below, which the preset's own sampling would otherwise replace.
         if (item.preset != nullptr)
             apply_preset(item.preset);
         if (loaded || item.preset != nullptr)
