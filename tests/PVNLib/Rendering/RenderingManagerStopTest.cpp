@@ -191,6 +191,35 @@ TEST(RenderingManagerTest, BusyManagerRefusesReleaseStorageChangesAndOddResults)
     fixture.expect_image();
 }
 
+// An item in flight that the storage no longer holds anywhere: the manager and its storage disagree.
+TEST(RenderingManagerTest, AnItemInFlightThatTheStorageLostIsOutOfSynchronization)
+{
+    ManagerFixture fixture(1, 0x0);
+    RenderingStorage& storage = *fixture.storage;
+    fixture.map->hold = true;
+    fixture.manager->start_rendering();
+    ASSERT_TRUE(fixture.pump([&] { return fixture.map->held.load(); }));
+    const Item running = *storage.get_in_progress().begin();
+    const std::vector<Item> queued(storage.get_queue().begin(), storage.get_queue().end());
+    storage.complete_queue_item(running);
+    storage.clear_queue();
+    expect_message<Zelk::StateError>(
+        [&] { fixture.manager->is_rendering_complete(); },
+        Zelk::Strings::format(L"Rendering manager %p is out of synchronization with rendering storage %p('%ls').",
+                              static_cast<void*>(fixture.manager.get()), static_cast<void*>(&storage),
+                              Zelk::describe_object(&storage).c_str()));
+
+    // The storage takes the item back, and the render ends as usual.
+    storage.clear_completed();
+    std::vector<Item> items{running};
+    items.insert(items.end(), queued.begin(), queued.end());
+    storage.set_queue(items);
+    ASSERT_NE(storage.get_next_item(RestartMode::none, 0), nullptr);
+    fixture.map->hold = false;
+    ASSERT_TRUE(fixture.pump_until_complete());
+    EXPECT_EQ(storage.get_completed().size(), fixture.storage->size());
+}
+
 // Items one at a time, each added as it comes (the thumbnails' way), and a worker that stands still: the stop
 // aborts it and returns only once it has left its render, which a thread of the test lets go a little later;
 // the stopped item and the one behind it wait among the requests, and the next start renders each once.
