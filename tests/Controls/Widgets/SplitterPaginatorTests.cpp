@@ -272,6 +272,28 @@ TEST_F(PaginatorFixture, FewPagesFitOneScreen)
     EXPECT_EQ(paginator->get_current_page(), 0);
 }
 
+// A new page count shows no screen until page 0 is selected: the selection is a page change even when page 0 was
+// current before; the same count selects page 0 with no change.
+TEST_F(PaginatorFixture, ANewPageCountSelectsPageZeroAsAChange)
+{
+    paginator->set_page_count(3);
+    show(300);
+    ASSERT_EQ(paginator->get_current_page(), 0);
+    const struct
+    {
+        std::int32_t count;
+        std::size_t changes;
+    } cases[] = {{5, 1}, {5, 0}, {2, 1}};
+    for (const auto& step : cases)
+    {
+        recorder.calls.clear();
+        paginator->set_page_count(step.count);
+        EXPECT_EQ(recorder.count("change"), step.changes) << step.count;
+        EXPECT_EQ(paginator->get_current_page(), 0);
+        EXPECT_EQ(paginator->get_current_screen(), 0);
+    }
+}
+
 // A double click with the left button selects the page as a press does, and its release leaves the mouse free.
 TEST_F(PaginatorFixture, ADoubleClickSelectsLikeAPressAndFreesTheMouseAtItsRelease)
 {

@@ -177,8 +177,9 @@ void PaginatorControl::layout()
         }
     }
     m_layout_dirty = false;
-    // The shown screen is the one that holds the current page.
-    if (m_current_page >= 0 && m_current_page < count)
+    // A shown screen stays the one that holds the current page; no screen shown (a new page count, or the page
+    // past the last) stays so until a page is selected.
+    if (m_current_screen >= 0 && m_current_page >= 0 && m_current_page < count)
         m_current_screen = find_screen(m_current_page);
     else if (m_current_screen >= static_cast<std::int32_t>(m_screens.size()))
         m_current_screen = static_cast<std::int32_t>(m_screens.size()) - 1;
