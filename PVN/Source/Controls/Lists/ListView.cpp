@@ -204,8 +204,10 @@ void ListView::on_mouse_down(MouseEvent& event)
 void ListView::on_mouse_up(MouseEvent& event)
 {
     ScrollableControl::on_mouse_up(event);
-    if (m_model.mouse_up(event.button))
+    // The release of the pressed button stops the automatic scrolling before the selection collapses.
+    if (event.button == m_model.get_pressed_button())
         set_auto_scroll(false);
+    m_model.mouse_up(event.button);
 }
 
 void ListView::on_double_click(MouseEvent& event)

@@ -116,6 +116,7 @@ public:
     // True when the released button was the pressed one.
     bool mouse_up(std::uint32_t button);
     bool is_button_pressed() const { return m_pressed_button != 0; }
+    std::uint32_t get_pressed_button() const { return m_pressed_button; }
     void clear_moved() { m_moved_while_dragging = false; }
     void note_moved_while_dragging() { m_moved_while_dragging = true; }
     void note_drag_started() { m_drag_started = true; }
