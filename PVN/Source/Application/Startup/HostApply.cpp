@@ -103,7 +103,7 @@ bool HostApply::render(PVNLib::FilterInfo& filter, const std::wstring& offline_i
     std::int32_t width = 0;
     std::int32_t height = 0;
     m_exchange->get_working_image_size(width, height);
-    PVNLib::RenderingSettings settings = m_manager->get_settings(false);
+    PVNLib::RenderingSettings settings = m_manager->get_settings(true);
     settings.output_width = width;
     settings.output_height = height;
     m_manager->set_settings(settings);
