@@ -18,6 +18,7 @@
 #include "Controls/TimerWrapper.h"
 #include "Controls/Widgets/Bevel.h"
 #include "Controls/Widgets/Label.h"
+#include "Controls/Widgets/MappableControl.h"
 #include "Controls/Widgets/Panel.h"
 #include "Controls/Widgets/PushButton.h"
 #include "Controls/Widgets/TabHeader.h"
@@ -189,6 +190,15 @@ bool ComponentSettings::is_alpha_editable() const
     if (const auto* control = dynamic_cast<const PVNLib::ControlComponent*>(m_filter_item))
         return control->is_alpha_enabled();
     return true;
+}
+
+void ComponentSettings::assign_map_control_events(Controls::MappableControl& control) const
+{
+    PropertyEditorRow::copy_slot(m_map_placement, control.preview_click);
+    PropertyEditorRow::copy_slot(m_map_image_menu, control.button_click);
+    PropertyEditorRow::copy_slot(m_map_change, control.image_change);
+    PropertyEditorRow::copy_slot(m_map_live_change, control.placement_change);
+    PropertyEditorRow::copy_slot(m_map_image_paste, control.image_paste);
 }
 
 void ComponentSettings::clear_rows()

@@ -20,6 +20,7 @@ class Bevel;
 class Form;
 class Label;
 class LinkLabel;
+class MappableControl;
 class MouseWheelEventArgs;
 class OwnerDrawControl;
 class PaintEventArgs;
@@ -159,6 +160,10 @@ public:
     // Whether a colour row of the shown item edits alpha; StateError "Missing filter item in the component
     // settings panel." without an item.
     bool is_alpha_editable() const;
+    // Copies the panel's five map slots into a map control's events: placement to its image pick, image menu to its
+    // image-menu button, change to its input image change, live change to its placement change, image paste to its
+    // image paste.
+    void assign_map_control_events(Controls::MappableControl& control) const;
     // Focus of a row editor: scrolls the row into view with a margin of 16.
     void on_editor_focus(Controls::FocusEventArgs& args);
     // How a status frame of a connection row looks while the form paints none of its own: a border of the

@@ -39,15 +39,6 @@ constexpr std::uint32_t ALL_SIDES = 15;
 constexpr std::int32_t CAPTION_COLOR = 1000;
 constexpr std::uint32_t CURVE_PRESETS_LIST = 4;
 
-// The panel's slot into the control's event: a clone of its handler, or none; the event is not muted.
-void copy_slot(const Controls::ControlEvent& slot, Controls::ControlEvent& event)
-{
-    if (&slot == &event)
-        return;
-    event.set_handler(slot.get_handler() != nullptr ? slot.get_handler()->clone() : nullptr);
-    event.set_suppressed(false);
-}
-
 // The list lines of the filter type list are shown first, third, second.
 std::int32_t shown_list_line(const PVNLib::Property& property, std::int32_t index)
 {
@@ -61,17 +52,15 @@ void bind_focus(ComponentSettings& panel, Controls::ControlEvent& event)
     event.set_handler(make_invoke_adapter(&panel, &ComponentSettings::on_editor_focus));
 }
 
-// The events both map fields share: the placement, the image menu, a new image or placement, a paste.
-void bind_map_events(ComponentSettings& panel, Controls::MappableControl& control)
-{
-    copy_slot(panel.m_map_placement, control.preview_click);
-    copy_slot(panel.m_map_image_menu, control.button_click);
-    copy_slot(panel.m_map_change, control.image_change);
-    copy_slot(panel.m_map_live_change, control.placement_change);
-    copy_slot(panel.m_map_image_paste, control.image_paste);
-}
-
 } // namespace
+
+void PropertyEditorRow::copy_slot(const Controls::ControlEvent& slot, Controls::ControlEvent& event)
+{
+    if (&slot == &event)
+        return;
+    event.set_handler(slot.get_handler() != nullptr ? slot.get_handler()->clone() : nullptr);
+    event.set_suppressed(false);
+}
 
 PropertyEditorRow::PropertyEditorRow(ComponentSettings& panel, const PVNLib::Property& property,
                                      Controls::Control* parent, std::uint32_t index, Zelk::Graphics::UserInt top)
@@ -361,7 +350,7 @@ void PropertyEditorRow::build_color_map_editor(ComponentSettings& panel, std::ui
     control->clear_preview();
     set_map_source_caption(*control, value.get_settings().get_input_image(), m_resources);
     control->set_focus_order(focus_order);
-    bind_map_events(panel, *control);
+    panel.assign_map_control_events(*control);
     copy_slot(panel.m_color_map_change, control->swatch_click);
     copy_slot(panel.m_color_map_color_change, control->color_change);
     copy_slot(panel.m_color_map_color_paste, control->color_paste);
@@ -387,7 +376,7 @@ void PropertyEditorRow::build_grayscale_map_editor(ComponentSettings& panel, std
     control->clear_preview();
     set_map_source_caption(*control, value.get_settings().get_input_image(), m_resources);
     control->set_focus_order(focus_order);
-    bind_map_events(panel, *control);
+    panel.assign_map_control_events(*control);
     copy_slot(panel.m_grayscale_map_change, control->value_change);
     bind_focus(panel, control->focus_change);
     finish_editor(control);

@@ -12,6 +12,7 @@ namespace Controls
 {
 class ChildControl;
 class Control;
+class ControlEvent;
 class Label;
 class OwnerDrawControl;
 class Panel;
@@ -38,6 +39,8 @@ public:
                       std::uint32_t index, Zelk::Graphics::UserInt top);
     ~PropertyEditorRow();
     PropertyEditorRow(const PropertyEditorRow&) = delete;
+    // The panel's slot into the control's event: a clone of its handler, or none; the event is not muted.
+    static void copy_slot(const Controls::ControlEvent& slot, Controls::ControlEvent& event);
     PropertyEditorRow& operator=(const PropertyEditorRow&) = delete;
 
     // Loads the property's current value into the row's control without raising its events, and keeps it as
