@@ -1,67 +1,62 @@
-// The upload agreement as the page shows it: read from its replaceable resource file, its small notation
-// turned into mark-up, and every other character shown as it stands.
+// The upload agreement as the page shows it: one fixed mark-up text of the program, filled with the addresses
+// of the web site, the contact page, the privacy policy and the contact page again.
 #include "Application/OnlineLibrary/UploadAgreement.h"
 
-#include "Zelk_Core/Exception.h"
+#include "Controls/Widgets/ScriptMarkup.h"
+
 #include "Zelk_Core/Strings.h"
 
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 namespace
 {
 
-PVN::AgreementLinks links()
-{
-    PVN::AgreementLinks result;
-    result.site = L"https://site/?t=1";
-    result.site_text = L"site";
-    result.contact = L"https://contact";
-    result.contact_text = L"contact";
-    result.privacy = L"https://privacy";
-    result.privacy_text = L"privacy";
-    return result;
-}
+constexpr std::int32_t BOLD = 1;
+constexpr std::int32_t UNDERLINE = 8;
 
-TEST(UploadAgreementTest, TheNotationBecomesMarkupAndAllElseStaysText)
+TEST(UploadAgreementTest, TheAgreementLinksItsFourAddressesInOrderAndShowsThemLiterally)
 {
-    const struct
+    PVN::AgreementLinks links;
+    // A format directive and a tag in an address stay text.
+    links.site = L"https://site/?t=1%s";
+    links.site_text = L"site";
+    links.contact = L"https://contact";
+    links.contact_text = L"contact";
+    links.privacy = L"https://privacy";
+    links.privacy_text = L"pri[\rb]\rvacy";
+    const std::wstring markup = PVN::compose_upload_agreement(links);
+
+    std::vector<Controls::ScriptItem> items;
+    std::wstring first_link;
+    ASSERT_NO_THROW(Controls::ScriptMarkup::parse(markup, L"DejaVu Sans", items, first_link));
+    std::vector<std::pair<std::wstring, std::wstring>> found;
+    bool bold = false;
+    bool underlined = false;
+    for (const Controls::ScriptItem& item : items)
     {
-        const wchar_t* text;
-        const wchar_t* markup;
-    } rows[] = {
-        {L"*Bold* plain", L"[\rb]\rBold[\r/b]\r plain"},
-        {L"one\ntwo\n\n\nthree", L"one two[\rbr]\r[\rbr]\rthree"},
-        {L"see {privacy}.", L"see [\rlink=https://privacy]\rprivacy[\r/link]\r."},
-        {L"{site} and {contact}",
-         L"[\rlink=https://site/?t=1]\rsite[\r/link]\r and [\rlink=https://contact]\rcontact[\r/link]\r"},
-        // Tags written into the file, unknown names and format directives are not mark-up.
-        {L"[\rb]\r 100%s {other}", L"[b] 100%s {other}"},
-        {L"*left open", L"[\rb]\rleft open[\r/b]\r"},
-        {L"\r\n  \n", L""},
-    };
-    for (const auto& row : rows)
-        EXPECT_EQ(PVN::compose_upload_agreement(row.text, links()), row.markup) << Zelk::Strings::to_utf8(row.text);
-}
-
-TEST(UploadAgreementTest, TheShippedFileLinksEveryAddressAndAMissingOneSaysWhere)
-{
-    const std::wstring path = Zelk::Strings::from_utf8(PARVANE_PROGRAM_DIR) + L"/Resources/UploadAgreement.txt";
-    const std::wstring markup = PVN::compose_upload_agreement(PVN::read_upload_agreement(path), links());
-    for (const wchar_t* link :
-         {L"[\rlink=https://site/?t=1]\r", L"[\rlink=https://contact]\r", L"[\rlink=https://privacy]\r"})
-        EXPECT_NE(markup.find(link), std::wstring::npos) << Zelk::Strings::to_utf8(link);
-    EXPECT_EQ(markup.find(L'{'), std::wstring::npos);
-
-    const std::wstring missing = path + L".missing";
-    try
-    {
-        PVN::read_upload_agreement(missing);
-        ADD_FAILURE() << "a missing agreement was read";
+        if (item.m_is_link)
+            found.emplace_back(item.m_link, item.m_text);
+        else if (!item.m_is_break)
+        {
+            bold = bold || (item.m_font_info.style & BOLD) != 0;
+            underlined = underlined || (item.m_font_info.style & UNDERLINE) != 0;
+        }
     }
-    catch (const Zelk::RuntimeError& error)
-    {
-        EXPECT_EQ(error.get_message(), L"The upload agreement could not be read from '" + missing + L"'.");
-    }
+    const std::vector<std::pair<std::wstring, std::wstring>> expected = {{L"https://site/?t=1%s", L"site"},
+                                                                         {L"https://contact", L"contact"},
+                                                                         {L"https://privacy", L"pri[b]vacy"},
+                                                                         {L"https://contact", L"contact"}};
+    EXPECT_EQ(found, expected);
+    EXPECT_EQ(first_link, L"https://site/?t=1%s");
+    EXPECT_TRUE(bold);
+    EXPECT_TRUE(underlined);
+    // The six numbered sections, each a bold heading.
+    for (const wchar_t* heading :
+         {L"[\rb]\r1. ", L"[\rb]\r2. ", L"[\rb]\r3. ", L"[\rb]\r4. ", L"[\rb]\r5. ", L"[\rb]\r6. "})
+        EXPECT_NE(markup.find(heading), std::wstring::npos) << Zelk::Strings::to_utf8(heading);
 }
 
 } // namespace

@@ -48,24 +48,12 @@ void LicensePage::on_first_show()
     links.contact_text = urls.get_url(UrlManager::CONTACT, true);
     links.privacy = urls.get_tracked_url(UrlManager::PRIVACY_POLICY);
     links.privacy_text = urls.get_url(UrlManager::PRIVACY_POLICY, true);
-    try
-    {
-        m_text->set_script(
-            compose_upload_agreement(read_upload_agreement(get_upload_agreement_path(m_form.services())), links));
-        m_agreement_shown = true;
-    }
-    catch (const Zelk::Exception& error)
-    {
-        // Nothing can be accepted that was not shown.
-        m_text->set_script(WizardPages::literal(error.get_message()));
-        m_agreement_shown = false;
-    }
+    m_text->set_script(compose_upload_agreement(links));
 }
 
 void LicensePage::activate()
 {
     m_accept_box->set_checked(false);
-    m_accept_box->set_enabled(m_agreement_shown);
     m_form.set_next_enabled(false);
 }
 
@@ -81,8 +69,6 @@ void LicensePage::back()
 
 void LicensePage::next()
 {
-    if (!m_agreement_shown || !m_accept_box->is_checked())
-        return;
     m_form.go_to_page(m_form.m_login_page);
 }
 

@@ -37,7 +37,6 @@ private:
     Controls::Panel* m_frame = nullptr;
     Controls::ScriptBasedControl* m_text = nullptr;
     Controls::CheckBox* m_accept_box = nullptr;
-    bool m_agreement_shown = false;
 };
 
 } // namespace PVN

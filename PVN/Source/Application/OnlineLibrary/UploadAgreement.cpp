@@ -1,136 +1,77 @@
 #include "Application/OnlineLibrary/UploadAgreement.h"
 
-#include "Application/Services/ServicesHost.h"
+#include "Application/OnlineLibrary/WizardPages.h"
 
-#include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Strings.h"
-
-#include <fstream>
-#include <iterator>
-#include <sstream>
 
 namespace PVN
 {
 
-namespace
+const wchar_t* get_upload_agreement_format()
 {
-
-constexpr std::size_t MAX_AGREEMENT_BYTES = 1 << 20;
-
-// The text shown literally: the mark-up's tag character cannot appear in it.
-std::wstring literal(const std::wstring& text)
-{
-    std::wstring result;
-    for (const wchar_t c : text)
-        if (c != L'\r')
-            result += c;
-    return result;
+    return L"[\rb]\rPlease read this agreement carefully before you upload a filter.[\r/b]\r It is a legal "
+           L"contract between you and the operator of the Parvane Filter Library ([\rlink=%ls]\r%ls[\r/link]\r). "
+           L"By checking the box below and uploading a filter you accept all of its terms for that filter. If you "
+           L"do not accept them, do not upload the filter."
+           L"[\rbr]\r[\rbr]\r"
+           L"[\rb]\rDefinitions[\r/b]\r"
+           L"[\rbr]\r[\rbr]\r"
+           L"[\rb]\r\"Filter\"[\r/b]\r means the filter file you upload together with its name, description, "
+           L"keywords, notes and the images the wizard renders from it. [\rb]\r\"Library\"[\r/b]\r means the "
+           L"online filter library, its web pages and the programs through which its users find, rate and "
+           L"download filters. [\rb]\r\"Operator\"[\r/b]\r means whoever runs the Library. [\rb]\r\"You\"[\r/b]\r "
+           L"means the person or the organisation that uploads the Filter."
+           L"[\rbr]\r[\rbr]\r"
+           L"[\rb]\r1. Grant of licence[\r/b]\r"
+           L"[\rbr]\r[\rbr]\r"
+           L"You grant the Operator a worldwide, non-exclusive, royalty-free licence to store, copy and show the "
+           L"Filter and its images in the Library, and to let every user of the Library download, use and change "
+           L"the Filter for any purpose, [\ru]\rwithout payment to you[\r/u]\r. You may withdraw the Filter from the "
+           L"Library at any time; copies that users downloaded before it was withdrawn may still be used."
+           L"[\rbr]\r[\rbr]\r"
+           L"[\rb]\r2. Your warranties[\r/b]\r"
+           L"[\rbr]\r[\rbr]\r"
+           L"You warrant that you made the Filter yourself or hold every right needed to share it on these terms; "
+           L"that it infringes no copyright, trade mark, patent or other right of anyone; and that it contains "
+           L"nothing that is unlawful, offensive or harmful. The Filter is shared [\ru]\ras it is[\r/u]\r: neither "
+           L"you nor the Operator promise that it suits any purpose."
+           L"[\rbr]\r[\rbr]\r"
+           L"[\rb]\r3. Rights in the uploaded material[\r/b]\r"
+           L"[\rbr]\r[\rbr]\r"
+           L"You keep the copyright in the Filter and every right this agreement does not grant. The Operator may "
+           L"review the Filter before it is published, may decline to publish it, may correct its description and "
+           L"keywords, and may remove it from the Library at any time without giving a reason."
+           L"[\rbr]\r[\rbr]\r"
+           L"[\rb]\r4. Your information and the privacy policy[\r/b]\r"
+           L"[\rbr]\r[\rbr]\r"
+           L"Your account name is shown with the Filter as its author. The Operator keeps the information you give "
+           L"with your account and your uploads only to run the Library and to reach you about your filters. How "
+           L"it is handled is set out on the contact page ([\rlink=%ls]\r%ls[\r/link]\r) and in the Library's "
+           L"privacy policy ([\rlink=%ls]\r%ls[\r/link]\r)."
+           L"[\rbr]\r[\rbr]\r"
+           L"[\rb]\r5. Indemnification[\r/b]\r"
+           L"[\rbr]\r[\rbr]\r"
+           L"You will hold the Operator harmless from any claim of a third party that arises because the Filter "
+           L"breaks the warranties you gave in section 2, including reasonable costs of defending such a claim."
+           L"[\rbr]\r[\rbr]\r"
+           L"[\rb]\r6. Miscellaneous[\r/b]\r"
+           L"[\rbr]\r[\rbr]\r"
+           L"The Operator may change this agreement for later uploads; each upload is governed by the agreement "
+           L"you accepted for it. Should one term of this agreement be invalid, the others stay in force. This "
+           L"agreement is the whole agreement between you and the Operator about the Filter."
+           L"[\rbr]\r[\rbr]\r"
+           L"[\rb]\rContact[\r/b]\r"
+           L"[\rbr]\r[\rbr]\r"
+           L"Questions about this agreement are answered through the contact page: [\rlink=%ls]\r%ls[\r/link]\r.";
 }
 
-std::wstring link(const std::wstring& target, const std::wstring& shown)
+std::wstring compose_upload_agreement(const AgreementLinks& links)
 {
-    return L"[\rlink=" + literal(target) + L"]\r" + literal(shown) + L"[\r/link]\r";
-}
-
-// One paragraph: its lines joined, stars toggling bold, the named links replaced.
-std::wstring compose_paragraph(const std::wstring& paragraph, const AgreementLinks& links)
-{
-    const std::pair<const wchar_t*, std::wstring> names[] = {{L"{site}", link(links.site, links.site_text)},
-                                                             {L"{contact}", link(links.contact, links.contact_text)},
-                                                             {L"{privacy}", link(links.privacy, links.privacy_text)}};
-    std::wstring result;
-    std::wstring plain;
-    bool bold = false;
-    const auto flush = [&] {
-        result += literal(plain);
-        plain.clear();
-    };
-    for (std::size_t i = 0; i < paragraph.size();)
-    {
-        const wchar_t c = paragraph[i];
-        if (c == L'*')
-        {
-            flush();
-            result += bold ? L"[\r/b]\r" : L"[\rb]\r";
-            bold = !bold;
-            ++i;
-            continue;
-        }
-        bool replaced = false;
-        if (c == L'{')
-            for (const auto& [name, markup] : names)
-                if (paragraph.compare(i, std::wcslen(name), name) == 0)
-                {
-                    flush();
-                    result += markup;
-                    i += std::wcslen(name);
-                    replaced = true;
-                    break;
-                }
-        if (replaced)
-            continue;
-        plain += c == L'\n' ? L' ' : c;
-        ++i;
-    }
-    flush();
-    if (bold)
-        result += L"[\r/b]\r";
-    return result;
-}
-
-} // namespace
-
-std::wstring get_upload_agreement_path(ServicesHost& services)
-{
-    return services.get_resource_path(L"UploadAgreement.txt");
-}
-
-std::wstring read_upload_agreement(const std::wstring& path)
-{
-    std::ifstream file(Zelk::Strings::to_utf8(path), std::ios::binary);
-    std::string bytes;
-    if (file)
-    {
-        bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-        if (bytes.size() > MAX_AGREEMENT_BYTES)
-            bytes.clear();
-    }
-    if (!file.good() && !file.eof())
-        bytes.clear();
-    if (bytes.empty())
-        throw Zelk::RuntimeError(
-            Zelk::Strings::format(L"The upload agreement could not be read from '%ls'.", path.c_str()));
-    return Zelk::Strings::from_utf8(bytes);
-}
-
-std::wstring compose_upload_agreement(const std::wstring& text, const AgreementLinks& links)
-{
-    std::wstring normalized = literal(text);
-    std::wstring result;
-    std::wstring paragraph;
-    std::wistringstream lines(normalized);
-    std::wstring line;
-    const auto end_paragraph = [&] {
-        if (paragraph.empty())
-            return;
-        if (!result.empty())
-            result += L"[\rbr]\r[\rbr]\r";
-        result += compose_paragraph(paragraph, links);
-        paragraph.clear();
-    };
-    while (std::getline(lines, line))
-    {
-        if (line.find_first_not_of(L" \t") == std::wstring::npos)
-        {
-            end_paragraph();
-            continue;
-        }
-        if (!paragraph.empty())
-            paragraph += L'\n';
-        paragraph += line;
-    }
-    end_paragraph();
-    return result;
+    const auto text = [](const std::wstring& value) { return WizardPages::literal(value); };
+    return Zelk::Strings::format(get_upload_agreement_format(), text(links.site).c_str(), text(links.site_text).c_str(),
+                                 text(links.contact).c_str(), text(links.contact_text).c_str(),
+                                 text(links.privacy).c_str(), text(links.privacy_text).c_str(),
+                                 text(links.contact).c_str(), text(links.contact_text).c_str());
 }
 
 } // namespace PVN

@@ -1,8 +1,6 @@
 // The upload agreement the user accepts before a filter is uploaded to the online library: what the user
-// grants for the uploaded filter. It lives in the resource file "UploadAgreement.txt" so that it can be
-// replaced: plain text whose paragraphs are separated by blank lines, *stars* around bold text, and {site},
-// {contact} and {privacy} where the web site, the contact page and the privacy policy are linked. Everything
-// else is shown as it stands, never as mark-up.
+// grants for the uploaded filter. One fixed mark-up text of the program, filled with the addresses of the web
+// site, the contact page and the privacy policy.
 #pragma once
 
 #include <string>
@@ -10,11 +8,9 @@
 namespace PVN
 {
 
-class ServicesHost;
-
 struct AgreementLinks
 {
-    // Each: the address opened and the address shown.
+    // Each: the address opened (the tracked one) and the address shown (without the scheme).
     std::wstring site;
     std::wstring site_text;
     std::wstring contact;
@@ -23,11 +19,10 @@ struct AgreementLinks
     std::wstring privacy_text;
 };
 
-// The agreement file's path in the resource folder.
-std::wstring get_upload_agreement_path(ServicesHost& services);
-// RuntimeError "The upload agreement could not be read from '%ls'." when the file is missing or unreadable.
-std::wstring read_upload_agreement(const std::wstring& path);
-// The agreement's text as the mark-up of the page.
-std::wstring compose_upload_agreement(const std::wstring& text, const AgreementLinks& links);
+// The agreement's mark-up: a format text of eight wide-string arguments, four links each as (address opened,
+// address shown): the web site, the contact page, the privacy policy and the contact page again.
+const wchar_t* get_upload_agreement_format();
+// The agreement filled with the links; the addresses stand in the mark-up literally.
+std::wstring compose_upload_agreement(const AgreementLinks& links);
 
 } // namespace PVN
