@@ -23,6 +23,7 @@
 #include "Controls/Widgets/ColorControl.h"
 #include "Controls/Widgets/ColorMapControl.h"
 #include "Controls/Widgets/GrayscaleMapControl.h"
+#include "Controls/Widgets/MappableControl.h"
 #include "Controls/Widgets/ComboBox.h"
 #include "Controls/Widgets/Label.h"
 #include "Controls/Widgets/LocalizedEdit.h"
@@ -319,6 +320,51 @@ TEST_F(ComponentSettingsTest, RowsRaiseThePanelsEventsOnlyWhenTheUserChangesThem
             EXPECT_EQ(&panel->find_row(raised.front()), row.get());
         }
     }
+}
+
+// A map row's control carries clones of the panel's five map slots; its notifications reach the form's handlers
+// with the row's control as sender.
+TEST_F(ComponentSettingsTest, MapRowsCarryThePanelsFiveMapSlots)
+{
+    open("patterns/Bricks.pvxml");
+    using Slot = Controls::ControlEvent PVN::ComponentSettings::*;
+    using Event = Controls::ControlEvent Controls::MappableControl::*;
+    const std::pair<Slot, Event> slots[] = {
+        {&PVN::ComponentSettings::m_map_placement, &Controls::MappableControl::preview_click},
+        {&PVN::ComponentSettings::m_map_image_menu, &Controls::MappableControl::button_click},
+        {&PVN::ComponentSettings::m_map_change, &Controls::MappableControl::image_change},
+        {&PVN::ComponentSettings::m_map_live_change, &Controls::MappableControl::placement_change},
+        {&PVN::ComponentSettings::m_map_image_paste, &Controls::MappableControl::image_paste}};
+    for (const auto& [slot, event] : slots)
+        ((*panel).*slot)
+            .set_handler(Zelk::Events::make_invoke_adapter(static_cast<ComponentSettingsTest*>(this),
+                                                           &ComponentSettingsTest::on_event));
+    std::size_t map_rows = 0;
+    for (const auto& [name, item] : manager->get_components())
+    {
+        panel->show_filter_item(item, false, 0);
+        for (const auto& row : panel->get_rows())
+        {
+            auto* control = dynamic_cast<Controls::MappableControl*>(row->m_editor);
+            if (control == nullptr)
+                continue;
+            ++map_rows;
+            for (const auto& [slot, event] : slots)
+            {
+                const Controls::ControlEvent& copied = control->*event;
+                ASSERT_NE(copied.get_handler(), nullptr);
+                EXPECT_NE(copied.get_handler(), ((*panel).*slot).get_handler());
+                if (event == &Controls::MappableControl::image_paste)
+                    continue;
+                raised.clear();
+                Controls::ControlNotificationEventArgs args(control);
+                copied.raise(args);
+                ASSERT_EQ(raised.size(), 1u);
+                EXPECT_EQ(&panel->find_row(raised.front()), row.get());
+            }
+        }
+    }
+    EXPECT_GT(map_rows, 0u);
 }
 
 TEST_F(ComponentSettingsTest, ScriptComponentsGetTheScriptPageAndKeepEveryCharacter)
