@@ -78,7 +78,7 @@ TEST(CmdRendererLoadFailures, EveryFailedLoadPrintsAndLogsItsReason)
         std::string image_bytes;          // written as in.png when not empty
         std::vector<std::string> printed; // in this order; "{dir}" stands for the scratch folder
     };
-    // The log's form of a case's reason where it differs from what is printed.
+    // The log's form of a case's reason where the printed line is only its start.
     const std::map<std::string, std::string> logged_forms = {
         {"value out of range", "component 'adjust'(<PVNLib::Levels3>@0x"}};
     const std::string status_line = "Filter load from 'file '{dir}/f.pvxml'' failed. Status: 6.\n";
@@ -109,8 +109,9 @@ TEST(CmdRendererLoadFailures, EveryFailedLoadPrintsAndLogsItsReason)
          edited_levels("<BlackPoint value=\"0.15\"/>", "<BlackPoint value=\"5\"/>"),
          "",
          "",
-         // The component by its name on the console, with its class and address in the log.
-         {"Value (5) is out of ui range [0, 1] for connection point 'BlackPoint', component 'adjust'.\n"}},
+         // The message as the engine gives it: the component with its class and address.
+         {"Value (5) is out of ui range [0, 1] for connection point 'BlackPoint', component "
+          "'adjust'(<PVNLib::Levels3>@0x"}},
         {"image no reader takes",
          "",
          "",

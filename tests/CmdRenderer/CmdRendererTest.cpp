@@ -638,11 +638,11 @@ TEST_F(CmdRendererImageTest, SelectionIsRenderedAndAWrongSizedOneSkipsTheTask)
     none.result = "out/all.png";
     const RunResult run = render({wrong, good, none});
     EXPECT_EQ(run.status, 0) << run.output;
-    // The message without the objects' addresses, which the error log keeps.
+    // The message as the engine gives it, the objects with their addresses, and a period after it.
     const std::size_t mismatch =
-        run.output.find(" size (20;20) does not match image bitmap size (40;30), data exchange..\n");
+        run.output.find(" size (20;20) does not match image bitmap size (40;30), data exchange 0x");
     ASSERT_NE(mismatch, std::string::npos) << run.output;
-    EXPECT_NE(run.output.rfind("Mask bitmap ", mismatch), std::string::npos) << run.output;
+    EXPECT_NE(run.output.rfind("Mask bitmap 0x", mismatch), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("..\nRendering task skipped.\n\n", mismatch), run.output.find('\n', mismatch) - 2)
         << run.output;
     EXPECT_EQ(count_of(run.output, "Rendering task skipped."), 1u) << run.output;

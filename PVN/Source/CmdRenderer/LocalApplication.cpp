@@ -2,7 +2,6 @@
 #include "CmdRenderer/ResultPathChecks.h"
 
 #include "PVNCommon/StandardImages.h"
-#include "PVNCommon/UserWords.h"
 
 #include "PVNLib/Imaging/CacheStorage.h"
 #include "PVNLib/Graph/ComponentDefaults.h"
@@ -327,8 +326,7 @@ void LocalApplication::count_task(bool completed)
 
 void LocalApplication::skip_task(const std::wstring& message)
 {
-    // The reason as the user knows its objects (a component by its name); the error log keeps it as it was.
-    print(PVNCommon::in_users_words_logged(message));
+    print(message);
     print(L"Rendering task skipped.\n\n");
     count_task(false);
 }
@@ -913,12 +911,12 @@ void LocalApplication::on_render_exception(PVNLib::RenderExceptionEventArgs& arg
         write_error_log(arguments.exception.get_message());
     }
     // A failure of the filter itself (a script's error with its line, a loop that cannot run) is the user's to
-    // mend, not the program's: its reason goes to the console in words, its details to the process log. Any
+    // mend, not the program's: its reason goes to the console, its details to the process log. Any
     // other failure is the program's own, reported as such.
     if (const auto* workflow = dynamic_cast<const PVNLib::RenderWorkflowException*>(&arguments.exception))
     {
         print(format(L"Rendering failed in component '%ls': %ls\n", workflow->get_component_name().c_str(),
-                     PVNCommon::in_users_words_logged(workflow->get_message()).c_str()));
+                     workflow->get_message().c_str()));
         Zelk::Kernel::report_exception(arguments.exception);
     }
     else
