@@ -30,7 +30,6 @@
 #include "Controls/Preview/FilterPreview.h"
 #include "Controls/SimpleEventArgs.h"
 
-#include "PVNCommon/UserWords.h"
 #include "PVNCommon/FileFormatOptions.h"
 #include "PVNCommon/Preferences/Options.h"
 #include "PVNCommon/Preferences/Preferences.h"
@@ -412,9 +411,8 @@ void FilterEditorForm::load_copies(PVNLib::FilterInfo* filter)
 {
     m_mirror.clear();
     m_mirror.set_log([this](const std::wstring& message) {
-        const std::wstring shown = PVNCommon::in_users_words_logged(message);
-        m_log.append(shown, MessageLog::ERROR, std::wstring(), -1);
-        add_log_row(shown);
+        m_log.append(message, MessageLog::ERROR, std::wstring(), -1);
+        add_log_row(message);
         Zelk::Kernel::log_message(message + L"\n");
     });
     const std::array<std::pair<EditorMirrorSet::Copy, PVNLib::RenderingManager*>, EditorMirrorSet::COPY_COUNT - 1>

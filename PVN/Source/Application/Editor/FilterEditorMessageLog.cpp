@@ -9,7 +9,6 @@
 #include "Application/Editor/EditorWindowParts.h"
 #include "Application/Editor/EditorWindowSession.h"
 #include "Application/Editor/MessageLog.h"
-#include "PVNCommon/UserWords.h"
 #include "Application/Workspace/FilterEditorOperations.h"
 #include "Application/Editor/FilterEditorMenuIds.h"
 #include "Application/Actions/BatchAction.h"
@@ -104,11 +103,9 @@ void FilterEditorForm::show_message_log(bool visible)
 void FilterEditorForm::add_log_message(const std::wstring& text, std::int32_t kind, const std::wstring& source,
                                        std::int32_t line)
 {
-    // The log and its list keep the message as the user reads it (the process log gets it as it was); the new
-    // row is brought into view.
-    const std::wstring shown = PVNCommon::in_users_words_logged(text);
-    m_log.append(shown, kind, source, line);
-    add_log_row(shown);
+    // The new row is brought into view.
+    m_log.append(text, kind, source, line);
+    add_log_row(text);
     if (kind == MessageLog::ERROR && m_parts.log_panel != nullptr && !is_message_log_visible())
         show_message_log(true);
 }

@@ -13,7 +13,6 @@
 #include "Application/Startup/ProgramStart.h"
 
 #include "PVNCommon/BugReport.h"
-#include "PVNCommon/UserWords.h"
 
 #include "Zelk_Core/Application.h"
 #include "Zelk_Core/Exception.h"
@@ -78,9 +77,7 @@ const wchar_t* get_application_version_text()
 
 bool show_critical_message(const std::wstring& text)
 {
-    // The alert names objects as the user knows them; the log keeps the message's debug form.
-    PVNCommon::BugReport::show_internal_error_alert(PVNCommon::in_users_words_logged(text),
-                                                    PVN::get_product_name().c_str());
+    PVNCommon::BugReport::show_internal_error_alert(text, PVN::get_product_name().c_str());
     return true;
 }
 

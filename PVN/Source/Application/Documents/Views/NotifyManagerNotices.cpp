@@ -2,7 +2,6 @@
 
 #include "Application/Notify/NotifyManager.h"
 #include "Application/Notify/NotifyMessageControl.h"
-#include "PVNCommon/UserWords.h"
 
 #include "Controls/Widgets/ScriptBasedControl.h"
 
@@ -73,8 +72,7 @@ INotifyMessage* NotifyManagerNotices::add_message(const std::wstring& markup, co
                                                   std::int32_t timeout)
 {
     prune();
-    // What the views and windows tell in the strip (an engine's message among it) is in the user's words.
-    return wrap(m_strip->add_message(PVNCommon::in_users_words_logged(markup), message_id, timeout));
+    return wrap(m_strip->add_message(markup, message_id, timeout));
 }
 
 INotifyMessage* NotifyManagerNotices::find_message(const std::wstring& message_id)
