@@ -18,7 +18,6 @@
 #include "Application/Notify/NotifyManager.h"
 #include "Application/Services/FileFailureText.h"
 #include "Application/Services/MessageBoxes.h"
-#include "PVNCommon/UserWords.h"
 #include "Application/Services/ServicesHost.h"
 #include "Application/Services/BrowserApplication.h"
 
@@ -544,7 +543,6 @@ void BrowserImagesArea::end_image_loading(bool completed, const Zelk::Exception*
     if (!end_load_form())
         return;
     const std::wstring id = *pending_image_id;
-    const std::wstring pasted_file = this->pasted_file;
     const bool selection = loading_selection;
     if (completed && m_documents.get_active_document() != nullptr)
     {
@@ -580,11 +578,9 @@ void BrowserImagesArea::end_image_loading(bool completed, const Zelk::Exception*
     {
         const bool size_mismatch = dynamic_cast<const Zelk::MaskBitmapSizeMismatch*>(error) != nullptr;
         const bool tab_open = m_documents.get_active_document() != nullptr;
-        const std::wstring message =
-            size_mismatch && tab_open ? selection_size_message()
-            : id == CLIPBOARD_IMAGE_ID
-                ? PVNCommon::in_users_words_logged(error->get_message(), {.pasted_file = pasted_file, .pasted = true})
-                : describe_open_failure(id, *error);
+        const std::wstring message = size_mismatch && tab_open  ? selection_size_message()
+                                     : id == CLIPBOARD_IMAGE_ID ? error->get_message()
+                                                                : describe_open_failure(id, *error);
         show_message_box_titled(m_window.get_form().get_handle(), message, m_window.get_form().get_text(),
                                 MESSAGE_BUTTONS_OK, MESSAGE_ICON_CAUTION, MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
     }

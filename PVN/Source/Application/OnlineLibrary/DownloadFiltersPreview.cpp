@@ -16,7 +16,6 @@
 #include "Application/Dialogs/AboutPanel.h"
 #include "Application/Services/MessageBoxes.h"
 #include "Application/Services/UserInterfaceHelpers.h"
-#include "PVNCommon/UserWords.h"
 #include "Application/Services/ApplicationResources.h"
 #include "Application/Services/ServicesHost.h"
 
@@ -293,7 +292,7 @@ void DownloadFiltersForm::show_load_failure(const PVNLib::FilterUpdateInfo& entr
     close_filter_preview();
     Controls::FilterPreview& preview = *m_preview.preview;
     const std::wstring title = L"This filter cannot be loaded.";
-    const std::wstring body = PVNCommon::in_users_words(reason);
+    const std::wstring& body = reason;
     preview.set_title_and_body(title, body);
     preview.set_preview_mode(Controls::FilterPreview::PREVIEW_MESSAGE);
     set_preset_count(0);
