@@ -8,6 +8,7 @@
 #include "Application/Dialogs/BalloonPermissionForm.h"
 #include "Application/Dialogs/ColorInspectorForm.h"
 #include "Application/Dialogs/ControlsOrderForm.h"
+#include "Application/Dialogs/DocumentsViewDialogFactory.h"
 #include "Application/Dialogs/HDRIImportForm.h"
 #include "Application/Dialogs/HelpForm.h"
 #include "Application/Dialogs/NewImageForm.h"
@@ -157,9 +158,10 @@ void grab_small_dialogs()
         guard.release();
     }
     {
+        PVN::DocumentsViewDialogFactory dialogs(PVN::ServicesHost::get(), nullptr);
         Controls::Form owner(&PVN::LocalApplication::get_instance().get_environment());
         owner.set_client_rect({100, 100, 700, 500});
-        auto* view = new PVN::DocumentsViewControl(&owner, 31, nullptr);
+        auto* view = new PVN::DocumentsViewControl(&owner, 31, dialogs);
         PVN::RenameTabsForm rename(nullptr);
         Zelk::ReleaseGuard guard(rename);
         grab_small_dialog(rename.get_form(), "rename-tabs", QRect(200, 240, 200, 30));

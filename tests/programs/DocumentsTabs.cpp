@@ -9,6 +9,7 @@
 // with two export channels ("channels: tab, map type suffix, map type suffix" once rendered, then "rendered: tab"),
 // and with "--project PATH" the program opens the saved project, tells its images in order ("images: ...") and
 // ends. While a dialog runs, its controls are told in its client coordinates ("control name x y width height").
+#include "Application/Dialogs/DocumentsViewDialogFactory.h"
 #include "Application/Dialogs/ExportForm.h"
 #include "Application/Dialogs/ExportItemControl.h"
 #include "Application/Dialogs/ImportedImagesForm.h"
@@ -87,13 +88,48 @@ std::string image_order(const PVN::XProject& project)
     return line;
 }
 
+// The application's dialogs of the documents view; the export dialog it makes tells the session where its tab
+// choice, its rows' format choices and options buttons and its Export button are once it shows.
+class SessionDialogs : public PVN::DocumentsViewDialogFactory
+{
+public:
+    explicit SessionDialogs(PVN::LocalApplication& application)
+        : PVN::DocumentsViewDialogFactory(PVN::ServicesHost::get(),
+                                          [&application] { return application.get_active_document(); }),
+          m_application(application)
+    {
+    }
+
+    std::unique_ptr<PVN::IExportForm> create_export_form(Controls::Control& owner, PVN::ExportManager& manager,
+                                                         PVN::DocumentsViewControl& documents_view) override
+    {
+        auto form = std::make_unique<PVN::ExportForm>(&owner_window(owner), manager, documents_view,
+                                                      PVN::ServicesHost::get(), m_application.get_active_document());
+        PVN::ExportForm* shown = form.get();
+        QTimer::singleShot(600, [shown] {
+            tell_control("export-tabs", shown->get_tab_combo());
+            for (std::size_t row = 0; row < shown->get_rows().size(); ++row)
+            {
+                const std::string prefix = "row" + std::to_string(row) + "-";
+                tell_control((prefix + "format").c_str(), shown->get_rows()[row]->get_format_combo());
+                tell_control((prefix + "options").c_str(), shown->get_rows()[row]->get_options_button());
+            }
+            tell_control("export", shown->get_export_button());
+        });
+        return form;
+    }
+
+private:
+    PVN::LocalApplication& m_application;
+};
+
 class TabsWindow
 {
 public:
     TabsWindow(PVN::LocalApplication& application, Controls::Form& form, bool lit)
-        : m_application(application), m_form(form), m_lit(lit)
+        : m_application(application), m_form(form), m_lit(lit), m_dialogs(application)
     {
-        m_control = new PVN::DocumentsViewControl(&form, 31, nullptr);
+        m_control = new PVN::DocumentsViewControl(&form, 31, m_dialogs);
         const Controls::ControlRect client = form.get_client_bounds();
         m_control->set_bounds({0, 0, client.width(), client.height()});
         m_control->set_anchors(15);
@@ -132,21 +168,7 @@ public:
         PVN::ExportManager manager;
         try
         {
-            PVN::ExportForm form(&m_form, manager, *m_control, PVN::ServicesHost::get(),
-                                 m_application.get_active_document());
-            Zelk::ReleaseGuard guard(form);
-            QTimer::singleShot(600, [&form] {
-                tell_control("export-tabs", form.get_tab_combo());
-                for (std::size_t row = 0; row < form.get_rows().size(); ++row)
-                {
-                    const std::string prefix = "row" + std::to_string(row) + "-";
-                    tell_control((prefix + "format").c_str(), form.get_rows()[row]->get_format_combo());
-                    tell_control((prefix + "options").c_str(), form.get_rows()[row]->get_options_button());
-                }
-                tell_control("export", form.get_export_button());
-            });
-            const std::int32_t result = m_control->run_export(form);
-            guard.release();
+            const std::int32_t result = m_control->run_export(manager);
             if (result == 1)
             {
                 const bool gamma_correction = m_application.get_options().get_gamma_correction();
@@ -301,6 +323,7 @@ private:
     PVN::LocalApplication& m_application;
     Controls::Form& m_form;
     bool m_lit;
+    SessionDialogs m_dialogs;
     PVN::DocumentsViewControl* m_control = nullptr;
     std::vector<std::unique_ptr<PVNLib::FilterInfo>> m_filters;
     std::vector<PVN::Document*> m_documents;

@@ -452,7 +452,7 @@ TEST_F(BrowserWindowTest, InspectingThePreviewShowsThePixelsColourBesideThePoint
     window->select_filter(gradients->get_filters().front());
     ASSERT_TRUE(run_until([&] { return window->is_preview_complete(); }, 60, false));
     Controls::FilterPreview& preview = *window->get_documents_view().get_current_view().get_preview();
-    PVN::ColorInspectorForm& inspector = window->get_color_inspector();
+    auto& inspector = dynamic_cast<PVN::ColorInspectorForm&>(window->get_color_inspector());
     preview.set_mouse_mode(Controls::FilterPreview::MOUSE_INSPECT);
     const Controls::ControlRect client = preview.get_client_rect();
     const double x = client.width() / 2;

@@ -8,6 +8,7 @@
 #include "Application/Dialogs/ConfigureChannelControl.h"
 #include "Application/Dialogs/ConfigureChannelsForm.h"
 #include "Application/Dialogs/ControlsOrderForm.h"
+#include "Application/Dialogs/DocumentsViewDialogFactory.h"
 #include "Application/Dialogs/ExrOptionsForm.h"
 #include "Application/Dialogs/FileProcessingForm.h"
 #include "Application/Dialogs/GroupSettingsForm.h"
@@ -175,8 +176,9 @@ TEST_F(DialogKeyboardTest, FocusStartsOnTheFirstFieldTabGoesRoundReturnAcceptsEs
 TEST_F(DialogKeyboardTest, RenameTabsTheMessageBoxesAndAbout)
 {
     application->add_document(std::make_unique<PVN::Document>(L"Photo"));
+    PVN::DocumentsViewDialogFactory dialogs(PVN::ServicesHost::get(), nullptr);
     Controls::Form owner(&application->get_environment());
-    auto* view = new PVN::DocumentsViewControl(&owner, 31, nullptr);
+    auto* view = new PVN::DocumentsViewControl(&owner, 31, dialogs);
     std::vector<KeyboardCase> cases = {
         dialog_case<PVN::RenameTabsForm>(
             "Rename Tabs", [] { return std::make_unique<PVN::RenameTabsForm>(nullptr); },
@@ -222,8 +224,9 @@ TEST_F(DialogKeyboardTest, RenameTabsTheMessageBoxesAndAbout)
 TEST_F(DialogKeyboardTest, EscapeWithAModifierLeavesTheDialogOpenAndEscapeAloneCancels)
 {
     application->add_document(std::make_unique<PVN::Document>(L"Photo"));
+    PVN::DocumentsViewDialogFactory dialogs(PVN::ServicesHost::get(), nullptr);
     Controls::Form owner(&application->get_environment());
-    auto* view = new PVN::DocumentsViewControl(&owner, 31, nullptr);
+    auto* view = new PVN::DocumentsViewControl(&owner, 31, dialogs);
     std::uint32_t width = 64, height = 64;
     double color[4] = {};
     PVNLib::FilterInfo filter;

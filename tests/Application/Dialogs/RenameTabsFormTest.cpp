@@ -1,11 +1,13 @@
 // The tab renaming dialog: its checks as a table, and a run over two image tabs with the duplicate warning
 // answered both ways, and the window's place kept in the preferences.
+#include "Application/Dialogs/DocumentsViewDialogFactory.h"
 #include "Application/Dialogs/RenameTabsForm.h"
 
 #include "Application/DialogTestSupport.h"
 
 #include "Application/Documents/Model/Document.h"
 #include "Application/Documents/Views/DocumentsViewControl.h"
+#include "Application/Services/ServicesHost.h"
 
 #include "Controls/Widgets/Edit.h"
 #include "Controls/Widgets/Panel.h"
@@ -56,8 +58,9 @@ TEST_F(RenameTabsFormTest, DuplicatesAskFirstAndThePlaceIsKept)
 {
     PVN::Document* first = application->add_document(std::make_unique<PVN::Document>(L"Photo"));
     PVN::Document* second = application->add_document(std::make_unique<PVN::Document>(L"Scan"));
+    PVN::DocumentsViewDialogFactory dialogs(PVN::ServicesHost::get(), nullptr);
     Controls::Form owner(&application->get_environment());
-    auto* view = new PVN::DocumentsViewControl(&owner, 31, nullptr);
+    auto* view = new PVN::DocumentsViewControl(&owner, 31, dialogs);
     (void)view;
     ScriptedAlerts alerts({L"Cancel", L"Ok"});
     PVN::RenameTabsForm form(nullptr);

@@ -1,7 +1,8 @@
 // The main window's documents: the tabs, the tool row over the preview and the Close and Apply buttons.
 #include "Application/Browser/FilterBrowserForm.h"
 #include "Application/Browser/BrowserFormParts.h"
-#include "Application/Dialogs/ColorInspectorForm.h"
+#include "Application/Dialogs/DocumentsViewDialogFactory.h"
+#include "Application/Documents/Views/ColorInspector.h"
 
 
 #include "Application/Browser/BrowserBitmaps.h"
@@ -93,14 +94,19 @@ DocumentView* BrowserDocumentsArea::find_active_view() const
 
 BrowserDocumentsArea::~BrowserDocumentsArea() = default;
 
+IColorInspector* BrowserDocumentsArea::get_color_inspector() const
+{
+    return documents_view != nullptr ? documents_view->get_color_inspector() : nullptr;
+}
+
 void FilterBrowserForm::build_documents_view()
 {
     const double left = COLUMN_WIDTH + SPACING;
-    // A window of its own that floats over the main window, which owns it (a window without an owner is never
-    // shown beside another); it goes after the views that show into it.
-    m_documents.color_inspector = std::make_unique<ColorInspectorForm>(m_form.get());
+    // The export dialog's list starts on the window's active document.
+    m_documents.dialogs =
+        std::make_unique<DocumentsViewDialogFactory>(m_services, [this] { return m_documents.active; });
     m_documents.documents_view =
-        place(new DocumentsViewControl(m_frame.main_panel, TAB_ROW_HEIGHT, m_documents.color_inspector.get()),
+        place(new DocumentsViewControl(m_frame.main_panel, TAB_ROW_HEIGHT, *m_documents.dialogs),
               {left, 0, left + VIEW_WIDTH, PANEL_HEIGHT}, L | T | R | B);
     m_documents.documents_view->set_size_limits(VIEW_WIDTH, 0, 0, 0);
     // The library's fonts outlive the window; artboard tabs are named in the list font in bold.

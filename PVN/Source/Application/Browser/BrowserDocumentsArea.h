@@ -43,7 +43,8 @@ namespace PVN
 
 class BrowserDocumentServices;
 class BrowserRenderStrip;
-class ColorInspectorForm;
+class DocumentsViewDialogFactory;
+class IColorInspector;
 class Document;
 class DocumentViewEventArgs;
 class DocumentViewPresetImagesLoadingCompleteEventArgs;
@@ -88,7 +89,7 @@ public:
     Controls::CheckBox* get_show_original_check() const override { return show_original_check; }
     Controls::LinkLabel* get_download_filters_link() const override { return download_filters_link; }
     Controls::LinkLabel* get_filter_library_link() const override { return filter_library_link; }
-    ColorInspectorForm* get_color_inspector() const override { return color_inspector.get(); }
+    IColorInspector* get_color_inspector() const override;
     Controls::PushButton* get_actual_pixels_button() const override { return actual_pixels_button; }
     Controls::PushButton* get_filter_editor_button() const override { return filter_editor_button; }
     Controls::PushButton* get_apply_button() const override { return apply_button; }
@@ -204,8 +205,9 @@ public:
     std::unique_ptr<BrowserDocumentServices> services;
     std::unique_ptr<FilterImageIds> image_ids;
     std::unique_ptr<PVNLib::DataExchangeStorage> images;
-    // The window that follows the pointer while a rendered pixel is inspected; every view shows into it.
-    std::unique_ptr<ColorInspectorForm> color_inspector;
+    // What the documents view makes of the dialogs: the window that follows the pointer while a rendered pixel
+    // is inspected, into which every view shows, and the export dialog. It outlives the documents view.
+    std::unique_ptr<DocumentsViewDialogFactory> dialogs;
 
 private:
     BrowserWindow& m_window;

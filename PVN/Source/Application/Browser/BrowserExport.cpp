@@ -9,7 +9,6 @@
 #include "Application/Browser/BrowserOperationHost.h"
 #include "Application/Browser/Logic/OutputGamma.h"
 #include "Application/Browser/Logic/SaveImageRules.h"
-#include "Application/Dialogs/ExportForm.h"
 #include "Application/Documents/Export/ExportItem.h"
 #include "Application/Documents/Export/ExportManager.h"
 #include "Application/Documents/Model/Document.h"
@@ -42,14 +41,10 @@ void FilterBrowserForm::export_images()
     if (!m_images.export_manager)
         return;
     ExportManager& manager = *m_images.export_manager;
+    if (m_documents.documents_view->run_export(manager) != 1)
     {
-        ExportForm form(m_form.get(), manager, *m_documents.documents_view, m_services, m_documents.active);
-        Zelk::ReleaseGuard guard(form);
-        if (m_documents.documents_view->run_export(form) != 1)
-        {
-            manager.end_run();
-            return;
-        }
+        manager.end_run();
+        return;
     }
     // The run's documents render at full size and without the draft mode; the export waits for them.
     if (!m_control_dialogs.prepare_export_documents())

@@ -13,7 +13,7 @@
 
 #include "Application/Browser/BrowserMenuIds.h"
 #include "Application/Services/FilterStorageVisual.h"
-#include "Application/Dialogs/ColorInspectorForm.h"
+#include "Application/Documents/Views/ColorInspector.h"
 #include "Application/Documents/Model/Document.h"
 #include "Application/Documents/Views/DocumentView.h"
 #include "Application/Documents/Views/DocumentsViewControl.h"

@@ -27,7 +27,7 @@ namespace PVN
 {
 
 class BrowserRenderStrip;
-class ColorInspectorForm;
+class IColorInspector;
 
 class Document;
 class DocumentView;
@@ -80,7 +80,7 @@ public:
     virtual Controls::PushButton* get_apply_button() const = 0;
     virtual BrowserRenderStrip* get_render_strip() const = 0;
     // The window that follows the pointer while a rendered pixel is inspected, or null.
-    virtual ColorInspectorForm* get_color_inspector() const = 0;
+    virtual IColorInspector* get_color_inspector() const = 0;
 
 protected:
     ~DocumentsArea() = default;

@@ -2,7 +2,6 @@
 #include "Application/Documents/Export/ExportManager.h"
 #include "Application/Browser/BrowserFormParts.h"
 #include "Application/Browser/Logic/StartupQuestions.h"
-#include "Application/Dialogs/ColorInspectorForm.h"
 
 #include "Application/Browser/BrowserBitmaps.h"
 #include "Application/Browser/BrowserCaption.h"
@@ -435,11 +434,6 @@ void FilterBrowserForm::release()
         storage->reset();
     }
     m_documents.services.reset();
-    deferred.run([&] {
-        if (m_documents.color_inspector)
-            m_documents.color_inspector->release();
-    });
-    m_documents.color_inspector.reset();
     deferred.run([&] {
         if (m_bitmaps)
             m_bitmaps->release();

@@ -130,7 +130,7 @@ class BrowserOnlineLibrary;
 class BrowserOperationHost;
 class BrowserRenderStrip;
 class FileProcessingFormShowEvent;
-class ColorInspectorForm;
+class IColorInspector;
 class Document;
 class DocumentView;
 class DocumentsViewControl;
@@ -485,7 +485,7 @@ public:
     ViewingTime& get_viewing_time() { return m_documents.viewing; }
     LightingSettingsPanel& get_lighting_panel() { return *m_side.lighting; }
     DocumentsViewControl& get_documents_view() { return *m_documents.documents_view; }
-    ColorInspectorForm& get_color_inspector() { return *m_documents.color_inspector; }
+    IColorInspector& get_color_inspector() { return *m_documents.get_color_inspector(); }
     Controls::PushButton& get_apply_button() { return *m_documents.apply_button; }
     Controls::LinkWithDescriptionControl& get_no_document_link() { return *m_frame.no_document_link; }
     Controls::PushButton& get_close_button() { return *m_documents.close_button; }

@@ -40,9 +40,9 @@ public:
     // Shows the window without activating it, so the owner keeps the keyboard focus.
     void show() override;
     void hide() override;
-    bool is_visible() const;
+    bool is_visible() const override;
     // Orders the window in front of the others, still without activating it.
-    void bring_to_front();
+    void bring_to_front() override;
     Controls::ControlRect get_frame() override;
     void set_frame(const Controls::ControlRect& frame) override;
 

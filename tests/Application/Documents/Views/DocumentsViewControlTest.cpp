@@ -1,6 +1,10 @@
+#include "Application/Documents/Export/ExportForm.h"
+#include "Application/Documents/Export/ExportManager.h"
 #include "Application/Documents/Fetching/FetchingManager.h"
 #include "Application/Documents/Model/Artboard.h"
+#include "Application/Documents/Views/ColorInspector.h"
 #include "Application/Documents/Views/DocumentsViewControl.h"
+#include "Application/Documents/Views/DocumentsViewDialogs.h"
 #include "Application/Documents/Views/DocumentView.h"
 #include "Application/Documents/Rendering/PreviewRenderingStorage.h"
 #include "Application/Documents/Model/XProject.h"
@@ -13,6 +17,8 @@
 #include "Controls/Preview/FilterPreview.h"
 #include "Controls/SystemColors.h"
 #include "Controls/Widgets/Edit.h"
+
+#include "Zelk_Core/Exception.h"
 
 // Qt's headers come after the engine's, whose members Qt's keywords would rename.
 #include "support/ControlEvents.h"
@@ -27,8 +33,10 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -77,6 +85,84 @@ public:
     }
 };
 
+// The windows the control makes, as the test makes them: each tells the shared log what the control asks of it.
+class TestInspector : public PVN::IColorInspector
+{
+public:
+    explicit TestInspector(std::vector<std::string>& log) : m_log(log) {}
+    ~TestInspector() override { m_log.push_back("inspector freed"); }
+    void release() override { m_log.push_back("inspector released"); }
+    void set_color(const double*) override {}
+    bool get_color(double (&)[4]) override { return false; }
+    void show() override { m_log.push_back("inspector shown"); }
+    void hide() override { m_log.push_back("inspector hidden"); }
+    bool is_visible() const override { return false; }
+    void bring_to_front() override {}
+    Controls::ControlRect get_frame() override { return {0, 0, 100, 70}; }
+    void set_frame(const Controls::ControlRect&) override {}
+
+private:
+    std::vector<std::string>& m_log;
+};
+
+class TestExportForm : public PVN::IExportForm
+{
+public:
+    using Run = std::function<std::int32_t(TestExportForm&)>;
+    TestExportForm(std::vector<std::string>& log, Run run) : m_log(log), m_run(std::move(run)) {}
+    ~TestExportForm() override { m_log.push_back("export form freed"); }
+    void release() override { m_log.push_back("export form released"); }
+    std::int32_t run_modal() override
+    {
+        m_log.push_back("export form run");
+        return m_run(*this);
+    }
+    void update_document_progress(PVN::DocumentView* view, std::int32_t percent) override
+    {
+        progress.emplace_back(view, percent);
+    }
+    void update_document_preview(PVN::DocumentView* view) override { previews.push_back(view); }
+    std::vector<std::pair<PVN::DocumentView*, std::int32_t>> progress;
+    std::vector<PVN::DocumentView*> previews;
+
+private:
+    std::vector<std::string>& m_log;
+    Run m_run;
+};
+
+class TestDialogs : public PVN::DocumentsViewDialogs
+{
+public:
+    std::unique_ptr<PVN::IColorInspector> create_color_inspector(Controls::Control& owner) override
+    {
+        log.push_back("inspector made");
+        inspector_owner = &owner;
+        auto made = std::make_unique<TestInspector>(log);
+        inspector = made.get();
+        return made;
+    }
+    std::unique_ptr<PVN::IExportForm> create_export_form(Controls::Control& owner, PVN::ExportManager& manager,
+                                                         PVN::DocumentsViewControl& documents_view) override
+    {
+        log.push_back("export form made");
+        export_owner = &owner;
+        export_manager = &manager;
+        export_view = &documents_view;
+        auto made = std::make_unique<TestExportForm>(log, export_run);
+        export_form = made.get();
+        return made;
+    }
+
+    std::vector<std::string> log;
+    Controls::Control* inspector_owner = nullptr;
+    PVN::IColorInspector* inspector = nullptr;
+    TestExportForm::Run export_run;
+    Controls::Control* export_owner = nullptr;
+    PVN::ExportManager* export_manager = nullptr;
+    PVN::DocumentsViewControl* export_view = nullptr;
+    TestExportForm* export_form = nullptr;
+};
+
 class DocumentsViewControlTest : public ::testing::Test
 {
 protected:
@@ -88,7 +174,7 @@ protected:
         form = std::make_unique<Controls::Form>(&services.get_environment());
         form->set_bounds({20, 20, 540, 460});
         form->show(Controls::SHOW_NORMAL);
-        control = new DocumentsViewControl(form.get(), 31, nullptr);
+        control = new DocumentsViewControl(form.get(), 31, dialogs);
         control->set_bounds({0, 0, 500, 400});
     }
     ~DocumentsViewControlTest() override
@@ -151,6 +237,7 @@ protected:
     }
 
     ParvaneTest::DocumentTestServices services;
+    TestDialogs dialogs;
     std::unique_ptr<Controls::Form> form;
     DocumentsViewControl* control = nullptr;
     std::vector<std::unique_ptr<Document>> documents;
@@ -560,6 +647,88 @@ TEST_F(DocumentsViewControlTest, ARenderStateChangeRepaintsTheStripOfATabWithout
     // A generous guard against a hang, not a time bound.
     EXPECT_TRUE(QTest::qWaitFor([&] { return strip_paints.count > 0; }, 5000));
     strip->removeEventFilter(&strip_paints);
+    close_rendering_tabs();
+}
+
+// The colour inspector is asked for once, while the control is built, for the control's parent; the control keeps
+// it, every tab's view shows into it, and the control's release releases and frees it.
+TEST_F(DocumentsViewControlTest, TheColourInspectorIsMadeForTheParentWhileTheControlIsBuiltAndGoesWithIt)
+{
+    EXPECT_EQ(dialogs.log, std::vector<std::string>{"inspector made"});
+    EXPECT_EQ(dialogs.inspector_owner, form.get());
+    EXPECT_EQ(control->get_color_inspector(), dialogs.inspector);
+
+    add_rendering_tabs(2, 0);
+    for (const auto& render : renders)
+    {
+        control->select_document(render->document.get());
+        Controls::FilterPreview& preview = *control->get_current_view().get_preview();
+        preview.set_mouse_mode(Controls::FilterPreview::MOUSE_INSPECT);
+        const Controls::ControlRect client = preview.get_client_rect();
+        send_mouse(preview, Zelk::EC_EVENT_MOUSE_DOWN, client.width() / 2, client.height() / 2, LEFT);
+        send_mouse(preview, Zelk::EC_EVENT_MOUSE_UP, client.width() / 2, client.height() / 2, LEFT);
+    }
+    EXPECT_EQ(dialogs.log, (std::vector<std::string>{"inspector made", "inspector shown", "inspector hidden",
+                                                     "inspector shown", "inspector hidden"}));
+    close_rendering_tabs();
+
+    // A control of its own, released with its window.
+    TestDialogs own;
+    Controls::Form window(&services.get_environment());
+    auto* second = new DocumentsViewControl(&window, 31, own);
+    EXPECT_EQ(own.inspector_owner, &window);
+    window.release();
+    EXPECT_EQ(own.log, (std::vector<std::string>{"inspector made", "inspector released", "inspector freed"}));
+    EXPECT_EQ(second->get_color_inspector(), nullptr);
+}
+
+// An export asks for the dialog over the manager and the control, owned by the control's parent, and runs it:
+// while it runs, the tabs' render progress and previews reach that dialog; afterwards it is released and freed,
+// also when its run fails, and no progress reaches it any more.
+TEST_F(DocumentsViewControlTest, AnExportRunsTheDialogTheControlMadeAndFreesItAfterwards)
+{
+    add_rendering_tabs(1, 0);
+    PVN::DocumentView& view = control->get_current_view();
+    PVNLib::RenderingManager* rendering = renders.back()->document->get_rendering_manager();
+    const auto raise_progress = [&](std::int32_t percent) {
+        PVN::DocumentViewProgressEventArgs progress(&view, rendering, percent, false);
+        view.on_render_progress.raise(progress);
+    };
+    struct Case
+    {
+        const char* name;
+        bool fails;
+        std::int32_t result;
+    };
+    for (const Case& test : {Case{"accepted", false, 1}, Case{"cancelled", false, 2}, Case{"failed", true, 0}})
+    {
+        SCOPED_TRACE(test.name);
+        dialogs.log.clear();
+        dialogs.export_run = [&](TestExportForm& running) -> std::int32_t {
+            EXPECT_EQ(&running, dialogs.export_form);
+            raise_progress(40);
+            EXPECT_EQ(running.progress, (std::vector<std::pair<PVN::DocumentView*, std::int32_t>>{{&view, 40}}));
+            EXPECT_EQ(running.previews, std::vector<PVN::DocumentView*>{&view});
+            if (test.fails)
+                throw Zelk::StateError(L"The dialog failed.");
+            return test.result;
+        };
+        PVN::ExportManager manager;
+        std::int32_t result = -1;
+        if (test.fails)
+            EXPECT_THROW(control->run_export(manager), Zelk::StateError);
+        else
+            result = control->run_export(manager);
+        EXPECT_EQ(result, test.fails ? -1 : test.result);
+        EXPECT_EQ(dialogs.export_owner, form.get());
+        EXPECT_EQ(dialogs.export_manager, &manager);
+        EXPECT_EQ(dialogs.export_view, control);
+        EXPECT_EQ(dialogs.log, (std::vector<std::string>{"export form made", "export form run", "export form released",
+                                                         "export form freed"}));
+        // The dialog is gone: later progress goes to the control's own event only.
+        raise_progress(60);
+        manager.release();
+    }
     close_rendering_tabs();
 }
 

@@ -13,6 +13,8 @@ class IExportForm
 {
 public:
     virtual ~IExportForm() = default;
+    // The framework's release step, before the dialog is freed.
+    virtual void release() = 0;
     // Runs the dialog modally; its result.
     virtual std::int32_t run_modal() = 0;
     // The percent on the export items of the view's document (−1 while its exchange works in proxy mode).

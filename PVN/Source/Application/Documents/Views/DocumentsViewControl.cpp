@@ -9,7 +9,9 @@
 #include "Application/Documents/Model/DocumentServices.h"
 #include "Application/Documents/Model/XProject.h"
 #include "Application/Documents/Rendering/PreviewRenderingStorage.h"
+#include "Application/Documents/Views/ColorInspector.h"
 #include "Application/Documents/Views/DocumentView.h"
+#include "Application/Documents/Views/DocumentsViewDialogs.h"
 #include "Application/Documents/Views/NotifyInterfaces.h"
 #include "Application/Services/ApplicationEvents.h"
 
@@ -35,12 +37,14 @@ using Zelk::Events::make_invoke_adapter;
 using Zelk::Strings::format;
 using OptionsHandler = Zelk::OS::MethodEventHandler<OptionsChangedEvent, DocumentsViewControl>;
 
-DocumentsViewControl::DocumentsViewControl(Controls::Control* parent, double header_height, IColorInspector* inspector)
-    : Controls::CustomDrawControl(parent, 0), m_header_height(header_height), m_color_inspector(inspector)
+DocumentsViewControl::DocumentsViewControl(Controls::Control* parent, double header_height,
+                                           DocumentsViewDialogs& dialogs)
+    : Controls::CustomDrawControl(parent, 0), m_header_height(header_height), m_dialogs(dialogs)
 {
     construct_or_release([&] {
         create_view(false, false);
         set_capture_buttons(7);
+        m_color_inspector = m_dialogs.create_color_inspector(*get_parent());
         Controls::EditOptions options;
         options.single_line = true;
         m_rename_edit = new Controls::Edit(this, options);
@@ -78,6 +82,13 @@ void DocumentsViewControl::release()
 {
     Zelk::DeferredException deferred;
     deferred.run([&] {
+        if (m_color_inspector)
+        {
+            std::unique_ptr<IColorInspector> inspector = std::move(m_color_inspector);
+            inspector->release();
+        }
+    });
+    deferred.run([&] {
         const OptionsHandler handler(&DocumentsViewControl::on_options_changed_event, this);
         Zelk::OS::Environment& environment = DocumentServices::get().get_environment();
         if (m_options_handler && environment.has_handler(handler))
@@ -86,7 +97,7 @@ void DocumentsViewControl::release()
     });
     deferred.run([&] { m_header_bitmap.release(); });
     dispose();
-    m_export_form = nullptr;
+    deferred.run([&] { free_export_form(); });
     m_current_item = nullptr;
     m_renaming_item = nullptr;
     m_dragged_item = nullptr;
@@ -134,7 +145,7 @@ void DocumentsViewControl::add_document(Document* document, DocumentView* source
 {
     m_notify_manager->close_all_messages();
     auto item = std::make_unique<DocumentsHeaderItem>();
-    item->view = new DocumentView(this, document, m_color_inspector, &m_header_height, source);
+    item->view = new DocumentView(this, document, m_color_inspector.get(), &m_header_height, source);
     DocumentView& view = *item->view;
     view.on_filter_changed.subscribe(make_invoke_adapter(this, &DocumentsViewControl::on_view_header_change));
     document->on_name_changed.subscribe(make_invoke_adapter(this, &DocumentsViewControl::on_document_name_changed));
@@ -508,21 +519,37 @@ void DocumentsViewControl::update_preview_size_notices()
     }
 }
 
-std::int32_t DocumentsViewControl::run_export(IExportForm& form)
+std::int32_t DocumentsViewControl::run_export(ExportManager& manager)
 {
-    m_export_form = &form;
+    m_export_form = m_dialogs.create_export_form(*get_parent(), manager, *this);
     std::int32_t result = 0;
     try
     {
-        result = form.run_modal();
+        result = m_export_form->run_modal();
     }
     catch (...)
     {
-        m_export_form = nullptr;
+        // The run's failure goes on; the dialog goes in any case.
+        try
+        {
+            free_export_form();
+        }
+        catch (...)
+        {
+        }
         throw;
     }
-    m_export_form = nullptr;
+    free_export_form();
     return result;
+}
+
+// Clears the field first, so that the control never refers to a dialog being released.
+void DocumentsViewControl::free_export_form()
+{
+    if (!m_export_form)
+        return;
+    std::unique_ptr<IExportForm> form = std::move(m_export_form);
+    form->release();
 }
 
 void DocumentsViewControl::get_artboard_ids(std::vector<std::int32_t>& ids) const

@@ -40,6 +40,8 @@ namespace PVN
 class Document;
 class DocumentNotifyEventArgs;
 class DocumentView;
+class DocumentsViewDialogs;
+class ExportManager;
 class IColorInspector;
 class IExportForm;
 class INotifyManager;
@@ -65,8 +67,9 @@ public:
     static constexpr double RENAME_MIN_WIDTH = 80;
     static constexpr double EMPTY_TEXT_TOP = 100;
 
-    // The inspector (not owned, may be null) goes to every view.
-    DocumentsViewControl(Controls::Control* parent, double header_height, IColorInspector* inspector);
+    // The dialogs make the colour inspector, owned by the parent, which the control keeps and hands to every
+    // view, and the export dialog of run_export; they stay the caller's and outlive the control.
+    DocumentsViewControl(Controls::Control* parent, double header_height, DocumentsViewDialogs& dialogs);
     ~DocumentsViewControl() override;
 
     void release() override;
@@ -114,7 +117,9 @@ public:
     // between them): a preview that showed the whole picture shows it whole again, at the zoom that fits it.
     void refresh_preview_keeping_fit(DocumentView& view);
     void update_preview_size_notices();
-    std::int32_t run_export(IExportForm& form);
+    // The export dialog over the manager, owned by the parent, run modally; its result. The dialog is released
+    // and freed afterwards, also when its run fails.
+    std::int32_t run_export(ExportManager& manager);
     void get_artboard_ids(std::vector<std::int32_t>& ids) const;
     void show_gamma_notice(bool corrected, std::int32_t direction, double gamma);
     void hide_gamma_notice();
@@ -122,6 +127,8 @@ public:
     // the control handles on the user-interface environment from its construction to its release.
     void on_options_changed();
     const Items& get_items() const { return m_items; }
+    // The colour inspector window the views share (null once the control is released).
+    IColorInspector* get_color_inspector() const { return m_color_inspector.get(); }
     DocumentsHeaderItem* get_current_item() const { return m_current_item; }
     std::wstring get_display_name(const DocumentsHeaderItem& item) const;
 
@@ -190,6 +197,7 @@ private:
     void raise_notification(PVNLib::UIEvent& event);
     void end_drag();
     void close_locked(const std::function<void()>& close);
+    void free_export_form();
     void draw_tab(Zelk::GraphicsContext& context, DocumentsHeaderItem& item);
     void draw_empty_state(Zelk::GraphicsContext& context, Controls::Region& region);
     void update_link_hot(bool hot);
@@ -222,9 +230,10 @@ private:
     bool m_link_hot = false;
     std::int32_t m_update_lock = 0;
     Controls::Edit* m_rename_edit = nullptr;
-    IExportForm* m_export_form = nullptr;
+    DocumentsViewDialogs& m_dialogs;
+    std::unique_ptr<IExportForm> m_export_form;
     bool m_header_dirty = true;
-    IColorInspector* m_color_inspector;
+    std::unique_ptr<IColorInspector> m_color_inspector;
     std::unique_ptr<INotifyManager> m_notify_manager;
     bool m_options_handler = false;
     Zelk::NativeFont* m_given_artboard_font = nullptr;
