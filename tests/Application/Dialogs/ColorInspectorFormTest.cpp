@@ -1,16 +1,20 @@
 // The colour inspector: the text of one component, and the window showing a colour or none where its owner
 // puts it.
 #include "Application/Dialogs/ColorInspectorForm.h"
+#include "Application/Dialogs/DocumentsViewDialogFactory.h"
+#include "Application/Services/ServicesHost.h"
 
 #include "Application/DialogTestSupport.h"
 
 #include "Controls/Widgets/ColorControl.h"
 #include "Controls/Widgets/Label.h"
+#include "Controls/Widgets/Panel.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
+#include <memory>
 
 namespace
 {
@@ -105,6 +109,31 @@ TEST_F(ColorInspectorFormTest, FloatsWhereItsOwnerPutsIt)
     inspector.hide();
     EXPECT_FALSE(inspector.get_form().is_visible());
     inspector.release();
+    owner.show(Controls::SHOW_HIDE);
+    owner.release();
+}
+
+// The documents view makes its windows for its parent, a panel of the main window: a window owned by a control is
+// owned by the window holding it, since a modal window tells its owner, a window, when it opens and closes.
+TEST_F(ColorInspectorFormTest, TheDocumentsViewsWindowsAreOwnedByTheWindowHoldingItsParent)
+{
+    Controls::Form owner(&application->get_environment());
+    owner.set_client_rect({100, 100, 500, 400});
+    auto* panel = new Controls::Panel(&owner, Controls::PANEL_PLAIN);
+    auto* inner = new Controls::Panel(panel, Controls::PANEL_PLAIN);
+    for (Controls::Control* given : {static_cast<Controls::Control*>(&owner), static_cast<Controls::Control*>(panel),
+                                     static_cast<Controls::Control*>(inner)})
+        EXPECT_EQ(&PVN::DocumentsViewDialogFactory::owner_window(*given), &owner);
+
+    owner.show(Controls::SHOW_NORMAL);
+    PVN::DocumentsViewDialogFactory dialogs(PVN::ServicesHost::get(), nullptr);
+    std::unique_ptr<PVN::IColorInspector> made = dialogs.create_color_inspector(*inner);
+    auto& inspector = dynamic_cast<PVN::ColorInspectorForm&>(*made);
+    EXPECT_EQ(inspector.get_form().get_parent(), &owner);
+    inspector.show();
+    EXPECT_TRUE(inspector.is_visible());
+    inspector.hide();
+    made->release();
     owner.show(Controls::SHOW_HIDE);
     owner.release();
 }
