@@ -135,7 +135,9 @@ def drive(session):
         families = proxy.families_asked()
         if len(set(families)) != len(families):
             raise ps.SessionError("filter files asked for %s, one more than once" % families)
-        if "Cannot connect looped component 'blend' to connection point 'Foreground', component 'blend'" not in reason:
+        # The engine's message as it stands: the point named with its component's object reference.
+        if "Cannot connect looped component 'blend' to connection point 'Foreground', component 'blend'(<PVNLib::" \
+                not in reason:
             raise ps.SessionError("the looping graph's reason is %r" % reason)
         time.sleep(0.5)
         session.screenshot("%d-looping" % (len(CASES) + 2), library)
