@@ -1,11 +1,9 @@
 #include "PVNLib/Graph/ComponentRegistry.h"
 
 #include "PVNLib/Graph/ClassInfo.h"
-#include "PVNLib/Graph/RegisteredClassNames.h"
 
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Log.h"
-#include "Zelk_Core/Object.h"
 #include "Zelk_Core/Strings.h"
 #include "Zelk_Core/Threading.h"
 
@@ -97,13 +95,11 @@ CustomComponentClassRegistry& get_custom_component_class_registry()
 namespace
 {
 
-// The class name of each registered C++ class, for the names of its objects in messages, and the name each
-// class is registered under by the type name that messages show.
+// The class name of each registered C++ class, for the names of its objects in messages.
 struct TypeNames
 {
     Zelk::Threading::Mutex mutex;
     std::map<std::type_index, std::wstring> names;
-    std::map<std::wstring, std::wstring> registrations;
 };
 
 TypeNames& get_type_names()
@@ -210,14 +206,9 @@ void record_type_name(const std::type_info* type, const std::wstring& class_name
 {
     if (type == nullptr)
         return;
-    const std::wstring own_name = Zelk::Strings::widen(Zelk::demangle_type_name(type->name()));
-    // The name FilterItem::get_type_name gives the class's objects.
-    const std::wstring shown =
-        own_name.find(L'<') == std::wstring::npos ? own_name : L"PVNLib::" + class_name_of_registration(class_name);
     TypeNames& names = get_type_names();
     Zelk::Threading::Mutex::Guard guard(names.mutex);
     names.names.emplace(std::type_index(*type), class_name_of_registration(class_name));
-    names.registrations.emplace(shown, class_name);
 }
 
 } // namespace
@@ -228,14 +219,6 @@ std::wstring get_registered_type_name(const std::type_info& type)
     Zelk::Threading::Mutex::Guard guard(names.mutex);
     const auto it = names.names.find(std::type_index(type));
     return it == names.names.end() ? std::wstring() : L"PVNLib::" + it->second;
-}
-
-std::wstring find_registered_class_name(const std::wstring& type_name)
-{
-    TypeNames& names = get_type_names();
-    Zelk::Threading::Mutex::Guard guard(names.mutex);
-    const auto it = names.registrations.find(type_name);
-    return it == names.registrations.end() ? std::wstring() : it->second;
 }
 
 void add_component_class(const std::wstring& class_name, const ComponentClassFunctions& functions)
