@@ -76,6 +76,9 @@ TEST_F(ApplicationFixture, RemovingDocumentsLeavesTheOwnImageAsTheSource)
     PVN::Document stranger;
     EXPECT_THROW(application->remove_document(&stranger), Zelk::ArgumentError);
     stranger.release();
+    // No document is no tab: the list stays as it was.
+    EXPECT_THROW(application->add_document(nullptr), Zelk::ArgumentError);
+    EXPECT_EQ(application->get_documents().size(), 2u);
     application->remove_document(second);
     EXPECT_EQ(application->get_active_document(), nullptr);
     EXPECT_EQ(&application->get_data_exchange(), &application->get_own_data_exchange());
