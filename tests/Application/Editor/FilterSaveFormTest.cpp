@@ -214,6 +214,35 @@ TEST_F(FilterSaveFormTest, AnEnlargedDialogWidensTheNameGrowsTheTreeAndKeepsTheB
     dialog.release();
 }
 
+TEST_F(FilterSaveFormTest, TheNameFieldTakesTheFocusEachTimeTheDialogIsShown)
+{
+    PVN::FilterSaveForm dialog(&window->get_form(), PVN::ServicesHost::get(), window->get_visual());
+    std::unique_ptr<PVNLib::FilterInfo> filter = PVNLib::FilterInfo::create();
+    QWidget* name = dialog.get_name_edit().get_handle().get_view()->get_native_view();
+    std::vector<bool> focused;
+    for (int run = 0; run < 2; ++run)
+    {
+        ParvaneApplicationTest::later({[&] {
+                                           // The window's own focus: no window of the offscreen platform is active.
+                                           QWidget* focus = name->window()->focusWidget();
+                                           focused.push_back(focus != nullptr &&
+                                                             (focus == name || name->isAncestorOf(focus)));
+                                       },
+                                       [&] {
+                                           // The tree has the focus last: the next showing gives it to the name
+                                           // field again.
+                                           dialog.get_tree().set_focus();
+                                           dialog.get_form().set_modal_result(Controls::MODAL_RESULT_CANCEL);
+                                       }});
+        // Shown by the form itself, not through run: the focus follows the showing.
+        const std::int32_t mode = dialog.fill(*filter, my_filters());
+        dialog.get_form().show_modal(Controls::SHOW_NORMAL);
+        storage().set_root_mode(mode);
+    }
+    EXPECT_EQ(focused, (std::vector<bool>{true, true}));
+    dialog.release();
+}
+
 TEST_F(FilterSaveFormTest, EscapeWithAModifierLeavesItOpenAndEscapeAloneCancels)
 {
     PVN::FilterSaveForm dialog(&window->get_form(), PVN::ServicesHost::get(), window->get_visual());

@@ -114,6 +114,7 @@ FilterSaveForm::FilterSaveForm(Controls::Control* parent, ServicesHost& services
         // A dialog moved to a display of another scale draws its triangles at that scale.
         get_form().m_bounds_changed_event.set_handler(
             Zelk::Events::make_invoke_adapter(this, &FilterSaveForm::on_bounds_changed));
+        get_form().m_show_event.set_handler(Zelk::Events::make_invoke_adapter(this, &FilterSaveForm::on_show));
     });
 }
 
@@ -146,6 +147,12 @@ void FilterSaveForm::on_bounds_changed(Controls::ControlNotificationEventArgs&)
 {
     load_triangles();
     m_visual.notify_form(get_form());
+}
+
+void FilterSaveForm::on_show(Controls::ShowEventArgs& arguments)
+{
+    if (arguments.shown)
+        m_name->set_focus();
 }
 
 void FilterSaveForm::on_expand_state_change(Controls::TreeView::ExpandStateChangeEventArgs& arguments)
@@ -192,8 +199,8 @@ std::int32_t FilterSaveForm::fill(const PVNLib::FilterInfo& filter, const PVNLib
         bool first = true;
         for (PVNLib::FilterCategoryRoot* root : roots)
         {
-            Controls::TreeView::Item* item =
-                model.add_item_with_data(root->get_name(), nullptr, root->is_expanded(1), root, false, !first);
+            Controls::TreeView::Item* item = model.add_item_with_data(root->get_name(), nullptr, root->is_expanded(1),
+                                                                      root, false, !first && root->is_top_level());
             fill_category_tree(*m_tree, item, *root);
             first = false;
         }
@@ -236,7 +243,6 @@ bool FilterSaveForm::run(PVNLib::FilterInfo& filter, PVNLib::FilterCategory*& ca
 {
     // The dialog's own listing holds while it runs.
     const RootModeRestore restore(m_storage, fill(filter, category));
-    m_name->set_focus();
     if (show_modal() != RESULT_OK)
         return false;
     category = take_result(filter);

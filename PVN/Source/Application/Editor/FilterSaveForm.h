@@ -16,6 +16,7 @@ namespace Controls
 class ControlNotificationEventArgs;
 class DrawItemEventArgs;
 class LocalizedEdit;
+class ShowEventArgs;
 } // namespace Controls
 
 namespace PVNLib
@@ -62,6 +63,8 @@ private:
     void load_triangles();
     void on_key(Controls::KeyboardEventArgs& arguments);
     void on_bounds_changed(Controls::ControlNotificationEventArgs& arguments);
+    // The name field takes the focus when the dialog appears.
+    void on_show(Controls::ShowEventArgs& arguments);
     void on_draw_item(Controls::DrawItemEventArgs& arguments);
     void on_expand_state_change(Controls::TreeView::ExpandStateChangeEventArgs& arguments);
 
