@@ -535,7 +535,9 @@ TEST_F(InputFixture, AClassDroppedBetweenTwoInputsGoesToTheOneThatTakesIt)
 
 // A wire let go exactly on an input's row goes to that input, also where the row next to it would take the
 // wire and the one under the pointer would not.
-TEST_F(InputFixture, AWireLetGoOnAnInputsRowGoesToThatInput)
+// Two neighbouring rows whose enlarged targets overlap: during a connecting drag the input that takes the wire wins
+// over a nearer one that cannot, even with the pointer on the row of the one that cannot.
+TEST_F(InputFixture, AWireLetGoBetweenTwoInputsGoesToTheOneThatTakesIt)
 {
     start("blurs/MotionBlur.pvxml");
     const auto view = editor->make_view_transform();
@@ -545,12 +547,16 @@ TEST_F(InputFixture, AWireLetGoOnAnInputsRowGoesToThatInput)
     auto& blur = dynamic_cast<Controls::ComponentInfo&>(editor->find_item_info(L"filter"));
     const auto& rows = blur.get_connection_point_infos();
     Controls::ConnectionPointInfo* closed = nullptr;
+    Controls::ConnectionPointInfo* open = nullptr;
     for (std::size_t index = 0; index + 1 < rows.size() && closed == nullptr; ++index)
     {
         const bool first = rows[index]->get_connection_point().check_connection(source) == 0;
         const bool second = rows[index + 1]->get_connection_point().check_connection(source) == 0;
         if (first != second)
+        {
             closed = first ? rows[index + 1].get() : rows[index].get();
+            open = first ? rows[index].get() : rows[index + 1].get();
+        }
     }
     ASSERT_NE(closed, nullptr);
     const Rect nose = image.get_connector_rect(view);
@@ -560,12 +566,18 @@ TEST_F(InputFixture, AWireLetGoOnAnInputsRowGoesToThatInput)
     send_mouse(*editor, Zelk::EC_EVENT_MOUSE_DOWN, nx, ny, LEFT);
     send_mouse(*editor, Zelk::EC_EVENT_MOUSE_DRAGGED, nx + 10, ny, LEFT);
     ASSERT_EQ(editor->get_state().m_mode, Editor::MODE_CONNECTING);
+    // On the closed row, within the margin that the open row's target reaches into it.
+    const Rect reach = open->get_target_rect(view);
+    const double margin = double(10 / view.divisor());
     const double tx = double(target.left) + 10;
-    const double ty = (double(target.top) + double(target.bottom)) / 2;
+    const double ty =
+        double(reach.top) > double(target.top) ? double(reach.top) - margin / 2 : double(reach.bottom) + margin / 2 - 1;
+    ASSERT_TRUE(ty >= double(target.top) && ty < double(target.bottom));
     send_mouse(*editor, Zelk::EC_EVENT_MOUSE_DRAGGED, tx, ty, LEFT);
+    EXPECT_EQ(editor->hit_test({tx, ty}, 1).object, open);
     send_mouse(*editor, Zelk::EC_EVENT_MOUSE_UP, tx, ty, LEFT);
     EXPECT_EQ(recorder.connects, 1);
-    EXPECT_EQ(recorder.to, &closed->get_connection_point());
+    EXPECT_EQ(recorder.to, &open->get_connection_point());
 }
 
 // Modifier keys held on the keyboard, as the window system reports them to Qt (a key press and release on

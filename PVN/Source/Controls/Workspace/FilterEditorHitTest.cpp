@@ -52,6 +52,22 @@ double centre_distance(const FilterEditor::Rect& rect, const FilterEditor::Point
     return std::hypot(cx - double(point.x), cy - double(point.y));
 }
 
+// Whether a result holds a connection target or a connector, which a later one of the same step is weighed against.
+bool found_target_or_connector(const FilterEditor::HitTestResult& result)
+{
+    return result.object != nullptr &&
+           (result.kind == FilterEditor::HITTEST_CONNECTION_TARGET || result.kind == FilterEditor::HITTEST_CONNECTOR);
+}
+
+// The rectangle of what a result found: the connection target of an input or a connector.
+FilterEditor::Rect found_rect(const FilterEditor::HitTestResult& result, const FilterEditor::ViewTransform& view)
+{
+    if (result.kind == FilterEditor::HITTEST_CONNECTION_TARGET)
+        if (auto* target = dynamic_cast<ConnectionPointInfo*>(result.object))
+            return target->get_target_rect(view);
+    return result.object->get_connector_rect(view);
+}
+
 } // namespace
 
 void FilterEditor::hit_connection_target(ConnectionPointInfo& info, const Point& point, uint32_t purpose,
@@ -66,21 +82,12 @@ void FilterEditor::hit_connection_target(ConnectionPointInfo& info, const Point&
     const Rect rect = (purpose & 1) != 0 ? enlarged(own, divide(10, view.divisor())) : own;
     if (!rect_contains(rect, double(point.x), double(point.y)))
         return;
-    if (result.kind == HITTEST_CONNECTION_TARGET && result.object != nullptr)
+    if (found_target_or_connector(result))
     {
-        auto* old = dynamic_cast<ConnectionPointInfo*>(result.object);
-        // The row under the pointer wins over a row that only its margin reaches, whichever takes the wire.
-        const bool direct = rect_contains(own, double(point.x), double(point.y));
-        const bool old_direct =
-            old != nullptr && rect_contains(old->get_target_rect(view), double(point.x), double(point.y));
-        if (old_direct && !direct)
-            return;
-        if (direct && !old_direct)
-        {
-            result.object = &info;
-            result.area = 0;
-            return;
-        }
+        // Another target or connector of the same step was found first: a target that takes what is brought to
+        // it wins over one that does not, else the nearer centre.
+        auto* old =
+            result.kind == HITTEST_CONNECTION_TARGET ? dynamic_cast<ConnectionPointInfo*>(result.object) : nullptr;
         // Whether the target takes what is brought to it: the wire drawn from an output, or the class dragged
         // from the palette; -1 when nothing is brought.
         auto open = [&](ConnectionPointInfo& target) -> int {
@@ -97,10 +104,7 @@ void FilterEditor::hit_connection_target(ConnectionPointInfo& info, const Point&
             if (new_open == 0)
                 return;
         }
-        else if (old != nullptr && centre_distance(rect, point) >=
-                                       centre_distance(enlarged(old->get_target_rect(view),
-                                                                (purpose & 1) != 0 ? divide(10, view.divisor()) : 0),
-                                                       point))
+        else if (centre_distance(own, point) >= centre_distance(found_rect(result, view), point))
             return;
     }
     result.kind = HITTEST_CONNECTION_TARGET;
@@ -124,12 +128,10 @@ void FilterEditor::hit_connector(FilterItemInfo& info, const Point& point, uint3
     const Rect rect = (purpose & 2) != 0 ? enlarged(own, divide(component ? 15 : 10, view.divisor())) : own;
     if (!rect_contains(rect, double(point.x), double(point.y)))
         return;
-    if (result.kind == HITTEST_CONNECTOR && result.object != nullptr)
-    {
-        const Rect old = result.object->get_connector_rect(view);
-        if (centre_distance(rect, point) >= centre_distance(old, point))
-            return;
-    }
+    // A target or connector of the same step found first: the nearer centre wins.
+    if (found_target_or_connector(result) &&
+        centre_distance(own, point) >= centre_distance(found_rect(result, view), point))
+        return;
     result.kind = HITTEST_CONNECTOR;
     result.object = &info;
     result.area = 0;
@@ -237,8 +239,8 @@ FilterEditor::HitTestResult FilterEditor::hit_test(const Point& point, uint32_t 
     {
         if (auto* box = dynamic_cast<ComponentInfo*>(info))
         {
-            // A row's margin reaches into its neighbours: every row of the box is weighed before a target is
-            // chosen, so that the row under the pointer wins.
+            // A row's margin reaches into its neighbours: the targets of the box's rows are weighed against each
+            // other before one is chosen.
             for (const auto& row : box->get_connection_point_infos())
                 if (hit_info(*row, point, purpose, result, covered) && result.kind != HITTEST_CONNECTION_TARGET)
                     return result;
