@@ -40,8 +40,9 @@ bool PluginServerTask::equals(const Zelk::OS::Task& other) const
 
 bool PluginServerTask::process(Zelk::OS::Environment& environment)
 {
+    // The end is posted once; the task stays until the terminate handler removes it.
     if (m_ended)
-        return false;
+        return true;
     bool serving = ApplicationLauncher::is_running();
     if (serving && m_server->is_run_abandoned())
     {
