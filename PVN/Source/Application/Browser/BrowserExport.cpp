@@ -63,7 +63,7 @@ void FilterBrowserForm::export_images()
             m_control_dialogs.restore_export_documents();
             show_message_box(m_form->get_handle(),
                              L"The image could not be saved because the rendering was not completed successfully.",
-                             MESSAGE_BUTTONS_OK, MESSAGE_ICON_CAUTION, MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
+                             MESSAGE_BUTTONS_OK, MESSAGE_ICON_FAILURE, MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
             return;
         }
         PVNCommon::FileFormatOptions& options = item->get_file_format_options();
@@ -82,9 +82,14 @@ void FilterBrowserForm::export_images()
     // Each item's gamma flag is read here, on this thread: the worker sees only the copies.
     const bool option = m_services.get_options().get_gamma_correction();
     std::vector<bool> gamma;
-    for (const ExportItem* item : manager.get_queue())
+    // Linear output: the gamma flag for an item written in an HDR format.
+    for (ExportItem* item : manager.get_queue())
     {
-        gamma.push_back(OutputGamma::is_corrected(item->get_document(), option));
+        PVNCommon::FileFormatOptions& options = item->get_file_format_options();
+        const bool hdr_format = SaveImageRules::is_hdr_format(
+            static_cast<std::uint32_t>(PVNCommon::FileFormatOptions::get_format_index(options.get_default_format())),
+            options.get_tiff_options().pixel_type);
+        gamma.push_back(OutputGamma::is_corrected(item->get_document(), option) && hdr_format);
     }
     ensure_operation_host();
     m_operations.operation = std::make_unique<FileProcessingOperation>(FileProcessingOperation::Kind::export_channels,

@@ -119,7 +119,7 @@ inline void tell_render_failure(Controls::Form& form)
 {
     show_message_box(form.get_handle(),
                      L"An error has occurred during the rendering process. The image could not be saved.",
-                     MESSAGE_BUTTONS_OK, MESSAGE_ICON_CAUTION, MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
+                     MESSAGE_BUTTONS_OK, MESSAGE_ICON_FAILURE, MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
 }
 
 // Removes the handler when the environment holds one equal to it.

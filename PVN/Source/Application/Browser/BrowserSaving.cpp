@@ -101,9 +101,22 @@ void FilterBrowserForm::save_image()
     Controls::SaveDialog& dialog = *m_dialogs.save_image_dialog;
     dialog.set_filter_index(PVNCommon::FileFormatOptions::get_format_index(options.get_default_format()));
     dialog.set_file_name(m_documents.active->get_filter()->get_name());
-    const bool chosen = dialog.run();
-    const std::wstring chosen_path = dialog.get_file_name();
-    const std::int32_t format_index = dialog.get_filter_index();
+    bool chosen = false;
+    std::wstring chosen_path;
+    std::int32_t format_index = 0;
+    try
+    {
+        chosen = dialog.run();
+        chosen_path = dialog.get_file_name();
+        format_index = dialog.get_filter_index();
+    }
+    catch (const Zelk::Exception& error)
+    {
+        show_message_box(m_form->get_handle(), error.get_message(), MESSAGE_BUTTONS_OK, MESSAGE_ICON_CAUTION,
+                         MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
+        process_pending_requests();
+        return;
+    }
     if (!chosen || chosen_path.empty())
         return;
     options.set_default_format(format_index);
@@ -175,7 +188,7 @@ void FilterBrowserForm::save_image()
         {
             show_message_box(m_form->get_handle(),
                              L"The image could not be saved because the rendering was not completed successfully.",
-                             MESSAGE_BUTTONS_OK, MESSAGE_ICON_CAUTION, MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
+                             MESSAGE_BUTTONS_OK, MESSAGE_ICON_FAILURE, MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
             restore_preview();
             process_pending_requests();
             return;
