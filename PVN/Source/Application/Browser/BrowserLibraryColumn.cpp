@@ -252,7 +252,7 @@ void FilterBrowserForm::rebuild_category_tree()
             if (root->get_type() == PVNLib::CATEGORY_LIBRARY_ROOT && root->get_items_count(true) == 0)
                 continue;
             Controls::TreeView::Item* item = m_library.category_tree->model().add_item_with_data(
-                root->get_name(), nullptr, root->is_expanded(0), root, false, !first);
+                root->get_name(), nullptr, root->is_expanded(0), root, false, !first && root->is_top_level());
             fill_category_tree(*m_library.category_tree, item, *root);
             first = false;
         }
