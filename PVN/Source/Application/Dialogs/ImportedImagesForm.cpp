@@ -402,7 +402,6 @@ void ImportedImagesForm::on_import_complete(ProjectImportManager::ImportImagesCo
         if (record.m_status == ProjectImportManager::ImportRecord::IMPORTED && !record.m_is_duplicate)
             add_list_item(&m_project->get_image_by_hash(record.m_id));
     update_state();
-    m_list_box->invalidate();
     m_form->set_enabled(true);
 }
 
@@ -658,7 +657,8 @@ void ImportedImagesForm::on_drop(Controls::DropEventArgs&)
 {
     std::vector<int> order;
     m_list_box->model().get_drop_order(order);
-    if (order.empty() || order.size() != m_project->get_image_count())
+    // A drop without a place keeps the order.
+    if (order.empty())
         return;
     const std::vector<std::uint32_t> permutation(order.begin(), order.end());
     m_list_box->begin_update();
@@ -673,8 +673,6 @@ void ImportedImagesForm::on_drop(Controls::DropEventArgs&)
         throw;
     }
     m_list_box->end_update();
-    update_state();
-    m_list_box->invalidate();
 }
 
 void ImportedImagesForm::on_edit_key(Controls::KeyboardEventArgs& arguments)
