@@ -177,9 +177,11 @@ void RenderPage::prepare_rendering()
     PVNLib::RenderingSettings settings = m_manager->get_settings(false);
     settings.output_width = IMAGE_SIZE;
     settings.output_height = IMAGE_SIZE;
+    settings.sampling_rate = default_exchange().get_proxy_scale();
     settings.result_blending = false;
     settings.unsafe_scripts_enabled = false;
     settings.lua_instructions_limit = m_form.services().get_options().get_lua_instructions_limit();
+    settings.use_cache_preservation = true;
     settings.channels = m_channels_settings;
     m_manager->set_settings(settings);
 
@@ -228,7 +230,7 @@ void RenderPage::prepare_image(std::int32_t index)
     const SubmissionImage& image = m_schedule.at(static_cast<std::size_t>(index));
     PVNLib::FilterSubmissionHelper::prepare_rendering_context(
         *m_manager, *m_filter, image.preset, IMAGE_SIZE, IMAGE_SIZE, IMAGE_SIZE, IMAGE_SIZE, image.randomization_level,
-        image.seed, false, m_channels_settings);
+        image.seed, true, m_channels_settings);
 }
 
 void RenderPage::update_title()
