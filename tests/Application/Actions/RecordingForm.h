@@ -199,10 +199,7 @@ public:
         note(L"end lighting");
     }
 
-    void insert_preset(int32_t index, const PVNLib::Preset&) override
-    {
-        note(L"insert preset " + std::to_wstring(index));
-    }
+    void add_preset(int32_t index, const PVNLib::Preset&) override { note(L"insert preset " + std::to_wstring(index)); }
     void update_preset(int32_t index, const PVNLib::Preset& preset) override
     {
         note(Zelk::Strings::format(L"update preset %d %g", index, preset.get_settings().m_size_factor));
@@ -214,7 +211,7 @@ public:
             line += L" " + std::to_wstring(index);
         note(line);
     }
-    void set_presets_order(const std::vector<uint32_t>& order) override
+    void change_presets_order(const std::vector<uint32_t>& order) override
     {
         note(L"presets order " + std::to_wstring(order.size()));
     }

@@ -252,9 +252,9 @@ TEST_F(PresetsPanelTest, AFailedSaveKeepsTheFileAndThePanelsPresetsAndTheTypedNo
          }},
         {"reorder",
          [&] {
-             panel->set_presets_order({0, 4, 3, 2, 1});
+             panel->change_presets_order({0, 4, 3, 2, 1});
          }},
-        {"add", [&] { panel->insert_preset(2, changed); }},
+        {"add", [&] { panel->add_preset(2, changed); }},
         {"update", [&] { panel->update_preset(1, changed); }},
     };
     for (const auto& [name, operation] : operations)

@@ -360,7 +360,7 @@ void FilterPresetsPanel::store_presets()
     m_filter_info->save(visual().get_filter_storage().get_folder());
 }
 
-void FilterPresetsPanel::insert_preset(std::int32_t index, const PVNLib::Preset& preset)
+void FilterPresetsPanel::add_preset(std::int32_t index, const PVNLib::Preset& preset)
 {
     if (m_filter_info == nullptr)
         throw Zelk::StateError(L"Unable to add a preset without a filter in the presets panel.");
@@ -451,7 +451,7 @@ void FilterPresetsPanel::delete_presets(const std::vector<std::int32_t>& indexes
     update_summary();
 }
 
-void FilterPresetsPanel::set_presets_order(const std::vector<std::uint32_t>& order)
+void FilterPresetsPanel::change_presets_order(const std::vector<std::uint32_t>& order)
 {
     if (m_filter_info == nullptr)
         throw Zelk::StateError(L"Unable to reorder presets without a filter in the presets panel.");

@@ -140,11 +140,11 @@ public:
     void set_rendering_active(bool active);
 
     // The editing operations of the preset actions; they raise no events.
-    void insert_preset(std::int32_t index, const PVNLib::Preset& preset) override;
+    void add_preset(std::int32_t index, const PVNLib::Preset& preset) override;
     void update_preset(std::int32_t index, const PVNLib::Preset& preset) override;
     // Every number is checked before anything is removed; the presets are stored once.
     void delete_presets(const std::vector<std::int32_t>& indexes) override;
-    void set_presets_order(const std::vector<std::uint32_t>& order) override;
+    void change_presets_order(const std::vector<std::uint32_t>& order) override;
 
     // IPresetListView
     bool is_item_visible(std::int32_t index) override;

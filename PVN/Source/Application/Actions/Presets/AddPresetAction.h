@@ -22,7 +22,7 @@ public:
     bool redo() override
     {
         return run_step(true, [&] {
-            m_panel->insert_preset(m_index, m_preset);
+            m_panel->add_preset(m_index, m_preset);
             return true;
         });
     }

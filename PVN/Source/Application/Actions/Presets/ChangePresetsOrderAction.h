@@ -10,7 +10,7 @@
 namespace PVN
 {
 
-using ChangePresetsOrderAction = ValueChangeAction<std::vector<uint32_t>, &PresetsPanelOperations::set_presets_order,
+using ChangePresetsOrderAction = ValueChangeAction<std::vector<uint32_t>, &PresetsPanelOperations::change_presets_order,
                                                    ValueActionRules{ValueChain::Alone, ValueEmptiness::Never}>;
 
 } // namespace PVN

@@ -22,7 +22,7 @@ bool DeletePresetAction::undo()
 {
     return run_step(false, [&] {
         for (const auto& [index, preset] : m_presets)
-            m_panel->insert_preset(index, preset);
+            m_panel->add_preset(index, preset);
         return true;
     });
 }

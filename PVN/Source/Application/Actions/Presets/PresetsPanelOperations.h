@@ -18,11 +18,11 @@ class PresetsPanelOperations
 public:
     virtual ~PresetsPanelOperations() = default;
 
-    virtual void insert_preset(int32_t index, const PVNLib::Preset& preset) = 0;
+    virtual void add_preset(int32_t index, const PVNLib::Preset& preset) = 0;
     virtual void update_preset(int32_t index, const PVNLib::Preset& preset) = 0;
     // Removes the presets at the indexes, largest first.
     virtual void delete_presets(const std::vector<int32_t>& indexes) = 0;
-    virtual void set_presets_order(const std::vector<uint32_t>& order) = 0;
+    virtual void change_presets_order(const std::vector<uint32_t>& order) = 0;
 };
 
 } // namespace PVN
