@@ -200,10 +200,11 @@ TEST_F(FilterEditorWindowPartsTest, ThePanelsStartHiddenAndFollowTheirCommandsAn
         editor.handle_key_down('C', 0);
         EXPECT_FALSE(parts.palette->is_visible());
         const bool move_subtree = editor.get_workspace().get_move_subtree();
+        // The workspace follows the preference's change event.
         editor.handle_key_down('M', 0);
-        EXPECT_NE(editor.get_workspace().get_move_subtree(), move_subtree);
+        EXPECT_TRUE(run_until([&] { return editor.get_workspace().get_move_subtree() != move_subtree; }, 10));
         editor.handle_key_down('M', 0);
-        EXPECT_EQ(editor.get_workspace().get_move_subtree(), move_subtree);
+        EXPECT_TRUE(run_until([&] { return editor.get_workspace().get_move_subtree() == move_subtree; }, 10));
     });
     editor.release();
 }
@@ -649,6 +650,21 @@ TEST_F(FilterEditorWindowPartsTest, OutsideRequestsWaitBehindANoticeAndThePrefer
             environment.send_event(changed);
             EXPECT_EQ(parts.move_subtree->is_checked(), move);
             EXPECT_EQ(parts.snap_to_grid->is_checked(), snap);
+
+            // The commands flip the preferences; the box and the menu item follow their change event.
+            editor.toggle_snap_to_grid();
+            editor.toggle_move_subtree();
+            EXPECT_EQ(preferences.get_snap_to_grid(), !snap);
+            EXPECT_EQ(preferences.get_move_subtree(), !move);
+            EXPECT_TRUE(run_until([&] { return parts.snap_to_grid->is_checked() == !snap; }, 10));
+            EXPECT_EQ(checked(editor, Ids::SNAP_TO_GRID), !snap);
+            EXPECT_EQ(parts.move_subtree->is_checked(), !move);
+            editor.toggle_snap_to_grid();
+            editor.toggle_move_subtree();
+            EXPECT_EQ(preferences.get_snap_to_grid(), snap);
+            EXPECT_EQ(preferences.get_move_subtree(), move);
+            EXPECT_TRUE(run_until([&] { return parts.snap_to_grid->is_checked() == snap; }, 10));
+            EXPECT_EQ(checked(editor, Ids::MOVE_SUBTREE), move);
         });
         editor.release();
     }

@@ -173,10 +173,8 @@ void FilterEditorForm::toggle_move_subtree()
 {
     PVNCommon::Preferences& preferences = m_services.get_preferences();
     const bool on = !preferences.get_move_subtree();
+    // The workspace, the box and the menu item follow the preferences' change event.
     in_preferences_update(preferences, [&] { preferences.set_move_subtree(on); });
-    m_controls.workspace->set_move_subtree(on);
-    m_parts.move_subtree->set_checked(on);
-    m_form->get_main_menu().get_item(FilterEditorMenuIds::MOVE_SUBTREE)->set_checked(on);
 }
 
 void FilterEditorForm::toggle_snap_to_grid()
@@ -184,9 +182,6 @@ void FilterEditorForm::toggle_snap_to_grid()
     PVNCommon::Preferences& preferences = m_services.get_preferences();
     const bool on = !preferences.get_snap_to_grid();
     in_preferences_update(preferences, [&] { preferences.set_snap_to_grid(on); });
-    m_controls.workspace->set_snap_to_grid(on);
-    m_parts.snap_to_grid->set_checked(on);
-    m_form->get_main_menu().get_item(FilterEditorMenuIds::SNAP_TO_GRID)->set_checked(on);
 }
 
 } // namespace PVN
