@@ -23,7 +23,7 @@ def drive(session):
     os.makedirs(runtime, mode=0o700)
     big = os.path.join(home, "big.pvxml")
     with open(big, "wb") as file:
-        file.truncate(2 << 30)
+        file.truncate(4 << 30)
     shutil.copy(EXAMPLE_FILTER, os.path.join(home, "A.PVXML"))
     shutil.copy(EXAMPLE_FILTER, os.path.join(home, "b.pvxml"))
 
