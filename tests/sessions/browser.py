@@ -1,5 +1,5 @@
-"""The main window at a new user's first start on the shipped library: the library's first category with its
-thumbnails, a click on another category, a search typed into the search box, a filter chosen from the results, and
+"""The main window at a new user's first start on the shipped library: the library's categories, the first one
+opened with its thumbnails, a click on another category, a search typed into the search box, a filter chosen from the results, and
 its preview compared point by point with the command-line renderer's picture of the same filter on the same built-in
 image."""
 
@@ -29,8 +29,8 @@ def drive(session):
     tree = (column + 9, menu + 2 + 39)
     filter_list = (column + 9 + 150 + 9, menu + 2 + 39)
 
-    with session.step("the first category shows its filters with thumbnails", timeout=60):
-        first = program.wait_output(r"^category selected: (.*)$", timeout=10).group(1)
+    with session.step("the library's categories, the first one opened shows its filters with thumbnails", timeout=60):
+        first = ps.open_first_category(session, program, window)
         # A thumbnail is a picture: many colours in the first row's 48-point square.
         def thumbnails(image):
             x, y = border_x + filter_list[0] + 4, border_y + filter_list[1] + 4

@@ -25,7 +25,7 @@ def drive(session):
     browsed = []
     with session.step("choose three filters of the first category in turn", timeout=90):
         for row in range(3):
-            start = len(program.lines)
+            start = ps.row_choice_start(program, row, len(program.lines))
             session.click(window, filter_list[0] + 80, filter_list[1] + row * ROW + 26)
             chosen = program.wait_output(r"^filter selected: (.*) from (.*)$", timeout=15, start=start)
             browsed.append((chosen.group(1), chosen.group(2)))

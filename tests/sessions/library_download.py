@@ -21,8 +21,7 @@ def drive(session):
     program = session.launch([session.program], name="parvane", env={"SSL_CERT_FILE": ca},
                              responses=["button Ok", "button Ok"])
     window = session.wait_window(TITLE, timeout=30)
-    program.wait_output(r"^library loaded: ", timeout=30)
-    program.wait_output(r"^category selected: ", timeout=20)
+    ps.open_first_category(session, program, window)
     menu = window.client_area()[3] - 734
     filter_list = ps.filter_list_at(program, window)
     ps.choose_first_filter(session, program, window, filter_list)

@@ -54,8 +54,7 @@ def drive(session):
     responses = ["button Cancel"] * len(CASES) + ["button Ok"] * 4
     program = session.launch([session.program], name="parvane", env={"SSL_CERT_FILE": proxy.ca}, responses=responses)
     window = session.wait_window(TITLE, timeout=30)
-    program.wait_output(r"^library loaded: ", timeout=30)
-    program.wait_output(r"^category selected: ", timeout=20)
+    ps.open_first_category(session, program, window)
     filter_list = ps.filter_list_at(program, window)
     client_x, client_y, _, _ = window.client_area()
     frame_x, frame_y, _, _ = window.frame_area()

@@ -11,7 +11,10 @@ TABS = 10
 
 
 def drive(session):
-    program, window, filter_list = ps.open_main_window(session)
+    # The first start shows the library's categories, no filter yet.
+    program = session.launch([session.program], name="parvane")
+    window = session.wait_window("Parvane 10.0", timeout=30)
+    program.wait_output(r"^library loaded: ", timeout=30)
     _, _, _, client_height = window.client_area()
     menu = client_height - 734
     column = ps.library_left(program)
@@ -24,7 +27,8 @@ def drive(session):
     with session.step("before a filter is chosen, every Tab stop shows the focus", timeout=180):
         walk("no-filter")
     with session.step("with a filter's preview, every Tab stop shows the focus", timeout=180):
-        ps.choose_first_filter(session, program, window, filter_list)
+        # The first category opened shows its first filter.
+        ps.open_first_category(session, program, window)
         program.wait_output(r"^preview rendered: ", timeout=30)
         walk("filter")
 

@@ -672,13 +672,56 @@ def filter_list_at(program, window, start=None):
     return (library_left(program, start) + 9 + 150 + 9, client_height - 734 + 2 + 39)
 
 
-def open_main_window(session, responses=None):
-    """Starts the program, waits for its main window, the library and the first category, and returns the
-    program, the window and the filter list's top-left point in the window's client area."""
+LIBRARY_ROOT = "Library Filters"
+CATEGORY_SELECTED = r"^category selected: (.*)$"
+
+
+def open_first_category(session, program, window):
+    """The category the main window shows once its library is loaded. A start without a category left from an
+    earlier run shows the library's root, whose rows are its folders: the user then opens the first category of
+    filters by its row in the tree (Library Filters, Textures, then the texture categories). A start that
+    brought back a category keeps it."""
+    loaded = program.wait_output(r"^library loaded: ", timeout=30)
+    lines = list(program.lines)
+    at = next(number for number, line in enumerate(lines) if loaded.string == line)
+    shown = [found.group(1) for found in map(re.compile(CATEGORY_SELECTED).search, lines[:at]) if found]
+    if shown and shown[-1] != LIBRARY_ROOT:
+        return shown[-1]
+    mark = len(program.lines)
+    _, _, _, client_height = window.client_area()
+    session.click(window, library_left(program) + 9 + 60, client_height - 734 + 2 + 39 + 2 * 20 + 10)
+    name = program.wait_output(r"^category selected: (?!%s$)(.*)$" % re.escape(LIBRARY_ROOT), timeout=10,
+                               start=mark).group(1)
+    # The category the user opens shows its first filter chosen.
+    program.wait_output(r"^filter selected: ", timeout=10, start=mark)
+    program.category_opened_at = mark
+    return name
+
+
+def row_choice_start(program, row, start):
+    """The output line from which a click on a filter row is read. A category the user opened shows its first
+    filter chosen already, so a first click on the first row, while the list still shows that category, chooses
+    nothing new: the opening's own line is the choice. Otherwise start."""
+    opened = getattr(program, "category_opened_at", None)
+    program.category_opened_at = None
+    if opened is None or row != 0:
+        return start
+    later = list(program.lines)[opened:]
+    if sum(1 for line in later if re.search(r"^(category selected|search results): ", line)) > 1:
+        return start
+    return opened
+
+
+def open_main_window(session, responses=None, open_category=True):
+    """Starts the program, waits for its main window, the library and (with open_category) its first category of
+    filters, and returns the program, the window and the filter list's top-left point in the window's client
+    area."""
     program = session.launch([session.program], name="parvane", responses=responses)
     window = session.wait_window("Parvane 10.0", timeout=30)
-    program.wait_output(r"^library loaded: ", timeout=30)
-    program.wait_output(r"^category selected: (.*)$", timeout=20)
+    if open_category:
+        open_first_category(session, program, window)
+    else:
+        program.wait_output(r"^library loaded: ", timeout=30)
     return program, window, filter_list_at(program, window)
 
 
@@ -686,7 +729,7 @@ def choose_first_filter(session, program, window, filter_list, start=None):
     """Clicks the first filter of the list and returns its name and library file. A category the user chose shows
     its first filter itself: with start (the output line before that choice) the filter is read from there on."""
     if start is None:
-        start = len(program.lines)
+        start = row_choice_start(program, 0, len(program.lines))
     session.click(window, filter_list[0] + 80, filter_list[1] + 26)
     selected = program.wait_output(r"^filter selected: (.*) from (.*)$", timeout=10, start=start)
     return selected.group(1), selected.group(2)

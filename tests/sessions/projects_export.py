@@ -39,6 +39,7 @@ def drive(session):
 
     def choose_row(index, start):
         # The library column moves right when the project's artboards column comes.
+        start = ps.row_choice_start(program, index, start)
         filter_list = ps.filter_list_at(program, window)
         session.click(window, filter_list[0] + 80, filter_list[1] + 26 + 52 * index)
         program.wait_output(r"^filter selected: ", timeout=10, start=start)

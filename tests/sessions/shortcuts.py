@@ -31,8 +31,7 @@ def drive(session):
     program = session.launch([session.program], name="parvane", env={"PATH": tools + ":" + os.environ["PATH"]},
                              responses=["file " + saved, "file " + project, "file " + project + ".pvproj"])
     window = session.wait_window(TITLE, timeout=30)
-    program.wait_output(r"^library loaded: ", timeout=30)
-    first_category = program.wait_output(r"^category selected: (.*)$", timeout=20).group(1)
+    first_category = ps.open_first_category(session, program, window)
     client_x, client_y, client_width, client_height = window.client_area()
     frame_x, frame_y, _, _ = window.frame_area()
     # Screenshots hold the frame: client points move by its border.
@@ -79,8 +78,8 @@ def drive(session):
         return picture_box(session.wait_screenshot(name, test, window))
 
     with session.step("choose a filter and wait for its preview", timeout=60):
-        start = mark()
-        ps.choose_first_filter(session, program, window, filter_list)
+        start = ps.row_choice_start(program, 0, mark())
+        ps.choose_first_filter(session, program, window, filter_list, start=start)
         program.wait_output(r"^preview rendered: ", timeout=40, start=start)
 
     with session.step("Escape closes the notice over the preview", timeout=20):

@@ -163,6 +163,7 @@ TEST_F(BrowserChannelsTest, TheFilterMenuListsTheDocumentsChannelsInItsChannelsS
 TEST_F(BrowserChannelsTest, TheRenderStripOffersTheFiltersChannelsAndShowsTheChosenOneInThePreview)
 {
     window->get_form().show(Controls::SHOW_NORMAL);
+    ASSERT_TRUE(run_until([&] { return window->takes_outside_requests(); }));
     select_surface();
     PVNLib::ExportRenderingInfo::ChannelList channels;
     document().get_rendering_manager()->get_export_channels(channels);

@@ -117,6 +117,7 @@ TEST_F(BrowserHandlerFailuresTest, AThumbnailThatFailsGetsTheErrorThumbnailInAny
     ASSERT_NE(broken, nullptr);
     window->rebuild_category_tree();
     window->get_form().show(Controls::SHOW_NORMAL);
+    ASSERT_TRUE(run_until([&] { return window->takes_outside_requests(); }));
     ASSERT_TRUE(window->select_category(my_filters()));
     const PVNLib::FilterCategory* shown = my_filters();
     ASSERT_EQ(shown->get_items_count(false), 2u);
@@ -181,6 +182,7 @@ protected:
 TEST_F(BrowserRefusedLibraryImageTest, ALibraryFilterWhoseImageIsRefusedIsToldAsItsLoadProblem)
 {
     window->get_form().show(Controls::SHOW_NORMAL);
+    ASSERT_TRUE(run_until([&] { return window->takes_outside_requests(); }));
     PVNLib::FilterCategory* refused = library_category(L"Refused");
     ASSERT_NE(refused, nullptr);
     ASSERT_TRUE(window->select_category(refused));

@@ -196,6 +196,7 @@ TEST_F(BrowserLibraryCommandsTest, TheVisualsSavesAndRemovalsRaiseItsChangeEvent
 TEST_F(BrowserLibraryCommandsTest, AFilterDeletedWhileItsThumbnailRendersLeavesNoResultForIt)
 {
     window->get_form().show(Controls::SHOW_NORMAL);
+    ASSERT_TRUE(run_until([&] { return window->takes_outside_requests(); }));
     PVNLib::FilterInfo* kept = make_user_filter("Kept", "AngleControl");
     PVNLib::FilterInfo* doomed = make_user_filter("Doomed");
     ASSERT_NE(kept, nullptr);

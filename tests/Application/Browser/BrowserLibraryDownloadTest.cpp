@@ -59,6 +59,8 @@ protected:
         window->set_online_library(&*windows);
         window->get_form().show(Controls::SHOW_NORMAL);
         ASSERT_TRUE(run_until([&] { return window->takes_outside_requests(); }));
+        // The tests start in the library's first category that holds filters.
+        ASSERT_TRUE(window->select_category(window->get_first_start_category()));
     }
     void TearDown() override
     {

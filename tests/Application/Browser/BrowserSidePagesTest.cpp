@@ -283,6 +283,11 @@ TEST_F(BrowserWindowTest, EverySidePageReachesItsLowestRowAtTheLeastWindowSizeAn
         GTEST_SKIP() << "needs a screen at least 1500 wide";
     Controls::Form& form = window->get_form();
     form.show(Controls::SHOW_NORMAL);
+    ASSERT_TRUE(run_until([&] { return window->takes_outside_requests(); }));
+    // The side pages show while the list's current row is a filter.
+    PVNLib::FilterCategory* gradients = library_category(L"Gradients");
+    ASSERT_TRUE(window->select_category(gradients));
+    select_in_list(gradients->get_filters().front());
     PVNLib::FilterInfo filter;
     show_example(filter, L"blends/BlendColorBurn.pvxml", L"test-colour-burn");
     ASSERT_FALSE(HasFatalFailure());

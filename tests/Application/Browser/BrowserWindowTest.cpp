@@ -335,6 +335,7 @@ TEST_F(BrowserWindowTest, ATallerWindowGrowsTheSideTabsAndTheToolRowShowsTheLink
 TEST_F(BrowserWindowTest, ASearchLeftEarlyIsNotRunLeavingCommitsTheOpenResultAndSavedSearchesStaySix)
 {
     window->get_form().show(Controls::SHOW_NORMAL);
+    ASSERT_TRUE(run_until([&] { return window->takes_outside_requests(); }));
     PVNLib::FilterCategory* noises = library_category(L"Noises");
     ASSERT_TRUE(window->select_category(noises));
     const auto showing_result = [&](const std::wstring& text) {
@@ -584,9 +585,10 @@ TEST_F(BrowserWindowTest, TheToolLettersChooseToolsInTheTreeAndTheListAndOtherLe
 TEST_F(BrowserWindowTest, TheShownRowsGetTheirThumbnails)
 {
     PVNLib::FilterCategory* gradients = library_category(L"Gradients");
-    ASSERT_TRUE(window->select_category(gradients));
     // The list's rows are painted offscreen; their thumbnails are queued and rendered.
     window->get_form().show(Controls::SHOW_NORMAL);
+    ASSERT_TRUE(run_until([&] { return window->takes_outside_requests(); }));
+    ASSERT_TRUE(window->select_category(gradients));
     ASSERT_TRUE(run_until([&] {
         for (PVNLib::FilterInfo* each : gradients->get_filters())
             if (storage().get_filter_thumbnail(*each) == nullptr)
@@ -611,6 +613,7 @@ TEST_F(BrowserWindowTest, AFavouritesRowShowsTheBadgeOverItsThumbnail)
     ASSERT_TRUE(favourites->get_default_storage()->add_shortcut(filter));
     window->rebuild_category_tree();
     window->get_form().show(Controls::SHOW_NORMAL);
+    ASSERT_TRUE(run_until([&] { return window->takes_outside_requests(); }));
     ASSERT_TRUE(window->select_category(gradients));
     ASSERT_TRUE(run_until([&] { return storage().get_filter_thumbnail(*filter) != nullptr; }));
     Controls::ListBox& list = window->get_filter_list();
@@ -890,9 +893,82 @@ TEST_F(BrowserWindowTest, ANarrowWindowTakesItsWidthFromTheArtboardsColumn)
         EXPECT_EQ(window->get_documents_view().get_bounds().left, 429);
         EXPECT_GE(window->get_documents_view().get_bounds().width(), 558);
     }
-    // Closing stores the library column's width as it was.
-    window->get_form().set_modal_result(2);
+    // Hiding the window stores the library column's width as it was.
+    window->get_form().show(Controls::SHOW_HIDE);
     EXPECT_EQ(preferences.get_browser_vertical_separator_position(), 420);
+}
+
+// The first show reads the library's positions file again and shows the category stored there, over a
+// selection made before it; a second show of the same run changes nothing.
+TEST_F(BrowserWindowTest, TheFirstShowBringsBackTheStoredCategoryAndASecondShowRepeatsNothing)
+{
+    PVNLib::FilterCategory* noises = library_category(L"Noises");
+    PVNLib::FilterCategory* gradients = library_category(L"Gradients");
+    ASSERT_NE(noises, nullptr);
+    ASSERT_NE(gradients, nullptr);
+    storage().set_active_category(noises);
+    storage().save_positions();
+    // Only the file says Noises now.
+    storage().set_active_category(gradients);
+    ASSERT_TRUE(window->select_category(gradients));
+    window->get_form().show(Controls::SHOW_NORMAL);
+    ASSERT_TRUE(run_until([&] { return window->takes_outside_requests(); }));
+    EXPECT_EQ(window->get_current_category(), noises);
+    EXPECT_EQ(storage().get_active_category(), noises);
+
+    ASSERT_TRUE(window->select_category(gradients));
+    window->get_form().show(Controls::SHOW_HIDE);
+    window->get_form().show(Controls::SHOW_NORMAL);
+    run_until([] { return false; }, 0.3);
+    EXPECT_EQ(window->get_current_category(), gradients);
+    window->get_form().show(Controls::SHOW_HIDE);
+}
+
+// A category or a row the user chose between the window's show and its first show's work stays chosen: the
+// stored category does not replace it, and the row chosen is the category's remembered one.
+TEST_F(BrowserWindowTest, AChoiceMadeBeforeTheFirstShowRanIsKept)
+{
+    PVNLib::FilterCategory* noises = library_category(L"Noises");
+    PVNLib::FilterCategory* gradients = library_category(L"Gradients");
+    ASSERT_NE(noises, nullptr);
+    ASSERT_NE(gradients, nullptr);
+    ASSERT_GE(gradients->get_filters().size(), 2u);
+    PVNLib::FilterInfo* second = gradients->get_filters()[1];
+    struct Case
+    {
+        const char* what;
+        bool row_chosen;
+    };
+    for (const Case& test : {Case{"a category chosen in the tree", false}, Case{"a row chosen in the list", true}})
+    {
+        if (window->get_form().is_visible())
+        {
+            window->get_form().show(Controls::SHOW_HIDE);
+            window->release();
+            window.reset();
+            window = std::make_unique<PVN::FilterBrowserForm>(nullptr, PVN::ServicesHost::get(),
+                                                              PVN::LocalApplication::get_instance());
+        }
+        storage().set_active_category(noises);
+        storage().save_positions();
+        window->get_form().show(Controls::SHOW_NORMAL);
+        // The show's own work waits in the event queue: the user's choice comes first.
+        ASSERT_FALSE(window->takes_outside_requests()) << test.what;
+        ASSERT_TRUE(window->select_category(gradients, true)) << test.what;
+        if (test.row_chosen)
+            select_in_list(second);
+        PVNLib::FilterCategoryItem* chosen = window->get_current_item();
+        ASSERT_NE(chosen, nullptr) << test.what;
+        ASSERT_TRUE(run_until([&] { return window->takes_outside_requests(); })) << test.what;
+        EXPECT_EQ(window->get_current_category(), gradients) << test.what;
+        EXPECT_EQ(window->get_current_item(), chosen) << test.what;
+        EXPECT_EQ(storage().get_active_category(), gradients) << test.what;
+        EXPECT_EQ(storage().get_position(gradients), chosen) << test.what;
+        if (test.row_chosen)
+        {
+            EXPECT_EQ(window->get_active_document()->get_filter(), second) << test.what;
+        }
+    }
     window->get_form().show(Controls::SHOW_HIDE);
 }
 
@@ -911,8 +987,10 @@ TEST_F(BrowserWindowTest, SplitterPositionsComeBackAndAreStoredWithThePlace)
     preferences.set_browser_horizontal_separator_position(0);
     preferences.set_browser_filters_separator_position(0);
     preferences.set_browser_window_maximized(true);
-    // Closing asks the close query, which stores the place.
+    // The close query stores nothing; hiding the window stores its place.
     window->get_form().set_modal_result(2);
+    EXPECT_EQ(preferences.get_browser_filters_separator_position(), 0);
+    window->get_form().show(Controls::SHOW_HIDE);
     EXPECT_EQ(preferences.get_browser_vertical_separator_position(), 373);
     // The stored 600 (from the column's top) would leave the side pages too low: they come back at the 436 they
     // are kept at, under the splitter's 9.
@@ -928,7 +1006,6 @@ TEST_F(BrowserWindowTest, SplitterPositionsComeBackAndAreStoredWithThePlace)
     window->get_form().show(Controls::SHOW_MAXIMIZED);
     run_until([&] { return window->get_form().is_maximized(); }, 2);
     ASSERT_TRUE(window->get_form().is_maximized());
-    window->get_form().set_modal_result(2);
-    EXPECT_TRUE(preferences.get_browser_window_maximized());
     window->get_form().show(Controls::SHOW_HIDE);
+    EXPECT_TRUE(preferences.get_browser_window_maximized());
 }

@@ -1,7 +1,8 @@
 """First start: a fresh account registers the program with the desktop (".SFR") and starts it from its desktop
-entry as a desktop does; the factory library shows its first category with thumbnails; two more categories are
-browsed, a word is searched, and Help > Parvane Help opens the help page of the window in the user's browser (here
-a stand-in for xdg-open that writes what it was asked to open). A second start while it runs hands over; Ctrl+Q ends it."""
+entry as a desktop does; the factory library shows its categories, and the first one opened shows its filters with
+thumbnails; two more categories are browsed, a word is searched, and Help > Parvane Help opens the help page of the
+window in the user's browser (here a stand-in for xdg-open that writes what it was asked to open). A second start
+while it runs hands over; Ctrl+Q ends it."""
 
 import os
 import re
@@ -78,8 +79,8 @@ def drive(trip):
     def names_in_list(image):
         return image.dark_pixels(border_x + filter_list[0] + 58, border_y + filter_list[1] + 4, 120, 40)
 
-    with session.step("the factory library shows its first category with thumbnails", timeout=40):
-        first = program.wait_output(r"^category selected: (.*)$", timeout=20).group(1)
+    with session.step("the factory library shows its categories; the first, opened, shows thumbnails", timeout=40):
+        first = ps.open_first_category(session, program, window)
 
         def thumbnails(image):
             # A thumbnail is a picture: many colours in each of the first two rows' 48-point squares.

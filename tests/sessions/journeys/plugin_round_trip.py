@@ -37,8 +37,7 @@ def drive(trip):
                               name="testhost", env={"PARVANE_PLUGIN_CONNECT_TIMEOUT": "30"})
         # The program started by the plug-in writes to the host's standard output.
         window = session.wait_window(TITLE, timeout=30)
-        host.wait_output(r"^library loaded: ", timeout=30)
-        host.wait_output(r"^category selected: ", timeout=20)
+        ps.open_first_category(session, host, window)
         filter_list = ps.filter_list_at(host, window)
 
     with session.step("choose a filter: the preview shows it over the host's picture", timeout=40):

@@ -74,6 +74,7 @@ def drive(trip):
     def choose_row(index, start):
         """Clicks a row of the filter list (the library column moves with the artboards column); the filter's name
         and file. Neither the import nor the artboard's choice waits for the render."""
+        start = ps.row_choice_start(program, index, start)
         filter_list = ps.filter_list_at(program, window)
         session.click(window, filter_list[0] + 80, filter_list[1] + 26 + 52 * index)
         return program.wait_output(r"^filter selected: (.*) from (.*)$", timeout=10, start=start).groups()

@@ -88,6 +88,7 @@ def drive(trip):
 
     def choose_row(index, start):
         # A click right after a start in a busy session was seen not to select its row: it is given once more.
+        start = ps.row_choice_start(program, index, start)
         for attempt in range(2):
             filter_list = ps.filter_list_at(program, window)
             session.click(window, filter_list[0] + 80, filter_list[1] + 26 + 52 * index)

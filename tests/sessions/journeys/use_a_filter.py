@@ -40,7 +40,9 @@ def drive(trip):
     saved = os.path.join(folder, "saved.png")
     trip.allow(saved)
 
-    program, window, filter_list = ps.open_main_window(session, responses=["file " + opened_path, "file " + saved])
+    # No filter is chosen yet: the preview shows the picture itself until the search below.
+    program, window, filter_list = ps.open_main_window(session, responses=["file " + opened_path, "file " + saved],
+                                                       open_category=False)
     client_x, client_y, client_width, client_height = window.client_area()
     frame_x, frame_y, _, _ = window.frame_area()
     border_x, border_y = client_x - frame_x, client_y - frame_y

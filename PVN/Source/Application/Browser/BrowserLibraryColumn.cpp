@@ -439,6 +439,8 @@ void BrowserLibraryColumn::on_tree_selection_changing(Controls::ControlNotificat
 void BrowserLibraryColumn::on_tree_selection_changed(Controls::ControlNotificationEventArgs&)
 {
     m_window.count_handled_event();
+    if (choosing_category == 0)
+        chosen_before_show = true;
     run_reporting_failure(m_window.get_form(), [&] {
         // Without a tab the library column is hidden: there is no document to show a filter in.
         if (m_documents->has_no_documents())
@@ -814,6 +816,7 @@ void BrowserLibraryColumn::on_filter_list_selection_changed(Controls::ControlNot
         PVNLib::FilterCategoryItem* item = m_navigation.find_current_item();
         if (item == nullptr)
             return m_navigation.update_selection_state();
+        chosen_before_show = true;
         PVNLib::FilterStorage& storage = m_window.get_visual().get_filter_storage();
         if (auto* filter = dynamic_cast<PVNLib::FilterInfo*>(item))
         {

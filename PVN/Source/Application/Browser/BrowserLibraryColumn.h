@@ -174,8 +174,8 @@ public:
     int quiet_selection = 0;
     // While above 0 the tree's selection is the window's own (select_category), not the user's.
     int choosing_category = 0;
-    // The library came with the category the user left last time: the first show brings back its remembered row.
-    bool category_from_last_run = false;
+    // Set when the user chooses a category or a row; the window's first show of a run keeps that choice.
+    bool chosen_before_show = false;
     // The tree's entries whose names were drawn cut short.
     std::set<const void*> cut_tree_entries;
     // Renaming in place: the edits over the tree and the list, and the item whose name is edited, or none.

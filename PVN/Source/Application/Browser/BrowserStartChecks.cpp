@@ -68,8 +68,6 @@ void FilterBrowserForm::run_start_checks(std::uint32_t today)
 
     PVNCommon::Options& options = services.get_options();
     PVNLib::DownloadStorage& client = m_visual->get_download_storage();
-    // The client sends the statistics along with its own requests only when the user said so once and for all.
-    client.set_send_usage_stats(options.get_usage_stats_sending_type() == 0);
     PVNLib::LibraryStructure& structure = m_visual->get_filter_storage().get_library_structure();
     const StartupQuestions::Statistics statistics = statistics_of(structure);
     if (options.get_library_check_type() == 0)

@@ -88,7 +88,6 @@ struct BrowserFrame
     // Where the library column starts in the window, as last told to a session (-1: not yet told).
     double told_library_left = -1;
     bool environment_subscribed = false;
-    bool shown_once = false;
 };
 
 // The side tabs under the library column.

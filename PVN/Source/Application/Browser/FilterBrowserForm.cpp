@@ -17,6 +17,8 @@
 #include "Application/Dialogs/FileProcessingForm.h"
 #include "Application/Documents/Model/Document.h"
 #include "Application/Documents/Model/XProject.h"
+#include "Application/Documents/Fetching/FetchingManager.h"
+#include "Application/Documents/Views/DocumentView.h"
 #include "Application/Documents/Views/DocumentsViewControl.h"
 #include "Application/Documents/Rendering/FilterThumbnailsRenderingStorage.h"
 #include "Application/Documents/Views/ListBoxVisibleItems.h"
@@ -174,8 +176,8 @@ FilterBrowserForm::FilterBrowserForm(Controls::Control* parent, ServicesHost& se
             Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_form_destroyed));
         m_form->m_close_query_event.set_handler(
             Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_close_query));
-        m_form->m_after_show_event.set_handler(
-            Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_form_shown));
+        m_form->m_after_show_event.set_handler(Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_shown));
+        m_form->m_show_event.set_handler(Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_hidden));
         m_form->m_bounds_changed_event.set_handler(
             Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_bounds_changed));
         m_keys.bind_keys();
@@ -186,8 +188,7 @@ FilterBrowserForm::FilterBrowserForm(Controls::Control* parent, ServicesHost& se
         rebuild_category_tree();
         PVNLib::FilterStorage& storage = m_visual->get_filter_storage();
         PVNLib::FilterCategory* active = storage.get_active_category();
-        m_library.category_from_last_run = active != nullptr && select_category(active);
-        if (!m_library.category_from_last_run)
+        if (active == nullptr || !select_category(active))
             select_category(get_first_start_category());
         update_side_tabs_label();
     }
@@ -500,9 +501,10 @@ void FilterBrowserForm::restore_splitters()
     m_control_dialogs.on_layout_changed();
 }
 
-void FilterBrowserForm::remember_place()
+void FilterBrowserForm::on_hidden(Controls::ShowEventArgs& arguments)
 {
-    if (!m_form || !m_form->has_valid_handle())
+    ++m_handled_events;
+    if (arguments.shown || !m_form || !m_form->has_valid_handle())
         return;
     PVNCommon::Preferences& preferences = m_services.get_preferences();
     // The normal place also while maximized, and the maximized state on its own.
@@ -513,10 +515,11 @@ void FilterBrowserForm::remember_place()
     preferences.begin_update();
     try
     {
+        // The form never reports itself minimized here: its maximized state is what comes back.
         preferences.set_browser_window_maximized(m_form->is_maximized());
         preferences.set_browser_window_rectangle({placement.left, placement.top, placement.right, placement.bottom});
-        preferences.set_browser_vertical_separator_position(position_of(m_documents.documents_splitter));
         preferences.set_browser_horizontal_separator_position(position_of(m_side.side_tabs_splitter));
+        preferences.set_browser_vertical_separator_position(position_of(m_documents.documents_splitter));
         preferences.set_browser_filters_separator_position(position_of(m_library.tree_splitter));
     }
     catch (...)
@@ -530,6 +533,7 @@ void FilterBrowserForm::remember_place()
 std::int32_t FilterBrowserForm::run_modal()
 {
     m_external.ready_for_requests = false;
+    m_library.chosen_before_show = false;
     const bool maximized = m_services.get_preferences().get_browser_window_maximized();
     return m_form->show_modal(maximized ? Controls::SHOW_MAXIMIZED : Controls::SHOW_NORMAL);
 }
@@ -561,8 +565,6 @@ void FilterBrowserForm::on_close_query(Controls::CloseQueryEventArgs& arguments)
         arguments.can_close = true;
     else
         run_reporting_failure(*m_form, [&] { arguments.can_close = confirm_project_close(true); });
-    if (arguments.can_close)
-        remember_place();
 }
 
 std::vector<Controls::Control*> FilterBrowserForm::get_artboards_row() const
@@ -635,14 +637,24 @@ void FilterBrowserForm::on_bounds_changed(Controls::ControlNotificationEventArgs
     m_control_dialogs.on_layout_changed();
 }
 
-void FilterBrowserForm::on_form_shown(Controls::ShowEventArgs& arguments)
+void FilterBrowserForm::on_shown(Controls::ShowEventArgs& arguments)
 {
     ++m_handled_events;
-    if (m_frame.shown_once || !arguments.shown)
+    // Once per run: the flag is set at the end and cleared by run_modal.
+    if (!arguments.shown || m_external.ready_for_requests)
         return;
-    m_frame.shown_once = true;
     restore_splitters();
+    update_selection_state();
+    // What the user chose before this show ran stays chosen: the stored category does not replace it.
+    PVNLib::FilterCategory* chosen = m_library.chosen_before_show ? get_current_category() : nullptr;
+    PVNLib::FilterCategoryItem* chosen_item = chosen != nullptr ? find_current_item() : nullptr;
+    // The layout as the library last stored it: its positions file, then the tree built over it.
+    PVNLib::FilterStorage& storage = m_visual->get_filter_storage();
+    storage.load_positions();
+    rebuild_category_tree();
     ServicesHost& services = m_services;
+    // The client sends the statistics along with its own requests only when the user said so once and for all.
+    m_visual->get_download_storage().set_send_usage_stats(services.get_options().get_usage_stats_sending_type() == 0);
     BrowserApplication& application = m_application;
     // The filter the host handed over starts from its first preset and is the one shown.
     if (application.has_result_filter())
@@ -652,30 +664,57 @@ void FilterBrowserForm::on_form_shown(Controls::ShowEventArgs& arguments)
             id, FilterSessionStore::result_filter_record(application.get_result_filter().get_preset(0)));
         run_reporting_failure(*m_form, [&] { reselect_filter(id, nullptr, true); });
     }
-    // The filter the user left in the last run's category comes back.
-    if (m_library.category_from_last_run)
-        run_reporting_failure(*m_form, [&] { restore_active_category(true); });
-    Zelk::OS::Environment& environment = services.get_environment();
-    environment.add_handler(
-        RequestHandler<PVNCommon::ExternalCommandEvent>(&BrowserExternalRequests::on_external_command, &m_external));
-    environment.add_handler(RequestHandler<PVNCommon::ExternalFilterLoadEvent>(
-        &BrowserExternalRequests::on_external_filter_load, &m_external));
-    environment.add_handler(RequestHandler<PVNCommon::ExternalProjectLoadEvent>(
-        &BrowserExternalRequests::on_external_project_load, &m_external));
-    m_external.handlers_registered = true;
-    m_external.ready_for_requests = true;
-    report_load_problem();
-    run_reporting_failure(*m_form, [&] { run_start_checks(StartupQuestions::today()); });
+    // The active tab copies its source picture into the preview again from the start.
+    if (DocumentView* view = active_view())
+    {
+        view->source_fetched = false;
+        view->get_fetching_manager()->start();
+    }
+    run_reporting_failure(*m_form, [&] {
+        if (chosen != nullptr && !application.has_result_filter())
+            bring_back_choice(*chosen, chosen_item);
+        else
+            restore_active_category(true);
+    });
+    m_library.chosen_before_show = false;
     // The start's own arguments, now that the window is on screen; a failure is reported over it and ends the
     // dispatch of the arguments after it.
     run_reporting_failure(*m_form, [&] { application.get_external_requests_manager().process_start_arguments(); });
+    report_load_problem();
+    run_reporting_failure(*m_form, [&] { run_start_checks(StartupQuestions::today()); });
+    m_external.ready_for_requests = true;
     // What came before the window could take it is opened now.
     run_reporting_failure(*m_form, [&] { process_pending_requests(); });
+    // The handlers stay until the window's release: a later run of the window keeps the ones it has.
+    if (!m_external.handlers_registered)
+    {
+        Zelk::OS::Environment& environment = services.get_environment();
+        environment.add_handler(RequestHandler<PVNCommon::ExternalCommandEvent>(
+            &BrowserExternalRequests::on_external_command, &m_external));
+        environment.add_handler(RequestHandler<PVNCommon::ExternalFilterLoadEvent>(
+            &BrowserExternalRequests::on_external_filter_load, &m_external));
+        environment.add_handler(RequestHandler<PVNCommon::ExternalProjectLoadEvent>(
+            &BrowserExternalRequests::on_external_project_load, &m_external));
+        m_external.handlers_registered = true;
+    }
     // The arrow keys browse the filters from the start.
     if (m_library.filter_list != nullptr)
         m_library.filter_list->set_focus();
-    say(L"library loaded: " + std::to_wstring(m_visual->get_filter_storage().get_library_filters_count()) +
-        L" library filters");
+    say(L"library loaded: " + std::to_wstring(storage.get_library_filters_count()) + L" library filters");
+}
+
+void FilterBrowserForm::bring_back_choice(PVNLib::FilterCategory& category, PVNLib::FilterCategoryItem* item)
+{
+    // The tree was built again and the positions file read again: the user's category and row come back, and
+    // stay the ones remembered.
+    if (!m_library.lists_category(&category))
+        return restore_active_category(true);
+    m_library.quietly([&] { select_category(&category); });
+    if (item != nullptr && category.contains(item, false))
+        m_visual->get_filter_storage().set_position(&category, item);
+    else
+        item = nullptr;
+    fill_filter_list(item);
 }
 
 void FilterBrowserForm::report_load_problem()

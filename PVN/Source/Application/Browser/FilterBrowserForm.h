@@ -554,7 +554,6 @@ private:
     // Shows the document in a tab of its own, made active, with its source image until a filter is chosen.
     void open_tab(Document* document) override;
     void place_window();
-    void remember_place();
     void restore_splitters();
     void subscribe_environment();
     void unsubscribe_environment();
@@ -635,7 +634,12 @@ private:
     void remove_save_handlers();
     void remove_map_image_handlers();
     void on_close_query(Controls::CloseQueryEventArgs& arguments);
-    void on_form_shown(Controls::ShowEventArgs& arguments);
+    // The window's first show of a run (until run_modal starts the next): its layout, the handed-over filter,
+    // the start's arguments, notices and questions, then the outside requests. Hidden, it stores its place.
+    void on_shown(Controls::ShowEventArgs& arguments);
+    void on_hidden(Controls::ShowEventArgs& arguments);
+    // The first show's return to a category and row the user chose before it ran.
+    void bring_back_choice(PVNLib::FilterCategory& category, PVNLib::FilterCategoryItem* item);
     void on_bounds_changed(Controls::ControlNotificationEventArgs& arguments);
     bool on_preferences_changed(Zelk::OS::Environment& environment, PreferencesChangedEvent& event);
     bool on_options_changed(Zelk::OS::Environment& environment, OptionsChangedEvent& event);
