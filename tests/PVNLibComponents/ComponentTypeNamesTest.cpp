@@ -1,12 +1,13 @@
-// Messages name a component by its class: a class of its own by its C++ name ("<PVNLib::NoteComponent>@0x..."),
-// a class made from a template by its class name ("<PVNLib::Levels3>@0x...", "<PVNLib::Ngon4>@0x..." for the
-// class registered as "Polygon4"), never by the template or engine that implements it.
+// Messages name a component by its class's own C++ name ("<PVNLib::NoteComponent>@0x...", "<PVNLib::Ngon4>@0x..."
+// for the class registered as "Polygon4"); a generation an engine or template implements is a class of its own, so
+// no template arguments show.
 #include "PVNLibComponents/ComponentBench.h"
 #include "PVNLibComponents/TestProgramClasses.h"
 
 #include "PVNLib/Graph/ClassInfo.h"
 #include "PVNLib/Graph/ComponentRegistry.h"
 #include "PVNLib/Graph/CurvePresets.h"
+#include "PVNLib/Graph/RegisteredClassNames.h"
 
 #include "support/ExceptionMessage.h"
 
@@ -15,6 +16,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <typeinfo>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -62,6 +66,26 @@ TEST(ComponentTypeNames, EveryRegisteredClassIsNamedWithoutTemplateArguments)
         {
             ADD_FAILURE() << narrow(error.get_message());
         }
+    }
+}
+
+// Also the classes no test builds (service components, custom bases): the type's own name holds no template
+// arguments.
+TEST(ComponentTypeNames, EveryRegisteredTypeIsNamedWithoutTemplateArguments)
+{
+    std::vector<std::pair<std::wstring, const std::type_info*>> types;
+    for (const auto& entry : PVNLib::get_component_class_registry().get_entries())
+        types.emplace_back(entry.first, entry.second.type);
+    for (const auto& entry : PVNLib::get_nonrenderable_class_registry().get_entries())
+        types.emplace_back(entry.first, entry.second.type);
+    for (const auto& entry : PVNLib::get_custom_component_class_registry().get_entries())
+        types.emplace_back(entry.first, entry.second.type);
+    for (const auto& [registered, type] : types)
+    {
+        SCOPED_TRACE(narrow(registered));
+        ASSERT_NE(type, nullptr);
+        const std::string type_name = Zelk::demangle_type_name(type->name());
+        EXPECT_EQ(type_name.find_first_of("<>"), std::string::npos) << type_name;
     }
 }
 

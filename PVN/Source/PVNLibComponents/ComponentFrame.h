@@ -199,14 +199,22 @@ protected:
 //         BiasCurveEngine(ComponentManager* manager, const ComponentCreateParams& params, int generation)
 //             : CurveEngine(manager, params, describe(generation)) { construct([&] { ... }); }
 //     };
-//     using BiasCurve2 = ComponentGeneration<BiasCurveEngine, 2>;
-//     PVN_REGISTER_GENERATIONS(BiasCurveEngine, 1, 2)
+//
+// Each generation is a class of its own, named as the class it stands for, so that its objects are named by it:
+//
+//     class BiasCurve2 final : public ComponentGeneration<BiasCurveEngine, 2>
+//     {
+//     public:
+//         using ComponentGeneration::ComponentGeneration;
+//     };
+//     PVN_REGISTER_COMPONENT(BiasCurve)
+//     PVN_REGISTER_COMPONENT(BiasCurve2)
 using MapEngine = FrameCore<Map>;
 using CurveEngine = FrameCore<Curve>;
 
-// The registered class of one generation of an engine.
+// One generation of an engine; the registered class of the generation derives from it.
 template <class Engine, int Generation>
-class ComponentGeneration final : public FrameRegistration<ComponentGeneration<Engine, Generation>, Engine>
+class ComponentGeneration : public FrameRegistration<ComponentGeneration<Engine, Generation>, Engine>
 {
 public:
     ComponentGeneration(ComponentManager* manager, const ComponentCreateParams& params)
@@ -240,15 +248,6 @@ public:
             FrameRegistration<ComponentGeneration, Engine>::create_defaults_schema(item);
     }
 };
-
-// Registers the generations of an engine; true when all were registered.
-template <class Engine, int... Generations>
-bool register_generations()
-{
-    bool all = true;
-    ((all = ComponentRegistrar<ComponentGeneration<Engine, Generations>>::register_class() && all), ...);
-    return all;
-}
 
 // An input of a class's interface description: name, caption, type and flags, in declaration order, and
 // for an integer input its range (none while both ends are 0).
@@ -289,11 +288,4 @@ ComponentInterfaceDescription describe_inputs(std::initializer_list<InputDeclara
     namespace                                                                                                 \
     {                                                                                                         \
     [[maybe_unused]] const bool registered_##T = ::PVNLib::ComponentRegistrar<::PVNLib::T>::register_class(); \
-    }
-
-// Registers the generations of an engine of namespace PVNLib from a static initialiser of its source file.
-#define PVN_REGISTER_GENERATIONS(Engine, ...)                                                                          \
-    namespace                                                                                                          \
-    {                                                                                                                  \
-    [[maybe_unused]] const bool registered_##Engine = ::PVNLib::register_generations<::PVNLib::Engine, __VA_ARGS__>(); \
     }

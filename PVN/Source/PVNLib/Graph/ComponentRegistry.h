@@ -109,9 +109,5 @@ bool register_nonrenderable_component_class(const std::wstring& class_name,
 bool register_custom_component_class(const std::wstring& base_class_name,
                                      const CustomComponentClassFunctions& functions);
 
-// "PVNLib::" and the class name of a registered C++ class: the name it is registered under (a custom
-// component: its base class name), or the class's own name where the two differ ("Polygon4": Ngon4); empty for
-// a class no registration names. Names the objects of classes made from templates.
-std::wstring get_registered_type_name(const std::type_info& type);
 
 } // namespace PVNLib

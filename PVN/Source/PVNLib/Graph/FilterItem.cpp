@@ -1,7 +1,6 @@
 #include "PVNLib/Graph/FilterItem.h"
 
 #include "PVNLib/Graph/ComponentManager.h"
-#include "PVNLib/Graph/ComponentRegistry.h"
 
 #include "Zelk_Core/ByteOrder.h"
 #include "Zelk_Core/Strings.h"
@@ -18,16 +17,6 @@ FilterItem::FilterItem(ComponentManager* manager) : m_manager(manager)
 FilterItem::~FilterItem()
 {
     prepare_destruction();
-}
-
-std::wstring FilterItem::get_type_name() const
-{
-    // The dynamic type is known here also while a base part is being built or destroyed (then it is the base).
-    const std::wstring name = Zelk::Object::get_type_name();
-    if (name.find(L'<') == std::wstring::npos)
-        return name;
-    const std::wstring registered = get_registered_type_name(typeid(*this));
-    return registered.empty() ? name : registered;
 }
 
 bool FilterItem::is_valid_item_name(const std::wstring& name)

@@ -36,11 +36,6 @@ public:
     // Letters, digits, underscore and space of ASCII only; not empty.
     static bool is_valid_item_name(const std::wstring& name);
 
-    // The demangled name of the item's class. A class made from a template (one engine serving several
-    // generations or models) has no name of its own there: it is named "PVNLib::" and the class name it is
-    // registered under.
-    std::wstring get_type_name() const override;
-
     virtual std::wstring get_display_name() const = 0;
     virtual const ClassInfo& get_class_info() const = 0;
     virtual std::wstring get_description() const = 0;

@@ -50,8 +50,17 @@ public:
     }
 };
 
-using Blur = BlurEngine<1>;
-using Blur2 = BlurEngine<2>;
+class Blur final : public BlurEngine<1>
+{
+public:
+    using BlurEngine::BlurEngine;
+};
+
+class Blur2 final : public BlurEngine<2>
+{
+public:
+    using BlurEngine::BlurEngine;
+};
 
 PVN_REGISTER_COMPONENT(Blur)
 PVN_REGISTER_COMPONENT(Blur2)

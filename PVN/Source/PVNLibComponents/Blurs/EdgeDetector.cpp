@@ -396,9 +396,23 @@ private:
     IntegerInput m_alpha_mode;
 };
 
-using EdgeDetector = EdgeDetectorEngine<1>;
-using EdgeDetector2 = EdgeDetectorEngine<2>;
-using EdgeDetector3 = EdgeDetectorEngine<3>;
+class EdgeDetector final : public EdgeDetectorEngine<1>
+{
+public:
+    using EdgeDetectorEngine::EdgeDetectorEngine;
+};
+
+class EdgeDetector2 final : public EdgeDetectorEngine<2>
+{
+public:
+    using EdgeDetectorEngine::EdgeDetectorEngine;
+};
+
+class EdgeDetector3 final : public EdgeDetectorEngine<3>
+{
+public:
+    using EdgeDetectorEngine::EdgeDetectorEngine;
+};
 
 PVN_REGISTER_COMPONENT(EdgeDetector)
 PVN_REGISTER_COMPONENT(EdgeDetector2)

@@ -155,10 +155,29 @@ private:
     std::conditional_t<MAPPED_MONOCHROME, BoolInput, bool> m_monochrome{};
 };
 
-using HighPass = HighPassEngine<1>;
-using HighPass2 = HighPassEngine<2>;
-using HighPass3 = HighPassEngine<3>;
-using HighPass4 = HighPassEngine<4>;
+class HighPass final : public HighPassEngine<1>
+{
+public:
+    using HighPassEngine::HighPassEngine;
+};
+
+class HighPass2 final : public HighPassEngine<2>
+{
+public:
+    using HighPassEngine::HighPassEngine;
+};
+
+class HighPass3 final : public HighPassEngine<3>
+{
+public:
+    using HighPassEngine::HighPassEngine;
+};
+
+class HighPass4 final : public HighPassEngine<4>
+{
+public:
+    using HighPassEngine::HighPassEngine;
+};
 
 PVN_REGISTER_COMPONENT(HighPass)
 PVN_REGISTER_COMPONENT(HighPass2)

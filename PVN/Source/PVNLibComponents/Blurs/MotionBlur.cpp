@@ -60,9 +60,23 @@ public:
     }
 };
 
-using MotionBlur = MotionBlurEngine<1>;
-using MotionBlur2 = MotionBlurEngine<2>;
-using MotionBlur3 = MotionBlurEngine<3>;
+class MotionBlur final : public MotionBlurEngine<1>
+{
+public:
+    using MotionBlurEngine::MotionBlurEngine;
+};
+
+class MotionBlur2 final : public MotionBlurEngine<2>
+{
+public:
+    using MotionBlurEngine::MotionBlurEngine;
+};
+
+class MotionBlur3 final : public MotionBlurEngine<3>
+{
+public:
+    using MotionBlurEngine::MotionBlurEngine;
+};
 
 PVN_REGISTER_COMPONENT(MotionBlur)
 PVN_REGISTER_COMPONENT(MotionBlur2)

@@ -95,10 +95,29 @@ private:
     ValueInput m_percentile;
 };
 
-using Median = PercentileEngine<MEDIAN>;
-using Minimum = PercentileEngine<MINIMUM>;
-using Maximum = PercentileEngine<MAXIMUM>;
-using Percentile = PercentileEngine<PERCENTILE>;
+class Median final : public PercentileEngine<MEDIAN>
+{
+public:
+    using PercentileEngine::PercentileEngine;
+};
+
+class Minimum final : public PercentileEngine<MINIMUM>
+{
+public:
+    using PercentileEngine::PercentileEngine;
+};
+
+class Maximum final : public PercentileEngine<MAXIMUM>
+{
+public:
+    using PercentileEngine::PercentileEngine;
+};
+
+class Percentile final : public PercentileEngine<PERCENTILE>
+{
+public:
+    using PercentileEngine::PercentileEngine;
+};
 
 PVN_REGISTER_COMPONENT(Median)
 PVN_REGISTER_COMPONENT(Minimum)

@@ -121,9 +121,23 @@ private:
     bool m_preserve_setting = false;
 };
 
-using Sharpen = SharpenEngine<1>;
-using Sharpen2 = SharpenEngine<2>;
-using Sharpen3 = SharpenEngine<3>;
+class Sharpen final : public SharpenEngine<1>
+{
+public:
+    using SharpenEngine::SharpenEngine;
+};
+
+class Sharpen2 final : public SharpenEngine<2>
+{
+public:
+    using SharpenEngine::SharpenEngine;
+};
+
+class Sharpen3 final : public SharpenEngine<3>
+{
+public:
+    using SharpenEngine::SharpenEngine;
+};
 
 PVN_REGISTER_COMPONENT(Sharpen)
 PVN_REGISTER_COMPONENT(Sharpen2)

@@ -5,7 +5,7 @@ namespace PVNLib
 {
 
 template <>
-const ClassInfo& Bomber::get_class_info_static()
+const ClassInfo& BomberGeneration<1>::get_class_info_static()
 {
     static const ClassInfo info = obsolete_class_info(L"Bomber", L"Bomber 2.009", CLASS_TYPE_MAP);
     return info;

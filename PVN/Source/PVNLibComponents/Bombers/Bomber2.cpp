@@ -5,7 +5,7 @@ namespace PVNLib
 {
 
 template <>
-const ClassInfo& Bomber2::get_class_info_static()
+const ClassInfo& BomberGeneration<2>::get_class_info_static()
 {
     static const ClassInfo info = obsolete_class_info(L"Bomber2", L"Bomber 3.005", CLASS_TYPE_MAP);
     return info;

@@ -5,7 +5,7 @@ namespace PVNLib
 {
 
 template <>
-const ClassInfo& Bomber3::get_class_info_static()
+const ClassInfo& BomberGeneration<3>::get_class_info_static()
 {
     static const ClassInfo info = obsolete_class_info(L"Bomber3", L"Bomber 6.003", CLASS_TYPE_MAP);
     return info;

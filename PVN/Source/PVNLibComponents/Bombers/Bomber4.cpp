@@ -6,7 +6,7 @@ namespace PVNLib
 {
 
 template <>
-const ClassInfo& Bomber4::get_class_info_static()
+const ClassInfo& BomberGeneration<4>::get_class_info_static()
 {
     static const ClassInfo info = current_class_info(L"Bomber4", L"Bomber", L"Patterns", CLASS_TYPE_MAP);
     return info;

@@ -32,7 +32,7 @@ namespace PVNLib
 {
 
 template <int Generation>
-class BomberGeneration final : public MapFrame<BomberGeneration<Generation>>
+class BomberGeneration : public MapFrame<BomberGeneration<Generation>>
 {
     using Frame = MapFrame<BomberGeneration<Generation>>;
 
@@ -200,7 +200,7 @@ public:
             this->notify_changed(nullptr);
     }
 
-    void get_properties(PropertiesList& properties, uint32_t interface_id) const override
+    void get_properties(PropertiesList& properties, uint32_t interface_id) const final
     {
         Frame::get_properties(properties, interface_id);
         if constexpr (HDR_SWITCH)
@@ -209,7 +209,7 @@ public:
                                                                        interface_id, PROPERTY_INTERFACE_ORDINARY)));
     }
 
-    Property get_property(const std::wstring& name, uint32_t interface_id) const override
+    Property get_property(const std::wstring& name, uint32_t interface_id) const final
     {
         if (!HDR_SWITCH || name != HDR_MODE)
             return Frame::get_property(name, interface_id);
@@ -220,7 +220,7 @@ public:
         return property;
     }
 
-    void set_property(const Property& property) override
+    void set_property(const Property& property) final
     {
         if constexpr (HDR_SWITCH)
             if (property.get_name() == HDR_MODE)
@@ -231,28 +231,28 @@ public:
         Frame::set_property(property);
     }
 
-    void fetch(FetchItemHolder& holder) override
+    void fetch(FetchItemHolder& holder) final
     {
         if constexpr (HDR_SWITCH)
             set_hdr_mode(holder.get_item().get_item(HDR_MODE).get_parameter(L"value").get_boolean(), false);
         Frame::fetch(holder);
     }
 
-    void store(StoreItemHolder& holder) const override
+    void store(StoreItemHolder& holder) const final
     {
         Frame::store(holder);
         if constexpr (HDR_SWITCH)
             store_hdr_mode(holder.get_item());
     }
 
-    void store_defaults(Serialization::DataItem& item) const override
+    void store_defaults(Serialization::DataItem& item) const final
     {
         Frame::store_defaults(item);
         if constexpr (HDR_SWITCH)
             store_hdr_mode(item);
     }
 
-    Perks get_own_perks() const override
+    Perks get_own_perks() const final
     {
         Perks perks{};
         perks[PERK_DISCRETE] = 1;
@@ -262,10 +262,10 @@ public:
         return perks;
     }
 
-    bool clamps_output() const override { return HDR_SWITCH ? m_hdr : ALWAYS_HDR; }
+    bool clamps_output() const final { return HDR_SWITCH ? m_hdr : ALWAYS_HDR; }
 
     // ---- The pass ----
-    void initialize(Renderer& renderer, const Map::SampleFlowValues& flow_values) override
+    void initialize(Renderer& renderer, const Map::SampleFlowValues& flow_values) final
     {
         Frame::initialize(renderer, flow_values);
         m_always_regenerate = this->has_flow_dependencies();
@@ -285,7 +285,7 @@ public:
         }
     }
 
-    void bind_sampling_context(SamplingContext& context) override
+    void bind_sampling_context(SamplingContext& context) final
     {
         Frame::bind_sampling_context(context);
         bind_windows(context, m_window_slot);
@@ -308,7 +308,7 @@ public:
             bind_windows(context, m_second_slot);
     }
 
-    void unbind_sampling_context(SamplingContext& context) override
+    void unbind_sampling_context(SamplingContext& context) final
     {
         Frame::unbind_sampling_context(context);
         delete static_cast<Bombers::WindowSet*>(context.get_slot_checked(m_window_slot));
@@ -320,8 +320,7 @@ public:
         context.set_slot(m_second_slot, nullptr);
     }
 
-    void compute_sample(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
-                        uint64_t key) override
+    void compute_sample(SampleRecord& record, SamplingContext& context, const MetadataStack* states, uint64_t key) final
     {
         Bombers::OctaveTable local;
         const Bombers::OctaveTable* table = &m_settings.octave_table;
@@ -1107,10 +1106,34 @@ private:
     Settings m_settings;
 };
 
-using Bomber4 = BomberGeneration<4>;
-using Bomber3 = BomberGeneration<3>;
-using Bomber2 = BomberGeneration<2>;
-using Bomber = BomberGeneration<1>;
-using HDRBomber = BomberGeneration<0>;
+class Bomber4 final : public BomberGeneration<4>
+{
+public:
+    using BomberGeneration::BomberGeneration;
+};
+
+class Bomber3 final : public BomberGeneration<3>
+{
+public:
+    using BomberGeneration::BomberGeneration;
+};
+
+class Bomber2 final : public BomberGeneration<2>
+{
+public:
+    using BomberGeneration::BomberGeneration;
+};
+
+class Bomber final : public BomberGeneration<1>
+{
+public:
+    using BomberGeneration::BomberGeneration;
+};
+
+class HDRBomber final : public BomberGeneration<0>
+{
+public:
+    using BomberGeneration::BomberGeneration;
+};
 
 } // namespace PVNLib

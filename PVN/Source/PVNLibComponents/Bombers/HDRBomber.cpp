@@ -5,7 +5,7 @@ namespace PVNLib
 {
 
 template <>
-const ClassInfo& HDRBomber::get_class_info_static()
+const ClassInfo& BomberGeneration<0>::get_class_info_static()
 {
     static const ClassInfo info = obsolete_class_info(L"BomberHDR", L"Bomber (HDR) 2.009", CLASS_TYPE_MAP);
     return info;

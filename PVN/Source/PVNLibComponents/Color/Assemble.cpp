@@ -208,17 +208,71 @@ private:
     double m_gamma = 1.0;
 };
 
-using HSYAssemble = AssembleEngine<ColorModel::HSY, 1>;
-using HSYAssemble2 = AssembleEngine<ColorModel::HSY, 2>;
-using HSYAssemble3 = AssembleEngine<ColorModel::HSY, 3>;
-using HSBAssemble = AssembleEngine<ColorModel::HSB, 1>;
-using HSBAssemble2 = AssembleEngine<ColorModel::HSB, 2>;
-using HSBAssemble3 = AssembleEngine<ColorModel::HSB, 3>;
-using HLSAssemble = AssembleEngine<ColorModel::HLS, 1>;
-using RGBAssemble = AssembleEngine<ColorModel::RGB, 1>;
-using RGBAssemble2 = AssembleEngine<ColorModel::RGB, 2>;
-using RGBAssemble3 = AssembleEngine<ColorModel::RGB, 3>;
-using LabAssemble = AssembleEngine<ColorModel::LAB, 1>;
+class HSYAssemble final : public AssembleEngine<ColorModel::HSY, 1>
+{
+public:
+    using AssembleEngine::AssembleEngine;
+};
+
+class HSYAssemble2 final : public AssembleEngine<ColorModel::HSY, 2>
+{
+public:
+    using AssembleEngine::AssembleEngine;
+};
+
+class HSYAssemble3 final : public AssembleEngine<ColorModel::HSY, 3>
+{
+public:
+    using AssembleEngine::AssembleEngine;
+};
+
+class HSBAssemble final : public AssembleEngine<ColorModel::HSB, 1>
+{
+public:
+    using AssembleEngine::AssembleEngine;
+};
+
+class HSBAssemble2 final : public AssembleEngine<ColorModel::HSB, 2>
+{
+public:
+    using AssembleEngine::AssembleEngine;
+};
+
+class HSBAssemble3 final : public AssembleEngine<ColorModel::HSB, 3>
+{
+public:
+    using AssembleEngine::AssembleEngine;
+};
+
+class HLSAssemble final : public AssembleEngine<ColorModel::HLS, 1>
+{
+public:
+    using AssembleEngine::AssembleEngine;
+};
+
+class RGBAssemble final : public AssembleEngine<ColorModel::RGB, 1>
+{
+public:
+    using AssembleEngine::AssembleEngine;
+};
+
+class RGBAssemble2 final : public AssembleEngine<ColorModel::RGB, 2>
+{
+public:
+    using AssembleEngine::AssembleEngine;
+};
+
+class RGBAssemble3 final : public AssembleEngine<ColorModel::RGB, 3>
+{
+public:
+    using AssembleEngine::AssembleEngine;
+};
+
+class LabAssemble final : public AssembleEngine<ColorModel::LAB, 1>
+{
+public:
+    using AssembleEngine::AssembleEngine;
+};
 
 namespace
 {

@@ -152,9 +152,23 @@ private:
     std::conditional_t<MAPPED_PRESERVE, BoolInput, bool> m_preserve_color{};
 };
 
-using BrightnessContrast = BrightnessContrastEngine<1>;
-using BrightnessContrast2 = BrightnessContrastEngine<2>;
-using BrightnessContrast3 = BrightnessContrastEngine<3>;
+class BrightnessContrast final : public BrightnessContrastEngine<1>
+{
+public:
+    using BrightnessContrastEngine::BrightnessContrastEngine;
+};
+
+class BrightnessContrast2 final : public BrightnessContrastEngine<2>
+{
+public:
+    using BrightnessContrastEngine::BrightnessContrastEngine;
+};
+
+class BrightnessContrast3 final : public BrightnessContrastEngine<3>
+{
+public:
+    using BrightnessContrastEngine::BrightnessContrastEngine;
+};
 
 PVN_REGISTER_COMPONENT(BrightnessContrast)
 PVN_REGISTER_COMPONENT(BrightnessContrast2)

@@ -170,10 +170,29 @@ private:
     double m_gamma = 1.0;
 };
 
-using Desaturate = DesaturateEngine<1>;
-using Desaturate2 = DesaturateEngine<2>;
-using Desaturate3 = DesaturateEngine<3>;
-using Desaturate4 = DesaturateEngine<4>;
+class Desaturate final : public DesaturateEngine<1>
+{
+public:
+    using DesaturateEngine::DesaturateEngine;
+};
+
+class Desaturate2 final : public DesaturateEngine<2>
+{
+public:
+    using DesaturateEngine::DesaturateEngine;
+};
+
+class Desaturate3 final : public DesaturateEngine<3>
+{
+public:
+    using DesaturateEngine::DesaturateEngine;
+};
+
+class Desaturate4 final : public DesaturateEngine<4>
+{
+public:
+    using DesaturateEngine::DesaturateEngine;
+};
 
 PVN_REGISTER_COMPONENT(Desaturate)
 PVN_REGISTER_COMPONENT(Desaturate2)

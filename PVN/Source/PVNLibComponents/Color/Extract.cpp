@@ -342,26 +342,125 @@ private:
     double m_white[3] = {0.0, 0.0, 0.0};
 };
 
-using AlphaExtractor = GetAlphaEngine<1>;
-using AlphaExtractor2 = GetAlphaEngine<2>;
-using HSBExtractor = ExtractEngine<ExtractModel::HSB, 1>;
-using HSBExtractor2 = ExtractEngine<ExtractModel::HSB, 2>;
-using HSBExtractor3 = ExtractEngine<ExtractModel::HSB, 3>;
-using HSBExtractor4 = ExtractEngine<ExtractModel::HSB, 4>;
-using HSYExtractor = ExtractEngine<ExtractModel::HSY, 1>;
-using HSYExtractor2 = ExtractEngine<ExtractModel::HSY, 2>;
-using HSYExtractor3 = ExtractEngine<ExtractModel::HSY, 3>;
-using HSYExtractor4 = ExtractEngine<ExtractModel::HSY, 4>;
-using HLSExtractor = ExtractEngine<ExtractModel::HLS, 2>;
-using HLSExtractor2 = ExtractEngine<ExtractModel::HLS, 3>;
-using HLSExtractor3 = ExtractEngine<ExtractModel::HLS, 4>;
-using RGBExtractor = ExtractEngine<ExtractModel::RGB, 1>;
-using RGBExtractor2 = ExtractEngine<ExtractModel::RGB, 2>;
-using RGBExtractor3 = ExtractEngine<ExtractModel::RGB, 3>;
-using RGBExtractor4 = ExtractEngine<ExtractModel::RGB, 4>;
-using LabExtractor = ExtractEngine<ExtractModel::LAB, 2>;
-using LabExtractor2 = ExtractEngine<ExtractModel::LAB, 3>;
-using LabExtractor3 = ExtractEngine<ExtractModel::LAB, 4>;
+class AlphaExtractor final : public GetAlphaEngine<1>
+{
+public:
+    using GetAlphaEngine::GetAlphaEngine;
+};
+
+class AlphaExtractor2 final : public GetAlphaEngine<2>
+{
+public:
+    using GetAlphaEngine::GetAlphaEngine;
+};
+
+class HSBExtractor final : public ExtractEngine<ExtractModel::HSB, 1>
+{
+public:
+    using ExtractEngine::ExtractEngine;
+};
+
+class HSBExtractor2 final : public ExtractEngine<ExtractModel::HSB, 2>
+{
+public:
+    using ExtractEngine::ExtractEngine;
+};
+
+class HSBExtractor3 final : public ExtractEngine<ExtractModel::HSB, 3>
+{
+public:
+    using ExtractEngine::ExtractEngine;
+};
+
+class HSBExtractor4 final : public ExtractEngine<ExtractModel::HSB, 4>
+{
+public:
+    using ExtractEngine::ExtractEngine;
+};
+
+class HSYExtractor final : public ExtractEngine<ExtractModel::HSY, 1>
+{
+public:
+    using ExtractEngine::ExtractEngine;
+};
+
+class HSYExtractor2 final : public ExtractEngine<ExtractModel::HSY, 2>
+{
+public:
+    using ExtractEngine::ExtractEngine;
+};
+
+class HSYExtractor3 final : public ExtractEngine<ExtractModel::HSY, 3>
+{
+public:
+    using ExtractEngine::ExtractEngine;
+};
+
+class HSYExtractor4 final : public ExtractEngine<ExtractModel::HSY, 4>
+{
+public:
+    using ExtractEngine::ExtractEngine;
+};
+
+class HLSExtractor final : public ExtractEngine<ExtractModel::HLS, 2>
+{
+public:
+    using ExtractEngine::ExtractEngine;
+};
+
+class HLSExtractor2 final : public ExtractEngine<ExtractModel::HLS, 3>
+{
+public:
+    using ExtractEngine::ExtractEngine;
+};
+
+class HLSExtractor3 final : public ExtractEngine<ExtractModel::HLS, 4>
+{
+public:
+    using ExtractEngine::ExtractEngine;
+};
+
+class RGBExtractor final : public ExtractEngine<ExtractModel::RGB, 1>
+{
+public:
+    using ExtractEngine::ExtractEngine;
+};
+
+class RGBExtractor2 final : public ExtractEngine<ExtractModel::RGB, 2>
+{
+public:
+    using ExtractEngine::ExtractEngine;
+};
+
+class RGBExtractor3 final : public ExtractEngine<ExtractModel::RGB, 3>
+{
+public:
+    using ExtractEngine::ExtractEngine;
+};
+
+class RGBExtractor4 final : public ExtractEngine<ExtractModel::RGB, 4>
+{
+public:
+    using ExtractEngine::ExtractEngine;
+};
+
+class LabExtractor final : public ExtractEngine<ExtractModel::LAB, 2>
+{
+public:
+    using ExtractEngine::ExtractEngine;
+};
+
+class LabExtractor2 final : public ExtractEngine<ExtractModel::LAB, 3>
+{
+public:
+    using ExtractEngine::ExtractEngine;
+};
+
+class LabExtractor3 final : public ExtractEngine<ExtractModel::LAB, 4>
+{
+public:
+    using ExtractEngine::ExtractEngine;
+};
 
 namespace
 {

@@ -79,8 +79,17 @@ private:
     ValueInput m_gamma;
 };
 
-using Gamma = GammaEngine<1>;
-using Gamma2 = GammaEngine<2>;
+class Gamma final : public GammaEngine<1>
+{
+public:
+    using GammaEngine::GammaEngine;
+};
+
+class Gamma2 final : public GammaEngine<2>
+{
+public:
+    using GammaEngine::GammaEngine;
+};
 
 PVN_REGISTER_COMPONENT(Gamma)
 PVN_REGISTER_COMPONENT(Gamma2)

@@ -89,8 +89,17 @@ private:
     std::conditional_t<MAPPED_SWITCH, BoolInput, bool> m_invert{};
 };
 
-using Invert = InvertEngine<1>;
-using Invert2 = InvertEngine<2>;
+class Invert final : public InvertEngine<1>
+{
+public:
+    using InvertEngine::InvertEngine;
+};
+
+class Invert2 final : public InvertEngine<2>
+{
+public:
+    using InvertEngine::InvertEngine;
+};
 
 PVN_REGISTER_COMPONENT(Invert)
 PVN_REGISTER_COMPONENT(Invert2)

@@ -206,9 +206,23 @@ private:
     bool m_is_identity = false;
 };
 
-using Levels = LevelsEngine<1>;
-using Levels2 = LevelsEngine<2>;
-using Levels3 = LevelsEngine<3>;
+class Levels final : public LevelsEngine<1>
+{
+public:
+    using LevelsEngine::LevelsEngine;
+};
+
+class Levels2 final : public LevelsEngine<2>
+{
+public:
+    using LevelsEngine::LevelsEngine;
+};
+
+class Levels3 final : public LevelsEngine<3>
+{
+public:
+    using LevelsEngine::LevelsEngine;
+};
 
 PVN_REGISTER_COMPONENT(Levels)
 PVN_REGISTER_COMPONENT(Levels2)

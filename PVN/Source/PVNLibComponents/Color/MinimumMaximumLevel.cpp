@@ -268,12 +268,41 @@ private:
     bool m_is_rgb = false;
 };
 
-using MinimumLevel = LevelMeasureEngine<false, 1>;
-using MaximumLevel = LevelMeasureEngine<true, 1>;
-using MinimumLevel2 = LevelMeasureEngine<false, 2>;
-using MaximumLevel2 = LevelMeasureEngine<true, 2>;
-using MinimumLevel3 = LevelMeasureEngine<false, 3>;
-using MaximumLevel3 = LevelMeasureEngine<true, 3>;
+class MinimumLevel final : public LevelMeasureEngine<false, 1>
+{
+public:
+    using LevelMeasureEngine::LevelMeasureEngine;
+};
+
+class MaximumLevel final : public LevelMeasureEngine<true, 1>
+{
+public:
+    using LevelMeasureEngine::LevelMeasureEngine;
+};
+
+class MinimumLevel2 final : public LevelMeasureEngine<false, 2>
+{
+public:
+    using LevelMeasureEngine::LevelMeasureEngine;
+};
+
+class MaximumLevel2 final : public LevelMeasureEngine<true, 2>
+{
+public:
+    using LevelMeasureEngine::LevelMeasureEngine;
+};
+
+class MinimumLevel3 final : public LevelMeasureEngine<false, 3>
+{
+public:
+    using LevelMeasureEngine::LevelMeasureEngine;
+};
+
+class MaximumLevel3 final : public LevelMeasureEngine<true, 3>
+{
+public:
+    using LevelMeasureEngine::LevelMeasureEngine;
+};
 
 PVN_REGISTER_COMPONENT(MinimumLevel)
 PVN_REGISTER_COMPONENT(MaximumLevel)

@@ -93,9 +93,23 @@ private:
     bool m_invert_flag = false;
 };
 
-using AlphaSetter = SetAlphaEngine<1>;
-using AlphaSetter2 = SetAlphaEngine<2>;
-using AlphaSetter3 = SetAlphaEngine<3>;
+class AlphaSetter final : public SetAlphaEngine<1>
+{
+public:
+    using SetAlphaEngine::SetAlphaEngine;
+};
+
+class AlphaSetter2 final : public SetAlphaEngine<2>
+{
+public:
+    using SetAlphaEngine::SetAlphaEngine;
+};
+
+class AlphaSetter3 final : public SetAlphaEngine<3>
+{
+public:
+    using SetAlphaEngine::SetAlphaEngine;
+};
 
 PVN_REGISTER_COMPONENT(AlphaSetter)
 PVN_REGISTER_COMPONENT(AlphaSetter2)

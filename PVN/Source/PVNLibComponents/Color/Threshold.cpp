@@ -176,9 +176,23 @@ private:
     ColorInput m_high;
 };
 
-using ThresholdOld = ThresholdEngine<ThresholdVariant::DEBUG>;
-using Threshold = ThresholdEngine<ThresholdVariant::FIRST>;
-using Threshold2 = ThresholdEngine<ThresholdVariant::SECOND>;
+class ThresholdOld final : public ThresholdEngine<ThresholdVariant::DEBUG>
+{
+public:
+    using ThresholdEngine::ThresholdEngine;
+};
+
+class Threshold final : public ThresholdEngine<ThresholdVariant::FIRST>
+{
+public:
+    using ThresholdEngine::ThresholdEngine;
+};
+
+class Threshold2 final : public ThresholdEngine<ThresholdVariant::SECOND>
+{
+public:
+    using ThresholdEngine::ThresholdEngine;
+};
 
 PVN_REGISTER_COMPONENT(Threshold2)
 PVN_REGISTER_COMPONENT(Threshold)

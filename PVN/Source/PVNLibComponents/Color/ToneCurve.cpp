@@ -111,9 +111,23 @@ private:
     std::conditional_t<MAPPED_PRESERVE, BoolInput, bool> m_preserve_color{};
 };
 
-using ToneCurve = ToneCurveEngine<1>;
-using ToneCurve2 = ToneCurveEngine<2>;
-using ToneCurve3 = ToneCurveEngine<3>;
+class ToneCurve final : public ToneCurveEngine<1>
+{
+public:
+    using ToneCurveEngine::ToneCurveEngine;
+};
+
+class ToneCurve2 final : public ToneCurveEngine<2>
+{
+public:
+    using ToneCurveEngine::ToneCurveEngine;
+};
+
+class ToneCurve3 final : public ToneCurveEngine<3>
+{
+public:
+    using ToneCurveEngine::ToneCurveEngine;
+};
 
 PVN_REGISTER_COMPONENT(ToneCurve)
 PVN_REGISTER_COMPONENT(ToneCurve2)

@@ -183,9 +183,19 @@ private:
     CurveInput m_source;
 };
 
-using AmplitudeCurve = ComponentGeneration<AmplitudeCurveEngine, 1>;
-using AmplitudeCurve2 = ComponentGeneration<AmplitudeCurveEngine, 2>;
+class AmplitudeCurve final : public ComponentGeneration<AmplitudeCurveEngine, 1>
+{
+public:
+    using ComponentGeneration::ComponentGeneration;
+};
 
-PVN_REGISTER_GENERATIONS(AmplitudeCurveEngine, 1, 2)
+class AmplitudeCurve2 final : public ComponentGeneration<AmplitudeCurveEngine, 2>
+{
+public:
+    using ComponentGeneration::ComponentGeneration;
+};
+
+PVN_REGISTER_COMPONENT(AmplitudeCurve)
+PVN_REGISTER_COMPONENT(AmplitudeCurve2)
 
 } // namespace PVNLib

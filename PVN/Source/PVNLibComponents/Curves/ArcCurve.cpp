@@ -156,9 +156,19 @@ private:
     BoolInput m_invert;
 };
 
-using ArcCurve = ComponentGeneration<ArcCurveEngine, 1>;
-using ArcCurve2 = ComponentGeneration<ArcCurveEngine, 2>;
+class ArcCurve final : public ComponentGeneration<ArcCurveEngine, 1>
+{
+public:
+    using ComponentGeneration::ComponentGeneration;
+};
 
-PVN_REGISTER_GENERATIONS(ArcCurveEngine, 1, 2)
+class ArcCurve2 final : public ComponentGeneration<ArcCurveEngine, 2>
+{
+public:
+    using ComponentGeneration::ComponentGeneration;
+};
+
+PVN_REGISTER_COMPONENT(ArcCurve)
+PVN_REGISTER_COMPONENT(ArcCurve2)
 
 } // namespace PVNLib

@@ -58,9 +58,19 @@ protected:
     }
 };
 
-using BiasCurve = ComponentGeneration<BiasCurveEngine, 1>;
-using BiasCurve2 = ComponentGeneration<BiasCurveEngine, 2>;
+class BiasCurve final : public ComponentGeneration<BiasCurveEngine, 1>
+{
+public:
+    using ComponentGeneration::ComponentGeneration;
+};
 
-PVN_REGISTER_GENERATIONS(BiasCurveEngine, 1, 2)
+class BiasCurve2 final : public ComponentGeneration<BiasCurveEngine, 2>
+{
+public:
+    using ComponentGeneration::ComponentGeneration;
+};
+
+PVN_REGISTER_COMPONENT(BiasCurve)
+PVN_REGISTER_COMPONENT(BiasCurve2)
 
 } // namespace PVNLib

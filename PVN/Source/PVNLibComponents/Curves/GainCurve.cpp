@@ -59,9 +59,19 @@ private:
     static double gain_factor(double gain) { return Curves::bias_factor(1.0 - gain); }
 };
 
-using GainCurve = ComponentGeneration<GainCurveEngine, 1>;
-using GainCurve2 = ComponentGeneration<GainCurveEngine, 2>;
+class GainCurve final : public ComponentGeneration<GainCurveEngine, 1>
+{
+public:
+    using ComponentGeneration::ComponentGeneration;
+};
 
-PVN_REGISTER_GENERATIONS(GainCurveEngine, 1, 2)
+class GainCurve2 final : public ComponentGeneration<GainCurveEngine, 2>
+{
+public:
+    using ComponentGeneration::ComponentGeneration;
+};
+
+PVN_REGISTER_COMPONENT(GainCurve)
+PVN_REGISTER_COMPONENT(GainCurve2)
 
 } // namespace PVNLib

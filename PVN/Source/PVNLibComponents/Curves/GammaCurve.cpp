@@ -64,9 +64,19 @@ private:
     static double exponent(double gamma) { return Zelk::Math::pow(0.1, 2.0 * gamma - 1.0); }
 };
 
-using GammaCurve = ComponentGeneration<GammaCurveEngine, 1>;
-using GammaCurve2 = ComponentGeneration<GammaCurveEngine, 2>;
+class GammaCurve final : public ComponentGeneration<GammaCurveEngine, 1>
+{
+public:
+    using ComponentGeneration::ComponentGeneration;
+};
 
-PVN_REGISTER_GENERATIONS(GammaCurveEngine, 1, 2)
+class GammaCurve2 final : public ComponentGeneration<GammaCurveEngine, 2>
+{
+public:
+    using ComponentGeneration::ComponentGeneration;
+};
+
+PVN_REGISTER_COMPONENT(GammaCurve)
+PVN_REGISTER_COMPONENT(GammaCurve2)
 
 } // namespace PVNLib

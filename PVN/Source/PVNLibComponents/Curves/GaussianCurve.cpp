@@ -94,9 +94,19 @@ private:
     int m_generation;
 };
 
-using GaussianCurve = ComponentGeneration<GaussianCurveEngine, 1>;
-using GaussianCurve2 = ComponentGeneration<GaussianCurveEngine, 2>;
+class GaussianCurve final : public ComponentGeneration<GaussianCurveEngine, 1>
+{
+public:
+    using ComponentGeneration::ComponentGeneration;
+};
 
-PVN_REGISTER_GENERATIONS(GaussianCurveEngine, 1, 2)
+class GaussianCurve2 final : public ComponentGeneration<GaussianCurveEngine, 2>
+{
+public:
+    using ComponentGeneration::ComponentGeneration;
+};
+
+PVN_REGISTER_COMPONENT(GaussianCurve)
+PVN_REGISTER_COMPONENT(GaussianCurve2)
 
 } // namespace PVNLib

@@ -168,9 +168,19 @@ private:
     int m_generation;
 };
 
-using ImpulseCurve = ComponentGeneration<ImpulseCurveEngine, 1>;
-using ImpulseCurve2 = ComponentGeneration<ImpulseCurveEngine, 2>;
+class ImpulseCurve final : public ComponentGeneration<ImpulseCurveEngine, 1>
+{
+public:
+    using ComponentGeneration::ComponentGeneration;
+};
 
-PVN_REGISTER_GENERATIONS(ImpulseCurveEngine, 1, 2)
+class ImpulseCurve2 final : public ComponentGeneration<ImpulseCurveEngine, 2>
+{
+public:
+    using ComponentGeneration::ComponentGeneration;
+};
+
+PVN_REGISTER_COMPONENT(ImpulseCurve)
+PVN_REGISTER_COMPONENT(ImpulseCurve2)
 
 } // namespace PVNLib

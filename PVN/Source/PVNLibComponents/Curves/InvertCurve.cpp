@@ -66,9 +66,19 @@ private:
     int m_generation;
 };
 
-using InvertCurve = ComponentGeneration<InvertCurveEngine, 1>;
-using InvertCurve2 = ComponentGeneration<InvertCurveEngine, 2>;
+class InvertCurve final : public ComponentGeneration<InvertCurveEngine, 1>
+{
+public:
+    using ComponentGeneration::ComponentGeneration;
+};
 
-PVN_REGISTER_GENERATIONS(InvertCurveEngine, 1, 2)
+class InvertCurve2 final : public ComponentGeneration<InvertCurveEngine, 2>
+{
+public:
+    using ComponentGeneration::ComponentGeneration;
+};
+
+PVN_REGISTER_COMPONENT(InvertCurve)
+PVN_REGISTER_COMPONENT(InvertCurve2)
 
 } // namespace PVNLib

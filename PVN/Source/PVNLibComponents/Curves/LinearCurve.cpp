@@ -50,9 +50,19 @@ protected:
 private:
 };
 
-using LinearCurve = ComponentGeneration<LinearCurveEngine, 1>;
-using LinearCurve2 = ComponentGeneration<LinearCurveEngine, 2>;
+class LinearCurve final : public ComponentGeneration<LinearCurveEngine, 1>
+{
+public:
+    using ComponentGeneration::ComponentGeneration;
+};
 
-PVN_REGISTER_GENERATIONS(LinearCurveEngine, 1, 2)
+class LinearCurve2 final : public ComponentGeneration<LinearCurveEngine, 2>
+{
+public:
+    using ComponentGeneration::ComponentGeneration;
+};
+
+PVN_REGISTER_COMPONENT(LinearCurve)
+PVN_REGISTER_COMPONENT(LinearCurve2)
 
 } // namespace PVNLib

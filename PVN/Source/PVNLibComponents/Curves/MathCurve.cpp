@@ -105,9 +105,19 @@ private:
     uint32_t m_operation_choice = 0;
 };
 
-using MathCurve = ComponentGeneration<MathCurveEngine, 1>;
-using MathCurve2 = ComponentGeneration<MathCurveEngine, 2>;
+class MathCurve final : public ComponentGeneration<MathCurveEngine, 1>
+{
+public:
+    using ComponentGeneration::ComponentGeneration;
+};
 
-PVN_REGISTER_GENERATIONS(MathCurveEngine, 1, 2)
+class MathCurve2 final : public ComponentGeneration<MathCurveEngine, 2>
+{
+public:
+    using ComponentGeneration::ComponentGeneration;
+};
+
+PVN_REGISTER_COMPONENT(MathCurve)
+PVN_REGISTER_COMPONENT(MathCurve2)
 
 } // namespace PVNLib

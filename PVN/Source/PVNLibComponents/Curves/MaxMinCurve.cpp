@@ -62,9 +62,19 @@ private:
     bool m_maximum;
 };
 
-using MaxCurve = ComponentGeneration<ExtremumCurveEngine, 1>;
-using MinCurve = ComponentGeneration<ExtremumCurveEngine, 2>;
+class MaxCurve final : public ComponentGeneration<ExtremumCurveEngine, 1>
+{
+public:
+    using ComponentGeneration::ComponentGeneration;
+};
 
-PVN_REGISTER_GENERATIONS(ExtremumCurveEngine, 1, 2)
+class MinCurve final : public ComponentGeneration<ExtremumCurveEngine, 2>
+{
+public:
+    using ComponentGeneration::ComponentGeneration;
+};
+
+PVN_REGISTER_COMPONENT(MaxCurve)
+PVN_REGISTER_COMPONENT(MinCurve)
 
 } // namespace PVNLib

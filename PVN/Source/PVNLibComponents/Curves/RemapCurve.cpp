@@ -56,8 +56,12 @@ private:
     CurveInput m_remap;
 };
 
-using RemapCurve = ComponentGeneration<RemapCurveEngine, 1>;
+class RemapCurve final : public ComponentGeneration<RemapCurveEngine, 1>
+{
+public:
+    using ComponentGeneration::ComponentGeneration;
+};
 
-PVN_REGISTER_GENERATIONS(RemapCurveEngine, 1)
+PVN_REGISTER_COMPONENT(RemapCurve)
 
 } // namespace PVNLib

@@ -90,9 +90,19 @@ private:
     BoolInput m_mirror;
 };
 
-using RepeatCurve = ComponentGeneration<RepeatCurveEngine, 1>;
-using RepeatCurve2 = ComponentGeneration<RepeatCurveEngine, 2>;
+class RepeatCurve final : public ComponentGeneration<RepeatCurveEngine, 1>
+{
+public:
+    using ComponentGeneration::ComponentGeneration;
+};
 
-PVN_REGISTER_GENERATIONS(RepeatCurveEngine, 1, 2)
+class RepeatCurve2 final : public ComponentGeneration<RepeatCurveEngine, 2>
+{
+public:
+    using ComponentGeneration::ComponentGeneration;
+};
+
+PVN_REGISTER_COMPONENT(RepeatCurve)
+PVN_REGISTER_COMPONENT(RepeatCurve2)
 
 } // namespace PVNLib

@@ -59,9 +59,19 @@ private:
     BoolInput m_reverse;
 };
 
-using ReverseCurve = ComponentGeneration<ReverseCurveEngine, 1>;
-using ReverseCurve2 = ComponentGeneration<ReverseCurveEngine, 2>;
+class ReverseCurve final : public ComponentGeneration<ReverseCurveEngine, 1>
+{
+public:
+    using ComponentGeneration::ComponentGeneration;
+};
 
-PVN_REGISTER_GENERATIONS(ReverseCurveEngine, 1, 2)
+class ReverseCurve2 final : public ComponentGeneration<ReverseCurveEngine, 2>
+{
+public:
+    using ComponentGeneration::ComponentGeneration;
+};
+
+PVN_REGISTER_COMPONENT(ReverseCurve)
+PVN_REGISTER_COMPONENT(ReverseCurve2)
 
 } // namespace PVNLib

@@ -185,10 +185,26 @@ private:
     int m_generation;
 };
 
-using StairsCurve = ComponentGeneration<StairsCurveEngine, 1>;
-using StairsCurve2 = ComponentGeneration<StairsCurveEngine, 2>;
-using StairsCurve3 = ComponentGeneration<StairsCurveEngine, 3>;
+class StairsCurve final : public ComponentGeneration<StairsCurveEngine, 1>
+{
+public:
+    using ComponentGeneration::ComponentGeneration;
+};
 
-PVN_REGISTER_GENERATIONS(StairsCurveEngine, 1, 2, 3)
+class StairsCurve2 final : public ComponentGeneration<StairsCurveEngine, 2>
+{
+public:
+    using ComponentGeneration::ComponentGeneration;
+};
+
+class StairsCurve3 final : public ComponentGeneration<StairsCurveEngine, 3>
+{
+public:
+    using ComponentGeneration::ComponentGeneration;
+};
+
+PVN_REGISTER_COMPONENT(StairsCurve)
+PVN_REGISTER_COMPONENT(StairsCurve2)
+PVN_REGISTER_COMPONENT(StairsCurve3)
 
 } // namespace PVNLib

@@ -138,9 +138,19 @@ private:
     BoolInput m_linear_input;
 };
 
-using StepCurve = ComponentGeneration<StepCurveEngine, 1>;
-using StepCurve2 = ComponentGeneration<StepCurveEngine, 2>;
+class StepCurve final : public ComponentGeneration<StepCurveEngine, 1>
+{
+public:
+    using ComponentGeneration::ComponentGeneration;
+};
 
-PVN_REGISTER_GENERATIONS(StepCurveEngine, 1, 2)
+class StepCurve2 final : public ComponentGeneration<StepCurveEngine, 2>
+{
+public:
+    using ComponentGeneration::ComponentGeneration;
+};
+
+PVN_REGISTER_COMPONENT(StepCurve)
+PVN_REGISTER_COMPONENT(StepCurve2)
 
 } // namespace PVNLib

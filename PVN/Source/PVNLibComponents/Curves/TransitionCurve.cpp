@@ -79,8 +79,12 @@ private:
     CurveInput m_weight;
 };
 
-using TransitionCurve = ComponentGeneration<TransitionCurveEngine, 1>;
+class TransitionCurve final : public ComponentGeneration<TransitionCurveEngine, 1>
+{
+public:
+    using ComponentGeneration::ComponentGeneration;
+};
 
-PVN_REGISTER_GENERATIONS(TransitionCurveEngine, 1)
+PVN_REGISTER_COMPONENT(TransitionCurve)
 
 } // namespace PVNLib

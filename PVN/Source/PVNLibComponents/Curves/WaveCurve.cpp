@@ -273,10 +273,26 @@ private:
     uint32_t m_seed = 0;
 };
 
-using WaveCurve = ComponentGeneration<WaveCurveEngine, 1>;
-using WaveCurve2 = ComponentGeneration<WaveCurveEngine, 2>;
-using WaveCurve3 = ComponentGeneration<WaveCurveEngine, 3>;
+class WaveCurve final : public ComponentGeneration<WaveCurveEngine, 1>
+{
+public:
+    using ComponentGeneration::ComponentGeneration;
+};
 
-PVN_REGISTER_GENERATIONS(WaveCurveEngine, 1, 2, 3)
+class WaveCurve2 final : public ComponentGeneration<WaveCurveEngine, 2>
+{
+public:
+    using ComponentGeneration::ComponentGeneration;
+};
+
+class WaveCurve3 final : public ComponentGeneration<WaveCurveEngine, 3>
+{
+public:
+    using ComponentGeneration::ComponentGeneration;
+};
+
+PVN_REGISTER_COMPONENT(WaveCurve)
+PVN_REGISTER_COMPONENT(WaveCurve2)
+PVN_REGISTER_COMPONENT(WaveCurve3)
 
 } // namespace PVNLib

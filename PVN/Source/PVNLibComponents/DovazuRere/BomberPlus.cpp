@@ -4,7 +4,11 @@
 namespace PVNLib
 {
 
-using BomberPlus = ComponentGeneration<DovazuRere, 1>;
+class BomberPlus final : public ComponentGeneration<DovazuRere, 1>
+{
+public:
+    using ComponentGeneration::ComponentGeneration;
+};
 
 } // namespace PVNLib
 

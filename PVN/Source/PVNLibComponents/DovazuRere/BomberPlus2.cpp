@@ -4,7 +4,11 @@
 namespace PVNLib
 {
 
-using BomberPlus2 = ComponentGeneration<DovazuRere, 2>;
+class BomberPlus2 final : public ComponentGeneration<DovazuRere, 2>
+{
+public:
+    using ComponentGeneration::ComponentGeneration;
+};
 
 } // namespace PVNLib
 

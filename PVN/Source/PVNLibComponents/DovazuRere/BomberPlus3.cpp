@@ -4,7 +4,11 @@
 namespace PVNLib
 {
 
-using BomberPlus3 = ComponentGeneration<DovazuRere, 3>;
+class BomberPlus3 final : public ComponentGeneration<DovazuRere, 3>
+{
+public:
+    using ComponentGeneration::ComponentGeneration;
+};
 
 } // namespace PVNLib
 

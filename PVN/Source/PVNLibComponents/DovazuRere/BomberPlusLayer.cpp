@@ -4,7 +4,11 @@
 namespace PVNLib
 {
 
-using BomberPlusLayer = ComponentGeneration<ParticleValueInput, ParticleValueInput::LAYER>;
+class BomberPlusLayer final : public ComponentGeneration<ParticleValueInput, ParticleValueInput::LAYER>
+{
+public:
+    using ComponentGeneration::ComponentGeneration;
+};
 
 } // namespace PVNLib
 

@@ -4,7 +4,12 @@
 namespace PVNLib
 {
 
-using BomberPlusNormalizedLayer = ComponentGeneration<ParticleValueInput, ParticleValueInput::NORMALIZED_LAYER>;
+class BomberPlusNormalizedLayer final
+    : public ComponentGeneration<ParticleValueInput, ParticleValueInput::NORMALIZED_LAYER>
+{
+public:
+    using ComponentGeneration::ComponentGeneration;
+};
 
 } // namespace PVNLib
 

@@ -4,7 +4,11 @@
 namespace PVNLib
 {
 
-using BomberPlusParticleCenterX = ComponentGeneration<ParticleValueInput, ParticleValueInput::CENTER_X>;
+class BomberPlusParticleCenterX final : public ComponentGeneration<ParticleValueInput, ParticleValueInput::CENTER_X>
+{
+public:
+    using ComponentGeneration::ComponentGeneration;
+};
 
 } // namespace PVNLib
 

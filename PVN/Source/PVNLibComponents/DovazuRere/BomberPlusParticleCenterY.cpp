@@ -4,7 +4,11 @@
 namespace PVNLib
 {
 
-using BomberPlusParticleCenterY = ComponentGeneration<ParticleValueInput, ParticleValueInput::CENTER_Y>;
+class BomberPlusParticleCenterY final : public ComponentGeneration<ParticleValueInput, ParticleValueInput::CENTER_Y>
+{
+public:
+    using ComponentGeneration::ComponentGeneration;
+};
 
 } // namespace PVNLib
 

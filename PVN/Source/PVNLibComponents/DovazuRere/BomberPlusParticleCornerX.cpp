@@ -4,7 +4,11 @@
 namespace PVNLib
 {
 
-using BomberPlusParticleCornerX = ComponentGeneration<ParticleValueInput, ParticleValueInput::CORNER_X>;
+class BomberPlusParticleCornerX final : public ComponentGeneration<ParticleValueInput, ParticleValueInput::CORNER_X>
+{
+public:
+    using ComponentGeneration::ComponentGeneration;
+};
 
 } // namespace PVNLib
 

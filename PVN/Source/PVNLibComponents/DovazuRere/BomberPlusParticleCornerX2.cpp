@@ -4,7 +4,11 @@
 namespace PVNLib
 {
 
-using BomberPlusParticleCornerX2 = ComponentGeneration<ParticleValueInput, ParticleValueInput::CORNER_X_2>;
+class BomberPlusParticleCornerX2 final : public ComponentGeneration<ParticleValueInput, ParticleValueInput::CORNER_X_2>
+{
+public:
+    using ComponentGeneration::ComponentGeneration;
+};
 
 } // namespace PVNLib
 

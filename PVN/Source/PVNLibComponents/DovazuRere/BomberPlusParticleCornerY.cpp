@@ -4,7 +4,11 @@
 namespace PVNLib
 {
 
-using BomberPlusParticleCornerY = ComponentGeneration<ParticleValueInput, ParticleValueInput::CORNER_Y>;
+class BomberPlusParticleCornerY final : public ComponentGeneration<ParticleValueInput, ParticleValueInput::CORNER_Y>
+{
+public:
+    using ComponentGeneration::ComponentGeneration;
+};
 
 } // namespace PVNLib
 

@@ -4,7 +4,11 @@
 namespace PVNLib
 {
 
-using BomberPlusParticleCornerY2 = ComponentGeneration<ParticleValueInput, ParticleValueInput::CORNER_Y_2>;
+class BomberPlusParticleCornerY2 final : public ComponentGeneration<ParticleValueInput, ParticleValueInput::CORNER_Y_2>
+{
+public:
+    using ComponentGeneration::ComponentGeneration;
+};
 
 } // namespace PVNLib
 

@@ -4,7 +4,12 @@
 namespace PVNLib
 {
 
-using BomberPlusParticleRandomizer = ComponentGeneration<ParticleValueInput, ParticleValueInput::RANDOMIZER>;
+class BomberPlusParticleRandomizer final
+    : public ComponentGeneration<ParticleValueInput, ParticleValueInput::RANDOMIZER>
+{
+public:
+    using ComponentGeneration::ComponentGeneration;
+};
 
 } // namespace PVNLib
 

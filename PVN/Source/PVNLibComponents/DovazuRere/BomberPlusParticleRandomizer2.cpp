@@ -4,7 +4,12 @@
 namespace PVNLib
 {
 
-using BomberPlusParticleRandomizer2 = ComponentGeneration<ParticleValueInput, ParticleValueInput::RANDOMIZER_2>;
+class BomberPlusParticleRandomizer2 final
+    : public ComponentGeneration<ParticleValueInput, ParticleValueInput::RANDOMIZER_2>
+{
+public:
+    using ComponentGeneration::ComponentGeneration;
+};
 
 } // namespace PVNLib
 

@@ -4,7 +4,11 @@
 namespace PVNLib
 {
 
-using BomberPlusParticleRotation = ComponentGeneration<ParticleValueInput, ParticleValueInput::ROTATION>;
+class BomberPlusParticleRotation final : public ComponentGeneration<ParticleValueInput, ParticleValueInput::ROTATION>
+{
+public:
+    using ComponentGeneration::ComponentGeneration;
+};
 
 } // namespace PVNLib
 

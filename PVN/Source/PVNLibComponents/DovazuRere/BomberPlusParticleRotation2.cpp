@@ -4,7 +4,11 @@
 namespace PVNLib
 {
 
-using BomberPlusParticleRotation2 = ComponentGeneration<ParticleValueInput, ParticleValueInput::ROTATION_2>;
+class BomberPlusParticleRotation2 final : public ComponentGeneration<ParticleValueInput, ParticleValueInput::ROTATION_2>
+{
+public:
+    using ComponentGeneration::ComponentGeneration;
+};
 
 } // namespace PVNLib
 

@@ -4,7 +4,11 @@
 namespace PVNLib
 {
 
-using BomberPlusParticleSize = ComponentGeneration<ParticleValueInput, ParticleValueInput::SIZE>;
+class BomberPlusParticleSize final : public ComponentGeneration<ParticleValueInput, ParticleValueInput::SIZE>
+{
+public:
+    using ComponentGeneration::ComponentGeneration;
+};
 
 } // namespace PVNLib
 

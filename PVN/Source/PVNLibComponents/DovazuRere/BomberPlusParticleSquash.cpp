@@ -4,7 +4,11 @@
 namespace PVNLib
 {
 
-using BomberPlusParticleSquash = ComponentGeneration<ParticleValueInput, ParticleValueInput::SQUASH>;
+class BomberPlusParticleSquash final : public ComponentGeneration<ParticleValueInput, ParticleValueInput::SQUASH>
+{
+public:
+    using ComponentGeneration::ComponentGeneration;
+};
 
 } // namespace PVNLib
 

@@ -159,10 +159,26 @@ private:
     IntegerInput m_mode;
 };
 
-using Flip = ComponentGeneration<FlipEngine, 1>;
-using Flip2 = ComponentGeneration<FlipEngine, 2>;
-using Flip3 = ComponentGeneration<FlipEngine, 3>;
+class Flip final : public ComponentGeneration<FlipEngine, 1>
+{
+public:
+    using ComponentGeneration::ComponentGeneration;
+};
 
-PVN_REGISTER_GENERATIONS(FlipEngine, 1, 2, 3)
+class Flip2 final : public ComponentGeneration<FlipEngine, 2>
+{
+public:
+    using ComponentGeneration::ComponentGeneration;
+};
+
+class Flip3 final : public ComponentGeneration<FlipEngine, 3>
+{
+public:
+    using ComponentGeneration::ComponentGeneration;
+};
+
+PVN_REGISTER_COMPONENT(Flip)
+PVN_REGISTER_COMPONENT(Flip2)
+PVN_REGISTER_COMPONENT(Flip3)
 
 } // namespace PVNLib

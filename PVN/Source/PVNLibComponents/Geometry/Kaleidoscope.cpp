@@ -501,10 +501,26 @@ private:
     FoldFrame m_frame{0.5, 0.1, 0.1, 1, 1, false, 0, 0};
 };
 
-using Kaleidoscope = ComponentGeneration<KaleidoscopeEngine, 1>;
-using Kaleidoscope2 = ComponentGeneration<KaleidoscopeEngine, 2>;
-using Kaleidoscope3 = ComponentGeneration<KaleidoscopeEngine, 3>;
+class Kaleidoscope final : public ComponentGeneration<KaleidoscopeEngine, 1>
+{
+public:
+    using ComponentGeneration::ComponentGeneration;
+};
 
-PVN_REGISTER_GENERATIONS(KaleidoscopeEngine, 1, 2, 3)
+class Kaleidoscope2 final : public ComponentGeneration<KaleidoscopeEngine, 2>
+{
+public:
+    using ComponentGeneration::ComponentGeneration;
+};
+
+class Kaleidoscope3 final : public ComponentGeneration<KaleidoscopeEngine, 3>
+{
+public:
+    using ComponentGeneration::ComponentGeneration;
+};
+
+PVN_REGISTER_COMPONENT(Kaleidoscope)
+PVN_REGISTER_COMPONENT(Kaleidoscope2)
+PVN_REGISTER_COMPONENT(Kaleidoscope3)
 
 } // namespace PVNLib

@@ -78,9 +78,19 @@ private:
     IntegerInput m_mode;
 };
 
-using LookupXY = ComponentGeneration<LookupEngine, 1>;
-using LookupXY2 = ComponentGeneration<LookupEngine, 2>;
+class LookupXY final : public ComponentGeneration<LookupEngine, 1>
+{
+public:
+    using ComponentGeneration::ComponentGeneration;
+};
 
-PVN_REGISTER_GENERATIONS(LookupEngine, 1, 2)
+class LookupXY2 final : public ComponentGeneration<LookupEngine, 2>
+{
+public:
+    using ComponentGeneration::ComponentGeneration;
+};
+
+PVN_REGISTER_COMPONENT(LookupXY)
+PVN_REGISTER_COMPONENT(LookupXY2)
 
 } // namespace PVNLib

@@ -11,7 +11,7 @@ namespace PVNLib
 {
 
 template <int Generation>
-class NoiseDistortionGeneration final : public ComponentFrame<NoiseDistortionGeneration<Generation>, BasicNoise>
+class NoiseDistortionGeneration : public ComponentFrame<NoiseDistortionGeneration<Generation>, BasicNoise>
 {
     using Frame = ComponentFrame<NoiseDistortionGeneration<Generation>, BasicNoise>;
     static constexpr bool HDR = Generation == 2;
@@ -65,9 +65,9 @@ public:
         return description;
     }
 
-    bool clamps_output() const override { return HDR; }
+    bool clamps_output() const final { return HDR; }
 
-    void initialize(Renderer& renderer, const Map::SampleFlowValues& flow_values) override
+    void initialize(Renderer& renderer, const Map::SampleFlowValues& flow_values) final
     {
         BasicNoise::initialize(renderer, flow_values);
         if (!this->is_changed())
@@ -86,8 +86,7 @@ public:
             this->compute_octave_weights(this->m_gradient_octaves, this->roughness_constant());
     }
 
-    void compute_sample(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
-                        uint64_t key) override
+    void compute_sample(SampleRecord& record, SamplingContext& context, const MetadataStack* states, uint64_t key) final
     {
         const double d = m_distortion.sample(record, context, states, key, false);
         const BasicNoiseImplementation::GradientOctaveTable* table = &this->m_gradient_octaves;
@@ -110,8 +109,17 @@ private:
     ValueInput m_distortion;
 };
 
-using NoiseDistortion = NoiseDistortionGeneration<1>;
-using NoiseDistortion2 = NoiseDistortionGeneration<2>;
+class NoiseDistortion final : public NoiseDistortionGeneration<1>
+{
+public:
+    using NoiseDistortionGeneration::NoiseDistortionGeneration;
+};
+
+class NoiseDistortion2 final : public NoiseDistortionGeneration<2>
+{
+public:
+    using NoiseDistortionGeneration::NoiseDistortionGeneration;
+};
 
 } // namespace PVNLib
 

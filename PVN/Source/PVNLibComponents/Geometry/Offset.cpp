@@ -152,11 +152,33 @@ private:
     double m_stored_y = 0.0;
 };
 
-using Offset = ComponentGeneration<OffsetEngine, 1>;
-using Offset2 = ComponentGeneration<OffsetEngine, 2>;
-using Offset3 = ComponentGeneration<OffsetEngine, 3>;
-using Offset4 = ComponentGeneration<OffsetEngine, 4>;
+class Offset final : public ComponentGeneration<OffsetEngine, 1>
+{
+public:
+    using ComponentGeneration::ComponentGeneration;
+};
 
-PVN_REGISTER_GENERATIONS(OffsetEngine, 1, 2, 3, 4)
+class Offset2 final : public ComponentGeneration<OffsetEngine, 2>
+{
+public:
+    using ComponentGeneration::ComponentGeneration;
+};
+
+class Offset3 final : public ComponentGeneration<OffsetEngine, 3>
+{
+public:
+    using ComponentGeneration::ComponentGeneration;
+};
+
+class Offset4 final : public ComponentGeneration<OffsetEngine, 4>
+{
+public:
+    using ComponentGeneration::ComponentGeneration;
+};
+
+PVN_REGISTER_COMPONENT(Offset)
+PVN_REGISTER_COMPONENT(Offset2)
+PVN_REGISTER_COMPONENT(Offset3)
+PVN_REGISTER_COMPONENT(Offset4)
 
 } // namespace PVNLib

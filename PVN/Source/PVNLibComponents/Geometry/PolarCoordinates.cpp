@@ -206,9 +206,19 @@ private:
     bool m_to_polar = false;
 };
 
-using PolarCoordinates = ComponentGeneration<PolarCoordinatesEngine, 1>;
-using PolarCoordinates2 = ComponentGeneration<PolarCoordinatesEngine, 2>;
+class PolarCoordinates final : public ComponentGeneration<PolarCoordinatesEngine, 1>
+{
+public:
+    using ComponentGeneration::ComponentGeneration;
+};
 
-PVN_REGISTER_GENERATIONS(PolarCoordinatesEngine, 1, 2)
+class PolarCoordinates2 final : public ComponentGeneration<PolarCoordinatesEngine, 2>
+{
+public:
+    using ComponentGeneration::ComponentGeneration;
+};
+
+PVN_REGISTER_COMPONENT(PolarCoordinates)
+PVN_REGISTER_COMPONENT(PolarCoordinates2)
 
 } // namespace PVNLib

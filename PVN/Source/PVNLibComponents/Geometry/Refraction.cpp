@@ -208,10 +208,26 @@ private:
     double m_step = std::numeric_limits<double>::quiet_NaN();
 };
 
-using Refract = ComponentGeneration<RefractionEngine, 1>;
-using Refract2 = ComponentGeneration<RefractionEngine, 2>;
-using Refract3 = ComponentGeneration<RefractionEngine, 3>;
+class Refract final : public ComponentGeneration<RefractionEngine, 1>
+{
+public:
+    using ComponentGeneration::ComponentGeneration;
+};
 
-PVN_REGISTER_GENERATIONS(RefractionEngine, 1, 2, 3)
+class Refract2 final : public ComponentGeneration<RefractionEngine, 2>
+{
+public:
+    using ComponentGeneration::ComponentGeneration;
+};
+
+class Refract3 final : public ComponentGeneration<RefractionEngine, 3>
+{
+public:
+    using ComponentGeneration::ComponentGeneration;
+};
+
+PVN_REGISTER_COMPONENT(Refract)
+PVN_REGISTER_COMPONENT(Refract2)
+PVN_REGISTER_COMPONENT(Refract3)
 
 } // namespace PVNLib

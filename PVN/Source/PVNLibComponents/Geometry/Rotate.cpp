@@ -75,9 +75,19 @@ private:
     ValueInput m_rotation;
 };
 
-using Rotate = ComponentGeneration<RotateEngine, 1>;
-using Rotate2 = ComponentGeneration<RotateEngine, 2>;
+class Rotate final : public ComponentGeneration<RotateEngine, 1>
+{
+public:
+    using ComponentGeneration::ComponentGeneration;
+};
 
-PVN_REGISTER_GENERATIONS(RotateEngine, 1, 2)
+class Rotate2 final : public ComponentGeneration<RotateEngine, 2>
+{
+public:
+    using ComponentGeneration::ComponentGeneration;
+};
+
+PVN_REGISTER_COMPONENT(Rotate)
+PVN_REGISTER_COMPONENT(Rotate2)
 
 } // namespace PVNLib

@@ -111,9 +111,19 @@ private:
     ValueInput m_squash;
 };
 
-using Scale = ComponentGeneration<ScaleEngine, 1>;
-using Scale2 = ComponentGeneration<ScaleEngine, 2>;
+class Scale final : public ComponentGeneration<ScaleEngine, 1>
+{
+public:
+    using ComponentGeneration::ComponentGeneration;
+};
 
-PVN_REGISTER_GENERATIONS(ScaleEngine, 1, 2)
+class Scale2 final : public ComponentGeneration<ScaleEngine, 2>
+{
+public:
+    using ComponentGeneration::ComponentGeneration;
+};
+
+PVN_REGISTER_COMPONENT(Scale)
+PVN_REGISTER_COMPONENT(Scale2)
 
 } // namespace PVNLib

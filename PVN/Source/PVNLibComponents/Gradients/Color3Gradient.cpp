@@ -4,12 +4,26 @@
 namespace PVNLib
 {
 
-using Color3Gradient = ColorGradientGeneration<1, 3>;
-using Color3Gradient2 = ColorGradientGeneration<2, 3>;
-using Color3Gradient3 = ColorGradientGeneration<3, 3>;
+class Color3Gradient final : public ColorGradientGeneration<1, 3>
+{
+public:
+    using ColorGradientGeneration::ColorGradientGeneration;
+};
+
+class Color3Gradient2 final : public ColorGradientGeneration<2, 3>
+{
+public:
+    using ColorGradientGeneration::ColorGradientGeneration;
+};
+
+class Color3Gradient3 final : public ColorGradientGeneration<3, 3>
+{
+public:
+    using ColorGradientGeneration::ColorGradientGeneration;
+};
 
 template <>
-const ClassInfo& Color3Gradient::get_class_info_static()
+const ClassInfo& ColorGradientGeneration<1, 3>::get_class_info_static()
 {
     static const ClassInfo info(L"ColorGradient3", L"3-Color Gradient 1.017", L"Obsolete", PLACEMENT_OTHERS, true,
                                 CLASS_TYPE_MAP);
@@ -17,7 +31,7 @@ const ClassInfo& Color3Gradient::get_class_info_static()
 }
 
 template <>
-const ClassInfo& Color3Gradient2::get_class_info_static()
+const ClassInfo& ColorGradientGeneration<2, 3>::get_class_info_static()
 {
     static const ClassInfo info(L"Color3Gradient", L"3-Color Gradient 6.003", L"Obsolete", PLACEMENT_OTHERS, true,
                                 CLASS_TYPE_MAP);
@@ -25,7 +39,7 @@ const ClassInfo& Color3Gradient2::get_class_info_static()
 }
 
 template <>
-const ClassInfo& Color3Gradient3::get_class_info_static()
+const ClassInfo& ColorGradientGeneration<3, 3>::get_class_info_static()
 {
     static const ClassInfo info(L"Color3Gradient3", L"3-Color Gradient", L"Gradients", PLACEMENT_MAPS, true,
                                 CLASS_TYPE_MAP);

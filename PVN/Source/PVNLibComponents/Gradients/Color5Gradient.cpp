@@ -4,12 +4,26 @@
 namespace PVNLib
 {
 
-using Color5Gradient = ColorGradientGeneration<1, 5>;
-using Color5Gradient2 = ColorGradientGeneration<2, 5>;
-using Color5Gradient3 = ColorGradientGeneration<3, 5>;
+class Color5Gradient final : public ColorGradientGeneration<1, 5>
+{
+public:
+    using ColorGradientGeneration::ColorGradientGeneration;
+};
+
+class Color5Gradient2 final : public ColorGradientGeneration<2, 5>
+{
+public:
+    using ColorGradientGeneration::ColorGradientGeneration;
+};
+
+class Color5Gradient3 final : public ColorGradientGeneration<3, 5>
+{
+public:
+    using ColorGradientGeneration::ColorGradientGeneration;
+};
 
 template <>
-const ClassInfo& Color5Gradient::get_class_info_static()
+const ClassInfo& ColorGradientGeneration<1, 5>::get_class_info_static()
 {
     static const ClassInfo info(L"ColorGradient5", L"5-Color Gradient 1.017", L"Obsolete", PLACEMENT_OTHERS, true,
                                 CLASS_TYPE_MAP);
@@ -17,7 +31,7 @@ const ClassInfo& Color5Gradient::get_class_info_static()
 }
 
 template <>
-const ClassInfo& Color5Gradient2::get_class_info_static()
+const ClassInfo& ColorGradientGeneration<2, 5>::get_class_info_static()
 {
     static const ClassInfo info(L"Color5Gradient", L"5-Color Gradient 6.003", L"Obsolete", PLACEMENT_OTHERS, true,
                                 CLASS_TYPE_MAP);
@@ -25,7 +39,7 @@ const ClassInfo& Color5Gradient2::get_class_info_static()
 }
 
 template <>
-const ClassInfo& Color5Gradient3::get_class_info_static()
+const ClassInfo& ColorGradientGeneration<3, 5>::get_class_info_static()
 {
     static const ClassInfo info(L"Color5Gradient3", L"5-Color Gradient", L"Gradients", PLACEMENT_MAPS, true,
                                 CLASS_TYPE_MAP);

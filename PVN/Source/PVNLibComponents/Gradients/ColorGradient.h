@@ -23,7 +23,7 @@ namespace PVNLib
 {
 
 template <int Generation, uint32_t Count>
-class ColorGradientGeneration final : public MapFrame<ColorGradientGeneration<Generation, Count>>
+class ColorGradientGeneration : public MapFrame<ColorGradientGeneration<Generation, Count>>
 {
     using Frame = MapFrame<ColorGradientGeneration<Generation, Count>>;
     static constexpr bool HDR = Generation >= 2;
@@ -105,18 +105,18 @@ public:
         return describe_gradient_inputs(inputs, L"Color1", L"Transition");
     }
 
-    void release() override
+    void release() final
     {
         for (ColorGradientItem& item : m_items)
             item.color.reset();
         m_items.clear();
         Map::release();
     }
-    void dispose() override { m_items.clear(); }
+    void dispose() final { m_items.clear(); }
 
-    bool clamps_output() const override { return HDR; }
+    bool clamps_output() const final { return HDR; }
 
-    Perks get_own_perks() const override { return gradient_perks(true); }
+    Perks get_own_perks() const final { return gradient_perks(true); }
 
     // Fixes the number of colours: 1 for three, 2 for five; once only.
     void set_gradient_type(int32_t type)
@@ -136,7 +136,7 @@ public:
         update_items();
     }
 
-    void initialize(Renderer& renderer, const Map::SampleFlowValues& flow_values) override
+    void initialize(Renderer& renderer, const Map::SampleFlowValues& flow_values) final
     {
         if (m_color_count == 0)
             throw Zelk::StateError(Zelk::Strings::format(L"Color count in color gradient %p was not initialized.",
@@ -163,8 +163,7 @@ public:
         }
     }
 
-    void compute_sample(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
-                        uint64_t key) override
+    void compute_sample(SampleRecord& record, SamplingContext& context, const MetadataStack* states, uint64_t key) final
     {
         double t;
         if constexpr (MAPPED_LISTS)

@@ -15,7 +15,7 @@ namespace PVNLib
 {
 
 template <int Generation>
-class ElevationGradientGeneration final : public MapFrame<ElevationGradientGeneration<Generation>>
+class ElevationGradientGeneration : public MapFrame<ElevationGradientGeneration<Generation>>
 {
     using Frame = MapFrame<ElevationGradientGeneration<Generation>>;
     static constexpr bool HDR_GRADIENT = Generation >= 2;
@@ -74,12 +74,12 @@ public:
             L"Elevation");
     }
 
-    bool clamps_output() const override { return Generation >= 2; }
+    bool clamps_output() const final { return Generation >= 2; }
 
-    Perks get_own_perks() const override { return gradient_perks(false); }
+    Perks get_own_perks() const final { return gradient_perks(false); }
 
     // As the base, except that a discrete gradient does not make the heights it colours discrete.
-    Perks collect_perks(PerksMemo& memo) const override
+    Perks collect_perks(PerksMemo& memo) const final
     {
         Perks perks = get_own_perks();
         for (const ConnectionPoint* point : this->get_interface())
@@ -95,7 +95,7 @@ public:
         return perks;
     }
 
-    void initialize(Renderer& renderer, const Map::SampleFlowValues& flow_values) override
+    void initialize(Renderer& renderer, const Map::SampleFlowValues& flow_values) final
     {
         Map::initialize(renderer, flow_values);
         if (!this->is_changed())
@@ -113,8 +113,7 @@ public:
             m_repeat.value = m_repeat.point->get_unsigned_value();
     }
 
-    void compute_sample(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
-                        uint64_t key) override
+    void compute_sample(SampleRecord& record, SamplingContext& context, const MetadataStack* states, uint64_t key) final
     {
         const uint32_t n = MAPPED_REPEAT ? m_repeat.sample(record, context, states, key) : m_repeat.value;
         const bool flip = MAPPED_FLIP ? m_flip.sample(record, context, states, key) : m_flip.constant;
@@ -170,12 +169,41 @@ private:
     bool m_is_gradient_connected = false;
 };
 
-using ElevationGradient = ElevationGradientGeneration<1>;
-using ElevationGradient2 = ElevationGradientGeneration<2>;
-using ElevationGradient3 = ElevationGradientGeneration<3>;
-using ElevationGradient4 = ElevationGradientGeneration<4>;
-using ElevationGradient5 = ElevationGradientGeneration<5>;
-using ElevationGradient6 = ElevationGradientGeneration<6>;
+class ElevationGradient final : public ElevationGradientGeneration<1>
+{
+public:
+    using ElevationGradientGeneration::ElevationGradientGeneration;
+};
+
+class ElevationGradient2 final : public ElevationGradientGeneration<2>
+{
+public:
+    using ElevationGradientGeneration::ElevationGradientGeneration;
+};
+
+class ElevationGradient3 final : public ElevationGradientGeneration<3>
+{
+public:
+    using ElevationGradientGeneration::ElevationGradientGeneration;
+};
+
+class ElevationGradient4 final : public ElevationGradientGeneration<4>
+{
+public:
+    using ElevationGradientGeneration::ElevationGradientGeneration;
+};
+
+class ElevationGradient5 final : public ElevationGradientGeneration<5>
+{
+public:
+    using ElevationGradientGeneration::ElevationGradientGeneration;
+};
+
+class ElevationGradient6 final : public ElevationGradientGeneration<6>
+{
+public:
+    using ElevationGradientGeneration::ElevationGradientGeneration;
+};
 
 } // namespace PVNLib
 

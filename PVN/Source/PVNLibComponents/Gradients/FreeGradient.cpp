@@ -22,7 +22,7 @@ constexpr double SMALLEST_DIRECTION = 2.220446049250313e-16;
 } // namespace
 
 template <int Generation>
-class FreeGradientGeneration final : public MapFrame<FreeGradientGeneration<Generation>>
+class FreeGradientGeneration : public MapFrame<FreeGradientGeneration<Generation>>
 {
     using Frame = MapFrame<FreeGradientGeneration<Generation>>;
     static constexpr bool MAPPED_LISTS = Generation >= 2;
@@ -95,9 +95,9 @@ public:
             L"Color1", L"Profile");
     }
 
-    bool clamps_output() const override { return true; }
+    bool clamps_output() const final { return true; }
 
-    Perks get_own_perks() const override
+    Perks get_own_perks() const final
     {
         Perks perks = gradient_perks(false);
         perks[PERK_NOT_SEAMLESS] = 1;
@@ -112,7 +112,7 @@ public:
         return perks;
     }
 
-    void initialize(Renderer& renderer, const Map::SampleFlowValues& flow_values) override
+    void initialize(Renderer& renderer, const Map::SampleFlowValues& flow_values) final
     {
         Map::initialize(renderer, flow_values);
         if (!this->is_changed())
@@ -155,8 +155,7 @@ public:
         m_profile.update();
     }
 
-    void compute_sample(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
-                        uint64_t key) override
+    void compute_sample(SampleRecord& record, SamplingContext& context, const MetadataStack* states, uint64_t key) final
     {
         gradient_at(record, context, states, key, [&](const ColorInput& input, double(&colour)[4]) {
             input.sample(record, context, states, key, true);
@@ -329,8 +328,17 @@ private:
     double m_height = 1.0;
 };
 
-using FreeGradient = FreeGradientGeneration<1>;
-using FreeGradient2 = FreeGradientGeneration<2>;
+class FreeGradient final : public FreeGradientGeneration<1>
+{
+public:
+    using FreeGradientGeneration::FreeGradientGeneration;
+};
+
+class FreeGradient2 final : public FreeGradientGeneration<2>
+{
+public:
+    using FreeGradientGeneration::FreeGradientGeneration;
+};
 
 } // namespace PVNLib
 

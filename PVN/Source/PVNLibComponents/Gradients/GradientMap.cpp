@@ -66,8 +66,8 @@ struct GradientMapMembers<true>
 } // namespace
 
 template <int Generation>
-class GradientMapGeneration final : public MapFrame<GradientMapGeneration<Generation>>,
-                                    private GradientMapMembers<(Generation >= 2)>
+class GradientMapGeneration : public MapFrame<GradientMapGeneration<Generation>>,
+                              private GradientMapMembers<(Generation >= 2)>
 {
     using Frame = MapFrame<GradientMapGeneration<Generation>>;
     static constexpr bool MAPPED = Generation >= 2;
@@ -125,9 +125,9 @@ public:
             nullptr);
     }
 
-    Perks get_own_perks() const override { return gradient_perks(true); }
+    Perks get_own_perks() const final { return gradient_perks(true); }
 
-    void initialize(Renderer& renderer, const Map::SampleFlowValues& flow_values) override
+    void initialize(Renderer& renderer, const Map::SampleFlowValues& flow_values) final
     {
         Map::initialize(renderer, flow_values);
         if (!this->is_changed())
@@ -149,8 +149,7 @@ public:
         }
     }
 
-    void compute_sample(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
-                        uint64_t key) override
+    void compute_sample(SampleRecord& record, SamplingContext& context, const MetadataStack* states, uint64_t key) final
     {
         uint32_t function = 0;
         if constexpr (MAPPED)
@@ -172,8 +171,17 @@ public:
     }
 };
 
-using GradientMap = GradientMapGeneration<1>;
-using GradientMap2 = GradientMapGeneration<2>;
+class GradientMap final : public GradientMapGeneration<1>
+{
+public:
+    using GradientMapGeneration::GradientMapGeneration;
+};
+
+class GradientMap2 final : public GradientMapGeneration<2>
+{
+public:
+    using GradientMapGeneration::GradientMapGeneration;
+};
 
 } // namespace PVNLib
 

@@ -16,7 +16,7 @@ namespace PVNLib
 {
 
 template <int Generation>
-class SpectrumGeneration final : public MapFrame<SpectrumGeneration<Generation>>
+class SpectrumGeneration : public MapFrame<SpectrumGeneration<Generation>>
 {
     using Frame = MapFrame<SpectrumGeneration<Generation>>;
     static constexpr bool MAPPED = Generation >= 2;
@@ -65,9 +65,9 @@ public:
             nullptr);
     }
 
-    Perks get_own_perks() const override { return gradient_perks(true); }
+    Perks get_own_perks() const final { return gradient_perks(true); }
 
-    void initialize(Renderer& renderer, const Map::SampleFlowValues& flow_values) override
+    void initialize(Renderer& renderer, const Map::SampleFlowValues& flow_values) final
     {
         Map::initialize(renderer, flow_values);
         if (!this->is_changed())
@@ -86,8 +86,7 @@ public:
         }
     }
 
-    void compute_sample(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
-                        uint64_t key) override
+    void compute_sample(SampleRecord& record, SamplingContext& context, const MetadataStack* states, uint64_t key) final
     {
         uint32_t rotate = 0;
         if constexpr (MAPPED)
@@ -123,8 +122,17 @@ private:
     Member m_repeat = initial(1);
 };
 
-using Spectrum = SpectrumGeneration<1>;
-using Spectrum2 = SpectrumGeneration<2>;
+class Spectrum final : public SpectrumGeneration<1>
+{
+public:
+    using SpectrumGeneration::SpectrumGeneration;
+};
+
+class Spectrum2 final : public SpectrumGeneration<2>
+{
+public:
+    using SpectrumGeneration::SpectrumGeneration;
+};
 
 } // namespace PVNLib
 

@@ -14,7 +14,7 @@ namespace PVNLib
 {
 
 template <int Generation>
-class NoiseGradientGeneration final : public ComponentFrame<NoiseGradientGeneration<Generation>, BasicNoise>
+class NoiseGradientGeneration : public ComponentFrame<NoiseGradientGeneration<Generation>, BasicNoise>
 {
     using Frame = ComponentFrame<NoiseGradientGeneration<Generation>, BasicNoise>;
     static constexpr bool MAPPED_VERTICAL = Generation >= 3;
@@ -97,7 +97,7 @@ public:
         return description;
     }
 
-    void initialize(Renderer& renderer, const Map::SampleFlowValues& flow_values) override
+    void initialize(Renderer& renderer, const Map::SampleFlowValues& flow_values) final
     {
         BasicNoise::initialize(renderer, flow_values);
         if (!this->is_changed())
@@ -118,8 +118,7 @@ public:
             this->compute_octave_weights(this->m_gradient_octaves, this->roughness_constant());
     }
 
-    void compute_sample(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
-                        uint64_t key) override
+    void compute_sample(SampleRecord& record, SamplingContext& context, const MetadataStack* states, uint64_t key) final
     {
         bool vertical = false;
         if constexpr (MAPPED_VERTICAL)
@@ -195,9 +194,23 @@ private:
     double m_limit_knee = 0.0;
 };
 
-using NoiseGradient = NoiseGradientGeneration<1>;
-using NoiseGradient2 = NoiseGradientGeneration<2>;
-using NoiseGradient3 = NoiseGradientGeneration<3>;
+class NoiseGradient final : public NoiseGradientGeneration<1>
+{
+public:
+    using NoiseGradientGeneration::NoiseGradientGeneration;
+};
+
+class NoiseGradient2 final : public NoiseGradientGeneration<2>
+{
+public:
+    using NoiseGradientGeneration::NoiseGradientGeneration;
+};
+
+class NoiseGradient3 final : public NoiseGradientGeneration<3>
+{
+public:
+    using NoiseGradientGeneration::NoiseGradientGeneration;
+};
 
 } // namespace PVNLib
 

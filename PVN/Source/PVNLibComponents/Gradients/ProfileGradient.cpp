@@ -57,8 +57,8 @@ struct ProfileGradientMembers<4>
 };
 
 template <int Generation>
-class ProfileGradientGeneration final : public MapFrame<ProfileGradientGeneration<Generation>>,
-                                        private ProfileGradientMembers<Generation>
+class ProfileGradientGeneration : public MapFrame<ProfileGradientGeneration<Generation>>,
+                                  private ProfileGradientMembers<Generation>
 {
     using Frame = MapFrame<ProfileGradientGeneration<Generation>>;
     static constexpr bool HDR = Generation >= 2;
@@ -148,11 +148,11 @@ public:
             L"Color1", L"Profile");
     }
 
-    bool clamps_output() const override { return HDR; }
+    bool clamps_output() const final { return HDR; }
 
-    Perks get_own_perks() const override { return gradient_perks(true); }
+    Perks get_own_perks() const final { return gradient_perks(true); }
 
-    void initialize(Renderer& renderer, const Map::SampleFlowValues& flow_values) override
+    void initialize(Renderer& renderer, const Map::SampleFlowValues& flow_values) final
     {
         Map::initialize(renderer, flow_values);
         if (!this->is_changed())
@@ -187,8 +187,7 @@ public:
             this->m_mirror = this->input(L"Mirror").get_bool_value();
     }
 
-    void compute_sample(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
-                        uint64_t key) override
+    void compute_sample(SampleRecord& record, SamplingContext& context, const MetadataStack* states, uint64_t key) final
     {
         gradient_at(
             record, context, states, key, [&] { return this->m_offset.sample(record, context, states, key, false); },
@@ -268,10 +267,29 @@ private:
     }
 };
 
-using ProfileGradient = ProfileGradientGeneration<1>;
-using ProfileGradient2 = ProfileGradientGeneration<2>;
-using ProfileGradient3 = ProfileGradientGeneration<3>;
-using ProfileGradient4 = ProfileGradientGeneration<4>;
+class ProfileGradient final : public ProfileGradientGeneration<1>
+{
+public:
+    using ProfileGradientGeneration::ProfileGradientGeneration;
+};
+
+class ProfileGradient2 final : public ProfileGradientGeneration<2>
+{
+public:
+    using ProfileGradientGeneration::ProfileGradientGeneration;
+};
+
+class ProfileGradient3 final : public ProfileGradientGeneration<3>
+{
+public:
+    using ProfileGradientGeneration::ProfileGradientGeneration;
+};
+
+class ProfileGradient4 final : public ProfileGradientGeneration<4>
+{
+public:
+    using ProfileGradientGeneration::ProfileGradientGeneration;
+};
 
 } // namespace PVNLib
 

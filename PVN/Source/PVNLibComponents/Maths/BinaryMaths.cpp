@@ -353,23 +353,110 @@ void BinaryMathEngine::compute_sample(SampleRecord& record, SamplingContext& con
     }
 }
 
-using Add = ComponentGeneration<BinaryMathEngine, ADD>;
-using Subtract = ComponentGeneration<BinaryMathEngine, SUBTRACT>;
-using Multiply = ComponentGeneration<BinaryMathEngine, MULTIPLY>;
-using ChannelMin = ComponentGeneration<BinaryMathEngine, MIN>;
-using ChannelMax = ComponentGeneration<BinaryMathEngine, MAX>;
-using Divide = ComponentGeneration<BinaryMathEngine, DIVIDE>;
-using Modulo = ComponentGeneration<BinaryMathEngine, MODULO>;
-using Modulo2 = ComponentGeneration<BinaryMathEngine, MODULO2>;
-using Power = ComponentGeneration<BinaryMathEngine, POWER>;
-using Power2 = ComponentGeneration<BinaryMathEngine, POWER2>;
-using InversePower = ComponentGeneration<BinaryMathEngine, ROOT>;
-using InversePower2 = ComponentGeneration<BinaryMathEngine, ROOT2>;
-using Logarithm = ComponentGeneration<BinaryMathEngine, LOG>;
-using BinaryArcTangent = ComponentGeneration<BinaryMathEngine, ARC_TANGENT>;
-using BinaryArcTangent2 = ComponentGeneration<BinaryMathEngine, ARC_TANGENT2>;
+class Add final : public ComponentGeneration<BinaryMathEngine, ADD>
+{
+public:
+    using ComponentGeneration::ComponentGeneration;
+};
 
-PVN_REGISTER_GENERATIONS(BinaryMathEngine, ADD, SUBTRACT, MULTIPLY, MIN, MAX, DIVIDE, MODULO, MODULO2, POWER, POWER2,
-                         ROOT, ROOT2, LOG, ARC_TANGENT, ARC_TANGENT2)
+class Subtract final : public ComponentGeneration<BinaryMathEngine, SUBTRACT>
+{
+public:
+    using ComponentGeneration::ComponentGeneration;
+};
+
+class Multiply final : public ComponentGeneration<BinaryMathEngine, MULTIPLY>
+{
+public:
+    using ComponentGeneration::ComponentGeneration;
+};
+
+class ChannelMin final : public ComponentGeneration<BinaryMathEngine, MIN>
+{
+public:
+    using ComponentGeneration::ComponentGeneration;
+};
+
+class ChannelMax final : public ComponentGeneration<BinaryMathEngine, MAX>
+{
+public:
+    using ComponentGeneration::ComponentGeneration;
+};
+
+class Divide final : public ComponentGeneration<BinaryMathEngine, DIVIDE>
+{
+public:
+    using ComponentGeneration::ComponentGeneration;
+};
+
+class Modulo final : public ComponentGeneration<BinaryMathEngine, MODULO>
+{
+public:
+    using ComponentGeneration::ComponentGeneration;
+};
+
+class Modulo2 final : public ComponentGeneration<BinaryMathEngine, MODULO2>
+{
+public:
+    using ComponentGeneration::ComponentGeneration;
+};
+
+class Power final : public ComponentGeneration<BinaryMathEngine, POWER>
+{
+public:
+    using ComponentGeneration::ComponentGeneration;
+};
+
+class Power2 final : public ComponentGeneration<BinaryMathEngine, POWER2>
+{
+public:
+    using ComponentGeneration::ComponentGeneration;
+};
+
+class InversePower final : public ComponentGeneration<BinaryMathEngine, ROOT>
+{
+public:
+    using ComponentGeneration::ComponentGeneration;
+};
+
+class InversePower2 final : public ComponentGeneration<BinaryMathEngine, ROOT2>
+{
+public:
+    using ComponentGeneration::ComponentGeneration;
+};
+
+class Logarithm final : public ComponentGeneration<BinaryMathEngine, LOG>
+{
+public:
+    using ComponentGeneration::ComponentGeneration;
+};
+
+class BinaryArcTangent final : public ComponentGeneration<BinaryMathEngine, ARC_TANGENT>
+{
+public:
+    using ComponentGeneration::ComponentGeneration;
+};
+
+class BinaryArcTangent2 final : public ComponentGeneration<BinaryMathEngine, ARC_TANGENT2>
+{
+public:
+    using ComponentGeneration::ComponentGeneration;
+};
+
+PVN_REGISTER_COMPONENT(Add)
+PVN_REGISTER_COMPONENT(Subtract)
+PVN_REGISTER_COMPONENT(Multiply)
+PVN_REGISTER_COMPONENT(ChannelMin)
+PVN_REGISTER_COMPONENT(ChannelMax)
+PVN_REGISTER_COMPONENT(Divide)
+PVN_REGISTER_COMPONENT(Modulo)
+PVN_REGISTER_COMPONENT(Modulo2)
+PVN_REGISTER_COMPONENT(Power)
+PVN_REGISTER_COMPONENT(Power2)
+PVN_REGISTER_COMPONENT(InversePower)
+PVN_REGISTER_COMPONENT(InversePower2)
+PVN_REGISTER_COMPONENT(Logarithm)
+PVN_REGISTER_COMPONENT(BinaryArcTangent)
+PVN_REGISTER_COMPONENT(BinaryArcTangent2)
 
 } // namespace PVNLib

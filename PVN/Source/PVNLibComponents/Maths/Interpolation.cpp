@@ -87,8 +87,17 @@ private:
     ValueInput m_factor;
 };
 
-using Lerp = ComponentGeneration<LerpEngine, 1>;
-using Lerp2 = ComponentGeneration<LerpEngine, 2>;
+class Lerp final : public ComponentGeneration<LerpEngine, 1>
+{
+public:
+    using ComponentGeneration::ComponentGeneration;
+};
+
+class Lerp2 final : public ComponentGeneration<LerpEngine, 2>
+{
+public:
+    using ComponentGeneration::ComponentGeneration;
+};
 
 class DoubleLerp final : public MapFrame<DoubleLerp>
 {
@@ -155,7 +164,8 @@ private:
     double m_values[5] = {1.0, 0.0, 1.0, 1.0, 0.0};
 };
 
-PVN_REGISTER_GENERATIONS(LerpEngine, 1, 2)
+PVN_REGISTER_COMPONENT(Lerp)
+PVN_REGISTER_COMPONENT(Lerp2)
 
 } // namespace PVNLib
 

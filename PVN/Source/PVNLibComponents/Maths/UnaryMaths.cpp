@@ -299,29 +299,145 @@ void UnaryMathEngine::compute_sample(SampleRecord& record, SamplingContext& cont
     }
 }
 
-using Negate = ComponentGeneration<UnaryMathEngine, NEGATE>;
-using Abs = ComponentGeneration<UnaryMathEngine, ABS>;
-using Ceil = ComponentGeneration<UnaryMathEngine, CEIL>;
-using Floor = ComponentGeneration<UnaryMathEngine, FLOOR>;
-using Round = ComponentGeneration<UnaryMathEngine, ROUND>;
-using Ceil2 = ComponentGeneration<UnaryMathEngine, CEIL2>;
-using Floor2 = ComponentGeneration<UnaryMathEngine, FLOOR2>;
-using Round2 = ComponentGeneration<UnaryMathEngine, ROUND2>;
-using Sine = ComponentGeneration<UnaryMathEngine, SINE>;
-using Cosine = ComponentGeneration<UnaryMathEngine, COSINE>;
-using Tangent = ComponentGeneration<UnaryMathEngine, TANGENT>;
-using ArcSine = ComponentGeneration<UnaryMathEngine, ARC_SINE>;
-using ArcCosine = ComponentGeneration<UnaryMathEngine, ARC_COSINE>;
-using ArcTangent = ComponentGeneration<UnaryMathEngine, ARC_TANGENT>;
-using Sine2 = ComponentGeneration<UnaryMathEngine, SINE2>;
-using Cosine2 = ComponentGeneration<UnaryMathEngine, COSINE2>;
-using Tangent2 = ComponentGeneration<UnaryMathEngine, TANGENT2>;
-using ArcSine2 = ComponentGeneration<UnaryMathEngine, ARC_SINE2>;
-using ArcCosine2 = ComponentGeneration<UnaryMathEngine, ARC_COSINE2>;
-using ArcTangent2 = ComponentGeneration<UnaryMathEngine, ARC_TANGENT2>;
+class Negate final : public ComponentGeneration<UnaryMathEngine, NEGATE>
+{
+public:
+    using ComponentGeneration::ComponentGeneration;
+};
 
-PVN_REGISTER_GENERATIONS(UnaryMathEngine, NEGATE, ABS, CEIL, FLOOR, ROUND, CEIL2, FLOOR2, ROUND2, SINE, COSINE, TANGENT,
-                         ARC_SINE, ARC_COSINE, ARC_TANGENT, SINE2, COSINE2, TANGENT2, ARC_SINE2, ARC_COSINE2,
-                         ARC_TANGENT2)
+class Abs final : public ComponentGeneration<UnaryMathEngine, ABS>
+{
+public:
+    using ComponentGeneration::ComponentGeneration;
+};
+
+class Ceil final : public ComponentGeneration<UnaryMathEngine, CEIL>
+{
+public:
+    using ComponentGeneration::ComponentGeneration;
+};
+
+class Floor final : public ComponentGeneration<UnaryMathEngine, FLOOR>
+{
+public:
+    using ComponentGeneration::ComponentGeneration;
+};
+
+class Round final : public ComponentGeneration<UnaryMathEngine, ROUND>
+{
+public:
+    using ComponentGeneration::ComponentGeneration;
+};
+
+class Ceil2 final : public ComponentGeneration<UnaryMathEngine, CEIL2>
+{
+public:
+    using ComponentGeneration::ComponentGeneration;
+};
+
+class Floor2 final : public ComponentGeneration<UnaryMathEngine, FLOOR2>
+{
+public:
+    using ComponentGeneration::ComponentGeneration;
+};
+
+class Round2 final : public ComponentGeneration<UnaryMathEngine, ROUND2>
+{
+public:
+    using ComponentGeneration::ComponentGeneration;
+};
+
+class Sine final : public ComponentGeneration<UnaryMathEngine, SINE>
+{
+public:
+    using ComponentGeneration::ComponentGeneration;
+};
+
+class Cosine final : public ComponentGeneration<UnaryMathEngine, COSINE>
+{
+public:
+    using ComponentGeneration::ComponentGeneration;
+};
+
+class Tangent final : public ComponentGeneration<UnaryMathEngine, TANGENT>
+{
+public:
+    using ComponentGeneration::ComponentGeneration;
+};
+
+class ArcSine final : public ComponentGeneration<UnaryMathEngine, ARC_SINE>
+{
+public:
+    using ComponentGeneration::ComponentGeneration;
+};
+
+class ArcCosine final : public ComponentGeneration<UnaryMathEngine, ARC_COSINE>
+{
+public:
+    using ComponentGeneration::ComponentGeneration;
+};
+
+class ArcTangent final : public ComponentGeneration<UnaryMathEngine, ARC_TANGENT>
+{
+public:
+    using ComponentGeneration::ComponentGeneration;
+};
+
+class Sine2 final : public ComponentGeneration<UnaryMathEngine, SINE2>
+{
+public:
+    using ComponentGeneration::ComponentGeneration;
+};
+
+class Cosine2 final : public ComponentGeneration<UnaryMathEngine, COSINE2>
+{
+public:
+    using ComponentGeneration::ComponentGeneration;
+};
+
+class Tangent2 final : public ComponentGeneration<UnaryMathEngine, TANGENT2>
+{
+public:
+    using ComponentGeneration::ComponentGeneration;
+};
+
+class ArcSine2 final : public ComponentGeneration<UnaryMathEngine, ARC_SINE2>
+{
+public:
+    using ComponentGeneration::ComponentGeneration;
+};
+
+class ArcCosine2 final : public ComponentGeneration<UnaryMathEngine, ARC_COSINE2>
+{
+public:
+    using ComponentGeneration::ComponentGeneration;
+};
+
+class ArcTangent2 final : public ComponentGeneration<UnaryMathEngine, ARC_TANGENT2>
+{
+public:
+    using ComponentGeneration::ComponentGeneration;
+};
+
+PVN_REGISTER_COMPONENT(Negate)
+PVN_REGISTER_COMPONENT(Abs)
+PVN_REGISTER_COMPONENT(Ceil)
+PVN_REGISTER_COMPONENT(Floor)
+PVN_REGISTER_COMPONENT(Round)
+PVN_REGISTER_COMPONENT(Ceil2)
+PVN_REGISTER_COMPONENT(Floor2)
+PVN_REGISTER_COMPONENT(Round2)
+PVN_REGISTER_COMPONENT(Sine)
+PVN_REGISTER_COMPONENT(Cosine)
+PVN_REGISTER_COMPONENT(Tangent)
+PVN_REGISTER_COMPONENT(ArcSine)
+PVN_REGISTER_COMPONENT(ArcCosine)
+PVN_REGISTER_COMPONENT(ArcTangent)
+PVN_REGISTER_COMPONENT(Sine2)
+PVN_REGISTER_COMPONENT(Cosine2)
+PVN_REGISTER_COMPONENT(Tangent2)
+PVN_REGISTER_COMPONENT(ArcSine2)
+PVN_REGISTER_COMPONENT(ArcCosine2)
+PVN_REGISTER_COMPONENT(ArcTangent2)
 
 } // namespace PVNLib

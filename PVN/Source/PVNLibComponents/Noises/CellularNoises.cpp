@@ -347,8 +347,8 @@ public:
 };
 
 template <const CellularKind& Kind, int Generation>
-class CellularNoiseClass final : public ComponentFrame<CellularNoiseClass<Kind, Generation>,
-                                                       std::conditional_t<Generation == 2, Cellular2, Cellular>>
+class CellularNoiseClass : public ComponentFrame<CellularNoiseClass<Kind, Generation>,
+                                                 std::conditional_t<Generation == 2, Cellular2, Cellular>>
 {
     using Base = std::conditional_t<Generation == 2, Cellular2, Cellular>;
     using Frame = ComponentFrame<CellularNoiseClass<Kind, Generation>, Base>;
@@ -425,9 +425,9 @@ public:
         return describe_noise_inputs(inputs);
     }
 
-    bool clamps_output() const override { return Generation == 2; }
+    bool clamps_output() const final { return Generation == 2; }
 
-    void initialize(Renderer& renderer, const Map::SampleFlowValues& flow_values) override
+    void initialize(Renderer& renderer, const Map::SampleFlowValues& flow_values) final
     {
         Base::initialize(renderer, flow_values);
         if (!this->is_changed())
@@ -452,18 +452,77 @@ public:
     }
 };
 
-using CellularNoise = CellularNoiseClass<CELLS, 1>;
-using CellularNoise2 = CellularNoiseClass<CELLS, 2>;
-using ChaffsNoise = CellularNoiseClass<CHAFFS, 1>;
-using ChaffsNoise2 = CellularNoiseClass<CHAFFS, 2>;
-using PyramidNoise = CellularNoiseClass<PYRAMIDS, 1>;
-using PyramidNoise2 = CellularNoiseClass<PYRAMIDS, 2>;
-using BlockNoise = CellularNoiseClass<BLOCKS, 1>;
-using BlockNoise2 = CellularNoiseClass<BLOCKS, 2>;
-using StoneNoise = CellularNoiseClass<STONES, 1>;
-using StoneNoise2 = CellularNoiseClass<STONES, 2>;
-using TechNoise = CellularNoiseClass<TECHNO, 1>;
-using TechNoise2 = CellularNoiseClass<TECHNO, 2>;
+class CellularNoise final : public CellularNoiseClass<CELLS, 1>
+{
+public:
+    using CellularNoiseClass::CellularNoiseClass;
+};
+
+class CellularNoise2 final : public CellularNoiseClass<CELLS, 2>
+{
+public:
+    using CellularNoiseClass::CellularNoiseClass;
+};
+
+class ChaffsNoise final : public CellularNoiseClass<CHAFFS, 1>
+{
+public:
+    using CellularNoiseClass::CellularNoiseClass;
+};
+
+class ChaffsNoise2 final : public CellularNoiseClass<CHAFFS, 2>
+{
+public:
+    using CellularNoiseClass::CellularNoiseClass;
+};
+
+class PyramidNoise final : public CellularNoiseClass<PYRAMIDS, 1>
+{
+public:
+    using CellularNoiseClass::CellularNoiseClass;
+};
+
+class PyramidNoise2 final : public CellularNoiseClass<PYRAMIDS, 2>
+{
+public:
+    using CellularNoiseClass::CellularNoiseClass;
+};
+
+class BlockNoise final : public CellularNoiseClass<BLOCKS, 1>
+{
+public:
+    using CellularNoiseClass::CellularNoiseClass;
+};
+
+class BlockNoise2 final : public CellularNoiseClass<BLOCKS, 2>
+{
+public:
+    using CellularNoiseClass::CellularNoiseClass;
+};
+
+class StoneNoise final : public CellularNoiseClass<STONES, 1>
+{
+public:
+    using CellularNoiseClass::CellularNoiseClass;
+};
+
+class StoneNoise2 final : public CellularNoiseClass<STONES, 2>
+{
+public:
+    using CellularNoiseClass::CellularNoiseClass;
+};
+
+class TechNoise final : public CellularNoiseClass<TECHNO, 1>
+{
+public:
+    using CellularNoiseClass::CellularNoiseClass;
+};
+
+class TechNoise2 final : public CellularNoiseClass<TECHNO, 2>
+{
+public:
+    using CellularNoiseClass::CellularNoiseClass;
+};
 
 } // namespace PVNLib
 

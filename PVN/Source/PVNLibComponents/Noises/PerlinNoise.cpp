@@ -9,7 +9,7 @@ namespace PVNLib
 {
 
 template <int Generation>
-class PerlinNoiseGeneration final : public ComponentFrame<PerlinNoiseGeneration<Generation>, BasicNoise>
+class PerlinNoiseGeneration : public ComponentFrame<PerlinNoiseGeneration<Generation>, BasicNoise>
 {
     using Frame = ComponentFrame<PerlinNoiseGeneration<Generation>, BasicNoise>;
     static constexpr bool HDR = Generation == 2;
@@ -72,9 +72,9 @@ public:
         });
     }
 
-    bool clamps_output() const override { return HDR; }
+    bool clamps_output() const final { return HDR; }
 
-    void initialize(Renderer& renderer, const Map::SampleFlowValues& flow_values) override
+    void initialize(Renderer& renderer, const Map::SampleFlowValues& flow_values) final
     {
         BasicNoise::initialize(renderer, flow_values);
         if (!this->is_changed())
@@ -94,8 +94,7 @@ public:
             this->compute_octave_weights(this->m_gradient_octaves, this->m_roughness_input->constant);
     }
 
-    void compute_sample(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
-                        uint64_t key) override
+    void compute_sample(SampleRecord& record, SamplingContext& context, const MetadataStack* states, uint64_t key) final
     {
         const double k = m_contrast_input.sample(record, context, states, key, false);
         const BasicNoiseImplementation::GradientOctaveTable* table = &this->m_gradient_octaves;
@@ -139,8 +138,17 @@ private:
 };
 
 // Filter files hold the generations by the ids "PerlinNoise" and "PerlinNoise2".
-using FractalNoise = PerlinNoiseGeneration<1>;
-using FractalNoise2 = PerlinNoiseGeneration<2>;
+class FractalNoise final : public PerlinNoiseGeneration<1>
+{
+public:
+    using PerlinNoiseGeneration::PerlinNoiseGeneration;
+};
+
+class FractalNoise2 final : public PerlinNoiseGeneration<2>
+{
+public:
+    using PerlinNoiseGeneration::PerlinNoiseGeneration;
+};
 
 } // namespace PVNLib
 

@@ -284,12 +284,40 @@ private:
 
 // The registered classes: the first generation (release 1.017), those of 2.009, 6.002 and 6.003, and the
 // current one.
-using Checker = ComponentGeneration<CheckerEngine, 1>;
-using Checker2 = ComponentGeneration<CheckerEngine, 2>;
-using Checker3 = ComponentGeneration<CheckerEngine, 3>;
-using Checker4 = ComponentGeneration<CheckerEngine, 4>;
-using Checker5 = ComponentGeneration<CheckerEngine, 5>;
+class Checker final : public ComponentGeneration<CheckerEngine, 1>
+{
+public:
+    using ComponentGeneration::ComponentGeneration;
+};
 
-PVN_REGISTER_GENERATIONS(CheckerEngine, 1, 2, 3, 4, 5)
+class Checker2 final : public ComponentGeneration<CheckerEngine, 2>
+{
+public:
+    using ComponentGeneration::ComponentGeneration;
+};
+
+class Checker3 final : public ComponentGeneration<CheckerEngine, 3>
+{
+public:
+    using ComponentGeneration::ComponentGeneration;
+};
+
+class Checker4 final : public ComponentGeneration<CheckerEngine, 4>
+{
+public:
+    using ComponentGeneration::ComponentGeneration;
+};
+
+class Checker5 final : public ComponentGeneration<CheckerEngine, 5>
+{
+public:
+    using ComponentGeneration::ComponentGeneration;
+};
+
+PVN_REGISTER_COMPONENT(Checker)
+PVN_REGISTER_COMPONENT(Checker2)
+PVN_REGISTER_COMPONENT(Checker3)
+PVN_REGISTER_COMPONENT(Checker4)
+PVN_REGISTER_COMPONENT(Checker5)
 
 } // namespace PVNLib

@@ -201,7 +201,7 @@ private:
 };
 
 template <uint32_t Index>
-class ElementInput final : public FrameRegistration<ElementInput<Index>, ElementInputEngine>
+class ElementInput : public FrameRegistration<ElementInput<Index>, ElementInputEngine>
 {
     using Frame = FrameRegistration<ElementInput<Index>, ElementInputEngine>;
     static constexpr const ElementInputClass& ENTRY = ELEMENT_INPUT_CLASSES[Index - FIRST_ELEMENT_VALUE];

@@ -261,6 +261,19 @@ private:
     CurveInput m_bevel;
 };
 
+class Frame final : public ComponentGeneration<FrameEngine, 1>
+{
+public:
+    using ComponentGeneration::ComponentGeneration;
+};
+
+class Frame2 final : public ComponentGeneration<FrameEngine, 2>
+{
+public:
+    using ComponentGeneration::ComponentGeneration;
+};
+
 } // namespace PVNLib
 
-PVN_REGISTER_GENERATIONS(FrameEngine, 1, 2)
+PVN_REGISTER_COMPONENT(Frame)
+PVN_REGISTER_COMPONENT(Frame2)

@@ -1,4 +1,4 @@
-// The registered classes of a pattern engine generation: Bricks, Pavements and Tiles with the kind's inputs,
+// The classes of a pattern engine generation: Bricks, Pavements and Tiles with the kind's inputs,
 // which bind the chosen bond (and brick type or row shift) in a changed pass.
 #pragma once
 
@@ -12,7 +12,7 @@ namespace PVNLib
 class Patterns2;
 
 template <int Kind, class Engine>
-class PatternComponent final : public FrameRegistration<PatternComponent<Kind, Engine>, Engine>
+class PatternComponent : public FrameRegistration<PatternComponent<Kind, Engine>, Engine>
 {
     using Frame = FrameRegistration<PatternComponent<Kind, Engine>, Engine>;
     static constexpr bool CURRENT = std::is_same_v<Engine, Patterns2>;
@@ -55,7 +55,7 @@ public:
                                 &fill_mode);
     }
 
-    void initialize(Renderer& renderer, const Map::SampleFlowValues& flow_values) override
+    void initialize(Renderer& renderer, const Map::SampleFlowValues& flow_values) final
     {
         Engine::initialize(renderer, flow_values);
         if (!this->is_changed())

@@ -108,9 +108,23 @@ void Patterns::compute_sample(SampleRecord& record, SamplingContext& context, co
     m_core.sample(*this, record, context, states, key, m_fill_mode, m_locate, m_shape);
 }
 
-using Bricks = PatternComponent<PATTERN_BRICKS, Patterns>;
-using Pavements = PatternComponent<PATTERN_PAVEMENTS, Patterns>;
-using Tiles = PatternComponent<PATTERN_TILES, Patterns>;
+class Bricks final : public PatternComponent<PATTERN_BRICKS, Patterns>
+{
+public:
+    using PatternComponent::PatternComponent;
+};
+
+class Pavements final : public PatternComponent<PATTERN_PAVEMENTS, Patterns>
+{
+public:
+    using PatternComponent::PatternComponent;
+};
+
+class Tiles final : public PatternComponent<PATTERN_TILES, Patterns>
+{
+public:
+    using PatternComponent::PatternComponent;
+};
 
 } // namespace PVNLib
 

@@ -113,9 +113,23 @@ void Patterns2::compute_sample(SampleRecord& record, SamplingContext& context, c
     m_core.sample(*this, record, context, states, key, mode, m_locate, m_shape);
 }
 
-using Bricks2 = PatternComponent<PATTERN_BRICKS, Patterns2>;
-using Pavements2 = PatternComponent<PATTERN_PAVEMENTS, Patterns2>;
-using Tiles2 = PatternComponent<PATTERN_TILES, Patterns2>;
+class Bricks2 final : public PatternComponent<PATTERN_BRICKS, Patterns2>
+{
+public:
+    using PatternComponent::PatternComponent;
+};
+
+class Pavements2 final : public PatternComponent<PATTERN_PAVEMENTS, Patterns2>
+{
+public:
+    using PatternComponent::PatternComponent;
+};
+
+class Tiles2 final : public PatternComponent<PATTERN_TILES, Patterns2>
+{
+public:
+    using PatternComponent::PatternComponent;
+};
 
 } // namespace PVNLib
 

@@ -148,9 +148,23 @@ void PatternsPlus::compute_sample(SampleRecord& record, SamplingContext& context
     m_core.publish_and_composite(*this, record, context, states, key, result.element_id, result.profile, edges);
 }
 
-using BricksPlus = PatternsPlusComponent<PATTERN_BRICKS, PatternsPlus>;
-using PavementsPlus = PatternsPlusComponent<PATTERN_PAVEMENTS, PatternsPlus>;
-using TilesPlus = PatternsPlusComponent<PATTERN_TILES, PatternsPlus>;
+class BricksPlus final : public PatternsPlusComponent<PATTERN_BRICKS, PatternsPlus>
+{
+public:
+    using PatternsPlusComponent::PatternsPlusComponent;
+};
+
+class PavementsPlus final : public PatternsPlusComponent<PATTERN_PAVEMENTS, PatternsPlus>
+{
+public:
+    using PatternsPlusComponent::PatternsPlusComponent;
+};
+
+class TilesPlus final : public PatternsPlusComponent<PATTERN_TILES, PatternsPlus>
+{
+public:
+    using PatternsPlusComponent::PatternsPlusComponent;
+};
 
 } // namespace PVNLib
 

@@ -138,9 +138,23 @@ void PatternsPlus2::compute_sample(SampleRecord& record, SamplingContext& contex
     m_core.publish_and_composite(*this, record, context, states, key, result.element_id, result.profile, edges);
 }
 
-using BricksPlus2 = PatternsPlusComponent<PATTERN_BRICKS, PatternsPlus2>;
-using PavementsPlus2 = PatternsPlusComponent<PATTERN_PAVEMENTS, PatternsPlus2>;
-using TilesPlus2 = PatternsPlusComponent<PATTERN_TILES, PatternsPlus2>;
+class BricksPlus2 final : public PatternsPlusComponent<PATTERN_BRICKS, PatternsPlus2>
+{
+public:
+    using PatternsPlusComponent::PatternsPlusComponent;
+};
+
+class PavementsPlus2 final : public PatternsPlusComponent<PATTERN_PAVEMENTS, PatternsPlus2>
+{
+public:
+    using PatternsPlusComponent::PatternsPlusComponent;
+};
+
+class TilesPlus2 final : public PatternsPlusComponent<PATTERN_TILES, PatternsPlus2>
+{
+public:
+    using PatternsPlusComponent::PatternsPlusComponent;
+};
 
 } // namespace PVNLib
 

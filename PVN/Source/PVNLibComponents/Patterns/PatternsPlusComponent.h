@@ -1,4 +1,4 @@
-// The registered classes of a pattern master generation: Bricks Plus, Pavements Plus and Tiles Plus with the
+// The classes of a pattern master generation: Bricks Plus, Pavements Plus and Tiles Plus with the
 // kind's inputs, which bind the chosen bond (and brick type or row shift) in a changed pass.
 #pragma once
 
@@ -13,7 +13,7 @@ namespace PVNLib
 class PatternsPlus2;
 
 template <int Kind, class Master>
-class PatternsPlusComponent final : public FrameRegistration<PatternsPlusComponent<Kind, Master>, Master>
+class PatternsPlusComponent : public FrameRegistration<PatternsPlusComponent<Kind, Master>, Master>
 {
     using Frame = FrameRegistration<PatternsPlusComponent<Kind, Master>, Master>;
     static constexpr bool CURRENT = std::is_same_v<Master, PatternsPlus2>;
@@ -52,7 +52,7 @@ public:
                                 nullptr);
     }
 
-    void initialize(Renderer& renderer, const Map::SampleFlowValues& flow_values) override
+    void initialize(Renderer& renderer, const Map::SampleFlowValues& flow_values) final
     {
         Master::initialize(renderer, flow_values);
         if (!this->is_changed())

@@ -4,7 +4,11 @@
 namespace PVNLib
 {
 
-using PatternsPlusElementBottom = ElementInput<16>;
+class PatternsPlusElementBottom final : public ElementInput<16>
+{
+public:
+    using ElementInput::ElementInput;
+};
 
 } // namespace PVNLib
 

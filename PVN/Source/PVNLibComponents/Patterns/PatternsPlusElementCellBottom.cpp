@@ -4,7 +4,11 @@
 namespace PVNLib
 {
 
-using PatternsPlusElementCellBottom = ElementInput<10>;
+class PatternsPlusElementCellBottom final : public ElementInput<10>
+{
+public:
+    using ElementInput::ElementInput;
+};
 
 } // namespace PVNLib
 

@@ -4,7 +4,11 @@
 namespace PVNLib
 {
 
-using PatternsPlusElementCellCenterX = ElementInput<5>;
+class PatternsPlusElementCellCenterX final : public ElementInput<5>
+{
+public:
+    using ElementInput::ElementInput;
+};
 
 } // namespace PVNLib
 

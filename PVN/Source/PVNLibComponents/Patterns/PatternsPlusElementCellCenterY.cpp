@@ -4,7 +4,11 @@
 namespace PVNLib
 {
 
-using PatternsPlusElementCellCenterY = ElementInput<6>;
+class PatternsPlusElementCellCenterY final : public ElementInput<6>
+{
+public:
+    using ElementInput::ElementInput;
+};
 
 } // namespace PVNLib
 

@@ -4,7 +4,11 @@
 namespace PVNLib
 {
 
-using PatternsPlusElementCellLeft = ElementInput<7>;
+class PatternsPlusElementCellLeft final : public ElementInput<7>
+{
+public:
+    using ElementInput::ElementInput;
+};
 
 } // namespace PVNLib
 

@@ -4,7 +4,11 @@
 namespace PVNLib
 {
 
-using PatternsPlusElementCellRight = ElementInput<9>;
+class PatternsPlusElementCellRight final : public ElementInput<9>
+{
+public:
+    using ElementInput::ElementInput;
+};
 
 } // namespace PVNLib
 

@@ -4,7 +4,11 @@
 namespace PVNLib
 {
 
-using PatternsPlusElementCellTop = ElementInput<8>;
+class PatternsPlusElementCellTop final : public ElementInput<8>
+{
+public:
+    using ElementInput::ElementInput;
+};
 
 } // namespace PVNLib
 

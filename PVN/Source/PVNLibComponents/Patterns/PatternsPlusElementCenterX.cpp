@@ -4,7 +4,11 @@
 namespace PVNLib
 {
 
-using PatternsPlusElementCenterX = ElementInput<11>;
+class PatternsPlusElementCenterX final : public ElementInput<11>
+{
+public:
+    using ElementInput::ElementInput;
+};
 
 } // namespace PVNLib
 

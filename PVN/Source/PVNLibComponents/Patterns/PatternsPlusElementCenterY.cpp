@@ -4,7 +4,11 @@
 namespace PVNLib
 {
 
-using PatternsPlusElementCenterY = ElementInput<12>;
+class PatternsPlusElementCenterY final : public ElementInput<12>
+{
+public:
+    using ElementInput::ElementInput;
+};
 
 } // namespace PVNLib
 

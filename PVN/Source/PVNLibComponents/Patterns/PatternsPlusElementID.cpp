@@ -4,7 +4,11 @@
 namespace PVNLib
 {
 
-using PatternsPlusElementID = ElementInput<4>;
+class PatternsPlusElementID final : public ElementInput<4>
+{
+public:
+    using ElementInput::ElementInput;
+};
 
 } // namespace PVNLib
 

@@ -4,7 +4,11 @@
 namespace PVNLib
 {
 
-using PatternsPlusElementLeft = ElementInput<13>;
+class PatternsPlusElementLeft final : public ElementInput<13>
+{
+public:
+    using ElementInput::ElementInput;
+};
 
 } // namespace PVNLib
 

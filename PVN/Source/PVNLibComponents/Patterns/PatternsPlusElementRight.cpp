@@ -4,7 +4,11 @@
 namespace PVNLib
 {
 
-using PatternsPlusElementRight = ElementInput<15>;
+class PatternsPlusElementRight final : public ElementInput<15>
+{
+public:
+    using ElementInput::ElementInput;
+};
 
 } // namespace PVNLib
 

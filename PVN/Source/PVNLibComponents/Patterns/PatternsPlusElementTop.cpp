@@ -4,7 +4,11 @@
 namespace PVNLib
 {
 
-using PatternsPlusElementTop = ElementInput<14>;
+class PatternsPlusElementTop final : public ElementInput<14>
+{
+public:
+    using ElementInput::ElementInput;
+};
 
 } // namespace PVNLib
 

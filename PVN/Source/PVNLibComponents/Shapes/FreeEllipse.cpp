@@ -145,10 +145,26 @@ private:
     Shapes::ShapeAnchor m_anchor;
 };
 
-using FreeEllipse = ComponentGeneration<FreeEllipseEngine, 1>;
-using FreeEllipse2 = ComponentGeneration<FreeEllipseEngine, 2>;
-using FreeEllipse3 = ComponentGeneration<FreeEllipseEngine, 3>;
+class FreeEllipse final : public ComponentGeneration<FreeEllipseEngine, 1>
+{
+public:
+    using ComponentGeneration::ComponentGeneration;
+};
+
+class FreeEllipse2 final : public ComponentGeneration<FreeEllipseEngine, 2>
+{
+public:
+    using ComponentGeneration::ComponentGeneration;
+};
+
+class FreeEllipse3 final : public ComponentGeneration<FreeEllipseEngine, 3>
+{
+public:
+    using ComponentGeneration::ComponentGeneration;
+};
 
 } // namespace PVNLib
 
-PVN_REGISTER_GENERATIONS(FreeEllipseEngine, 1, 2, 3)
+PVN_REGISTER_COMPONENT(FreeEllipse)
+PVN_REGISTER_COMPONENT(FreeEllipse2)
+PVN_REGISTER_COMPONENT(FreeEllipse3)

@@ -195,10 +195,26 @@ private:
     Shapes::StarSector m_sector;
 };
 
-using FreeNgon = ComponentGeneration<FreePolygonEngine, 1>;
-using FreeNgon2 = ComponentGeneration<FreePolygonEngine, 2>;
-using FreeNgon3 = ComponentGeneration<FreePolygonEngine, 3>;
+class FreeNgon final : public ComponentGeneration<FreePolygonEngine, 1>
+{
+public:
+    using ComponentGeneration::ComponentGeneration;
+};
+
+class FreeNgon2 final : public ComponentGeneration<FreePolygonEngine, 2>
+{
+public:
+    using ComponentGeneration::ComponentGeneration;
+};
+
+class FreeNgon3 final : public ComponentGeneration<FreePolygonEngine, 3>
+{
+public:
+    using ComponentGeneration::ComponentGeneration;
+};
 
 } // namespace PVNLib
 
-PVN_REGISTER_GENERATIONS(FreePolygonEngine, 1, 2, 3)
+PVN_REGISTER_COMPONENT(FreeNgon)
+PVN_REGISTER_COMPONENT(FreeNgon2)
+PVN_REGISTER_COMPONENT(FreeNgon3)

@@ -207,10 +207,26 @@ private:
     Shapes::ShapeAnchor m_anchor;
 };
 
-using FreeRectangle = ComponentGeneration<FreeRectangleEngine, 1>;
-using FreeRectangle2 = ComponentGeneration<FreeRectangleEngine, 2>;
-using FreeRectangle3 = ComponentGeneration<FreeRectangleEngine, 3>;
+class FreeRectangle final : public ComponentGeneration<FreeRectangleEngine, 1>
+{
+public:
+    using ComponentGeneration::ComponentGeneration;
+};
+
+class FreeRectangle2 final : public ComponentGeneration<FreeRectangleEngine, 2>
+{
+public:
+    using ComponentGeneration::ComponentGeneration;
+};
+
+class FreeRectangle3 final : public ComponentGeneration<FreeRectangleEngine, 3>
+{
+public:
+    using ComponentGeneration::ComponentGeneration;
+};
 
 } // namespace PVNLib
 
-PVN_REGISTER_GENERATIONS(FreeRectangleEngine, 1, 2, 3)
+PVN_REGISTER_COMPONENT(FreeRectangle)
+PVN_REGISTER_COMPONENT(FreeRectangle2)
+PVN_REGISTER_COMPONENT(FreeRectangle3)

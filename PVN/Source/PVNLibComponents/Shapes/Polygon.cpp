@@ -214,10 +214,29 @@ protected:
     }
 };
 
-using Ngon = ComponentGeneration<PolygonEngine<1>, 1>;
-using Ngon2 = ComponentGeneration<PolygonEngine<2>, 2>;
-using Ngon3 = ComponentGeneration<PolygonEngine<3>, 3>;
-using Ngon4 = ComponentGeneration<PolygonEngine<4>, 4>;
+class Ngon final : public ComponentGeneration<PolygonEngine<1>, 1>
+{
+public:
+    using ComponentGeneration::ComponentGeneration;
+};
+
+class Ngon2 final : public ComponentGeneration<PolygonEngine<2>, 2>
+{
+public:
+    using ComponentGeneration::ComponentGeneration;
+};
+
+class Ngon3 final : public ComponentGeneration<PolygonEngine<3>, 3>
+{
+public:
+    using ComponentGeneration::ComponentGeneration;
+};
+
+class Ngon4 final : public ComponentGeneration<PolygonEngine<4>, 4>
+{
+public:
+    using ComponentGeneration::ComponentGeneration;
+};
 
 } // namespace PVNLib
 
