@@ -7,7 +7,6 @@
 #include "PVNLib/Graph/ClassInfo.h"
 #include "PVNLib/Graph/ComponentRegistry.h"
 #include "PVNLib/Graph/CurvePresets.h"
-#include "PVNLib/Graph/RegisteredClassNames.h"
 
 #include "support/ExceptionMessage.h"
 
