@@ -63,6 +63,92 @@ class InputEditorFormTest : public ApplicationFixture
 {
 };
 
+ConnectionPointDescriptor input(const std::wstring& caption, std::uint32_t type, std::uint32_t flags = 0,
+                                const std::wstring& name = {})
+{
+    return ConnectionPointDescriptor(name.empty() ? caption : name, caption, type, flags, 0, 0);
+}
+
+TEST_F(InputEditorFormTest, InsertionKeepsTheGroupsTogetherInArrivalOrder)
+{
+    InputEditorForm form(nullptr, PVN::ServicesHost::get());
+    Zelk::ReleaseGuard guard(form);
+    form.insert_item(input(L"Slider", 4));
+    form.insert_item(input(L"Curve", 5));
+    EXPECT_EQ(form.insert_item(input(L"Colour", 3)).caption, L"Colour");
+    EXPECT_EQ(captions(form), (std::vector<std::wstring>{L"Colour", L"Slider", L"Curve"}));
+    // Any input but a curve that takes a map is in the map group; it goes before the first input that is no
+    // colour map or greyscale map, so a greyscale map that comes later still goes before it.
+    form.insert_item(input(L"Angle", 2, PVNLib::CONNECTION_POINT_SAMPLABLE));
+    form.insert_item(input(L"Grey", 4, PVNLib::CONNECTION_POINT_SAMPLABLE));
+    form.insert_item(input(L"Last", 5));
+    EXPECT_EQ(captions(form), (std::vector<std::wstring>{L"Colour", L"Grey", L"Angle", L"Slider", L"Curve", L"Last"}));
+    try
+    {
+        form.insert_item(input(L"List", 6));
+        ADD_FAILURE() << "no exception";
+    }
+    catch (const Zelk::LogicError& error)
+    {
+        EXPECT_EQ(error.get_message(), L"Connection point type '6' is not supported by the input editor.");
+    }
+    EXPECT_EQ(form.get_storage().size(), 6u);
+    guard.release();
+}
+
+TEST_F(InputEditorFormTest, LoadingTellsTheAutomaticOrderAndAutomaticSortsEveryKind)
+{
+    struct Case
+    {
+        std::vector<ConnectionPointDescriptor> stored;
+        bool automatic;
+        // The script identifiers as loaded, and after Automatic.
+        std::vector<std::wstring> loaded;
+        std::vector<std::wstring> sorted;
+    };
+    const Case cases[] = {
+        {{input(L"Map", 3), input(L"A", 1), input(L"B", 1)}, true, {L"Map", L"A", L"B"}, {L"Map", L"A", L"B"}},
+        {{input(L"B", 1), input(L"Curve", 5), input(L"A", 1), input(L"Map", 3)},
+         false,
+         {L"Map", L"B", L"A", L"Curve"},
+         {L"Map", L"A", L"B", L"Curve"}},
+        // Every kind: by type, greyscale maps before greyscale sliders, then by caption.
+        {{input(L"Alpha", 5, 0, L"C"), input(L"Alpha", 0, 0, L"B"), input(L"Alpha", 1, 0, L"I"), input(L"Beta", 2),
+          input(L"Alpha", 4, 0, L"S"), input(L"Alpha", 4, PVNLib::CONNECTION_POINT_SAMPLABLE, L"G"), input(L"Zeta", 3)},
+         false,
+         {L"G", L"Zeta", L"B", L"I", L"Beta", L"S", L"C"},
+         {L"Zeta", L"G", L"S", L"Beta", L"I", L"B", L"C"}},
+    };
+    for (const Case& test : cases)
+    {
+        ScriptedAlerts alerts({L"Yes"});
+        InputEditorForm form(nullptr, PVN::ServicesHost::get());
+        Zelk::ReleaseGuard guard(form);
+        const auto names = [&] {
+            std::vector<std::wstring> texts;
+            for (const auto& item : form.get_storage().get_items())
+                texts.push_back(item.name);
+            return texts;
+        };
+        later({[&] {
+            EXPECT_EQ(form.is_automatic_order(), test.automatic);
+            EXPECT_EQ(names(), test.loaded);
+            click_native(form.get_automatic_button());
+            EXPECT_TRUE(form.is_automatic_order());
+            EXPECT_EQ(names(), test.sorted);
+            press_key(form.get_form(), Qt::Key_Escape);
+        }});
+        EXPECT_EQ(form.execute(definition_of(test.stored)), nullptr);
+        guard.release();
+    }
+
+    using PVN::InputEditorFormHelpers::InputItem;
+    EXPECT_TRUE(InputEditorForm::compare_automatic_order(InputItem(input(L"ab", 1)), InputItem(input(L"abc", 1))));
+    EXPECT_FALSE(InputEditorForm::compare_automatic_order(InputItem(input(L"abc", 1)), InputItem(input(L"ab", 1))));
+    EXPECT_TRUE(InputEditorForm::compare_automatic_order(InputItem(input(L"Zed", 1)), InputItem(input(L"alpha", 1))));
+    EXPECT_FALSE(InputEditorForm::compare_automatic_order(InputItem(input(L"Same", 1)), InputItem(input(L"Same", 1))));
+}
+
 TEST_F(InputEditorFormTest, EmptyComponentShowsTheHintAndOkGivesNoInputs)
 {
     InputEditorForm form(nullptr, PVN::ServicesHost::get());

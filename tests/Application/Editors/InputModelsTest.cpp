@@ -214,25 +214,31 @@ TEST(InputRulesTest, SnippetNamesTheCallAndTheInput)
     EXPECT_THROW(InputRules::make_snippet(&list), Zelk::LogicError);
 }
 
-TEST(InputsStorageTest, InsertionKeepsTheGroupsTogetherInArrivalOrder)
+// The storage as the editor form fills it: grouped, each group in arrival order.
+InputsStorage storage_of(const std::vector<ConnectionPointDescriptor>& grouped)
 {
     InputsStorage storage;
-    storage.insert_item(input(L"Slider", 4));
-    storage.insert_item(input(L"Curve", 5));
-    EXPECT_EQ(storage.insert_item(input(L"Colour", 3)), 0);
-    EXPECT_EQ(captions(storage), (std::vector<std::wstring>{L"Colour", L"Slider", L"Curve"}));
-    // Any input but a curve that takes a map is in the map group; it goes before the first input that is no
-    // colour map or greyscale map, so a greyscale map that comes later still goes before it.
-    EXPECT_EQ(storage.insert_item(input(L"Angle", 2, SAMPLABLE)), 1);
-    EXPECT_EQ(storage.insert_item(input(L"Grey", 4, SAMPLABLE)), 1);
-    EXPECT_EQ(storage.insert_item(input(L"Last", 5)), 5);
-    EXPECT_EQ(captions(storage),
-              (std::vector<std::wstring>{L"Colour", L"Grey", L"Angle", L"Slider", L"Curve", L"Last"}));
+    for (const ConnectionPointDescriptor& entry : grouped)
+        storage.get_items().push_back(InputItem(entry));
+    return storage;
+}
+
+TEST(InputsStorageTest, MovesStayInTheirGroup)
+{
+    InputsStorage storage = storage_of({input(L"Map", 3), input(L"B", 1), input(L"A", 1), input(L"Curve", 5)});
     using Groups = std::vector<InputGroups::Category>;
-    EXPECT_EQ(storage.get_categories(), (Groups{InputGroups::MAP, InputGroups::MAP, InputGroups::MAP,
-                                                InputGroups::NUMERIC, InputGroups::CURVE, InputGroups::CURVE}));
-    EXPECT_THROW(storage.insert_item(input(L"List", 6)), Zelk::LogicError);
-    EXPECT_EQ(storage.size(), 6u);
+    EXPECT_EQ(storage.get_categories(),
+              (Groups{InputGroups::MAP, InputGroups::NUMERIC, InputGroups::NUMERIC, InputGroups::CURVE}));
+    // Up from the first numeric input does nothing, though a map lies above it.
+    EXPECT_EQ(storage.get_move_target(1, InputGroups::MOVE_UP), -1);
+    EXPECT_EQ(storage.get_move_target(1, InputGroups::MOVE_DOWN), 2);
+    EXPECT_EQ(storage.get_move_target(2, InputGroups::MOVE_DOWN), -1);
+    EXPECT_EQ(storage.get_move_target(2, InputGroups::MOVE_TO_FIRST), 1);
+    EXPECT_EQ(storage.get_move_target(3, InputGroups::MOVE_TO_LAST), -1);
+    EXPECT_THROW(storage.swap_items(1, 4), Zelk::ArgumentError);
+    EXPECT_THROW(storage.move_item_to(-1, 0), Zelk::ArgumentError);
+    storage.swap_items(1, 2);
+    EXPECT_EQ(captions(storage), (std::vector<std::wstring>{L"Map", L"A", L"B", L"Curve"}));
     // A category outside the three has no place among them.
     try
     {
@@ -245,61 +251,14 @@ TEST(InputsStorageTest, InsertionKeepsTheGroupsTogetherInArrivalOrder)
     }
 }
 
-TEST(InputsStorageTest, AutomaticOrderOfEveryKind)
-{
-    InputsStorage storage;
-    for (const ConnectionPointDescriptor& entry :
-         {input(L"Alpha", 5, 0, L"C"), input(L"Alpha", 0, 0, L"B"), input(L"Alpha", 1, 0, L"I"), input(L"Beta", 2),
-          input(L"Alpha", 4, 0, L"S"), input(L"Alpha", 4, SAMPLABLE, L"G"), input(L"Zeta", 3)})
-        storage.insert_item(entry);
-    storage.sort_automatic();
-    std::vector<std::wstring> order;
-    for (const InputItem& entry : storage.get_items())
-        order.push_back(entry.name);
-    EXPECT_EQ(order, (std::vector<std::wstring>{L"Zeta", L"G", L"S", L"Beta", L"I", L"B", L"C"}));
-
-    EXPECT_TRUE(InputsStorage::compare_automatic_order(item(L"ab", 1), item(L"abc", 1)));
-    EXPECT_TRUE(InputsStorage::compare_automatic_order(item(L"Zed", 1), item(L"alpha", 1)));
-    EXPECT_FALSE(InputsStorage::compare_automatic_order(item(L"Same", 1), item(L"Same", 1)));
-}
-
-TEST(InputsStorageTest, LoadTellsAutomaticAndMovesStayInTheirGroup)
-{
-    PVNLib::ComponentInterfaceDescription sorted;
-    sorted.add_descriptor(input(L"Map", 3));
-    sorted.add_descriptor(input(L"A", 1));
-    sorted.add_descriptor(input(L"B", 1));
-    InputsStorage storage;
-    EXPECT_TRUE(storage.load(sorted));
-    PVNLib::ComponentInterfaceDescription mixed;
-    mixed.add_descriptor(input(L"B", 1));
-    mixed.add_descriptor(input(L"Curve", 5));
-    mixed.add_descriptor(input(L"A", 1));
-    mixed.add_descriptor(input(L"Map", 3));
-    EXPECT_FALSE(storage.load(mixed));
-    EXPECT_EQ(captions(storage), (std::vector<std::wstring>{L"Map", L"B", L"A", L"Curve"}));
-
-    // Up from the first numeric input does nothing, though a map lies above it.
-    EXPECT_EQ(storage.get_move_target(1, InputGroups::MOVE_UP), -1);
-    EXPECT_EQ(storage.get_move_target(1, InputGroups::MOVE_DOWN), 2);
-    EXPECT_EQ(storage.get_move_target(2, InputGroups::MOVE_DOWN), -1);
-    EXPECT_EQ(storage.get_move_target(2, InputGroups::MOVE_TO_FIRST), 1);
-    EXPECT_EQ(storage.get_move_target(3, InputGroups::MOVE_TO_LAST), -1);
-    EXPECT_THROW(storage.swap_items(1, 4), Zelk::ArgumentError);
-    EXPECT_THROW(storage.move_item_to(-1, 0), Zelk::ArgumentError);
-}
-
 TEST(InputsStorageTest, DefinitionIsBuiltWithTheRangesOfItsSliders)
 {
-    InputsStorage storage;
     ConnectionPointDescriptor count = input(L"Count", 1);
     count.set_unsigned_range(1, 10);
     ConnectionPointDescriptor level = input(L"Level", 4);
     level.set_double_range(0.0, 1.0);
     ConnectionPointDescriptor colour = ConnectionPointDescriptor(L"COLOUR", L"Colour", 3, 0x8, 7, 9);
-    storage.insert_item(count);
-    storage.insert_item(level);
-    storage.insert_item(colour);
+    const InputsStorage storage = storage_of({colour, count, level});
     const PVNLib::ComponentInterfaceDescription description = storage.make_interface_description();
     ASSERT_EQ(description.size(), 3u);
     const PVNLib::ConnectionPointDescriptor& map = description.get_descriptors()[0];
@@ -309,12 +268,11 @@ TEST(InputsStorageTest, DefinitionIsBuiltWithTheRangesOfItsSliders)
     EXPECT_EQ(description.get_descriptor(L"Count").get_unsigned_minimum(), 1u);
     EXPECT_EQ(description.get_descriptor(L"Count").get_unsigned_maximum(), 10u);
     EXPECT_EQ(description.get_descriptor(L"Level").get_double_maximum(), 1.0);
-    // Read back, the storage holds the same items.
-    InputsStorage again;
-    again.load(description);
-    EXPECT_EQ(again.at(1).minimum, 1u);
-    EXPECT_EQ(again.at(1).m_typed_maximum, 10u);
-    EXPECT_EQ(again.at(2).double_maximum, 1.0);
+    // Read back, the items are the same.
+    const InputItem again(description.get_descriptors()[1]);
+    EXPECT_EQ(again.minimum, 1u);
+    EXPECT_EQ(again.m_typed_maximum, 10u);
+    EXPECT_EQ(InputItem(description.get_descriptors()[2]).double_maximum, 1.0);
 }
 
 TEST(InputsOrderModelTest, GroupsAutomaticDetectionAndMoves)

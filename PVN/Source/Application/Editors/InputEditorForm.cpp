@@ -27,6 +27,7 @@
 
 #include "Zelk_Core/Strings.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace PVN
@@ -42,6 +43,11 @@ constexpr std::int32_t FORWARD_DELETE_KEY = 0xF728;
 constexpr std::int32_t RETURN_KEY = 13;
 const Controls::RowColumns COLUMNS{6, 112, 120, 258};
 constexpr double SIGN_LEFT = 263;
+// The range a new integer slider and a new slider start with.
+constexpr std::uint32_t NEW_INTEGER_MINIMUM = 1;
+constexpr std::uint32_t NEW_INTEGER_MAXIMUM = 10;
+constexpr double NEW_SLIDER_MINIMUM = 0.0;
+constexpr double NEW_SLIDER_MAXIMUM = 1.0;
 
 Controls::PushButton* make_button(Controls::Control* parent, const wchar_t* caption,
                                   const Controls::ControlRect& bounds, std::uint32_t focus)
@@ -217,8 +223,7 @@ void InputEditorForm::release()
 std::unique_ptr<PVNLib::CustomClassDefinition> InputEditorForm::execute(const PVNLib::CustomClassDefinition& definition)
 {
     const PVNLib::ComponentInterfaceDescription& inputs = definition.get_interface_description();
-    m_items.load(inputs);
-    m_is_automatic_order = m_loaded_items.load(inputs);
+    m_is_automatic_order = load_items(inputs);
     m_automatic->set_checked(m_is_automatic_order);
     m_custom->set_checked(!m_is_automatic_order);
     m_is_committed = false;
@@ -229,6 +234,45 @@ std::unique_ptr<PVNLib::CustomClassDefinition> InputEditorForm::execute(const PV
     return std::make_unique<PVNLib::CustomClassDefinition>(
         definition.get_class_name(), definition.get_base_class_name(), definition.get_class_info(),
         m_items.make_interface_description(), definition.get_display_name());
+}
+
+// ---- Storage ----
+
+InputItem InputEditorForm::insert_item(const PVNLib::ConnectionPointDescriptor& descriptor)
+{
+    InputGroups::check_supported(descriptor.get_type());
+    const InputItem item(descriptor);
+    const std::size_t position =
+        InputGroups::get_insert_position(m_items.get_kinds(), item.get_category(), item.type, item.flags);
+    InputsStorage::Items& items = m_items.get_items();
+    items.insert(items.begin() + static_cast<std::ptrdiff_t>(position), item);
+    return item;
+}
+
+bool InputEditorForm::compare_automatic_order(const InputItem& a, const InputItem& b)
+{
+    if (a.type != b.type)
+        return InputGroups::get_type_rank(a.type) < InputGroups::get_type_rank(b.type);
+    if (a.type == PVNLib::CONNECTION_POINT_GRAYSCALE && a.is_samplable() != b.is_samplable())
+        return a.is_samplable();
+    return a.caption < b.caption;
+}
+
+bool InputEditorForm::load_items(const PVNLib::ComponentInterfaceDescription& description)
+{
+    m_items.clear();
+    for (const PVNLib::ConnectionPointDescriptor& descriptor : description)
+        insert_item(descriptor);
+    m_loaded_items = m_items;
+    InputsStorage::Items sorted = m_items.get_items();
+    std::stable_sort(sorted.begin(), sorted.end(), compare_automatic_order);
+    return sorted == m_items.get_items();
+}
+
+void InputEditorForm::sort_automatic()
+{
+    InputsStorage::Items& items = m_items.get_items();
+    std::stable_sort(items.begin(), items.end(), compare_automatic_order);
 }
 
 // ---- Rules ----
@@ -346,7 +390,7 @@ void InputEditorForm::rebuild_list(std::int32_t index)
 void InputEditorForm::select_item(const InputItem& item)
 {
     if (m_is_automatic_order)
-        m_items.sort_automatic();
+        sort_automatic();
     rebuild_list(m_items.find_item(item));
 }
 
@@ -498,23 +542,15 @@ void InputEditorForm::add_input()
     guard.release();
     if (!added)
         return;
-    InputItem item(PVNLib::ConnectionPointDescriptor(
-        InputRules::make_new_identifier(m_items.get_items(), descriptor.get_name()), descriptor.get_caption(),
-        descriptor.get_type(), descriptor.get_flags(), 0, 0));
-    if (item.is_integer_slider())
-    {
-        item.minimum = 1;
-        item.maximum = 10;
-        item.m_typed_minimum = 1;
-        item.m_typed_maximum = 10;
-    }
-    else if (item.is_slider())
-    {
-        item.double_minimum = 0.0;
-        item.double_maximum = 1.0;
-    }
-    m_items.insert_item(item);
-    select_item(item);
+    PVNLib::ConnectionPointDescriptor input(InputRules::make_new_identifier(m_items.get_items(), descriptor.get_name()),
+                                            descriptor.get_caption(), descriptor.get_type(), descriptor.get_flags(), 0,
+                                            0);
+    const InputItem shape(input);
+    if (shape.is_integer_slider())
+        input.set_unsigned_range(NEW_INTEGER_MINIMUM, NEW_INTEGER_MAXIMUM);
+    else if (shape.is_slider())
+        input.set_double_range(NEW_SLIDER_MINIMUM, NEW_SLIDER_MAXIMUM);
+    select_item(insert_item(input));
     update_controls();
 }
 

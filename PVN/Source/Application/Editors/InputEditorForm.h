@@ -31,8 +31,10 @@ class ShowEventArgs;
 
 namespace PVNLib
 {
+class ComponentInterfaceDescription;
+class ConnectionPointDescriptor;
 class CustomClassDefinition;
-}
+} // namespace PVNLib
 
 namespace PVN
 {
@@ -97,6 +99,15 @@ public:
     void add_input();
     void delete_input();
 
+    // Grouped insertion of an item built from the descriptor: a curve at the end, a numeric input before the
+    // first curve, a map input before the first input that is no map; within a group, items keep the order
+    // in which they came. Returns the inserted item. LogicError for a list input.
+    InputEditorFormHelpers::InputItem insert_item(const PVNLib::ConnectionPointDescriptor& descriptor);
+    // True when a comes before b: colour maps, greyscale maps, greyscale sliders, angles, integer sliders,
+    // check boxes, then curves, each by caption (character code by character code, a beginning first).
+    static bool compare_automatic_order(const InputEditorFormHelpers::InputItem& a,
+                                        const InputEditorFormHelpers::InputItem& b);
+
     const InputsStorage& get_storage() const { return m_items; }
     bool is_automatic_order() const { return m_is_automatic_order; }
     Controls::ListBox& get_list() { return *m_list; }
@@ -114,6 +125,10 @@ public:
     InputsValidatorBalloon& get_balloon() { return *m_balloon; }
 
 private:
+    // Fills the storage from the inputs in stored order, grouped, and keeps a copy to tell a change; the
+    // result tells whether that order is already the automatic one.
+    bool load_items(const PVNLib::ComponentInterfaceDescription& description);
+    void sort_automatic();
     std::int32_t selected() const;
     InputEditorFormHelpers::InputItem* selected_item();
     void rebuild_list(std::int32_t index);

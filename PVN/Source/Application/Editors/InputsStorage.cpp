@@ -12,50 +12,11 @@
 namespace PVN
 {
 
-std::int32_t InputsStorage::insert_item(const PVNLib::ConnectionPointDescriptor& descriptor)
-{
-    InputGroups::check_supported(descriptor.get_type());
-    return insert_item(InputItem(descriptor));
-}
-
-std::int32_t InputsStorage::insert_item(const InputItem& item)
-{
-    InputGroups::check_supported(item.type);
-    const std::size_t position =
-        InputGroups::get_insert_position(get_kinds(), item.get_category(), item.type, item.flags);
-    m_items.insert(m_items.begin() + static_cast<std::ptrdiff_t>(position), item);
-    return static_cast<std::int32_t>(position);
-}
-
 void InputsStorage::remove_item(std::int32_t position)
 {
     if (position < 0 || position >= static_cast<std::int64_t>(m_items.size()))
         throw Zelk::ArgumentError(Zelk::Strings::format(L"Invalid input index %i in inputs validator.", position));
     m_items.erase(m_items.begin() + position);
-}
-
-bool InputsStorage::load(const PVNLib::ComponentInterfaceDescription& description)
-{
-    m_items.clear();
-    for (const PVNLib::ConnectionPointDescriptor& descriptor : description)
-        insert_item(descriptor);
-    Items sorted = m_items;
-    std::stable_sort(sorted.begin(), sorted.end(), compare_automatic_order);
-    return sorted == m_items;
-}
-
-bool InputsStorage::compare_automatic_order(const InputItem& a, const InputItem& b)
-{
-    if (a.type != b.type)
-        return InputGroups::get_type_rank(a.type) < InputGroups::get_type_rank(b.type);
-    if (a.type == PVNLib::CONNECTION_POINT_GRAYSCALE && a.is_samplable() != b.is_samplable())
-        return a.is_samplable();
-    return a.caption < b.caption;
-}
-
-void InputsStorage::sort_automatic()
-{
-    std::stable_sort(m_items.begin(), m_items.end(), compare_automatic_order);
 }
 
 std::int32_t InputsStorage::find_item(const InputItem& item) const

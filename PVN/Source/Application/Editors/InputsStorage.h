@@ -1,7 +1,6 @@
 // The inputs the input editor edits, in the order they will be stored: always grouped (map inputs, numeric
-// inputs, curves), each group in arrival order until it is sorted or moved by hand. The automatic order puts
-// colour maps, greyscale maps, sliders, angles, integer sliders, check boxes, then curves, each by caption; the
-// sort is stable, so inputs that compare equal keep their places.
+// inputs, curves). The editor form inserts, loads and sorts them; the storage finds, moves, removes and writes
+// them out.
 #pragma once
 
 #include "Application/Editors/InputItem.h"
@@ -35,18 +34,9 @@ public:
     const InputItem& at(std::int32_t position) const { return m_items.at(static_cast<std::size_t>(position)); }
     InputItem& at(std::int32_t position) { return m_items.at(static_cast<std::size_t>(position)); }
 
-    // Grouped insertion of an item built from the descriptor; returns its position. LogicError for a list input.
-    std::int32_t insert_item(const PVNLib::ConnectionPointDescriptor& descriptor);
-    std::int32_t insert_item(const InputItem& item);
     void remove_item(std::int32_t position);
     void clear() { m_items.clear(); }
 
-    // Fills the storage from the inputs in stored order, grouped; the result tells whether that order is
-    // already the automatic one.
-    bool load(const PVNLib::ComponentInterfaceDescription& description);
-
-    static bool compare_automatic_order(const InputItem& a, const InputItem& b);
-    void sort_automatic();
     // The first item equal to the copy; LogicError "Cannot find new item in Inputs storage" when none is.
     std::int32_t find_item(const InputItem& item) const;
 
