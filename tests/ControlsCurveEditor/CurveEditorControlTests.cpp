@@ -126,10 +126,10 @@ TEST_F(CurveControlFixture, DragAPointThenUndoAndRedoIt)
 
     // The picture shows the point where it is now: a black disc with the gold ring of the selection.
     const Zelk::NativePoint now = at(0.7, 0.45);
-    const CurvePixelBuffer& picture = control->get_picture();
-    const int s = picture.scale;
-    EXPECT_EQ(picture.at(int(now.x * s), int(now.y * s))[0], 0);
-    const std::uint8_t* ring = picture.at(int((now.x + 4) * s), int(now.y * s));
+    const Controls::Utils::WrapperBitmap& picture = control->get_picture().get_bitmap();
+    const int s = picture.get_display_scale();
+    EXPECT_EQ(picture.get_row_data(int(now.y * s))[int(now.x * s) * 4], 0);
+    const std::uint8_t* ring = picture.get_row_data(int(now.y * s)) + int((now.x + 4) * s) * 4;
     EXPECT_EQ(ring[0], 255);
     EXPECT_EQ(ring[1], 210);
 }

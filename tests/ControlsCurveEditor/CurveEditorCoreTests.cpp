@@ -23,6 +23,11 @@ using PVNLib::CurveVector;
 namespace
 {
 
+const std::uint8_t* pixel_of(const CurveBitmap& bitmap, int x, int y)
+{
+    return bitmap.get_row_data(y) + static_cast<std::ptrdiff_t>(x) * 4;
+}
+
 bool identical(const ControlPoint& a, const ControlPoint& b)
 {
     const auto same = [](const CurveVector& u, const CurveVector& v) {
@@ -401,8 +406,8 @@ TEST(CurveRasterizerTest, GridCurveAndDiscsAtScalesOneAndTwo)
     for (int scale : {1, 2})
     {
         SCOPED_TRACE(scale);
-        CurvePixelBuffer buffer;
-        buffer.resize(120 * scale, 120 * scale, scale);
+        CurveBitmap buffer(120 * scale, 120 * scale);
+        buffer.set_display_scale(scale);
         CurvePicture picture;
         picture.area_left = 10;
         picture.area_top = 10;
@@ -415,7 +420,7 @@ TEST(CurveRasterizerTest, GridCurveAndDiscsAtScalesOneAndTwo)
         picture.selection = CurveSelection(CURVE_HIT_POINT, {1});
         render_curve_picture(buffer, picture);
         const auto rgb = [&](double x, double y) {
-            const std::uint8_t* p = buffer.at(int(x * scale), int(y * scale));
+            const std::uint8_t* p = pixel_of(buffer, int(x * scale), int(y * scale));
             return std::array<int, 3>{p[0], p[1], p[2]};
         };
         EXPECT_EQ(rgb(2, 2), (std::array<int, 3>{171, 171, 171}));
@@ -434,6 +439,48 @@ TEST(CurveRasterizerTest, GridCurveAndDiscsAtScalesOneAndTwo)
     }
 }
 
+// A handle is joined to its point by an opaque dark grey line, and the rubber band is a frame in translucent grey:
+// inside and outside it the picture stays as it was.
+TEST(CurveRasterizerTest, HandleLinesAndTheRubberBandsFrame)
+{
+    CurveEditorModel model;
+    model.set_curve(three_point_curve());
+    for (int scale : {1, 2})
+    {
+        SCOPED_TRACE(scale);
+        CurveBitmap bitmap(220 * scale, 220 * scale);
+        bitmap.set_display_scale(scale);
+        CurvePicture picture;
+        picture.area_left = 10;
+        picture.area_top = 10;
+        picture.area_right = 210;
+        picture.area_bottom = 210;
+        picture.quadratic = &model.get_quadratic();
+        // Without the curve's line, which the handles touch.
+        picture.points = &model.get_point_set();
+        picture.to_view = [](const CurveVector& p) { return Zelk::NativePoint{10 + p.x * 200, 10 + (1 - p.y) * 200}; };
+        // The middle point sits at (110, 90); its right handle ends 40 units right and 20 up, at (150, 70).
+        render_curve_picture(bitmap, picture);
+        const auto rgb = [&](double x, double y) {
+            const std::uint8_t* p = pixel_of(bitmap, int(x * scale), int(y * scale));
+            return std::array<int, 3>{p[0], p[1], p[2]};
+        };
+        EXPECT_EQ(rgb(130, 80), (std::array<int, 3>{50, 50, 50}));
+        // Between the grid lines.
+        const std::array<int, 3> under = rgb(162, 170);
+        const std::array<int, 3> inside = rgb(172, 170);
+        const std::array<int, 3> outside = rgb(165, 145);
+        picture.band = std::pair{Zelk::NativePoint{182, 190}, Zelk::NativePoint{162, 150}};
+        render_curve_picture(bitmap, picture);
+        // The frame's left column, away from the corners: 70 % of the way to mid grey.
+        const std::array<int, 3> framed = rgb(162, 170);
+        for (int channel = 0; channel < 3; ++channel)
+            EXPECT_NEAR(framed[channel], under[channel] + (128 - under[channel]) * 0.7, 1.0) << channel;
+        EXPECT_EQ(rgb(172, 170), inside);
+        EXPECT_EQ(rgb(165, 145), outside);
+    }
+}
+
 // A line is sampled over each pixel's own area at every scale: at scale 2 a horizontal line at y = 10 darkens the
 // two pixel rows on either side of it alike (sampling over a whole view unit from the pixel's corner would draw it
 // half a pixel off its place and blurred over the next rows).
@@ -442,16 +489,17 @@ TEST(CurveRasterizerTest, ALineAtScaleTwoStaysCentredOnItsPlace)
     for (int scale : {1, 2})
     {
         SCOPED_TRACE(scale);
-        CurvePixelBuffer buffer;
-        buffer.resize(20 * scale, 20 * scale, scale);
+        CurveBitmap buffer(20 * scale, 20 * scale);
+        buffer.set_display_scale(scale);
         fill_buffer(buffer, {1, 1, 1});
         draw_thick_segment(buffer, {2, 10}, {18, 10}, 1.0, {0, 0, 0});
         const int x = 10 * scale;
         const int row = 10 * scale;
         for (int offset = 0; offset < 3; ++offset)
-            EXPECT_EQ(int(buffer.at(x, row - 1 - offset)[0]), int(buffer.at(x, row + offset)[0])) << offset;
-        EXPECT_LT(int(buffer.at(x, row)[0]), 128);
-        EXPECT_EQ(int(buffer.at(x, row + 2 * scale)[0]), 255);
+            EXPECT_EQ(int(pixel_of(buffer, x, row - 1 - offset)[0]), int(pixel_of(buffer, x, row + offset)[0]))
+                << offset;
+        EXPECT_LT(int(pixel_of(buffer, x, row)[0]), 128);
+        EXPECT_EQ(int(pixel_of(buffer, x, row + 2 * scale)[0]), 255);
     }
 }
 
@@ -459,8 +507,8 @@ TEST(CurveRasterizerTest, ExtremeCoordinatesDrawOnlyInsideTheBuffer)
 {
     CurveEditorModel model;
     model.set_curve(three_point_curve());
-    CurvePixelBuffer buffer;
-    buffer.resize(40, 30, 2);
+    CurveBitmap buffer(40, 30);
+    buffer.set_display_scale(2);
     const double huge = 1e300;
     const double nan = std::nan("");
     const double inf = std::numeric_limits<double>::infinity();
@@ -483,7 +531,7 @@ TEST(CurveRasterizerTest, ExtremeCoordinatesDrawOnlyInsideTheBuffer)
         EXPECT_NO_THROW(render_curve_picture(buffer, picture));
     }
     draw_ring(buffer, {19.9, 14.9}, 0, 1e9, {0, 0, 0}, 1);
-    EXPECT_EQ(buffer.at(0, 0)[0], 0);
+    EXPECT_EQ(pixel_of(buffer, 0, 0)[0], 0);
     EXPECT_EQ(message_of([&] {
                   draw_thick_segment(buffer, {0, 0}, {1, 1}, 0, {0, 0, 0});
               }),

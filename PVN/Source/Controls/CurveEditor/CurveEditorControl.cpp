@@ -316,15 +316,21 @@ void CurveEditorControl::create_image()
     const ControlRect bounds = get_bounds();
     const int width = static_cast<int>(std::max(0.0, std::trunc(bounds.width() * m_scale)));
     const int height = static_cast<int>(std::max(0.0, std::trunc(bounds.height() * m_scale)));
-    m_picture.resize(width, height, m_scale);
+    m_image_width = width;
+    m_image_height = height;
     if (width > 0 && height > 0)
         m_image.create({static_cast<double>(width) / m_scale, static_cast<double>(height) / m_scale},
                        static_cast<unsigned>(m_scale));
 }
 
+bool CurveEditorControl::has_image() const
+{
+    return m_image_width > 0 && m_image_height > 0 && m_image.is_initialized();
+}
+
 void CurveEditorControl::render()
 {
-    if (m_picture.width <= 0 || m_picture.height <= 0)
+    if (!has_image())
         return;
     CurvePicture picture;
     picture.background = m_background;
@@ -343,24 +349,7 @@ void CurveEditorControl::render()
         picture.inspection = m_model.get_inspection_point();
     if (m_state >= CURVE_STATE_SELECTING_REPLACE && m_state <= CURVE_STATE_SELECTING_TOGGLE)
         picture.band = std::pair{m_press_position, m_mouse_position};
-    render_curve_picture(m_picture, picture);
-
-    // The picture becomes the offscreen image; it has no alpha, the fourth byte is written as 0.
-    auto& bitmap = m_image.get_bitmap();
-    const int width = std::min(bitmap.get_width(), m_picture.width);
-    const int height = std::min(bitmap.get_height(), m_picture.height);
-    for (int y = 0; y < height; ++y)
-    {
-        std::uint8_t* row = bitmap.get_row_data(y);
-        for (int x = 0; x < width; ++x)
-        {
-            const std::uint8_t* source = m_picture.at(x, y);
-            row[x * 4 + 0] = source[0];
-            row[x * 4 + 1] = source[1];
-            row[x * 4 + 2] = source[2];
-            row[x * 4 + 3] = 0;
-        }
-    }
+    render_curve_picture(m_image.get_bitmap(), picture);
     // The new picture shows at once, not at the next pass of the event loop.
     ScrollableControl::invalidate();
     update();
@@ -375,7 +364,7 @@ bool CurveEditorControl::on_render(Zelk::GraphicsContext& context, const Region&
 {
     const auto byte = [](double value) { return static_cast<std::uint8_t>(std::lround(value * 255)); };
     const RGBColor background{byte(m_background.red), byte(m_background.green), byte(m_background.blue)};
-    if (m_picture.width <= 0 || m_picture.height <= 0 || !m_image.is_initialized())
+    if (!has_image())
     {
         Utils::fill_region(context, update_region, background);
         return false;
@@ -384,8 +373,8 @@ bool CurveEditorControl::on_render(Zelk::GraphicsContext& context, const Region&
     // background.
     using Zelk::Graphics::UserInt;
     const ControlRect bounds = get_bounds();
-    const double width = static_cast<double>(m_picture.width) / m_scale;
-    const double height = static_cast<double>(m_picture.height) / m_scale;
+    const double width = static_cast<double>(m_image_width) / m_scale;
+    const double height = static_cast<double>(m_image_height) / m_scale;
     m_image.draw(context, {0, 0, UserInt(width), UserInt(height)}, {0, 0});
     if (bounds.width() > width)
         Utils::fill_rect(context, {UserInt(width), 0, UserInt(bounds.width()), UserInt(bounds.height())}, background);

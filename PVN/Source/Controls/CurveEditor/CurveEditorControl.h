@@ -3,8 +3,8 @@
 // clicks, rubber band), drags points and tangent handles, pans (Hand tool, right or middle
 // button), zooms (Zoom tool, wheel, pinch) and asks by double-click to add or delete points.
 // Changes the control makes itself are reported with records that undo and redo them through the
-// replay operations; additions and deletions are only requested. The picture is drawn by the
-// rasteriser into a private buffer at the form's scale and copied to the screen when painting.
+// replay operations; additions and deletions are only requested. The picture is rendered into
+// the offscreen image at the form's scale and copied to the screen when painting.
 // UI thread only.
 #pragma once
 
@@ -155,7 +155,8 @@ public:
     void restore_seamless_state(const SeamlessState& info);
 
     // The picture as last drawn.
-    const CurvePixelBuffer& get_picture() const { return m_picture; }
+    // The offscreen image the picture is rendered into.
+    const BitmapWrapper& get_picture() const { return m_image; }
     // One step of automatic scrolling (the scroll task's step).
     void scroll_step(std::int64_t kind);
 
@@ -180,6 +181,7 @@ private:
     void zoom_step(const Zelk::NativePoint& at, bool zoom_in);
     void update_cursor();
     void render();
+    bool has_image() const;
     void create_image();
     void on_image_change(BitmapChangeEventArgs& arguments);
     Zelk::NativePoint scroll_point() const;
@@ -205,7 +207,9 @@ private:
 
     CurveEditorModel m_model;
     CurveViewGeometry m_geometry;
-    CurvePixelBuffer m_picture;
+    // The offscreen image's size in pixels; 0 while the control has no area.
+    int m_image_width = 0;
+    int m_image_height = 0;
     BitmapWrapper m_image;
     int m_scale = 1;
     CurveColor m_background{171 / 255.0, 171 / 255.0, 171 / 255.0};

@@ -39,7 +39,7 @@ bool CurveEditorControl::moved_past_threshold(const Zelk::NativePoint& at) const
 void CurveEditorControl::go_pan_pressed(const Zelk::NativePoint& at)
 {
     m_press_position = at;
-    m_model.set_hit_at_press(m_model.has_points() && m_picture.width > 0
+    m_model.set_hit_at_press(m_model.has_points() && has_image()
                                  ? hit_test_curve(m_model.get_point_set(), view_mapping(), at)
                                  : CurveSelection());
     m_state = CURVE_STATE_PAN_PRESSED;
@@ -76,7 +76,7 @@ void CurveEditorControl::on_mouse_down(MouseEvent& event)
     }
     m_press_position = event.point;
     m_mouse_position = event.point;
-    const CurveSelection hit = m_model.has_points() && m_picture.width > 0
+    const CurveSelection hit = m_model.has_points() && has_image()
                                    ? hit_test_curve(m_model.get_point_set(), view_mapping(), event.point)
                                    : CurveSelection();
     m_model.set_hit_at_press(hit);
@@ -399,7 +399,7 @@ void CurveEditorControl::multiple_selecting_step()
     if (!m_multiple_selecting)
         throw Zelk::StateError(L"Cannot handle multiple selecting: a session was not started");
     std::vector<uint64_t> hits;
-    if (m_model.has_points() && m_picture.width > 0)
+    if (m_model.has_points() && has_image())
         hits = rubber_band_hits(m_model.get_point_set(), view_mapping(), m_press_position, m_mouse_position);
     int32_t kind = CURVE_SELECT_REPLACE;
     switch (m_state)

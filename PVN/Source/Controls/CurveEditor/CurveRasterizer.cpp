@@ -18,11 +18,17 @@ const CurveColor BLUE{0.7176, 0.7882, 0.9373};
 const CurveColor BLACK{0, 0, 0};
 const CurveColor PURPLE{0.5, 0, 0.5};
 const CurveColor GOLD{1, 0.8235, 0};
-const CurveColor HANDLE_GREY{50 / 255.0, 50 / 255.0, 50 / 255.0};
+// Opaque: the fourth byte is the line's alpha.
+const std::uint32_t HANDLE_LINE = Utils::make_pixel(50, 50, 50, 255);
 const CurveColor INSPECTION_RED{200 / 255.0, 0, 0};
-const CurveColor BAND_GREY{0.5, 0.5, 0.5};
+const RealColor BAND_GREY{0.5, 0.5, 0.5, 0.7};
 constexpr double POINT_RADIUS = 2.5;
 constexpr double RING_WIDTH = 3.0;
+
+std::uint8_t* pixel_at(CurveBitmap& bitmap, int x, int y)
+{
+    return bitmap.get_row_data(y) + static_cast<std::ptrdiff_t>(x) * 4;
+}
 
 std::uint8_t to_byte(double v)
 {
@@ -35,6 +41,11 @@ void put(std::uint8_t* pixel, const CurveColor& c)
     pixel[1] = to_byte(c.green);
     pixel[2] = to_byte(c.blue);
     pixel[3] = 0;
+}
+
+Zelk::Graphics::Point to_point(const Zelk::NativePoint& p)
+{
+    return {Zelk::Graphics::UserInt(p.x), Zelk::Graphics::UserInt(p.y)};
 }
 
 // Moves the pixel toward c by the fraction.
@@ -83,11 +94,11 @@ double segment_distance(double px, double py, double ax, double ay, double bx, d
     return std::sqrt(nx * nx + ny * ny);
 }
 
-void draw_filled_area(CurvePixelBuffer& buffer, const CurvePicture& picture)
+void draw_filled_area(CurveBitmap& bitmap, const CurvePicture& picture)
 {
     if (picture.quadratic == nullptr)
         return;
-    const int s = buffer.scale;
+    const int s = bitmap.get_display_scale();
     const double left = picture.area_left * s;
     const double top = picture.area_top * s;
     const double width = (picture.area_right - picture.area_left) * s;
@@ -95,7 +106,8 @@ void draw_filled_area(CurvePixelBuffer& buffer, const CurvePicture& picture)
     if (!(height > 0) || !std::isfinite(width) || !std::isfinite(left) || !std::isfinite(top))
         return;
     int x0, x1, y0, y1;
-    if (!clip_span(left, left + width, buffer.width, x0, x1) || !clip_span(top, top + height, buffer.height, y0, y1))
+    if (!clip_span(left, left + width, bitmap.get_width(), x0, x1) ||
+        !clip_span(top, top + height, bitmap.get_height(), y0, y1))
         return;
     const double square_left = left + (width - height) / 2;
     const auto [x_min, x_max] = picture.quadratic->get_x_range();
@@ -128,7 +140,7 @@ void draw_filled_area(CurvePixelBuffer& buffer, const CurvePicture& picture)
         for (int py = y0; py < y1; ++py)
         {
             const double row = py - top;
-            std::uint8_t* pixel = buffer.at(px, py);
+            std::uint8_t* pixel = pixel_at(bitmap, px, py);
             if (row + 1 <= lowest)
             {
                 put(pixel, WHITE);
@@ -157,9 +169,9 @@ void draw_filled_area(CurvePixelBuffer& buffer, const CurvePicture& picture)
     }
 }
 
-void draw_grid(CurvePixelBuffer& buffer, const CurvePicture& picture)
+void draw_grid(CurveBitmap& bitmap, const CurvePicture& picture)
 {
-    const int s = buffer.scale;
+    const int s = bitmap.get_display_scale();
     const double width = std::trunc((picture.area_right - picture.area_left) * s);
     const double h = std::trunc((picture.area_bottom - picture.area_top) * s);
     const double top = std::trunc(picture.area_top * s);
@@ -167,35 +179,27 @@ void draw_grid(CurvePixelBuffer& buffer, const CurvePicture& picture)
     if (!(h > 0) || !std::isfinite(left) || !std::isfinite(top) || !std::isfinite(h))
         return;
     int r0, r1, c0, c1;
-    const bool rows = clip_span(top, top + h, buffer.height, r0, r1);
-    const bool columns = clip_span(left, left + h, buffer.width, c0, c1);
+    const bool rows = clip_span(top, top + h, bitmap.get_height(), r0, r1);
+    const bool columns = clip_span(left, left + h, bitmap.get_width(), c0, c1);
     for (int k = 0; k <= 8; ++k)
     {
         const double x = left + std::trunc(k * h / 8);
-        if (!rows || x < 0 || x >= buffer.width)
+        if (!rows || x < 0 || x >= bitmap.get_width())
             continue;
         for (int y = r0; y < r1; ++y)
-            blend(buffer.at(static_cast<int>(x), y), BLACK, k % 2 == 0 ? 0.15 : 0.05);
+            blend(pixel_at(bitmap, static_cast<int>(x), y), BLACK, k % 2 == 0 ? 0.15 : 0.05);
     }
     for (int j = 1; j <= 7; ++j)
     {
         const double y = top + std::trunc(j * h / 8);
-        if (!columns || y < 0 || y >= buffer.height)
+        if (!columns || y < 0 || y >= bitmap.get_height())
             continue;
         for (int x = c0; x < c1; ++x)
-            blend(buffer.at(x, static_cast<int>(y)), BLACK, j % 2 == 0 ? 0.15 : 0.05);
+            blend(pixel_at(bitmap, x, static_cast<int>(y)), BLACK, j % 2 == 0 ? 0.15 : 0.05);
     }
 }
 
 } // namespace
-
-void CurvePixelBuffer::resize(int w, int h, int s)
-{
-    width = std::max(0, w);
-    height = std::max(0, h);
-    scale = std::max(1, s);
-    pixels.assign(static_cast<std::size_t>(width) * height * 4, 0);
-}
 
 double curve_outline_radius(int32_t zoom)
 {
@@ -205,26 +209,26 @@ double curve_outline_radius(int32_t zoom)
     return radius;
 }
 
-void fill_buffer(CurvePixelBuffer& buffer, const CurveColor& c)
+void fill_buffer(CurveBitmap& bitmap, const CurveColor& c)
 {
-    for (int y = 0; y < buffer.height; ++y)
-        for (int x = 0; x < buffer.width; ++x)
-            put(buffer.at(x, y), c);
+    for (int y = 0; y < bitmap.get_height(); ++y)
+        for (int x = 0; x < bitmap.get_width(); ++x)
+            put(pixel_at(bitmap, x, y), c);
 }
 
-void draw_thick_segment(CurvePixelBuffer& buffer, Zelk::NativePoint a, Zelk::NativePoint b, double radius,
+void draw_thick_segment(CurveBitmap& bitmap, Zelk::NativePoint a, Zelk::NativePoint b, double radius,
                         const CurveColor& c, double opacity)
 {
     if (!(radius > 0))
         throw Zelk::ArgumentError(L"Outline radius must be a positive value");
     if (!finite(a) || !finite(b))
         return;
-    const double s = buffer.scale;
+    const double s = bitmap.get_display_scale();
     const double r = radius * s;
     const double ax = a.x * s, ay = a.y * s, bx = b.x * s, by = b.y * s;
     int x0, x1, y0, y1;
-    if (!clip_span(std::min(ax, bx) - r - 1, std::max(ax, bx) + r + 1, buffer.width, x0, x1) ||
-        !clip_span(std::min(ay, by) - r - 1, std::max(ay, by) + r + 1, buffer.height, y0, y1))
+    if (!clip_span(std::min(ax, bx) - r - 1, std::max(ax, bx) + r + 1, bitmap.get_width(), x0, x1) ||
+        !clip_span(std::min(ay, by) - r - 1, std::max(ay, by) + r + 1, bitmap.get_height(), y0, y1))
         return;
     for (int y = y0; y < y1; ++y)
         for (int x = x0; x < x1; ++x)
@@ -232,7 +236,7 @@ void draw_thick_segment(CurvePixelBuffer& buffer, Zelk::NativePoint a, Zelk::Nat
             const double d = segment_distance(x + 0.5, y + 0.5, ax, ay, bx, by);
             if (d > r + HALF_DIAGONAL)
                 continue;
-            std::uint8_t* pixel = buffer.at(x, y);
+            std::uint8_t* pixel = pixel_at(bitmap, x, y);
             if (r > HALF_DIAGONAL && d < r - HALF_DIAGONAL)
             {
                 blend(pixel, c, opacity);
@@ -247,17 +251,17 @@ void draw_thick_segment(CurvePixelBuffer& buffer, Zelk::NativePoint a, Zelk::Nat
         }
 }
 
-void draw_ring(CurvePixelBuffer& buffer, Zelk::NativePoint centre, double inner, double outer, const CurveColor& c,
+void draw_ring(CurveBitmap& bitmap, Zelk::NativePoint centre, double inner, double outer, const CurveColor& c,
                double opacity)
 {
     if (!finite(centre) || !(outer > 0))
         return;
-    const double s = buffer.scale;
+    const double s = bitmap.get_display_scale();
     const double cx = centre.x * s, cy = centre.y * s;
     const double ri = std::max(0.0, inner) * s, ro = outer * s;
     int x0, x1, y0, y1;
-    if (!clip_span(cx - ro - 1, cx + ro + 1, buffer.width, x0, x1) ||
-        !clip_span(cy - ro - 1, cy + ro + 1, buffer.height, y0, y1))
+    if (!clip_span(cx - ro - 1, cx + ro + 1, bitmap.get_width(), x0, x1) ||
+        !clip_span(cy - ro - 1, cy + ro + 1, bitmap.get_height(), y0, y1))
         return;
     const auto covered = [&](double px, double py) {
         const double d = std::hypot(px - cx, py - cy);
@@ -269,7 +273,7 @@ void draw_ring(CurvePixelBuffer& buffer, Zelk::NativePoint centre, double inner,
             const double d = std::hypot(x + 0.5 - cx, y + 0.5 - cy);
             const bool near_outer = std::abs(d - ro) < HALF_DIAGONAL;
             const bool near_inner = ri > 0 && std::abs(d - ri) < HALF_DIAGONAL;
-            std::uint8_t* pixel = buffer.at(x, y);
+            std::uint8_t* pixel = pixel_at(bitmap, x, y);
             if (!near_outer && !near_inner)
             {
                 if (d < ro && (ri == 0 || d > ri))
@@ -285,20 +289,20 @@ void draw_ring(CurvePixelBuffer& buffer, Zelk::NativePoint centre, double inner,
         }
 }
 
-void render_curve_picture(CurvePixelBuffer& buffer, const CurvePicture& picture)
+void render_curve_picture(CurveBitmap& bitmap, const CurvePicture& picture)
 {
     if (picture.inspection && !picture.selection.is_empty())
         throw Zelk::StateError(L"The curve editor cannot have any item selected if it has the point of inspection");
-    fill_buffer(buffer, picture.background);
-    draw_filled_area(buffer, picture);
-    draw_grid(buffer, picture);
+    fill_buffer(bitmap, picture.background);
+    draw_filled_area(bitmap, picture);
+    draw_grid(bitmap, picture);
 
     if (picture.linear != nullptr && picture.to_view)
     {
         const double radius = curve_outline_radius(picture.zoom);
         const auto& nodes = picture.linear->get_nodes();
         for (std::size_t i = 1; i < nodes.size(); ++i)
-            draw_thick_segment(buffer, picture.to_view(nodes[i - 1]), picture.to_view(nodes[i]), radius, BLACK);
+            draw_thick_segment(bitmap, picture.to_view(nodes[i - 1]), picture.to_view(nodes[i]), radius, BLACK);
     }
 
     if (picture.points != nullptr && picture.to_view)
@@ -315,15 +319,16 @@ void render_curve_picture(CurvePixelBuffer& buffer, const CurvePicture& picture)
                 const auto draw_handle = [&](const PVNLib::CurveVector& handle) {
                     const Zelk::NativePoint end =
                         picture.to_view({point.get_position().x + handle.x, point.get_position().y + handle.y});
-                    draw_thick_segment(buffer, at, end, 0.5, HANDLE_GREY);
-                    draw_ring(buffer, end, 0, POINT_RADIUS, PURPLE, 1.0);
+                    if (finite(at) && finite(end))
+                        Utils::draw_scaled_line(bitmap, to_point(at), to_point(end), HANDLE_LINE, false);
+                    draw_ring(bitmap, end, 0, POINT_RADIUS, PURPLE, 1.0);
                 };
                 if (periodic || n != set.get_leftmost_index())
                     draw_handle(point.get_left_handle());
                 if (periodic || n != set.get_rightmost_index())
                     draw_handle(point.get_right_handle());
             }
-            draw_ring(buffer, at, 0, POINT_RADIUS, BLACK, 1.0);
+            draw_ring(bitmap, at, 0, POINT_RADIUS, BLACK, 1.0);
         }
         const CurveSelection& selection = picture.selection;
         for (uint64_t index : selection.get_indices())
@@ -338,7 +343,7 @@ void render_curve_picture(CurvePixelBuffer& buffer, const CurvePicture& picture)
                     selection.get_code() == CURVE_HIT_FIRST_HANDLE ? point.get_handle1() : point.get_handle2();
                 centre = {centre.x + h.x, centre.y + h.y};
             }
-            draw_ring(buffer, picture.to_view(centre), POINT_RADIUS, POINT_RADIUS + RING_WIDTH, GOLD, 1.0);
+            draw_ring(bitmap, picture.to_view(centre), POINT_RADIUS, POINT_RADIUS + RING_WIDTH, GOLD, 1.0);
         }
     }
 
@@ -346,21 +351,18 @@ void render_curve_picture(CurvePixelBuffer& buffer, const CurvePicture& picture)
     {
         const Zelk::NativePoint p = picture.to_view(*picture.inspection);
         const double opacity = 128 / 255.0;
-        draw_thick_segment(buffer, {p.x + 1, p.y}, {p.x + 5, p.y}, 0.5, INSPECTION_RED, opacity);
-        draw_thick_segment(buffer, {p.x - 1, p.y}, {p.x - 5, p.y}, 0.5, INSPECTION_RED, opacity);
-        draw_thick_segment(buffer, {p.x, p.y + 1}, {p.x, p.y + 5}, 0.5, INSPECTION_RED, opacity);
-        draw_thick_segment(buffer, {p.x, p.y - 1}, {p.x, p.y - 5}, 0.5, INSPECTION_RED, opacity);
+        draw_thick_segment(bitmap, {p.x + 1, p.y}, {p.x + 5, p.y}, 0.5, INSPECTION_RED, opacity);
+        draw_thick_segment(bitmap, {p.x - 1, p.y}, {p.x - 5, p.y}, 0.5, INSPECTION_RED, opacity);
+        draw_thick_segment(bitmap, {p.x, p.y + 1}, {p.x, p.y + 5}, 0.5, INSPECTION_RED, opacity);
+        draw_thick_segment(bitmap, {p.x, p.y - 1}, {p.x, p.y - 5}, 0.5, INSPECTION_RED, opacity);
     }
 
-    if (picture.band)
+    if (picture.band && finite(picture.band->first) && finite(picture.band->second))
     {
         const auto& [a, b] = *picture.band;
         const double l = std::min(a.x, b.x), r = std::max(a.x, b.x);
         const double t = std::min(a.y, b.y), d = std::max(a.y, b.y);
-        draw_thick_segment(buffer, {l, t}, {r, t}, 0.5, BAND_GREY, 0.7);
-        draw_thick_segment(buffer, {l, d}, {r, d}, 0.5, BAND_GREY, 0.7);
-        draw_thick_segment(buffer, {l, t}, {l, d}, 0.5, BAND_GREY, 0.7);
-        draw_thick_segment(buffer, {r, t}, {r, d}, 0.5, BAND_GREY, 0.7);
+        Utils::draw_bitmap_frame(bitmap, {l, t, r, d}, BAND_GREY, false);
     }
 }
 

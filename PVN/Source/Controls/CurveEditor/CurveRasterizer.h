@@ -1,10 +1,11 @@
-// The curve editor's picture drawn into a plain pixel buffer: the background, the area under the
-// curve (lighter over the continuation), the grid of the unit square, the curve's polyline as an
-// anti-aliased thick line, the points with their handles, the selection rings, the inspection cross
-// and the rubber band. Every span is clipped to the buffer and a coordinate that is not finite
-// draws nothing, whatever the zoom.
+// The curve editor's picture drawn into the pixels of its offscreen image: the background, the area
+// under the curve (lighter over the continuation), the grid of the unit square, the curve's polyline
+// as an anti-aliased thick line, the points with their handle lines, the selection rings, the
+// inspection cross and the rubber band's frame. Every span is clipped to the image and a coordinate
+// that is not finite draws nothing, whatever the zoom.
 #pragma once
 
+#include "Controls/BitmapDrawing.h"
 #include "Controls/CurveEditor/CurveHitTest.h"
 #include "Controls/CurveEditor/CurveSelection.h"
 
@@ -15,18 +16,9 @@
 namespace Controls
 {
 
-// Red, green, blue and a fourth byte written as 0, per pixel; scale pixels per view unit.
-struct CurvePixelBuffer
-{
-    int width = 0;
-    int height = 0;
-    int scale = 1;
-    std::vector<std::uint8_t> pixels;
-
-    void resize(int w, int h, int s);
-    const std::uint8_t* at(int x, int y) const { return &pixels[(static_cast<std::size_t>(y) * width + x) * 4]; }
-    std::uint8_t* at(int x, int y) { return &pixels[(static_cast<std::size_t>(y) * width + x) * 4]; }
-};
+// The offscreen image's pixels: red, green, blue and a fourth byte written as 0; its display scale is the
+// number of pixels per view unit.
+using CurveBitmap = Utils::WrapperBitmap;
 
 // Colours as red, green and blue in [0, 1].
 struct CurveColor
@@ -61,15 +53,15 @@ double curve_outline_radius(int32_t zoom);
 
 // Zelk::StateError "The curve editor cannot have any item selected if it has the point of
 // inspection" for an inspection point beside a selection.
-void render_curve_picture(CurvePixelBuffer& buffer, const CurvePicture& picture);
+void render_curve_picture(CurveBitmap& bitmap, const CurvePicture& picture);
 
 // The parts, for the picture and its tests. Colours blend toward c by the opacity.
-void fill_buffer(CurvePixelBuffer& buffer, const CurveColor& c);
+void fill_buffer(CurveBitmap& bitmap, const CurveColor& c);
 // A thick segment in view units; Zelk::ArgumentError "Outline radius must be a positive value".
-void draw_thick_segment(CurvePixelBuffer& buffer, Zelk::NativePoint a, Zelk::NativePoint b, double radius,
+void draw_thick_segment(CurveBitmap& bitmap, Zelk::NativePoint a, Zelk::NativePoint b, double radius,
                         const CurveColor& c, double opacity = 1.0);
 // A disc (inner 0) or ring between two radii in view units around a centre in view units.
-void draw_ring(CurvePixelBuffer& buffer, Zelk::NativePoint centre, double inner, double outer, const CurveColor& c,
+void draw_ring(CurveBitmap& bitmap, Zelk::NativePoint centre, double inner, double outer, const CurveColor& c,
                double opacity);
 
 } // namespace Controls
