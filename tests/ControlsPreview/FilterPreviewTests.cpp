@@ -157,6 +157,29 @@ TEST_F(PreviewFixture, TheLoadingScreenHasOneTimerAndLightsItsDots)
     EXPECT_FALSE(preview->has_loading_timer());
 }
 
+// Release frees the channels' records with their caches, and the source caches unless another holder (a fetching
+// worker) still shares them: those go with its last reference.
+TEST_F(PreviewFixture, ReleaseFreesTheRecordsAndLeavesSharedSourceCachesToTheirHolder)
+{
+    for (const bool shared : {false, true})
+    {
+        SCOPED_TRACE(shared);
+        auto* released = new Controls::FilterPreview(&storage, form.get(), cursors);
+        released->set_image_size(64, 64);
+        released->set_channels(3, 2, L"Alpha");
+        std::shared_ptr<PreviewImageCaches> holder = shared ? released->share_caches() : nullptr;
+        const std::weak_ptr<PreviewImageCaches> caches = released->share_caches();
+        released->release();
+        ASSERT_FALSE(caches.expired());
+        EXPECT_TRUE(caches.lock()->get_records().empty());
+        EXPECT_EQ(caches.lock()->get_source()[0] != nullptr, shared);
+        delete released;
+        EXPECT_EQ(caches.expired(), !shared);
+        holder.reset();
+        EXPECT_TRUE(caches.expired());
+    }
+}
+
 TEST_F(PreviewFixture, FetchedPixelsAppearAtEveryZoom)
 {
     preview->set_margin(20);

@@ -113,15 +113,17 @@ void FilterPreview::release()
     delete_handlers();
     deferred.run([&] { m_curve_storage.release(); });
     deferred.run([&] { m_offscreen.release(); });
+    // The source caches, then the loading timer, then the channels' records. Source caches a worker still writes
+    // into go with the worker's last reference; the worker never reads the records.
+    m_caches->mark_owner_closed();
+    if (m_caches.use_count() == 1)
+        deferred.run([&] { m_caches->release_source(); });
     if (m_loading_timer)
     {
         deferred.run([&] { m_loading_timer->release(); });
         m_loading_timer.reset();
     }
-    // Caches a worker still writes into go with the worker's last reference.
-    m_caches->mark_owner_closed();
-    if (m_caches.use_count() == 1)
-        deferred.run([&] { m_caches->release(); });
+    deferred.run([&] { m_caches->release_records(); });
     deferred.run([&] { ScrollableControl::release(); });
     for (std::unique_ptr<CursorWrapper>* cursor :
          {&m_cursor_hand, &m_cursor_zoom, &m_cursor_zoom_out, &m_cursor_zoom_empty, &m_cursor_inspect})

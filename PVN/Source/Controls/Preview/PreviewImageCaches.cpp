@@ -126,21 +126,43 @@ void PreviewImageCaches::destroy(CachePointer& cache) noexcept
     cache.reset();
 }
 
+namespace
+{
+
+// Releases and deletes the cache, keeping the first failure for later.
+void release_cache(Zelk::DeferredException& deferred, PreviewImageCaches::CachePointer& cache)
+{
+    if (!cache)
+        return;
+    deferred.run([&] { cache->release(); });
+    cache.reset();
+}
+
+} // namespace
+
 void PreviewImageCaches::release()
 {
     Zelk::DeferredException deferred;
-    const auto release_one = [&](CachePointer& cache) {
-        if (!cache)
-            return;
-        deferred.run([&] { cache->release(); });
-        cache.reset();
-    };
+    deferred.run([&] { release_source(); });
+    deferred.run([&] { release_records(); });
+    deferred.raise_if_any();
+}
+
+void PreviewImageCaches::release_source()
+{
+    Zelk::DeferredException deferred;
     for (CachePointer& cache : m_source)
-        release_one(cache);
+        release_cache(deferred, cache);
+    deferred.raise_if_any();
+}
+
+void PreviewImageCaches::release_records()
+{
+    Zelk::DeferredException deferred;
     for (ChannelCaches& record : m_records)
         for (Levels* levels : {&record.result, &record.tile})
             for (CachePointer& cache : *levels)
-                release_one(cache);
+                release_cache(deferred, cache);
     m_records.clear();
     deferred.raise_if_any();
 }

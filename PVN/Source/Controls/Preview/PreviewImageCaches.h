@@ -61,6 +61,10 @@ public:
 
     // Releases and deletes every cache; the first failure is rethrown after all.
     void release();
+    // The same for the source caches alone, and for the channels' records alone (which are then
+    // removed). A worker never reads the records, so they may go while it still holds the caches.
+    void release_source();
+    void release_records();
 
     PVNLib::CacheStorage* get_storage() const { return m_storage; }
     const std::vector<ChannelCaches>& get_records() const { return m_records; }

@@ -529,6 +529,8 @@ TEST_F(FetchingManagerTest, TheFetchingThreadOutlivesAClosedPreviewWithoutTouchi
     preview->release();
     delete preview;
     EXPECT_TRUE(caches->is_owner_closed());
+    // The channels' records went with the control: the thread never reads them.
+    EXPECT_TRUE(caches->get_records().empty());
     gated.open_gate();
     run();
     EXPECT_TRUE(manager->is_idle());
