@@ -1,7 +1,7 @@
 """The filter library window against a misbehaving server: a TLS proxy with its own certificate authority in front
 of the loopback test service. "Download More Filters" with the proxy showing a certificate for another name, then
 answering garbage, an answer nested too deep (both on a connection the proxy keeps open) and one cut short: each
-ends with its message in words (answered by the responder), no library window stays, and the main window goes on
+ends with the connection message (answered by the responder), no library window stays, and the main window goes on
 answering. Then the service's answers with filter files that cannot be loaded (an entity bomb, garbage, a graph
 that loops into itself): the library window connects, the preview of each file that cannot be read says it cannot
 be loaded, the filter that cannot be opened is reported in a message (answered by the responder), each file is
@@ -18,14 +18,14 @@ import parvane_session as ps
 
 TITLE = "Parvane 10.0"
 LIBRARY = "Filter Library"
-UNREADABLE = "The server's answer could not be read. Please try again later."
+UNREACHABLE = "Unable to connect to the server. Please make sure you are connected to the Internet."
 CANNOT_LOAD = r"^library preview message: (?:%s): This filter cannot be loaded\. (.*)$"
 SOURCES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
 CASES = [
-    ("wrong-name", "The server's certificate does not match its name. Please try again later."),
-    ("garbage", UNREADABLE),
-    ("too-deep", UNREADABLE),
-    ("short", UNREADABLE),
+    ("wrong-name", UNREACHABLE),
+    ("garbage", UNREACHABLE),
+    ("too-deep", UNREACHABLE),
+    ("short", UNREACHABLE),
 ]
 
 

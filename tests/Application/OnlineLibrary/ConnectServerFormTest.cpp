@@ -129,6 +129,27 @@ TEST(ConnectServerResults, FailureTextsStandWhateverTheReason)
               L"Search failed. Reason: '" + answered + L"'.");
 }
 
+// A request whose body failed with an unexpected error is told as its operation's failure with an empty reason;
+// authorization does not blame the login and password.
+TEST(ConnectServerResults, AnUnexpectedFailureIsTheOperationsFailureWithoutAReason)
+{
+    using Operation = Results::Operation;
+    const struct
+    {
+        Operation operation;
+        const wchar_t* message;
+    } rows[] = {
+        {Operation::usage_stats, L"Usage stats sending failed. Reason: ''."},
+        {Operation::library_update, L"Library server connection timed out.Please try again later."},
+        {Operation::filter_download, L"Filter download failed. Reason: ''."},
+        {Operation::search, L"Search failed. Reason: ''."},
+        {Operation::authorization, L"Authorization failed. Reason: ''."},
+        {Operation::submission, L"Submission failed. Connection error. Reason: ''. Please try again later."},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(Results::unexpected_failure_message(row.operation), row.message) << row.message;
+}
+
 // What a request in its own window answered and the messages it showed.
 struct Outcome
 {
@@ -244,16 +265,15 @@ TEST_F(ConnectServerFormTest, AFailedHandshakeAsksWithTheConnectionMessageWhatev
     }
 }
 
-// The client's own check of the peer refused a certificate issued for another name: the question says so, not
-// that the connection failed.
-TEST_F(ConnectServerFormTest, ACertificateForAnotherNameIsToldAsItIs)
+// The client's own check of the peer refused a certificate issued for another name: the handshake failed, and the
+// question is the connection message as for any failed handshake.
+TEST_F(ConnectServerFormTest, ACertificateForAnotherNameFailsTheHandshakeWithTheConnectionMessage)
 {
     LibraryServiceTest::TestLibraryService stranger(*s_certificates, LibraryServiceTest::ServerCertificate::OtherHost);
     storage->set_library_url(Zelk::Strings::from_utf8(stranger.url()));
     ScriptedAlerts alerts({L"Cancel"});
     EXPECT_EQ(connect(), Results::CONNECT_FAILED);
-    EXPECT_EQ(alerts.messages(),
-              std::vector<std::wstring>{L"The server's certificate does not match its name. Please try again later."});
+    EXPECT_EQ(alerts.messages(), std::vector<std::wstring>{UNREACHABLE});
 }
 
 TEST_F(ConnectServerFormTest, AnUntrustedCertificateFailsTheConnection)
@@ -302,10 +322,11 @@ TEST_F(ConnectServerFormTest, AServiceWhoseCertificateIsNotTrustedFailsEveryRequ
     EXPECT_TRUE(stranger.requests().empty());
 }
 
-TEST_F(ConnectServerFormTest, ARequestThatFailsInsideTheClientIsAFailureWithItsMessageNotACancel)
+TEST_F(ConnectServerFormTest, ARequestThatFailsInsideTheClientIsAFailureWithoutAReasonNotACancel)
 {
     // Texts in a language the program does not know make the client's request fail inside; an empty filter
-    // cannot be written for the upload.
+    // cannot be written for the upload. The failure's text does not reach the window: each request tells its
+    // failure with an empty reason, authorization without sending the user to check the login.
     service->answer<_ns1__IsFilterLibraryOnline, _ns1__IsFilterLibraryOnlineResponse>(
         "IsFilterLibraryOnline", [](struct soap* soap, const auto&, auto& response) {
             response.IsFilterLibraryOnlineResult = false;
@@ -327,7 +348,6 @@ TEST_F(ConnectServerFormTest, ARequestThatFailsInsideTheClientIsAFailureWithItsM
             response.StatusMessage->SubmissionClosedMessage.push_back(closed);
         });
     const PVNLib::FilterInfo empty;
-    const std::wstring unknown = L"Unexpected language 'xx' specified for value ";
     {
         // The failed handshake is offered again, and tried again on Retry.
         const Outcome outcome =
@@ -339,17 +359,14 @@ TEST_F(ConnectServerFormTest, ARequestThatFailsInsideTheClientIsAFailureWithItsM
         const Outcome outcome =
             run_window([](PVN::ConnectServerForm& window) { return window.authorize(L"anna", L"secret"); });
         EXPECT_EQ(outcome.code, Results::FAILED);
-        ASSERT_EQ(outcome.messages.size(), 1u);
-        EXPECT_EQ(outcome.messages[0].rfind(L"Authorization failed. Reason: '" + unknown, 0), 0u)
-            << outcome.messages[0];
+        EXPECT_EQ(outcome.messages, std::vector<std::wstring>{L"Authorization failed. Reason: ''."});
     }
     {
         const Outcome outcome = run_window(
             [&](PVN::ConnectServerForm& window) { return window.submit_filter(empty, 1, 0, {}, 0, 0, 0, 0, {}); });
         EXPECT_EQ(outcome.code, Results::FAILED);
-        ASSERT_EQ(outcome.messages.size(), 1u);
-        EXPECT_EQ(outcome.messages[0].rfind(L"Submission failed. Connection error. Reason: '", 0), 0u)
-            << outcome.messages[0];
+        EXPECT_EQ(outcome.messages, std::vector<std::wstring>{
+                                        L"Submission failed. Connection error. Reason: ''. Please try again later."});
     }
 }
 

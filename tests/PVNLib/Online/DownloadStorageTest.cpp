@@ -571,16 +571,13 @@ TEST_F(DownloadStorageTls, TheRequestLogHasALinePerRequestAndNoPassword)
               "request: get_pre_submit_info\nfailure: Server report broken data. get_filters_short_info() failed.\n");
 }
 
-// A failed request's result carries the operation's fixed text, which also goes to the request log, and the
-// failure's class.
+// A failed request's result carries the operation's fixed text, which also goes to the request log.
 TEST_F(DownloadStorageTls, AFailedRequestCarriesItsFixedTextAndLogsIt)
 {
     ParvaneTests::ScratchTemporaryFolder temporary;
     storage->open_logs();
-    std::vector<ServiceFailure> failures;
-    collect<FilterXmlReadyEvent>("xml", [this, &failures](const FilterXmlReadyEvent& event) {
+    collect<FilterXmlReadyEvent>("xml", [this](const FilterXmlReadyEvent& event) {
         messages.push_back(event.m_result.m_message);
-        failures.push_back(event.m_result.m_failure);
         return event.m_result.m_status;
     });
     DownloadCategory& glows = add_records();
@@ -589,21 +586,19 @@ TEST_F(DownloadStorageTls, AFailedRequestCarriesItsFixedTextAndLogsIt)
     {
         std::function<void()> serve;
         std::wstring message;
-        ServiceFailure failure;
     } rows[] = {
         {[&] {
              service.answer<_ns1__GetFilterXml, _ns1__GetFilterXmlResponse>(
                  "GetFilterXml",
                  [](struct soap*, const auto&, auto& response) { response.GetFilterXmlResult = false; });
          },
-         L"get_filter_xml(100, 1) failed.", ServiceFailure::other},
+         L"get_filter_xml(100, 1) failed."},
         {[&] {
              service.answer<_ns1__GetFilterXml, _ns1__GetFilterXmlResponse>(
                  "GetFilterXml", [](struct soap*, const auto&, auto& response) { response.GetFilterXmlResult = true; });
          },
-         L"Server report broken data. get_filter_xml(100, 2) failed.", ServiceFailure::other},
-        {[&] { service.set_behaviour(ServiceBehaviour::Fault); }, L"get_filter_xml(100, 3) failed.",
-         ServiceFailure::server_error},
+         L"Server report broken data. get_filter_xml(100, 2) failed."},
+        {[&] { service.set_behaviour(ServiceBehaviour::Fault); }, L"get_filter_xml(100, 3) failed."},
     };
     int version = 1;
     for (const auto& row : rows)
@@ -613,7 +608,6 @@ TEST_F(DownloadStorageTls, AFailedRequestCarriesItsFixedTextAndLogsIt)
         run_until(static_cast<std::size_t>(version));
         EXPECT_EQ(results.back(), "xml 3");
         EXPECT_EQ(messages.back(), row.message);
-        EXPECT_EQ(failures.back(), row.failure);
         const std::string logged = "failure: " + Zelk::Strings::to_utf8(row.message) + "\n";
         EXPECT_NE(ParvaneTests::file_text(temporary.path() / "pv_download.log").find(logged), std::string::npos)
             << logged;

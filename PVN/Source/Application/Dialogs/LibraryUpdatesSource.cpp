@@ -259,20 +259,14 @@ void LibraryUpdatesSource::on_filter_data(PVNLib::FilterDataReadyEventArgs& argu
         break;
     case DownloadResult::STATUS_TCP_ERROR:
         event.kind = EVENT_CONNECTION_FAILURE;
-        // A connection that ran out of time says so.
-        event.text = arguments.m_result.m_failure != PVNLib::ServiceFailure::other
-                         ? PVNLib::describe_service_failure(arguments.m_result.m_failure)
-                         : PVNLib::DownloadStorage::get_connection_error_text();
+        event.text = PVNLib::DownloadStorage::get_connection_error_text();
         break;
     case DownloadResult::STATUS_ERROR:
         // A failure without a word for the user leaves the item without its data.
         if (arguments.m_result.m_message.empty())
             return;
         event.kind = EVENT_SERVICE_ERROR;
-        // A failure of a known kind is told in that kind's words, any other by the operation's text.
-        event.text = arguments.m_result.m_failure != PVNLib::ServiceFailure::other
-                         ? PVNLib::describe_service_failure(arguments.m_result.m_failure)
-                         : arguments.m_result.m_message;
+        event.text = arguments.m_result.m_message;
         break;
     default:
         return;

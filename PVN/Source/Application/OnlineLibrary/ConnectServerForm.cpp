@@ -377,16 +377,16 @@ bool ConnectServerForm::on_handshake(Zelk::OS::Environment&, PVNLib::HandshakeEv
     }
     // A server that could not be reached ends the run before the question; a failed answer asks over the
     // waiting window first.
-    end_with_retry_question(status == DownloadResult::STATUS_TCP_ERROR, event.m_result.m_failure);
+    end_with_retry_question(status == DownloadResult::STATUS_TCP_ERROR);
     return true;
 }
 
-void ConnectServerForm::end_with_retry_question(bool end_first, PVNLib::ServiceFailure failure)
+void ConnectServerForm::end_with_retry_question(bool end_first)
 {
     m_connect_result = ConnectServerResults::CONNECT_FAILED;
     if (end_first)
         end(1);
-    const std::wstring question = ConnectServerResults::retry_question(failure);
+    const std::wstring question = PVNLib::DownloadStorage::get_connection_error_text();
     m_retry = show_message_box(get_window_handle(m_parent), question, MESSAGE_BUTTONS_RETRY_CANCEL,
                                MESSAGE_ICON_CAUTION, MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST) == MESSAGE_RESULT_RETRY;
     if (!end_first)
@@ -593,7 +593,7 @@ bool ConnectServerForm::on_request_exception(Zelk::OS::Environment&, PVNLib::Dow
     }
     // Authorization and submission answer their own failed code; the run itself ends as handled.
     end(m_waiting == Waiting::pre_submit || m_waiting == Waiting::submit ? 1 : 2);
-    show_failure(operation, DownloadResult::STATUS_ERROR, event.m_message);
+    show(ConnectServerResults::unexpected_failure_message(operation), MESSAGE_ICON_CAUTION);
     return true;
 }
 

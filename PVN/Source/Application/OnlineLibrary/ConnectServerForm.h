@@ -9,7 +9,6 @@
 #include "Application/OnlineLibrary/ConnectServerResults.h"
 
 #include "PVNLib/Online/FilterSubmissionParameters.h"
-#include "PVNLib/Online/ServiceFailure.h"
 
 #include "Zelk_Core/Environment.h"
 #include "Zelk_Core/Languages.h"
@@ -120,7 +119,7 @@ private:
     std::int32_t run(const std::wstring& label, Waiting waiting, bool abort_first, void (ConnectServerForm::*post)());
     void end(std::int32_t modal_result);
     // A failed handshake: asks whether to try again and ends the run, the run ending first with end_first.
-    void end_with_retry_question(bool end_first, PVNLib::ServiceFailure failure = PVNLib::ServiceFailure::other);
+    void end_with_retry_question(bool end_first);
     void show_failure(ConnectServerResults::Operation operation, std::int32_t status, const std::wstring& reason);
     void show(const std::wstring& message, std::int32_t icon);
     void cancel(Controls::ControlNotificationEventArgs& arguments);

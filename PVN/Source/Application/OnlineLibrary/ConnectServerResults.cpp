@@ -71,13 +71,11 @@ std::wstring failure_message(Operation operation, std::int32_t status, const std
     return std::wstring();
 }
 
-std::wstring retry_question(PVNLib::ServiceFailure failure)
+std::wstring unexpected_failure_message(Operation operation)
 {
-    // A certificate for another name or an answer malformed, too deep, too large or cut short: telling the user to
-    // check the connection would send them the wrong way.
-    if (failure == PVNLib::ServiceFailure::certificate_mismatch || failure == PVNLib::ServiceFailure::unreadable_answer)
-        return PVNLib::describe_service_failure(failure) + L" Please try again later.";
-    return PVNLib::DownloadStorage::get_connection_error_text();
+    if (operation == Operation::authorization)
+        return L"Authorization failed. Reason: ''.";
+    return failure_message(operation, DownloadResult::STATUS_ERROR, std::wstring());
 }
 
 } // namespace PVN::ConnectServerResults

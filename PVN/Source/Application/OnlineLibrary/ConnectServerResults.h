@@ -3,7 +3,6 @@
 #pragma once
 
 #include "PVNLib/Core/Version.h"
-#include "PVNLib/Online/ServiceFailure.h"
 
 #include <cstdint>
 #include <string>
@@ -47,9 +46,10 @@ enum class Operation
 // The message of a failed request (status 3 the operation's text with the result's reason, 4 the connection
 // message); empty for none.
 std::wstring failure_message(Operation operation, std::int32_t status, const std::wstring& reason);
-// The Retry question after a failed handshake: the connection message, or the refusal as it is when the client's
-// own checks refused the peer.
-std::wstring retry_question(PVNLib::ServiceFailure failure);
+// The message of a request whose body failed with an unexpected error, which comes without a reason: the
+// operation's failed text with an empty reason. Authorization says it failed without sending the user to check a
+// login and password that were never judged.
+std::wstring unexpected_failure_message(Operation operation);
 
 } // namespace ConnectServerResults
 

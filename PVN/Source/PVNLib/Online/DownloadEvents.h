@@ -5,7 +5,6 @@
 
 #include "PVNLib/Core/Version.h"
 #include "PVNLib/Online/DownloadCategory.h"
-#include "PVNLib/Online/ServiceFailure.h"
 
 #include "Zelk_Core/Environment.h"
 #include "Zelk_Core/Events.h"
@@ -31,10 +30,7 @@ public:
     static constexpr std::int32_t STATUS_TCP_ERROR = 4;
 
     DownloadResult() = default;
-    DownloadResult(std::int32_t status, const std::wstring& message, ServiceFailure failure = ServiceFailure::other)
-        : m_status(status), m_message(message), m_failure(failure)
-    {
-    }
+    DownloadResult(std::int32_t status, const std::wstring& message) : m_status(status), m_message(message) {}
 
     // "OK", "canceled", "error", "TCP error"; empty for any other status.
     static std::wstring get_status_text(std::int32_t status);
@@ -43,8 +39,6 @@ public:
 
     std::int32_t m_status = STATUS_OK;
     std::wstring m_message;
-    // For a failure: its class, when it has one of its own.
-    ServiceFailure m_failure = ServiceFailure::other;
 };
 
 // The request types: the type of a start event, the body that runs it and the result event it posts.
@@ -286,16 +280,11 @@ class DownloadExceptionEvent : public Zelk::OS::Event, public Zelk::Features::No
     ZELK_DECLARE_EVENT(DownloadExceptionEvent)
 public:
     DownloadExceptionEvent() = default;
-    // The failure, when given, lends the event its text.
-    DownloadExceptionEvent(std::int32_t type, const DownloadQueueItem& item, const Zelk::Exception* failure = nullptr)
-        : m_type(type), m_item(item), m_message(failure != nullptr ? failure->get_message() : std::wstring())
-    {
-    }
+    // The failure's text does not go with the event.
+    DownloadExceptionEvent(std::int32_t type, const DownloadQueueItem& item) : m_type(type), m_item(item) {}
 
     std::int32_t m_type = 0;
     DownloadQueueItem m_item;
-    // The error's text, for the requester to tell the user.
-    std::wstring m_message;
 };
 
 #undef PVNLIB_DOWNLOAD_CONTROL_EVENT

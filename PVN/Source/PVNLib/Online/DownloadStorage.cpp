@@ -118,7 +118,7 @@ bool DownloadTask::process(Environment& environment)
     GuardedRequest request{&m_event};
     Zelk::Exception* failure = nullptr;
     if (!Zelk::Kernel::guarded_call(&run_guarded_request, &request, &failure, &keep_exception))
-        m_event.m_reply_environment->post_event(DownloadExceptionEvent(m_event.m_type, m_event.m_item, failure));
+        m_event.m_reply_environment->post_event(DownloadExceptionEvent(m_event.m_type, m_event.m_item));
     delete failure;
     // Removing the task deletes this object: nothing of it is used afterwards.
     environment.remove_named_task(TASK_NAME);
@@ -324,13 +324,12 @@ void DownloadStorage::run_request(const DownloadStartEvent& event)
 
 DownloadResult DownloadStorage::make_failure_result(const DownloadStorageError& error)
 {
-    // The operation's fixed text goes to the request log and is the result's message; the failure's class goes
-    // with the result, for the windows to name it.
+    // The operation's fixed text goes to the request log and is the result's message.
     write_log(L"failure: " + error.get_message());
     if (m_client->is_aborted())
         return DownloadResult(DownloadResult::STATUS_CANCELED, std::wstring());
     return DownloadResult(error.is_connection_error() ? DownloadResult::STATUS_TCP_ERROR : DownloadResult::STATUS_ERROR,
-                          error.get_message(), error.get_failure());
+                          error.get_message());
 }
 
 // ---- Requests (application's thread) ----
