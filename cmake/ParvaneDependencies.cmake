@@ -13,12 +13,9 @@ find_package(CURL REQUIRED)
 pkg_check_modules(MINIZIP REQUIRED IMPORTED_TARGET minizip)
 # Lua built as C++: a Lua error unwinds C++ frames (their destructors run) instead of jumping over them.
 pkg_check_modules(LUA53 REQUIRED lua5.3-c++)
-# Linked statically: the persistence of coroutines calls the interpreter's internal functions, which the shared
-# library does not export.
+# Debian's static library: linked when Lua's source package is missing; it also names the package whose
+# copyright record the legal notices carry.
 find_library(LUA53_STATIC_LIBRARY NAMES liblua5.3-c++.a PATHS ${LUA53_LIBRARY_DIRS} REQUIRED)
-add_library(Lua53 INTERFACE)
-target_include_directories(Lua53 SYSTEM INTERFACE ${LUA53_INCLUDE_DIRS})
-target_link_libraries(Lua53 INTERFACE "${LUA53_STATIC_LIBRARY}" m ${CMAKE_DL_LIBS})
 # Lua's internal headers (the persistence of coroutines rebuilds interpreter objects) from Debian's source
 # package of the installed version, unpacked outside the repository by scripts/fetch-lua-source.sh. A test
 # checks that they describe the linked library. Without them (no Debian source archive reachable) the build
@@ -35,6 +32,33 @@ if(NOT EXISTS "${PARVANE_LUA_SOURCE_DIR}/src/lstate.h")
     message(WARNING "Lua's internal headers are missing (scripts/fetch-lua-source.sh failed): "
                     "coroutines in a script's prepared state cannot be kept in this build")
   endif()
+endif()
+# The interpreter, linked statically: the persistence of coroutines calls its internal functions, which the
+# shared library does not export. With the source package it is built here from that source as C++, with
+# Debian's settings: a Lua error throws MyLuaException and the protected calls catch exactly that class
+# (LuaErrorUnwinding.h), so every other exception passes through the interpreter's frames. The installed headers
+# are those of the same version. Debian's own library catches every exception in its protected calls.
+if(EXISTS "${PARVANE_LUA_SOURCE_DIR}/src/lstate.h")
+  set(_parvane_lua_units lapi lcode lctype ldebug ldo ldump lfunc lgc llex lmem lobject lopcodes lparser lstate
+                         lstring ltable ltm lundump lvm lzio lauxlib lbaselib lbitlib lcorolib ldblib liolib lmathlib
+                         loslib lstrlib ltablib lutf8lib loadlib linit)
+  list(TRANSFORM _parvane_lua_units PREPEND "${PARVANE_LUA_SOURCE_DIR}/src/")
+  list(TRANSFORM _parvane_lua_units APPEND ".c")
+  set_source_files_properties(${_parvane_lua_units} PROPERTIES LANGUAGE CXX)
+  add_library(Lua53 STATIC ${_parvane_lua_units})
+  target_compile_definitions(Lua53 PRIVATE LUA_COMPAT_5_2 LUA_USE_LINUX)
+  target_compile_options(Lua53 PRIVATE -w -include
+                         "${PROJECT_SOURCE_DIR}/PVN/Source/PVNLibComponents/Scripts/LuaErrorUnwinding.h")
+  target_include_directories(Lua53 SYSTEM INTERFACE ${LUA53_INCLUDE_DIRS})
+  target_link_libraries(Lua53 PUBLIC m ${CMAKE_DL_LIBS})
+  set(PARVANE_LUA_OWN_UNWINDING 1)
+else()
+  set(PARVANE_LUA_OWN_UNWINDING 0)
+  message(WARNING "Lua's source package is missing: the build links Debian's interpreter, whose protected calls "
+                  "catch every exception")
+  add_library(Lua53 INTERFACE)
+  target_include_directories(Lua53 SYSTEM INTERFACE ${LUA53_INCLUDE_DIRS})
+  target_link_libraries(Lua53 INTERFACE "${LUA53_STATIC_LIBRARY}" m ${CMAKE_DL_LIBS})
 endif()
 add_library(Lua53Internal INTERFACE)
 target_link_libraries(Lua53Internal INTERFACE Lua53)

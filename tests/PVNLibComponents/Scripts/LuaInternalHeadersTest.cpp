@@ -1,5 +1,5 @@
-// Lua's internal headers come from the source package and the interpreter from the installed library: they
-// must describe the same build. The versions must agree, and the object sizes the library asks its allocator
+// Lua's internal headers come from the source package and the interpreter from that package's sources or from
+// the installed library: they must describe the same build. The versions must agree, and the object sizes the library asks its allocator
 // for, and the fields it keeps for a suspended coroutine, must be those the headers lay out.
 #include <lua.hpp>
 

@@ -79,8 +79,7 @@ int global_new_index(lua_State* L)
     return 0;
 }
 
-// Called inside the interpreter's protected calls, which would swallow a C++ exception: a failure to log is
-// dropped.
+// Called inside the interpreter's frames, which a C++ exception must not cross: a failure to log is dropped.
 void write_log(LuaBox& box, const char* text, std::size_t length)
 {
     std::size_t& budget = box.print_budget();
@@ -286,7 +285,17 @@ int protected_undump(lua_State* L)
 {
     auto* call = static_cast<UndumpCall*>(lua_touserdata(L, 2));
     lua_pop(L, 1);
-    persistence_undump(L, LuaDataStream::read_chunk, &call->cursor);
+    bool exhausted = false;
+    try
+    {
+        persistence_undump(L, LuaDataStream::read_chunk, &call->cursor);
+    }
+    catch (const std::bad_alloc&)
+    {
+        exhausted = true;
+    }
+    if (exhausted)
+        return luaL_error(L, "not enough memory");
     return 1;
 }
 

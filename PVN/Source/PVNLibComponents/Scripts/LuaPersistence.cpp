@@ -26,6 +26,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -2168,7 +2169,18 @@ int eris_persist(lua_State* L)
     lua_settop(L, 2);
     lua_newuserdata(L, PERSIST_BUFFER_START);
     PersistBuffer buffer{3, 0, PERSIST_BUFFER_START};
-    write_stream(L, 1, 2, write_to_buffer, &buffer);
+    // A C++ exception must not cross the interpreter's frames: running out of memory is a Lua error.
+    bool exhausted = false;
+    try
+    {
+        write_stream(L, 1, 2, write_to_buffer, &buffer);
+    }
+    catch (const std::bad_alloc&)
+    {
+        exhausted = true;
+    }
+    if (exhausted)
+        return luaL_error(L, "not enough memory");
     lua_pushlstring(L, static_cast<const char*>(lua_touserdata(L, buffer.slot)), buffer.size);
     return 1;
 }
@@ -2199,7 +2211,17 @@ int eris_unpersist(lua_State* L)
     WholeString source{nullptr, 0};
     source.bytes = luaL_checklstring(L, 2, &source.size);
     lua_settop(L, 2);
-    read_stream(L, 1, read_whole_string, &source, true);
+    bool exhausted = false;
+    try
+    {
+        read_stream(L, 1, read_whole_string, &source, true);
+    }
+    catch (const std::bad_alloc&)
+    {
+        exhausted = true;
+    }
+    if (exhausted)
+        return luaL_error(L, "not enough memory");
     return 1;
 }
 
