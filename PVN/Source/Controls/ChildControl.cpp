@@ -1,5 +1,6 @@
 #include "Controls/ChildControl.h"
 
+#include "Controls/DispatchHold.h"
 #include "Controls/Form.h"
 #include "Zelk_Core/Strings.h"
 #include "Zelk_UI_Qt/NSView_Wrapper.h"
@@ -28,6 +29,7 @@ ChildControl::ChildControl(Control* parent) : Control(parent), m_form(form_of_pa
 
 ChildControl::~ChildControl()
 {
+    DispatchHold::forget(*this);
     prepare_destruction();
 }
 

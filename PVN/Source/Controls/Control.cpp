@@ -2,6 +2,7 @@
 
 #include "Controls/ChildControl.h"
 #include "Controls/ControlMap.h"
+#include "Controls/DispatchHold.h"
 #include "Controls/CursorWrapper.h"
 #include "Controls/Form.h"
 #include "Zelk_Core/Math.h"
@@ -88,6 +89,7 @@ Control::Control(Control* parent, const NativeHandle& handle, bool owns_handle) 
 
 Control::~Control()
 {
+    DispatchHold::forget(*this);
     prepare_destruction();
     if (m_owns_font)
         free_font(m_font);

@@ -2,6 +2,7 @@
 #include "Controls/ChildControl.h"
 #include "Controls/Control.h"
 #include "Controls/ControlMap.h"
+#include "Controls/DispatchHold.h"
 #include "Controls/Form.h"
 #include "Controls/HandlerWindow.h"
 #include "Controls/Widgets/PushButton.h"
@@ -81,6 +82,8 @@ bool ControlHandler(Zelk::NativeEvent* record, void* user_data)
     auto* control = static_cast<Control*>(user_data);
     // Named before the dispatch: the handler may close the window it runs in.
     const Zelk::OS::HandlerContext context{handler_window_of(*control), nullptr};
+    // A handler that deletes the control leaves it to the end of the dispatch (the failure report names it too).
+    const DispatchHold held(*control);
     try
     {
         MessageEvent event(*record);
@@ -427,6 +430,8 @@ void Control::dispatch_mouse(MessageEvent& event)
     }
     if (target == nullptr)
         return;
+    // The target's slots may delete it (a press that rebuilds its panel); it is still touched after them.
+    const DispatchHold held(*target);
 
     const std::int32_t id = event.event_id;
     bool passed_enabled_tests = false;

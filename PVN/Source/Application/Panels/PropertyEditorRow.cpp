@@ -7,6 +7,7 @@
 #include "Application/Panels/MapRows.h"
 #include "Application/Panels/ScriptText.h"
 
+#include "Controls/DispatchHold.h"
 #include "Controls/Widgets/ColorControl.h"
 #include "Controls/Widgets/ColorMapControl.h"
 #include "Controls/Widgets/CurveControl.h"
@@ -98,17 +99,10 @@ PropertyEditorRow::~PropertyEditorRow()
 
 void PropertyEditorRow::destroy(bool caption_first) noexcept
 {
+    // A control whose own event is being dispatched (a press whose handler rebuilds the panel) is hidden now and
+    // deleted once that dispatch has returned.
     const auto drop = [](auto*& control) {
-        if (control == nullptr)
-            return;
-        try
-        {
-            control->release();
-        }
-        catch (...)
-        {
-        }
-        delete control;
+        Controls::DispatchHold::release_and_delete(control);
         control = nullptr;
     };
     if (caption_first)
