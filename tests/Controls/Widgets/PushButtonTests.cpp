@@ -21,8 +21,13 @@ namespace
 struct Recorder
 {
     std::vector<std::string> calls;
+    bool answer = false;
     void on_click(ControlNotificationEventArgs&) { calls.push_back("click"); }
-    void on_mouse_down(MouseEventArgs&) { calls.push_back("mouse_down"); }
+    void on_mouse_down(MouseEventArgs& arguments)
+    {
+        calls.push_back("mouse_down");
+        arguments.event.handled = answer;
+    }
     void on_focus(FocusEventArgs& arguments) { calls.push_back(arguments.event.focused ? "focus" : "blur"); }
 };
 
@@ -31,11 +36,12 @@ QAbstractButton* native_button(Control& control)
     return qobject_cast<QAbstractButton*>(control.get_handle().get_view()->get_native_view());
 }
 
-void native_action(Control& control)
+// The native action; true when it comes back handled.
+bool native_action(Control& control)
 {
     NativeEvent record(Zelk::EC_EVENT_CLASS_CONTROL, Zelk::EC_EVENT_CONTROL_HIT);
     record.set_pointer(Zelk::EC_PARAM_SOURCE, control.get_handle().get_view());
-    control.get_handle().get_view()->send_event(record);
+    return control.get_handle().get_view()->send_event(record);
 }
 
 // A child that takes Return itself, as an edit does.
@@ -108,6 +114,12 @@ TEST_F(ControlFixture, PushButtonsReportClicksOrPressesAndFocus)
     button->mouse_down_event.set_suppressed(true);
     native_action(*button);
     EXPECT_EQ(recorder.calls, (std::vector<std::string>{"mouse_down"}));
+    // The press handler's answer is the action's.
+    button->mouse_down_event.set_suppressed(false);
+    recorder.answer = true;
+    EXPECT_TRUE(native_action(*button));
+    recorder.answer = false;
+    EXPECT_FALSE(native_action(*button));
 
     NativeEvent lost(Zelk::EC_EVENT_CLASS_CONTROL, Zelk::EC_EVENT_CONTROL_FOCUS_CHANGED);
     lost.set_long(Zelk::EC_PARAM_FOCUSED, 0);

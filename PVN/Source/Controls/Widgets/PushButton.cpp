@@ -178,6 +178,10 @@ void PushButton::dispatch_event(MessageEvent& event)
             MouseEvent mouse(event, this);
             MouseEventArgs arguments(this, mouse);
             mouse_down_event.raise(arguments);
+            // The handler took the action: the record carries its answer, also when the button is gone.
+            mouse.processed = true;
+            event.processed = true;
+            event.handled = mouse.handled;
             event.result = 0;
             if (running.button_deleted())
                 return;
