@@ -54,6 +54,8 @@ public:
     void store(StoreItemHolder& holder) const override;
     void store_defaults(Serialization::DataItem& item) const override;
     void adjust_property(Property& property) override;
+    // Every property built for the component passes here: the input's own gets its cache settings link.
+    void on_property_created(Property& property) override { adjust_property(property); }
     Perks get_own_perks() const override;
     void bind_sampling_context(SamplingContext& context) override;
     void unbind_sampling_context(SamplingContext& context) override;
