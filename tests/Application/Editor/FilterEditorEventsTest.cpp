@@ -18,12 +18,16 @@
 #include "Controls/BitmapWrapper.h"
 #include "Controls/OwnerDrawControl.h"
 #include "Controls/SystemColors.h"
+#include "Controls/Widgets/ComboBox.h"
 #include "Controls/Widgets/Label.h"
 #include "Controls/Widgets/Panel.h"
+#include "Controls/Widgets/PushButton.h"
 #include "Controls/Widgets/ValueControl.h"
+#include "Controls/Widgets/WidgetTestSupport.h"
 
 #include "PVNCommon/MessageBox.h"
 
+#include "PVNLib/Core/Property.h"
 #include "PVNLib/Filters/FilterInfo.h"
 #include "PVNLib/Graph/ClassInfo.h"
 #include "PVNLib/Graph/ComponentDispatcher.h"
@@ -41,11 +45,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QPointer>
+#include <QWidget>
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <optional>
+#include <set>
 
 namespace
 {
@@ -361,8 +369,29 @@ TEST_F(FilterEditorEventsTest, TheSettingsReferenceLinkAndShowButtonSelectTheirC
         };
         const std::map<std::wstring, std::uint64_t> stacked = places();
         const std::uint64_t count = editor.get_undo_list().get_count();
-        Controls::ControlNotificationEventArgs click(link->m_editor);
-        settings.m_connection_link_click.raise(click);
+        // A press on the link as the window layer sends it; true when the press comes back handled.
+        const auto press_link = [&link](std::uint32_t button) {
+            auto platform = std::make_shared<Zelk::PlatformEvent>();
+            platform->type = Zelk::PET_LEFT_MOUSE_DOWN;
+            platform->click_count = 1;
+            platform->window_number = 1;
+            platform->location_in_window = link->m_editor->client_to_screen({5, 5});
+            Zelk::NativeEvent record(Zelk::EC_EVENT_CLASS_MOUSE, Zelk::EC_EVENT_MOUSE_DOWN, platform);
+            record.set_unsigned(Zelk::EC_PARAM_BUTTON, WidgetTests::native_buttons(button));
+            record.set_unsigned_long(Zelk::EC_PARAM_PRESSED_BUTTONS, WidgetTests::native_buttons(button));
+            record.set_unsigned_long(Zelk::EC_PARAM_MODIFIERS, 0);
+            return WidgetTests::native_view(*link->m_editor).send_event(record);
+        };
+        // The right button leaves the link alone.
+        constexpr std::uint32_t RIGHT = 4;
+        EXPECT_FALSE(press_link(RIGHT));
+        EXPECT_EQ(selected(), std::vector<std::wstring>{L"script"});
+        EXPECT_EQ(editor.get_undo_list().get_count(), count);
+        // The left one follows it and the press is answered handled. The new selection's rows replace the link's:
+        // the link goes once its press has returned, not under it.
+        const QPointer<QWidget> link_view(WidgetTests::native_view(*link->m_editor).get_native_view());
+        EXPECT_TRUE(press_link(1));
+        EXPECT_TRUE(link_view.isNull());
         EXPECT_EQ(selected(), std::vector<std::wstring>{L"gradient"});
         EXPECT_EQ(editor.get_undo_list().get_count(), count + 1);
         // Every box keeps its place in the stacking order.
@@ -517,8 +546,13 @@ TEST_F(FilterEditorEventsTest, TheSettingsAddButtonMakesItsComponentBesideTheRoo
         };
         ASSERT_TRUE(widths().empty());
         const std::uint64_t count = editor.get_undo_list().get_count();
-        Controls::ControlNotificationEventArgs click(add->m_extra);
-        settings.m_add_component_click.raise(click);
+        // The button's own action, as a click or a key gives it, comes back handled. The new component's rows
+        // replace the button's: it goes once its press has returned.
+        const QPointer<QWidget> button_view(WidgetTests::native_view(*add->m_extra).get_native_view());
+        Zelk::NativeEvent action(Zelk::EC_EVENT_CLASS_CONTROL, Zelk::EC_EVENT_CONTROL_HIT);
+        action.set_pointer(Zelk::EC_PARAM_SOURCE, &WidgetTests::native_view(*add->m_extra));
+        EXPECT_TRUE(WidgetTests::native_view(*add->m_extra).send_event(action));
+        EXPECT_TRUE(button_view.isNull());
         ASSERT_EQ(widths().size(), 1u);
         EXPECT_EQ(editor.get_undo_list().get_count(), count + 1);
         const Controls::FilterEditor::Rect root_box = editor.get_workspace().get_item_rectangle(root);
@@ -527,6 +561,85 @@ TEST_F(FilterEditorEventsTest, TheSettingsAddButtonMakesItsComponentBesideTheRoo
         EXPECT_GT(double(box.left), double(root_box.left));
         editor.get_undo_list().undo();
         EXPECT_TRUE(widths().empty());
+    });
+}
+
+// The "..." button of an input's cache settings acts on its press: the dialog opens, a cancelled one changes
+// nothing, a confirmed change is one undo step, and the press comes back handled either way.
+TEST_F(FilterEditorEventsTest, TheInputCacheSettingsButtonOpensItsDialogOnThePress)
+{
+    in_session(script_filter(), [this](FilterEditorForm& editor) {
+        PVNLib::ComponentManager& graph = master(editor);
+        std::set<std::wstring> before;
+        for (const auto& [name, component] : graph.get_components())
+            before.insert(name);
+        editor.editing().create_component(L"Blur2", {2000, 2000});
+        PVNLib::FilterComponent* blur = nullptr;
+        for (const auto& [name, component] : graph.get_components())
+            if (before.count(name) == 0 && component->get_class_info().get_class_name() == L"Blur2")
+                blur = dynamic_cast<PVNLib::FilterComponent*>(component);
+        ASSERT_NE(blur, nullptr);
+        PVN::ComponentSettings& settings = editor.get_component_settings();
+        const auto cache_button = [&settings]() -> Controls::PushButton* {
+            for (const auto& row : settings.get_rows())
+                if (row->m_property.get_linked_name() == row->m_property.get_name() + L"InputCacheSettings")
+                    for (Controls::ChildControl* control : {row->m_editor, row->m_extra})
+                        if (control != nullptr && control->has_parent())
+                            if (auto* found = ParvaneApplicationTest::find_control<Controls::PushButton>(
+                                    *control->get_parent(), L"..."))
+                                return found;
+            return nullptr;
+        };
+        const auto cache_settings = [blur] {
+            const PVNLib::Property value =
+                blur->get_property(L"SourceInputCacheSettings", PVNLib::PROPERTY_INTERFACE_ORDINARY);
+            return dynamic_cast<const PVNLib::InputCacheSettingsProrperty&>(value.get_object());
+        };
+        settings.show_filter_item(blur, false, 0);
+        ASSERT_NE(cache_button(), nullptr);
+        const PVNLib::InputCacheSettingsProrperty original = cache_settings();
+        const std::uint64_t count = editor.get_undo_list().get_count();
+        const struct
+        {
+            const char* what;
+            bool confirm;
+            std::uint64_t steps;
+        } cases[] = {{"cancelled", false, 0}, {"confirmed", true, 1}};
+        for (const auto& c : cases)
+        {
+            Controls::PushButton* button = cache_button();
+            ASSERT_NE(button, nullptr) << c.what;
+            bool opened = false;
+            later({[&] {
+                Controls::Form* dialog = Controls::Form::get_running_form(application->get_environment());
+                ASSERT_NE(dialog, nullptr);
+                opened = dialog->get_text() == L"Input Cache Settings";
+                if (!c.confirm)
+                {
+                    ParvaneApplicationTest::press_key(*dialog, Qt::Key_Escape);
+                    return;
+                }
+                auto* resolution = ParvaneApplicationTest::find_control<Controls::ComboBox>(*dialog);
+                ASSERT_NE(resolution, nullptr);
+                resolution->set_selected_index(resolution->get_selected_index() == 0 ? 1 : 0);
+                auto* ok = ParvaneApplicationTest::find_control<Controls::PushButton>(*dialog, L"Ok");
+                ASSERT_NE(ok, nullptr);
+                ParvaneApplicationTest::click_native(*ok);
+            }});
+            auto platform = std::make_shared<Zelk::PlatformEvent>();
+            platform->type = Zelk::PET_LEFT_MOUSE_DOWN;
+            platform->click_count = 1;
+            platform->window_number = 1;
+            platform->location_in_window = button->client_to_screen({5, 5});
+            Zelk::NativeEvent record(Zelk::EC_EVENT_CLASS_MOUSE, Zelk::EC_EVENT_MOUSE_DOWN, platform);
+            record.set_unsigned(Zelk::EC_PARAM_BUTTON, WidgetTests::native_buttons(1));
+            record.set_unsigned_long(Zelk::EC_PARAM_PRESSED_BUTTONS, WidgetTests::native_buttons(1));
+            record.set_unsigned_long(Zelk::EC_PARAM_MODIFIERS, 0);
+            EXPECT_TRUE(WidgetTests::native_view(*button).send_event(record)) << c.what;
+            EXPECT_TRUE(opened) << c.what;
+            EXPECT_EQ(editor.get_undo_list().get_count(), count + c.steps) << c.what;
+            EXPECT_EQ(cache_settings().equals(original), !c.confirm) << c.what;
+        }
     });
 }
 

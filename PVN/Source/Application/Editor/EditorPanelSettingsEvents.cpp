@@ -43,6 +43,7 @@
 #include "PVNLib/Graph/FilterComponent.h"
 
 #include "Zelk_Core/Exception.h"
+#include "Zelk_Core/Object.h"
 #include "Zelk_Core/Strings.h"
 
 #include <optional>
@@ -59,6 +60,8 @@ constexpr std::uint32_t WINDOW = 0;
 constexpr std::uint32_t FACE = 1;
 constexpr std::uint32_t TEXT = 1000;
 constexpr Controls::RGBColor RED{255, 0, 0};
+// The mouse records' number of the left button.
+constexpr std::uint32_t LEFT_BUTTON = 1;
 
 constexpr std::int32_t INPUT_TOPIC = HelpManager::REMAPPER_TOPIC;
 constexpr std::int32_t CONNECTION_WARNING_TOPIC = 23;
@@ -109,12 +112,6 @@ public:
     }
     StatusFrame* clone() const override { return new StatusFrame(*this); }
 };
-
-Controls::Control* sender_of(Zelk::Events::BaseEventArgs& arguments)
-{
-    const auto* notification = dynamic_cast<const Controls::ControlNotificationEventArgs*>(&arguments);
-    return notification != nullptr ? dynamic_cast<Controls::Control*>(notification->sender) : nullptr;
-}
 
 [[noreturn]] void invalid_area_type(std::uint32_t type)
 {
@@ -202,11 +199,18 @@ void EditorPanelEvents::select_in_its_group(const PVNLib::FilterComponent& compo
 void EditorPanelEvents::on_settings_reference(Zelk::Events::BaseEventArgs& arguments)
 {
     m_session.reporting([&] {
+        // A press on the link: only the left button follows it.
+        auto& press = *Zelk::checked_cast<Controls::MouseEventArgs>(&arguments);
+        if (press.event.button != LEFT_BUTTON)
+            return;
         if (!m_session.get_preview_storage() || m_session.get_preview_storage()->get_root_component() == nullptr)
             throw Zelk::StateError(L"Missing root component for preview rendering storage.");
-        const PropertyEditorRow& row = m_session.component_settings()->find_row(sender_of(arguments));
+        const PropertyEditorRow& row = m_session.component_settings()->find_row(press.sender);
         if (const auto* target = dynamic_cast<const PVNLib::FilterComponent*>(row.m_property.get_item_reference()))
             select_in_its_group(*target);
+        // The press is answered: the link itself does nothing more with it. The new selection's rows may have
+        // replaced the link's row: the link goes once its press has returned.
+        press.event.handled = true;
     });
 }
 
@@ -225,7 +229,9 @@ void EditorPanelEvents::on_settings_show_component(Zelk::Events::BaseEventArgs&)
 void EditorPanelEvents::on_settings_add_component(Zelk::Events::BaseEventArgs& arguments)
 {
     m_session.reporting([&] {
-        const PropertyEditorRow& row = m_session.component_settings()->find_row(sender_of(arguments));
+        // The button's press (its action, by the mouse or the keyboard).
+        auto& press = *Zelk::checked_cast<Controls::MouseEventArgs>(&arguments);
+        const PropertyEditorRow& row = m_session.component_settings()->find_row(press.sender);
         const auto [class_name, owner_name] = row.m_property.get_action_target();
         Controls::FilterEditor& workspace = *m_controls.workspace;
         const PVNLib::FilterComponent* owner = workspace.get_component_manager()->find_component(owner_name);
@@ -234,6 +240,8 @@ void EditorPanelEvents::on_settings_add_component(Zelk::Events::BaseEventArgs& a
         const Controls::FilterEditor::Rect box = workspace.get_item_rectangle(*owner);
         m_session.create_component_at(class_name, {box.left + EditorLayout::ADDED_COMPONENT_GAP, box.top},
                                       owner->get_name());
+        // The press is answered. The new component's rows replace the button's: it goes once its press has returned.
+        press.event.handled = true;
     });
 }
 

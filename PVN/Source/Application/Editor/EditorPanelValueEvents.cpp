@@ -47,6 +47,7 @@
 #include "PVNLib/Graph/Controls/ControlComponent.h"
 
 #include "Zelk_Core/Exception.h"
+#include "Zelk_Core/Object.h"
 #include "Zelk_Core/Strings.h"
 
 namespace PVN
@@ -466,8 +467,12 @@ void EditorPanelEvents::on_localized_text(Zelk::Events::BaseEventArgs& arguments
 void EditorPanelEvents::on_input_cache_settings(Zelk::Events::BaseEventArgs& arguments)
 {
     m_session.reporting([&] {
-        auto& button = sender_as<Controls::PushButton>(arguments, L"Controls::PushButton");
-        const PropertyEditorRow& row = m_session.component_settings()->find_row(&button);
+        // The button's press (its action, by the mouse or the keyboard).
+        auto& press = *Zelk::checked_cast<Controls::MouseEventArgs>(&arguments);
+        auto* button = dynamic_cast<Controls::PushButton*>(press.sender);
+        if (button == nullptr)
+            throw Zelk::TypeCastError(L"The changed control is not a Controls::PushButton.");
+        const PropertyEditorRow& row = m_session.component_settings()->find_row(button);
         PVNLib::FilterItem& item = settings_item();
         const PVNLib::Property old_value =
             item.get_property(row.m_property.get_linked_name(), row.m_property.get_interface());
@@ -478,6 +483,8 @@ void EditorPanelEvents::on_input_cache_settings(Zelk::Events::BaseEventArgs& arg
         Zelk::ReleaseGuard guard(dialog);
         const bool accepted = dialog.execute();
         guard.release();
+        // The press is answered, whatever the dialog's answer: the button does nothing more with it.
+        press.event.handled = true;
         if (!accepted || dialog.get_property().equals(*settings))
             return;
         PVNLib::Property new_value = old_value;

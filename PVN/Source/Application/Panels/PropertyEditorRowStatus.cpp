@@ -72,7 +72,7 @@ void PropertyEditorRow::add_input_cache_settings_button(ComponentSettings& panel
     button->set_bounds({frame.right + 4, -1, frame.right + 4 + 21, 20});
     button->set_anchors(TOP_RIGHT_BOTTOM);
     button->set_text(L"...");
-    copy_slot(panel.m_input_cache_settings_click, button->click_event);
+    copy_slot(panel.m_input_cache_settings_click, button->mouse_down_event);
     button->set_visible(true);
 }
 
@@ -105,7 +105,7 @@ void PropertyEditorRow::build_status_row(ComponentSettings& panel)
         link->set_text(connected_component_text(m_property));
         link->set_background_color(status_background());
         copy_slot(panel.m_link_label_refresh, link->refresh_event);
-        copy_slot(panel.m_connection_link_click, link->click_event);
+        copy_slot(panel.m_connection_link_click, link->mouse_down_event);
         link->set_visible(true);
         m_editor = link;
         break;
