@@ -18,6 +18,7 @@
 #include <QUrl>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QTest>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -518,6 +519,50 @@ TEST_F(WindowTest, EachWindowKeepsItsFocusedViewWhileAnotherIsActive)
         view->dispose();
     first->dispose();
     second->dispose();
+}
+
+// Asking the window makes a view its first responder whether or not the view accepts first responder: that flag
+// decides only whether a click focuses the view by itself. A custom-drawn list that its control focuses on a
+// press then gets the keys.
+TEST_F(WindowTest, AnAskedForViewBecomesFirstResponderWhetherOrNotItAcceptsIt)
+{
+    for (const bool accepts : {false, true})
+    {
+        SCOPED_TRACE(accepts ? "accepts first responder" : "does not accept first responder");
+        WindowRecorder window_recorder;
+        auto* window =
+            new NSWindow_Wrapper(0, {0, 0, 100, 100}, NWS_TITLED, WindowRecorder::callback, &window_recorder);
+        FocusRecorder old_recorder;
+        FocusRecorder asked_recorder;
+        NSView_Wrapper* old_view = NSView_Wrapper::create_custom_view({0, 0, 20, 20}, false, false);
+        NSView_Wrapper* asked = NSView_Wrapper::create_custom_view({30, 0, 20, 20}, false, false);
+        old_view->set_accepts_first_responder(true);
+        asked->set_accepts_first_responder(accepts);
+        old_view->set_callback(FocusRecorder::callback, &old_recorder);
+        asked->set_callback(FocusRecorder::callback, &asked_recorder);
+        window->get_content_view()->add_subview(*old_view);
+        window->get_content_view()->add_subview(*asked);
+        window->show(true);
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(window->make_first_responder(*old_view));
+        QCoreApplication::processEvents();
+
+        // A click on the asked-for view focuses it only when it accepts first responder.
+        QTest::mouseClick(asked->get_native_view(), Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(window->get_focused_view().get(), accepts ? asked : old_view);
+
+        EXPECT_TRUE(window->make_first_responder(*asked));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(window->get_focused_view().get(), asked);
+        EXPECT_EQ(old_recorder.focused, (std::vector<std::int64_t>{1, 0}));
+        EXPECT_EQ(asked_recorder.focused, std::vector<std::int64_t>{1});
+
+        window->close();
+        old_view->dispose();
+        asked->dispose();
+        window->dispose();
+    }
 }
 
 TEST_F(WindowTest, ForeignWindowsGetTemporaryWrappers)
