@@ -11,7 +11,7 @@ namespace
 {
 
 using Zelk::Events::BaseEventArgs;
-using Zelk::Events::EventInvokeAdapter;
+using Zelk::Events::BaseEventInvokeAdapter;
 using Zelk::Events::make_invoke_adapter;
 
 class AnswerArgs : public BaseEventArgs
@@ -50,8 +50,8 @@ public:
 TEST(EventsTest, InvokeCastsTheArgumentsAndRefusesReadOnlyArgumentsToASubscriberThatAnswers)
 {
     Subscriber subscriber;
-    const std::unique_ptr<EventInvokeAdapter> answer(make_invoke_adapter(&subscriber, &Subscriber::on_answer));
-    const std::unique_ptr<EventInvokeAdapter> notice(make_invoke_adapter(&subscriber, &Subscriber::on_notice));
+    const std::unique_ptr<BaseEventInvokeAdapter> answer(make_invoke_adapter(&subscriber, &Subscriber::on_answer));
+    const std::unique_ptr<BaseEventInvokeAdapter> notice(make_invoke_adapter(&subscriber, &Subscriber::on_notice));
 
     AnswerArgs arguments;
     answer->invoke(static_cast<BaseEventArgs&>(arguments));
@@ -72,11 +72,11 @@ TEST(EventsTest, InvokeCastsTheArgumentsAndRefusesReadOnlyArgumentsToASubscriber
     EXPECT_EQ(subscriber.notices, 3);
 
     // A clone calls the same method on the same target; a virtual method calls the target's override.
-    const std::unique_ptr<EventInvokeAdapter> copy(notice->clone());
+    const std::unique_ptr<BaseEventInvokeAdapter> copy(notice->clone());
     copy->invoke(static_cast<const BaseEventArgs&>(fixed));
     EXPECT_EQ(subscriber.notices, 4);
     DerivedSubscriber overriding;
-    const std::unique_ptr<EventInvokeAdapter> virtual_notice(
+    const std::unique_ptr<BaseEventInvokeAdapter> virtual_notice(
         make_invoke_adapter<Subscriber>(&overriding, &Subscriber::on_notice));
     virtual_notice->invoke(static_cast<const BaseEventArgs&>(fixed));
     EXPECT_EQ(overriding.notices, 10);

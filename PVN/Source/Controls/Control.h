@@ -63,12 +63,12 @@ public:
     ControlEvent& operator=(const ControlEvent&) = delete;
 
     // Replaces (and deletes) the previous handler; the handler already bound stays as it is.
-    void set_handler(Zelk::Events::EventInvokeAdapter* handler)
+    void set_handler(Zelk::Events::BaseEventInvokeAdapter* handler)
     {
         if (handler != m_handler.get())
             m_handler.reset(handler);
     }
-    Zelk::Events::EventInvokeAdapter* get_handler() const { return m_handler.get(); }
+    Zelk::Events::BaseEventInvokeAdapter* get_handler() const { return m_handler.get(); }
     void delete_handler() { m_handler.reset(); }
     void set_suppressed(bool flag) { m_suppressed = flag; }
     bool is_suppressed() const { return m_suppressed; }
@@ -81,7 +81,7 @@ public:
     }
 
 private:
-    std::unique_ptr<Zelk::Events::EventInvokeAdapter> m_handler;
+    std::unique_ptr<Zelk::Events::BaseEventInvokeAdapter> m_handler;
     bool m_suppressed = false;
 };
 

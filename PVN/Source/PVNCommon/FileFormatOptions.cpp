@@ -148,7 +148,7 @@ void BitmapFormatOptions::dispose()
     m_handler.reset();
 }
 
-void BitmapFormatOptions::set_request_changes_handler(Zelk::Events::EventInvokeAdapter* handler)
+void BitmapFormatOptions::set_request_changes_handler(Zelk::Events::BaseEventInvokeAdapter* handler)
 {
     m_handler.reset(handler);
 }

@@ -56,15 +56,18 @@ public:
     virtual BitmapFormatOptions* clone() const = 0;
 
     // Takes ownership; replaces and deletes the previous handler.
-    void set_request_changes_handler(Zelk::Events::EventInvokeAdapter* handler);
+    void set_request_changes_handler(Zelk::Events::BaseEventInvokeAdapter* handler);
     // Hands the current handler over (none afterwards), so that a window can put it back later.
-    std::unique_ptr<Zelk::Events::EventInvokeAdapter> take_request_changes_handler() { return std::move(m_handler); }
+    std::unique_ptr<Zelk::Events::BaseEventInvokeAdapter> take_request_changes_handler()
+    {
+        return std::move(m_handler);
+    }
     bool has_request_changes_handler() const { return m_handler != nullptr; }
     void set_handler_disabled(bool disabled) { m_handler_disabled = disabled; }
     bool request_changes();
 
 private:
-    std::unique_ptr<Zelk::Events::EventInvokeAdapter> m_handler;
+    std::unique_ptr<Zelk::Events::BaseEventInvokeAdapter> m_handler;
     bool m_handler_disabled = false;
 };
 

@@ -20,22 +20,22 @@ public:
 // raises TypeCastError "Cannot cast from <%ls*>@%p to <%hs>.". Events that take an answer back in their arguments
 // are raised with mutable arguments, the others read-only; a subscriber that writes into its arguments cannot be
 // called read-only (std::bad_cast).
-class EventInvokeAdapter : public virtual Mixins::Clonable<EventInvokeAdapter>
+class BaseEventInvokeAdapter : public virtual Mixins::Clonable<BaseEventInvokeAdapter>
 {
 public:
-    ~EventInvokeAdapter() override = default;
+    ~BaseEventInvokeAdapter() override = default;
     virtual void invoke(BaseEventArgs& arguments) const = 0;
     virtual void invoke(const BaseEventArgs& arguments) const { throw std::bad_cast(); }
 };
 
 // The binding to one member function of an owner (not owned) for one argument class.
 template <class Owner, class Arguments>
-class MethodInvokeAdapter : public EventInvokeAdapter
+class EventInvokeAdapter : public BaseEventInvokeAdapter
 {
 public:
     using Method = void (Owner::*)(Arguments& arguments);
 
-    MethodInvokeAdapter(Owner* owner, Method method) : m_owner(owner), m_method(method) {}
+    EventInvokeAdapter(Owner* owner, Method method) : m_owner(owner), m_method(method) {}
 
     void invoke(BaseEventArgs& arguments) const override
     {
@@ -57,7 +57,7 @@ public:
         else
             throw std::bad_cast();
     }
-    MethodInvokeAdapter* clone() const override { return new MethodInvokeAdapter(*this); }
+    EventInvokeAdapter* clone() const override { return new EventInvokeAdapter(*this); }
 
 private:
     Owner* m_owner;
@@ -65,9 +65,9 @@ private:
 };
 
 template <class Owner, class Arguments>
-MethodInvokeAdapter<Owner, Arguments>* make_invoke_adapter(Owner* owner, void (Owner::*method)(Arguments&))
+EventInvokeAdapter<Owner, Arguments>* make_invoke_adapter(Owner* owner, void (Owner::*method)(Arguments&))
 {
-    return new MethodInvokeAdapter<Owner, Arguments>(owner, method);
+    return new EventInvokeAdapter<Owner, Arguments>(owner, method);
 }
 
 } // namespace Zelk::Events

@@ -307,7 +307,7 @@ TEST_F(BrowserSaveCopyTest, TheOptionsChosenForASaveAreWrittenToTheSettingsFileO
     };
     // The handlers bound before the save, counted.
     CountedRequests before;
-    std::vector<std::unique_ptr<Zelk::Events::EventInvokeAdapter>> startup;
+    std::vector<std::unique_ptr<Zelk::Events::BaseEventInvokeAdapter>> startup;
     for (PVNCommon::BitmapFormatOptions* format : with_forms)
     {
         startup.push_back(format->take_request_changes_handler());

@@ -41,7 +41,7 @@ public:
 
 // Both kinds of slot the editor binds: a control's event and a rendering manager's event.
 template <class Slot>
-void bind(Slot& slot, Zelk::Events::EventInvokeAdapter* adapter)
+void bind(Slot& slot, Zelk::Events::BaseEventInvokeAdapter* adapter)
 {
     if constexpr (std::is_same_v<Slot, Controls::ControlEvent>)
         slot.set_handler(adapter);

@@ -23,7 +23,7 @@ struct DrawRecorder
         indexes.push_back(arguments.index);
         lefts.push_back(arguments.item_rect.left);
     }
-    Zelk::Events::EventInvokeAdapter* adapter()
+    Zelk::Events::BaseEventInvokeAdapter* adapter()
     {
         return Zelk::Events::make_invoke_adapter(this, &DrawRecorder::on_draw);
     }

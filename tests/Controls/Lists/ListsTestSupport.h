@@ -142,7 +142,7 @@ struct NotificationCounter
 {
     int count = 0;
     void on_event(Controls::ControlNotificationEventArgs&) { ++count; }
-    Zelk::Events::EventInvokeAdapter* adapter()
+    Zelk::Events::BaseEventInvokeAdapter* adapter()
     {
         return Zelk::Events::make_invoke_adapter(this, &NotificationCounter::on_event);
     }

@@ -205,7 +205,7 @@ struct Recorder
 };
 
 template <class Args, class Target>
-Zelk::Events::EventInvokeAdapter* bind(Target* target, void (Target::*method)(Args&))
+Zelk::Events::BaseEventInvokeAdapter* bind(Target* target, void (Target::*method)(Args&))
 {
     return Zelk::Events::make_invoke_adapter(target, method);
 }

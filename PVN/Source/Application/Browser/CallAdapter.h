@@ -12,7 +12,7 @@ namespace PVN::BrowserFormParts
 {
 
 template <class Arguments>
-class CallAdapter : public Zelk::Events::EventInvokeAdapter
+class CallAdapter : public Zelk::Events::BaseEventInvokeAdapter
 {
 public:
     explicit CallAdapter(std::function<void(Arguments&)> call) : m_call(std::move(call)) {}

@@ -28,7 +28,7 @@ Controls::Label* make_label(Controls::Control* parent, const std::wstring& capti
 }
 
 // Opens the help topic for the form when the link is clicked; owned by the link's event.
-class HelpLinkAdapter : public Zelk::Events::EventInvokeAdapter
+class HelpLinkAdapter : public Zelk::Events::BaseEventInvokeAdapter
 {
 public:
     HelpLinkAdapter(Controls::Form& form, std::int32_t topic) : m_form(&form), m_topic(topic) {}

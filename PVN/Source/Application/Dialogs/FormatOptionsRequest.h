@@ -23,7 +23,7 @@ class FileFormatOptions;
 namespace PVN
 {
 
-class FormatOptionsRequest : public Zelk::Events::EventInvokeAdapter
+class FormatOptionsRequest : public Zelk::Events::BaseEventInvokeAdapter
 {
 public:
     using Parent = std::function<Controls::Control*()>;

@@ -22,7 +22,7 @@ class FileFormatOptions;
 
 namespace Zelk::Events
 {
-class EventInvokeAdapter;
+class BaseEventInvokeAdapter;
 }
 
 namespace PVN
@@ -42,7 +42,7 @@ public:
 
 private:
     std::array<PVNCommon::BitmapFormatOptions*, FORMAT_COUNT> m_formats{};
-    std::array<std::unique_ptr<Zelk::Events::EventInvokeAdapter>, FORMAT_COUNT> m_kept;
+    std::array<std::unique_ptr<Zelk::Events::BaseEventInvokeAdapter>, FORMAT_COUNT> m_kept;
 };
 
 } // namespace PVN

@@ -70,7 +70,7 @@ constexpr std::int32_t GROUP_WARNING_TOPIC = 44;
 constexpr std::int32_t INSTANCES_TOPIC = 45;
 
 // The colours a status label of the panel takes each time it is drawn.
-class StatusLabelColours : public Zelk::Events::EventInvokeAdapter
+class StatusLabelColours : public Zelk::Events::BaseEventInvokeAdapter
 {
 public:
     StatusLabelColours(std::optional<Controls::RGBColor> background, std::optional<Controls::RGBColor> text)
@@ -97,7 +97,7 @@ private:
 
 // A status row's frame: one unit lightly tinted towards the text colour round a fill of the status background's
 // colour.
-class StatusFrame : public Zelk::Events::EventInvokeAdapter
+class StatusFrame : public Zelk::Events::BaseEventInvokeAdapter
 {
 public:
     void invoke(Zelk::Events::BaseEventArgs& arguments) const override

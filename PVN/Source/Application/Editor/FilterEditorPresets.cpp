@@ -45,7 +45,7 @@ constexpr std::uint64_t PRESET_LOADING_TIMER_ID = 196;
 constexpr std::uint32_t PRESET_LOADING_DELAY = 1000;
 
 // A handler of a function, for the loading window's timer.
-class TimerAdapter : public Zelk::Events::EventInvokeAdapter
+class TimerAdapter : public Zelk::Events::BaseEventInvokeAdapter
 {
 public:
     explicit TimerAdapter(std::function<void()> function) : m_function(std::move(function)) {}

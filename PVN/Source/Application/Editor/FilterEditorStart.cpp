@@ -51,7 +51,7 @@ constexpr std::uint32_t NEW_FILTER_SUPERSAMPLING = 2;
 constexpr std::uint32_t SMALL_PICTURES_SUPERSAMPLING = 2;
 
 // An event handler of a function, for the start's events that need no method of their own.
-class FunctionAdapter : public Zelk::Events::EventInvokeAdapter
+class FunctionAdapter : public Zelk::Events::BaseEventInvokeAdapter
 {
 public:
     explicit FunctionAdapter(std::function<void(Zelk::Events::BaseEventArgs&)> function)

@@ -251,7 +251,7 @@ void MappableControl::paste_image_from_clipboard()
     paste_image(get_clipboard_content());
 }
 
-Zelk::Events::EventInvokeAdapter* MappableControl::make_focus_relay()
+Zelk::Events::BaseEventInvokeAdapter* MappableControl::make_focus_relay()
 {
     return Zelk::Events::make_invoke_adapter(this, &MappableControl::on_part_focus);
 }

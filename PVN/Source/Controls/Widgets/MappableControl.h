@@ -130,7 +130,7 @@ protected:
     void copy_image_to_clipboard();
     void paste_image_from_clipboard();
     // A handler for a part's focus event that raises focus_change with the map control as sender.
-    Zelk::Events::EventInvokeAdapter* make_focus_relay();
+    Zelk::Events::BaseEventInvokeAdapter* make_focus_relay();
 
     ControlInputPreview* m_preview = nullptr;
     PushButton* m_button = nullptr;

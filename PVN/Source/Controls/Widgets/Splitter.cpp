@@ -100,7 +100,7 @@ void Splitter::unbind(Side& side)
 {
     if (side.control == nullptr)
         return;
-    Zelk::Events::EventInvokeAdapter* restored = side.forward ? side.forward->clone() : nullptr;
+    Zelk::Events::BaseEventInvokeAdapter* restored = side.forward ? side.forward->clone() : nullptr;
     side.control->m_disposing_event.set_handler(restored);
     side.control->m_disposing_event.set_suppressed(false);
     side.forward.reset();
@@ -177,7 +177,7 @@ void Splitter::bind_control(Control* control)
                                         static_cast<const void*>(this)));
     side.control = control;
     (leading ? m_leading : m_trailing) = control;
-    if (Zelk::Events::EventInvokeAdapter* current = control->m_disposing_event.get_handler())
+    if (Zelk::Events::BaseEventInvokeAdapter* current = control->m_disposing_event.get_handler())
         side.forward.reset(current->clone());
     side.forward_muted = false;
     control->m_disposing_event.set_handler(
@@ -187,7 +187,7 @@ void Splitter::bind_control(Control* control)
 
 void Splitter::destroyed(Side& side, ControlNotificationEventArgs& arguments)
 {
-    std::unique_ptr<Zelk::Events::EventInvokeAdapter> forward = std::move(side.forward);
+    std::unique_ptr<Zelk::Events::BaseEventInvokeAdapter> forward = std::move(side.forward);
     (&side == &m_leading_side ? m_leading : m_trailing) = nullptr;
     side.control = nullptr;
     if (forward && !side.forward_muted)

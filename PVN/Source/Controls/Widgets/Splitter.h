@@ -65,7 +65,7 @@ private:
     {
         Control* control = nullptr;
         // The control's own handler of its destroyed event, kept while the splitter listens.
-        std::unique_ptr<Zelk::Events::EventInvokeAdapter> forward;
+        std::unique_ptr<Zelk::Events::BaseEventInvokeAdapter> forward;
         bool forward_muted = false;
     };
 

@@ -50,7 +50,7 @@ void SettingsFile::set_file_name(const std::wstring& path)
     load();
 }
 
-void SettingsFile::set_changed_handler(Zelk::Events::EventInvokeAdapter* handler)
+void SettingsFile::set_changed_handler(Zelk::Events::BaseEventInvokeAdapter* handler)
 {
     m_changed_handler.reset(handler);
 }

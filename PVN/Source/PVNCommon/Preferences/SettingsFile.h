@@ -48,7 +48,7 @@ public:
     bool is_updating() const { return m_update_counter != 0; }
 
     // Takes ownership; replaces and deletes the previous handler.
-    void set_changed_handler(Zelk::Events::EventInvokeAdapter* handler);
+    void set_changed_handler(Zelk::Events::BaseEventInvokeAdapter* handler);
 
     // Called with the file and the error when a save fails (a read-only or full disk), in place of throwing it:
     // the values stay as set, and the file on disk as it was. Without a handler the error reaches the caller.
@@ -78,7 +78,7 @@ protected:
 private:
     void commit();
 
-    std::unique_ptr<Zelk::Events::EventInvokeAdapter> m_changed_handler;
+    std::unique_ptr<Zelk::Events::BaseEventInvokeAdapter> m_changed_handler;
     SaveFailureHandler m_save_failure_handler;
     std::wstring m_file_name;
     std::unique_ptr<PVNLib::Serialization::XMLSerializer> m_serializer;

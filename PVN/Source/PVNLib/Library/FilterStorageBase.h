@@ -33,7 +33,7 @@ class FilterStorageEvent
 {
 public:
     // Takes the adapter; the previous one is deleted.
-    void bind(Zelk::Events::EventInvokeAdapter* adapter) { m_adapter.reset(adapter); }
+    void bind(Zelk::Events::BaseEventInvokeAdapter* adapter) { m_adapter.reset(adapter); }
     void unbind() { m_adapter.reset(); }
     bool is_bound() const { return m_adapter != nullptr; }
     void set_blocked(bool blocked) { m_blocked = blocked; }
@@ -45,7 +45,7 @@ public:
     }
 
 private:
-    std::unique_ptr<Zelk::Events::EventInvokeAdapter> m_adapter;
+    std::unique_ptr<Zelk::Events::BaseEventInvokeAdapter> m_adapter;
     bool m_blocked = false;
 };
 

@@ -8,7 +8,7 @@ void UIEvent::raise(Zelk::Events::BaseEventArgs& arguments)
 {
     if (m_muted || !m_adapter)
         return;
-    std::shared_ptr<Zelk::Events::EventInvokeAdapter> adapter = m_adapter;
+    std::shared_ptr<Zelk::Events::BaseEventInvokeAdapter> adapter = m_adapter;
     adapter->invoke(arguments);
 }
 

@@ -16,7 +16,7 @@ public:
 
     // Replaces (and deletes) the previous subscription; null unsubscribes; the adapter already subscribed stays
     // as it is.
-    void subscribe(Zelk::Events::EventInvokeAdapter* adapter)
+    void subscribe(Zelk::Events::BaseEventInvokeAdapter* adapter)
     {
         if (adapter != m_adapter.get())
             m_adapter.reset(adapter);
@@ -29,7 +29,7 @@ public:
     void raise(Zelk::Events::BaseEventArgs& arguments);
 
 private:
-    std::shared_ptr<Zelk::Events::EventInvokeAdapter> m_adapter;
+    std::shared_ptr<Zelk::Events::BaseEventInvokeAdapter> m_adapter;
     bool m_muted = false;
 };
 

@@ -124,7 +124,7 @@ public:
     bool is_running() const { return m_state.load() == State::running; }
 
     // Takes ownership; the one subscriber of the completion notification.
-    void set_subscriber(Zelk::Events::EventInvokeAdapter* subscriber) { m_subscriber.reset(subscriber); }
+    void set_subscriber(Zelk::Events::BaseEventInvokeAdapter* subscriber) { m_subscriber.reset(subscriber); }
     void set_notifications_suppressed(bool suppressed) { m_notifications_suppressed = suppressed; }
     const std::vector<ImportRecord>& get_results() const { return m_results; }
     ProgressWindow* get_progress_form() const { return m_progress_form.get(); }
@@ -178,7 +178,7 @@ private:
     void roll_back();
     void notify();
 
-    std::unique_ptr<Zelk::Events::EventInvokeAdapter> m_subscriber;
+    std::unique_ptr<Zelk::Events::BaseEventInvokeAdapter> m_subscriber;
     bool m_notifications_suppressed = false;
     XProject* m_project;
     std::unique_ptr<ProgressWindow> m_progress_form;
