@@ -57,17 +57,17 @@ PVNLib::CacheStorage& cache_storage()
 struct Handover
 {
     ExternalRequestsManager& manager;
-    bool on_command(Zelk::OS::Environment&, PVNCommon::ExternalCommandEvent& event)
+    bool on_command(Zelk::OS::Environment&, const PVNCommon::ExternalCommandEvent& event)
     {
         manager.add_family_ids(event.family_ids);
         return true;
     }
-    bool on_filter(Zelk::OS::Environment&, PVNCommon::ExternalFilterLoadEvent& event)
+    bool on_filter(Zelk::OS::Environment&, const PVNCommon::ExternalFilterLoadEvent& event)
     {
         manager.add_filter_load(event);
         return true;
     }
-    bool on_project(Zelk::OS::Environment&, PVNCommon::ExternalProjectLoadEvent& event)
+    bool on_project(Zelk::OS::Environment&, const PVNCommon::ExternalProjectLoadEvent& event)
     {
         manager.add_project(event);
         return true;

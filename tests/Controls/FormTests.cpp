@@ -63,7 +63,7 @@ struct RunEnder
     // Counted from the post on: the time the form's thread stayed asleep before it handled the event.
     std::optional<ParvaneTest::ThreadWaits> since_post;
     double blocked_after_post = -1.0;
-    bool on_end(Zelk::OS::Environment&, EndRunEvent&)
+    bool on_end(Zelk::OS::Environment&, const EndRunEvent&)
     {
         arrived = std::chrono::steady_clock::now();
         blocked_after_post = since_post->blocked_seconds();

@@ -36,7 +36,7 @@ struct Received
     std::vector<uint8_t> last_data;
     bool stop_on_event = false;
 
-    bool on_command(Environment& environment, ExternalCommandEvent& event)
+    bool on_command(Environment& environment, const ExternalCommandEvent& event)
     {
         std::string entry = "ids";
         for (int32_t id : event.family_ids)
@@ -47,13 +47,13 @@ struct Received
             environment.stop();
         return true;
     }
-    bool on_filter(Environment&, ExternalFilterLoadEvent& event)
+    bool on_filter(Environment&, const ExternalFilterLoadEvent& event)
     {
         log.push_back("filter " + fs::path(event.path).filename().string());
         last_data = event.data;
         return true;
     }
-    bool on_project(Environment&, ExternalProjectLoadEvent& event)
+    bool on_project(Environment&, const ExternalProjectLoadEvent& event)
     {
         log.push_back("project " + fs::path(event.path).filename().string());
         return true;

@@ -52,29 +52,29 @@ struct Instance
             environment.stop();
         return true;
     }
-    bool on_command(Environment& e, ExternalCommandEvent& event)
+    bool on_command(Environment& e, const ExternalCommandEvent& event)
     {
         std::string entry = "ids";
         for (int32_t id : event.family_ids)
             entry += " " + std::to_string(id);
         return note(e, entry);
     }
-    bool on_filter(Environment& e, ExternalFilterLoadEvent& event)
+    bool on_filter(Environment& e, const ExternalFilterLoadEvent& event)
     {
         return note(e, "filter " + fs::path(event.path).filename().string() + " " +
                            std::string(event.data.begin(), event.data.end()));
     }
-    bool on_project(Environment& e, ExternalProjectLoadEvent& event)
+    bool on_project(Environment& e, const ExternalProjectLoadEvent& event)
     {
         return note(e, "project " + fs::path(event.path).filename().string() +
                            (fs::path(event.path).is_absolute() ? "" : " (relative)"));
     }
-    bool on_active(Environment& e, ExternalSetActiveEvent&) { return note(e, "active"); }
-    bool on_failure(Environment& e, ExternalRequestTaskExceptionEvent& event)
+    bool on_active(Environment& e, const ExternalSetActiveEvent&) { return note(e, "active"); }
+    bool on_failure(Environment& e, const ExternalRequestTaskExceptionEvent& event)
     {
         return note(e, "failed: " + Zelk::Strings::to_utf8(event.get_exception().get_message()));
     }
-    bool on_stop(Environment& e, StopAfter&)
+    bool on_stop(Environment& e, const StopAfter&)
     {
         e.stop();
         return true;

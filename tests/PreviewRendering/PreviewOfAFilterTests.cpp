@@ -227,7 +227,7 @@ struct Latencies
     Worst repaint;
     // An event's delay, with the processor time the window's thread used meanwhile: the work it did before
     // it answered, whatever else the machine runs.
-    bool on_ping(Zelk::OS::Environment&, PingEvent& ping)
+    bool on_ping(Zelk::OS::Environment&, const PingEvent& ping)
     {
         event.add(seconds_since(ping.posted), cpu_seconds(CLOCK_THREAD_CPUTIME_ID) - ping.ran,
                   ping.waits->blocked_seconds());

@@ -27,7 +27,8 @@ public:
     explicit NumberEvent(int value) : value(value) { ++s_live_events; }
     NumberEvent(const NumberEvent& other) : Event(), Features::NonAssignable(), value(other.value) { ++s_live_events; }
     ~NumberEvent() override { --s_live_events; }
-    int value;
+    // A handler answers the sender in it.
+    mutable int value;
 };
 
 class OtherEvent : public Event
@@ -38,12 +39,14 @@ class OtherEvent : public Event
 // Handler bodies are plain functions so that each test states what its handlers do.
 struct Owner
 {
-    std::function<bool(Environment&, NumberEvent&)> first = [](Environment&, NumberEvent&) { return true; };
-    std::function<bool(Environment&, NumberEvent&)> second = [](Environment&, NumberEvent&) { return true; };
-    std::function<bool(Environment&, OtherEvent&)> other = [](Environment&, OtherEvent&) { return true; };
-    bool on_first(Environment& environment, NumberEvent& event) { return first(environment, event); }
-    bool on_second(Environment& environment, NumberEvent& event) { return second(environment, event); }
-    bool on_other(Environment& environment, OtherEvent& event) { return other(environment, event); }
+    std::function<bool(Environment&, const NumberEvent&)> first = [](Environment&, const NumberEvent&) { return true; };
+    std::function<bool(Environment&, const NumberEvent&)> second = [](Environment&, const NumberEvent&) {
+        return true;
+    };
+    std::function<bool(Environment&, const OtherEvent&)> other = [](Environment&, const OtherEvent&) { return true; };
+    bool on_first(Environment& environment, const NumberEvent& event) { return first(environment, event); }
+    bool on_second(Environment& environment, const NumberEvent& event) { return second(environment, event); }
+    bool on_other(Environment& environment, const OtherEvent& event) { return other(environment, event); }
 
     MethodEventHandler<NumberEvent, Owner> first_handler() { return {&Owner::on_first, this}; }
     MethodEventHandler<NumberEvent, Owner> second_handler() { return {&Owner::on_second, this}; }
@@ -164,7 +167,7 @@ TEST(EnvironmentTest, PostedEventsAreDispatchedInOrderInOnePass)
     Environment slave(&master);
     Owner owner;
     std::vector<int> seen;
-    owner.first = [&](Environment&, NumberEvent& event) {
+    owner.first = [&](Environment&, const NumberEvent& event) {
         seen.push_back(event.value);
         return true;
     };
@@ -184,11 +187,11 @@ TEST(EnvironmentTest, FalseFromAHandlerStopsTheEventAndThePass)
     Owner owner;
     std::vector<int> first_seen;
     std::vector<int> second_seen;
-    owner.first = [&](Environment&, NumberEvent& event) {
+    owner.first = [&](Environment&, const NumberEvent& event) {
         first_seen.push_back(event.value);
         return event.value != 1;
     };
-    owner.second = [&](Environment&, NumberEvent& event) {
+    owner.second = [&](Environment&, const NumberEvent& event) {
         second_seen.push_back(event.value);
         return true;
     };
@@ -210,7 +213,7 @@ TEST(EnvironmentTest, EventPostedByAHandlerIsDispatchedInTheSamePass)
     Environment slave(&master);
     Owner owner;
     std::vector<int> seen;
-    owner.first = [&](Environment& environment, NumberEvent& event) {
+    owner.first = [&](Environment& environment, const NumberEvent& event) {
         seen.push_back(event.value);
         if (event.value == 1)
             environment.post_event(NumberEvent(2));
@@ -228,12 +231,12 @@ TEST(EnvironmentTest, HandlersRemovedDuringADispatchAreNotCalled)
     Environment slave(&master);
     Owner owner;
     int second_calls = 0;
-    owner.first = [&](Environment& environment, NumberEvent&) {
+    owner.first = [&](Environment& environment, const NumberEvent&) {
         environment.remove_handler(owner.second_handler());
         environment.remove_handler(owner.first_handler()); // itself
         return true;
     };
-    owner.second = [&](Environment&, NumberEvent&) {
+    owner.second = [&](Environment&, const NumberEvent&) {
         ++second_calls;
         return true;
     };
@@ -279,7 +282,7 @@ TEST(EnvironmentTest, TaskRemovedByAHandlerWaitsForAPassThatStepsTasks)
         Environment master;
         Environment slave(&master);
         Owner owner;
-        owner.first = [&](Environment& environment, NumberEvent&) {
+        owner.first = [&](Environment& environment, const NumberEvent&) {
             environment.remove_task(ProbeTask(&probe, 1));
             return true;
         };
@@ -330,7 +333,7 @@ TEST(EnvironmentTest, SendOnTheOwnerThreadDispatchesAtOnce)
     Environment environment;
     Owner owner;
     std::vector<int> seen;
-    owner.first = [&](Environment&, NumberEvent& event) {
+    owner.first = [&](Environment&, const NumberEvent& event) {
         seen.push_back(event.value);
         return event.value != 7;
     };
@@ -351,7 +354,7 @@ TEST(EnvironmentTest, SendFromOtherThreadsWaitsForTheOwner)
     Owner owner;
     std::atomic<int> handled{0};
     std::thread::id handler_thread;
-    owner.first = [&](Environment&, NumberEvent& event) {
+    owner.first = [&](Environment&, const NumberEvent& event) {
         handler_thread = std::this_thread::get_id();
         event.value *= 10; // the sender's own event is handled
         ++handled;
@@ -391,7 +394,7 @@ TEST(EnvironmentTest, DestroyingReleasesBlockedSendersAndDropsPostedEvents)
     auto environment = std::make_unique<Environment>();
     Owner owner;
     int handled = 0;
-    owner.first = [&](Environment&, NumberEvent&) {
+    owner.first = [&](Environment&, const NumberEvent&) {
         ++handled;
         return true;
     };
@@ -420,7 +423,7 @@ TEST(EnvironmentTest, NestedRunEndsAtStopAndTheOuterRunGoesOn)
     Watchdog watchdog(environment);
     Owner owner;
     std::vector<std::string> trace;
-    owner.first = [&](Environment& self, NumberEvent& event) {
+    owner.first = [&](Environment& self, const NumberEvent& event) {
         trace.push_back("event " + std::to_string(event.value));
         if (event.value == 1)
         {
@@ -449,7 +452,7 @@ TEST(EnvironmentTest, EventPostedToASlaveWakesItsMaster)
     Environment slave(&master);
     Owner owner;
     std::thread::id handler_thread;
-    owner.first = [&](Environment&, NumberEvent&) {
+    owner.first = [&](Environment&, const NumberEvent&) {
         handler_thread = std::this_thread::get_id();
         master.stop();
         return true;
@@ -504,7 +507,7 @@ TEST(EnvironmentTest, ExceptionsLeaveTheEnvironmentConsistent)
 {
     Environment environment;
     Owner owner;
-    owner.first = [&](Environment&, NumberEvent& event) -> bool {
+    owner.first = [&](Environment&, const NumberEvent& event) -> bool {
         if (event.value == 1)
             throw RuntimeError(L"Handler failed.");
         environment.stop();

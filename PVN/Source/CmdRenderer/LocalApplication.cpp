@@ -304,7 +304,7 @@ void LocalApplication::process_command_line()
 // ---------------------------------------------------------------------------------------------
 // Task loop
 
-bool LocalApplication::on_render_start_event(Zelk::OS::Environment& environment, RenderStartEvent&)
+bool LocalApplication::on_render_start_event(Zelk::OS::Environment& environment, const RenderStartEvent&)
 {
     environment.add_task(MethodTaskAdapter<LocalApplication>(this, &LocalApplication::start_next_task, true));
     return true;

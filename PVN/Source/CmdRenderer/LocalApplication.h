@@ -111,7 +111,7 @@ public:
     PVNLib::ResultBitmapCache& get_result_cache(uint64_t channel_bit);
 
 private:
-    bool on_render_start_event(Zelk::OS::Environment& environment, RenderStartEvent& event);
+    bool on_render_start_event(Zelk::OS::Environment& environment, const RenderStartEvent& event);
     bool start_next_task(Zelk::OS::Environment& environment);
     bool stop_environment(Zelk::OS::Environment& environment);
     void stop_task_processing();

@@ -121,14 +121,15 @@ void ExternalRequestsManager::release()
     deferred.raise_if_any();
 }
 
-bool ExternalRequestsManager::on_task_exception(Zelk::OS::Environment&, ExternalRequestTaskExceptionEvent& event)
+bool ExternalRequestsManager::on_task_exception(Zelk::OS::Environment&, const ExternalRequestTaskExceptionEvent& event)
 {
     // Logged and shown to the user.
     Zelk::Kernel::handle_caught_exception(event.get_exception());
     return false;
 }
 
-bool ExternalRequestsManager::on_task_terminate(Zelk::OS::Environment& environment, ExternalRequestTaskTerminateEvent&)
+bool ExternalRequestsManager::on_task_terminate(Zelk::OS::Environment& environment,
+                                                const ExternalRequestTaskTerminateEvent&)
 {
     const Zelk::OS::MethodEventHandler<ExternalRequestTaskTerminateEvent, ExternalRequestsManager> handler(
         &ExternalRequestsManager::on_task_terminate, this);

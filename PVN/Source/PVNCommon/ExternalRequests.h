@@ -95,8 +95,8 @@ public:
     Zelk::OS::Environment& get_application_environment() const { return *m_environment; }
     // Handlers of the reader's events: a failed connection is logged and shown to the user as a caught exception;
     // the terminate event stops the channel's environment.
-    bool on_task_exception(Zelk::OS::Environment& environment, ExternalRequestTaskExceptionEvent& event);
-    bool on_task_terminate(Zelk::OS::Environment& environment, ExternalRequestTaskTerminateEvent& event);
+    bool on_task_exception(Zelk::OS::Environment& environment, const ExternalRequestTaskExceptionEvent& event);
+    bool on_task_terminate(Zelk::OS::Environment& environment, const ExternalRequestTaskTerminateEvent& event);
 
     // Dispatches the process's start arguments to the application environment (sending); the first failure
     // ends the dispatch and reaches the caller.

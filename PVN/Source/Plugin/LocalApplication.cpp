@@ -145,7 +145,7 @@ FilterRecord& LocalApplication::get_filter_record()
     return *m_filter_record;
 }
 
-bool LocalApplication::on_server_terminate(Zelk::OS::Environment& environment, ServerTerminateEvent&)
+bool LocalApplication::on_server_terminate(Zelk::OS::Environment& environment, const ServerTerminateEvent&)
 {
     environment.remove_named_task(PluginServerTask::NAME);
     environment.stop();

@@ -79,7 +79,7 @@ public:
     static constexpr int ABORT_GRACE_MS = 300;
 
     // Removes the serving task and stops the environment, which ends the start selector's wait.
-    bool on_server_terminate(Zelk::OS::Environment& environment, ServerTerminateEvent& event);
+    bool on_server_terminate(Zelk::OS::Environment& environment, const ServerTerminateEvent& event);
 
     // (0, 0, width, height) of the document: the whole size when it has an area, else the image size.
     // ArgumentError "Invalid image dimensions (%i;%i)." when either is not above 0.

@@ -91,7 +91,7 @@ template <class E, class O>
 class MethodEventHandler : public EventHandler, public Features::NonAssignable
 {
 public:
-    using Method = bool (O::*)(Environment& environment, E& event);
+    using Method = bool (O::*)(Environment& environment, const E& event);
 
     MethodEventHandler(Method method, O* owner) : m_method(method), m_owner(owner) {}
     MethodEventHandler(const MethodEventHandler& other)
@@ -108,7 +108,7 @@ public:
     }
     bool handle(Environment& environment, Event& event) override
     {
-        return (m_owner->*m_method)(environment, dynamic_cast<E&>(event));
+        return (m_owner->*m_method)(environment, dynamic_cast<const E&>(event));
     }
     EventIdentifier get_class_identifier() const override { return E::get_class_identifier_static(); }
     MethodEventHandler* clone() const override { return new MethodEventHandler(*this); }

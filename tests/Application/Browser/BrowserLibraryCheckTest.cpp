@@ -55,12 +55,12 @@ using namespace ParvaneApplicationTest;
 // The library client's answers as the application's environment passes them on.
 struct Answers
 {
-    bool on_handshake(Zelk::OS::Environment&, PVNLib::HandshakeEvent& event)
+    bool on_handshake(Zelk::OS::Environment&, const PVNLib::HandshakeEvent& event)
     {
         handshakes.push_back(event.m_silent);
         return true;
     }
-    bool on_check(Zelk::OS::Environment&, PVNLib::CheckUpdatesReadyEvent& event)
+    bool on_check(Zelk::OS::Environment&, const PVNLib::CheckUpdatesReadyEvent& event)
     {
         checks.push_back(event.m_silent);
         return true;

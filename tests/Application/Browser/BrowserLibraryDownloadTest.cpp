@@ -290,7 +290,7 @@ TEST_F(BrowserLibraryDownloadTest, ReleaseBreaksOffTheLibraryClientsRunningReque
     struct Answer
     {
         std::optional<std::int32_t> status;
-        bool on_handshake(Zelk::OS::Environment&, PVNLib::HandshakeEvent& event)
+        bool on_handshake(Zelk::OS::Environment&, const PVNLib::HandshakeEvent& event)
         {
             status = event.m_result.m_status;
             return true;

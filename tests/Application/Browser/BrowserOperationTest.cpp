@@ -351,27 +351,27 @@ struct CountingHandlers
 {
     Operation* operation = nullptr;
     std::map<std::string, int> calls;
-    bool on_progress(Zelk::OS::Environment&, PVNLib::FileProcessingProcessEvent& event)
+    bool on_progress(Zelk::OS::Environment&, const PVNLib::FileProcessingProcessEvent& event)
     {
         ++calls["progress"];
         return operation->on_progress(event);
     }
-    bool on_error(Zelk::OS::Environment&, PVNLib::FileProcessingErrorEvent& event)
+    bool on_error(Zelk::OS::Environment&, const PVNLib::FileProcessingErrorEvent& event)
     {
         ++calls["error"];
         return operation->on_error(event);
     }
-    bool on_complete(Zelk::OS::Environment&, PVNLib::FileProcessingCompleteEvent& event)
+    bool on_complete(Zelk::OS::Environment&, const PVNLib::FileProcessingCompleteEvent& event)
     {
         ++calls["complete"];
         return operation->on_complete(event);
     }
-    bool on_show(Zelk::OS::Environment&, PVN::FileProcessingFormShowEvent&)
+    bool on_show(Zelk::OS::Environment&, const PVN::FileProcessingFormShowEvent&)
     {
         ++calls["show"];
         return true;
     }
-    bool on_cancelled(Zelk::OS::Environment&, PVNLib::FileProcessingCanceledEvent& event)
+    bool on_cancelled(Zelk::OS::Environment&, const PVNLib::FileProcessingCanceledEvent& event)
     {
         ++calls["cancelled"];
         return operation->on_canceled(event);

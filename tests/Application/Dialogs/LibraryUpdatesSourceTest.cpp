@@ -189,7 +189,7 @@ protected:
         struct Waiter
         {
             bool* answered;
-            bool on_check(Zelk::OS::Environment&, PVNLib::CheckUpdatesReadyEvent& event)
+            bool on_check(Zelk::OS::Environment&, const PVNLib::CheckUpdatesReadyEvent& event)
             {
                 EXPECT_EQ(event.m_result.m_status, PVNLib::DownloadResult::STATUS_OK);
                 EXPECT_EQ(event.m_code, PVNLib::CheckUpdatesReadyEvent::CODE_OFFERS_READY);

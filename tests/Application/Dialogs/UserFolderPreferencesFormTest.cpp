@@ -63,7 +63,7 @@ public:
 
 private:
     using Handler = Zelk::OS::MethodEventHandler<Event, CancelAtFirstReport>;
-    bool on_report(Zelk::OS::Environment&, Event&)
+    bool on_report(Zelk::OS::Environment&, const Event&)
     {
         if (!m_reached)
             m_form.get_progress_form().get_cancel_button().perform_click();

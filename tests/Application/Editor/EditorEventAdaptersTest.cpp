@@ -24,8 +24,8 @@ public:
         arguments.can_close = false;
     }
     void on_notice(Zelk::Events::BaseEventArgs&) { ++calls; }
-    bool on_environment(Zelk::OS::Environment&, PVNLib::FileProcessingProcessEvent&) { return true; }
-    bool on_other_environment(Zelk::OS::Environment&, PVNLib::FileProcessingProcessEvent&) { return false; }
+    bool on_environment(Zelk::OS::Environment&, const PVNLib::FileProcessingProcessEvent&) { return true; }
+    bool on_other_environment(Zelk::OS::Environment&, const PVNLib::FileProcessingProcessEvent&) { return false; }
     int calls = 0;
 };
 

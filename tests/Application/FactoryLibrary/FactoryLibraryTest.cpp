@@ -227,7 +227,7 @@ public:
     Zelk::OS::Environment environment;
 
 private:
-    bool on_complete(Zelk::OS::Environment&, BrowserComplete& event)
+    bool on_complete(Zelk::OS::Environment&, const BrowserComplete& event)
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_answer = event.get_results();

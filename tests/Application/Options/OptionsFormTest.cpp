@@ -140,7 +140,7 @@ protected:
                                                                                     this));
         ApplicationFixture::TearDown();
     }
-    bool on_changed(Zelk::OS::Environment&, PVN::OptionsChangedEvent&)
+    bool on_changed(Zelk::OS::Environment&, const PVN::OptionsChangedEvent&)
     {
         ++announcements;
         return true;

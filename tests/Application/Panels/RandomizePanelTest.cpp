@@ -183,7 +183,7 @@ TEST_F(RandomizePanelTest, ALevelChosenWithAnEmptyHistoryIsStoredWithoutAnError)
 struct PreferencesListener
 {
     int heard = 0;
-    bool on_changed(Zelk::OS::Environment&, PVN::PreferencesChangedEvent&)
+    bool on_changed(Zelk::OS::Environment&, const PVN::PreferencesChangedEvent&)
     {
         ++heard;
         return true;

@@ -25,12 +25,12 @@ struct Listener
     std::vector<int32_t> ids;
     std::vector<std::wstring> projects;
 
-    bool on_command(Zelk::OS::Environment&, PVNCommon::ExternalCommandEvent& event)
+    bool on_command(Zelk::OS::Environment&, const PVNCommon::ExternalCommandEvent& event)
     {
         ids.insert(ids.end(), event.family_ids.begin(), event.family_ids.end());
         return true;
     }
-    bool on_project(Zelk::OS::Environment&, PVNCommon::ExternalProjectLoadEvent& event)
+    bool on_project(Zelk::OS::Environment&, const PVNCommon::ExternalProjectLoadEvent& event)
     {
         projects.push_back(event.path);
         return true;

@@ -81,7 +81,7 @@ enum class Kind
 class Handlers
 {
 public:
-    bool on_probe(Zelk::OS::Environment&, ProbeEvent&)
+    bool on_probe(Zelk::OS::Environment&, const ProbeEvent&)
     {
         run();
         return true;

@@ -105,7 +105,7 @@ TEST_F(ApplicationFixture, OptionsChangesReachTheImageSourceAndTheCacheAndAreAnn
     struct Listener
     {
         int options = 0;
-        bool on_options(Zelk::OS::Environment&, PVN::OptionsChangedEvent&)
+        bool on_options(Zelk::OS::Environment&, const PVN::OptionsChangedEvent&)
         {
             ++options;
             return true;

@@ -49,33 +49,34 @@ struct Recorder
             environment.stop();
         return true;
     }
-    bool on_process(Zelk::OS::Environment&, FileProcessingProcessEvent& event)
+    bool on_process(Zelk::OS::Environment&, const FileProcessingProcessEvent& event)
     {
         if (event.m_done == 0)
             events.push_back("progress " + std::to_string(event.m_serial) + " " + Zelk::Strings::narrow(event.m_id));
         return true;
     }
-    bool on_error(Zelk::OS::Environment&, FileProcessingErrorEvent& event)
+    bool on_error(Zelk::OS::Environment&, const FileProcessingErrorEvent& event)
     {
         events.push_back("error " + std::to_string(event.m_serial) + " " + Zelk::Strings::narrow(event.m_id));
         return true;
     }
-    bool on_complete(Zelk::OS::Environment&, FileProcessingCompleteEvent& event)
+    bool on_complete(Zelk::OS::Environment&, const FileProcessingCompleteEvent& event)
     {
         events.push_back((event.m_completed ? "complete " : "incomplete ") + std::to_string(event.m_serial) +
                          " failed " + std::to_string(event.m_failed_paths.size()));
         completed_files.push_back(event.m_files);
         return true;
     }
-    bool on_loading_complete(Zelk::OS::Environment& environment, DataExchangeStorage::LoadingCompleteEvent& event)
+    bool on_loading_complete(Zelk::OS::Environment& environment, const DataExchangeStorage::LoadingCompleteEvent& event)
     {
         return end(environment, "loaded " + std::to_string(event.m_start.m_serial));
     }
-    bool on_loading_cancelled(Zelk::OS::Environment& environment, DataExchangeStorage::LoadingCancelledEvent& event)
+    bool on_loading_cancelled(Zelk::OS::Environment& environment,
+                              const DataExchangeStorage::LoadingCancelledEvent& event)
     {
         return end(environment, "cancelled " + std::to_string(event.m_start.m_serial));
     }
-    bool on_stop(Zelk::OS::Environment& environment, StopEvent&)
+    bool on_stop(Zelk::OS::Environment& environment, const StopEvent&)
     {
         events.push_back("timeout");
         environment.stop();

@@ -37,7 +37,7 @@ std::string current_stamp()
 class SearchRequests
 {
 public:
-    bool on_request(Zelk::OS::Environment&, FilterStorageBase::SearchingStartEvent& event)
+    bool on_request(Zelk::OS::Environment&, const FilterStorageBase::SearchingStartEvent& event)
     {
         texts.push_back(event.get_queries());
         return true;

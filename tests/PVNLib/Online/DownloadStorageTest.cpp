@@ -134,18 +134,18 @@ protected:
         ASSERT_GE(results.size(), count);
     }
 
-    bool on_handshake(Environment& environment, HandshakeEvent& event)
+    bool on_handshake(Environment& environment, const HandshakeEvent& event)
     {
         results.push_back("handshake " + std::to_string(event.m_result.m_status));
         handshakes.emplace_back(event);
         return settle(environment);
     }
-    bool on_usage_stats(Environment& environment, UsageStatsSentEvent& event)
+    bool on_usage_stats(Environment& environment, const UsageStatsSentEvent& event)
     {
         results.push_back("usage " + std::to_string(event.m_result.m_status));
         return settle(environment);
     }
-    bool on_exception(Environment& environment, DownloadExceptionEvent&)
+    bool on_exception(Environment& environment, const DownloadExceptionEvent&)
     {
         results.push_back("exception");
         return settle(environment);
@@ -169,7 +169,7 @@ protected:
             : test(test), name(std::move(name)), value(std::move(value))
         {
         }
-        bool on_event(Environment& environment, Event& event)
+        bool on_event(Environment& environment, const Event& event)
         {
             test->results.push_back(name + " " + std::to_string(value(event)));
             return test->settle(environment);
@@ -179,7 +179,7 @@ protected:
         std::function<int(const Event&)> value;
     };
 
-    bool on_stop(Environment& environment, StopEvent&)
+    bool on_stop(Environment& environment, const StopEvent&)
     {
         environment.stop();
         return true;

@@ -69,7 +69,7 @@ public:
     Zelk::OS::Environment environment;
 
 private:
-    bool on_complete(Zelk::OS::Environment&, BrowserComplete& event)
+    bool on_complete(Zelk::OS::Environment&, const BrowserComplete& event)
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_answers.push_back({event.get_query(), event.get_results(), event.get_flag()});
@@ -227,7 +227,7 @@ TEST(FilterSearchIndexer, AFailedRunIsReportedToTheRequester)
         std::mutex* mutex;
         std::condition_variable* arrived;
         std::wstring* message;
-        bool on_failure(Zelk::OS::Environment&, IndexingExceptionEvent& event)
+        bool on_failure(Zelk::OS::Environment&, const IndexingExceptionEvent& event)
         {
             std::lock_guard<std::mutex> lock(*mutex);
             *message = event.get_exception().get_message();

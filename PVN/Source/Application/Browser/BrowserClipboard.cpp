@@ -214,27 +214,27 @@ void BrowserImagesArea::show_copy_notice(const std::wstring& id, const std::wstr
                          id, -1);
 }
 
-bool FilterBrowserForm::on_copy_progress(Zelk::OS::Environment&, PVNLib::FileProcessingProcessEvent& event)
+bool FilterBrowserForm::on_copy_progress(Zelk::OS::Environment&, const PVNLib::FileProcessingProcessEvent& event)
 {
     return take_operation_progress(event);
 }
 
-bool FilterBrowserForm::on_copy_error(Zelk::OS::Environment&, PVNLib::FileProcessingErrorEvent& event)
+bool FilterBrowserForm::on_copy_error(Zelk::OS::Environment&, const PVNLib::FileProcessingErrorEvent& event)
 {
     return take_operation_error(event);
 }
 
-bool FilterBrowserForm::on_copy_complete(Zelk::OS::Environment&, PVNLib::FileProcessingCompleteEvent& event)
+bool FilterBrowserForm::on_copy_complete(Zelk::OS::Environment&, const PVNLib::FileProcessingCompleteEvent& event)
 {
     return take_operation_complete(event);
 }
 
-bool FilterBrowserForm::on_copy_show_progress(Zelk::OS::Environment&, FileProcessingFormShowEvent& event)
+bool FilterBrowserForm::on_copy_show_progress(Zelk::OS::Environment&, const FileProcessingFormShowEvent& event)
 {
     return show_operation_progress(event);
 }
 
-bool FilterBrowserForm::on_copy_cancelled(Zelk::OS::Environment&, PVNLib::FileProcessingCanceledEvent& event)
+bool FilterBrowserForm::on_copy_cancelled(Zelk::OS::Environment&, const PVNLib::FileProcessingCanceledEvent& event)
 {
     return take_operation_cancelled(event);
 }

@@ -50,9 +50,9 @@ public:
     }
 
     // The events only wake the window: the application's handler has already queued what they ask for.
-    bool on_external_command(Zelk::OS::Environment& environment, PVNCommon::ExternalCommandEvent& event);
-    bool on_external_filter_load(Zelk::OS::Environment& environment, PVNCommon::ExternalFilterLoadEvent& event);
-    bool on_external_project_load(Zelk::OS::Environment& environment, PVNCommon::ExternalProjectLoadEvent& event);
+    bool on_external_command(Zelk::OS::Environment& environment, const PVNCommon::ExternalCommandEvent& event);
+    bool on_external_filter_load(Zelk::OS::Environment& environment, const PVNCommon::ExternalFilterLoadEvent& event);
+    bool on_external_project_load(Zelk::OS::Environment& environment, const PVNCommon::ExternalProjectLoadEvent& event);
     void remove_external_request_handlers();
     void open_requested_library_filters();
     void add_requested_filter_files();

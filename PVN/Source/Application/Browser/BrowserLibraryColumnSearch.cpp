@@ -151,7 +151,7 @@ void FilterBrowserForm::start_filter_search(const std::wstring& text, std::int32
         BrowserSearchStart({text}, &m_services.get_environment(), request_kind));
 }
 
-bool FilterBrowserForm::on_search_complete(Zelk::OS::Environment&, BrowserSearchComplete& event)
+bool FilterBrowserForm::on_search_complete(Zelk::OS::Environment&, const BrowserSearchComplete& event)
 {
     ++m_handled_events;
     PVNLib::FilterStorage& storage = m_visual->get_filter_storage();

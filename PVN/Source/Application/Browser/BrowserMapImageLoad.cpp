@@ -20,12 +20,13 @@ BrowserMapImageLoad::~BrowserMapImageLoad()
     remove_handlers();
 }
 
-bool BrowserMapImageLoad::on_map_image_progress(Zelk::OS::Environment&, PVNLib::FileProcessingProcessEvent& event)
+bool BrowserMapImageLoad::on_map_image_progress(Zelk::OS::Environment&, const PVNLib::FileProcessingProcessEvent& event)
 {
     return take_progress(event);
 }
 
-bool BrowserMapImageLoad::on_map_image_complete(Zelk::OS::Environment&, PVNLib::FileProcessingCompleteEvent& event)
+bool BrowserMapImageLoad::on_map_image_complete(Zelk::OS::Environment&,
+                                                const PVNLib::FileProcessingCompleteEvent& event)
 {
     return take_complete(event);
 }

@@ -15,8 +15,8 @@ public:
     BrowserMapImageLoad(const BrowserMapImageLoad&) = delete;
     BrowserMapImageLoad& operator=(const BrowserMapImageLoad&) = delete;
 
-    bool on_map_image_progress(Zelk::OS::Environment& environment, PVNLib::FileProcessingProcessEvent& event);
-    bool on_map_image_complete(Zelk::OS::Environment& environment, PVNLib::FileProcessingCompleteEvent& event);
+    bool on_map_image_progress(Zelk::OS::Environment& environment, const PVNLib::FileProcessingProcessEvent& event);
+    bool on_map_image_complete(Zelk::OS::Environment& environment, const PVNLib::FileProcessingCompleteEvent& event);
 
 private:
     void add_handlers(Zelk::OS::Environment& environment) override;

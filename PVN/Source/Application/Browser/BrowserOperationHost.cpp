@@ -186,35 +186,35 @@ void BrowserOperationHost::process_pending_requests()
         m_pending();
 }
 
-bool BrowserOperationHost::on_progress(Zelk::OS::Environment&, PVNLib::FileProcessingProcessEvent& event)
+bool BrowserOperationHost::on_progress(Zelk::OS::Environment&, const PVNLib::FileProcessingProcessEvent& event)
 {
     if (m_operation != nullptr)
         m_operation->on_progress(event);
     return true;
 }
 
-bool BrowserOperationHost::on_complete(Zelk::OS::Environment&, PVNLib::FileProcessingCompleteEvent& event)
+bool BrowserOperationHost::on_complete(Zelk::OS::Environment&, const PVNLib::FileProcessingCompleteEvent& event)
 {
     if (m_operation != nullptr)
         m_operation->on_complete(event);
     return true;
 }
 
-bool BrowserOperationHost::on_error(Zelk::OS::Environment&, PVNLib::FileProcessingErrorEvent& event)
+bool BrowserOperationHost::on_error(Zelk::OS::Environment&, const PVNLib::FileProcessingErrorEvent& event)
 {
     if (m_operation != nullptr)
         m_operation->on_error(event);
     return true;
 }
 
-bool BrowserOperationHost::on_canceled(Zelk::OS::Environment&, PVNLib::FileProcessingCanceledEvent& event)
+bool BrowserOperationHost::on_canceled(Zelk::OS::Environment&, const PVNLib::FileProcessingCanceledEvent& event)
 {
     if (m_operation != nullptr)
         m_operation->on_canceled(event);
     return true;
 }
 
-bool BrowserOperationHost::on_form_show(Zelk::OS::Environment&, FileProcessingFormShowEvent& event)
+bool BrowserOperationHost::on_form_show(Zelk::OS::Environment&, const FileProcessingFormShowEvent& event)
 {
     return show_form(event);
 }

@@ -87,11 +87,11 @@ public:
 
 private:
     static void run_worker(void* host);
-    bool on_progress(Zelk::OS::Environment& environment, PVNLib::FileProcessingProcessEvent& event);
-    bool on_complete(Zelk::OS::Environment& environment, PVNLib::FileProcessingCompleteEvent& event);
-    bool on_error(Zelk::OS::Environment& environment, PVNLib::FileProcessingErrorEvent& event);
-    bool on_canceled(Zelk::OS::Environment& environment, PVNLib::FileProcessingCanceledEvent& event);
-    bool on_form_show(Zelk::OS::Environment& environment, FileProcessingFormShowEvent& event);
+    bool on_progress(Zelk::OS::Environment& environment, const PVNLib::FileProcessingProcessEvent& event);
+    bool on_complete(Zelk::OS::Environment& environment, const PVNLib::FileProcessingCompleteEvent& event);
+    bool on_error(Zelk::OS::Environment& environment, const PVNLib::FileProcessingErrorEvent& event);
+    bool on_canceled(Zelk::OS::Environment& environment, const PVNLib::FileProcessingCanceledEvent& event);
+    bool on_form_show(Zelk::OS::Environment& environment, const FileProcessingFormShowEvent& event);
 
     Zelk::OS::Environment& m_environment;
     Controls::Control* m_window;

@@ -119,7 +119,7 @@ void FilterBrowserForm::run_start_checks(std::uint32_t today)
     }
 }
 
-bool FilterBrowserForm::on_handshake(Zelk::OS::Environment&, PVNLib::HandshakeEvent& event)
+bool FilterBrowserForm::on_handshake(Zelk::OS::Environment&, const PVNLib::HandshakeEvent& event)
 {
     ++m_handled_events;
     // Only the start's own silent handshake; the connection windows take theirs.
@@ -147,7 +147,7 @@ void BrowserTreeArea::report_refresh_problem()
     m_notices.add_notice(NoticeTexts::load_problem(problem));
 }
 
-bool FilterBrowserForm::on_check_updates_ready(Zelk::OS::Environment&, PVNLib::CheckUpdatesReadyEvent& event)
+bool FilterBrowserForm::on_check_updates_ready(Zelk::OS::Environment&, const PVNLib::CheckUpdatesReadyEvent& event)
 {
     ++m_handled_events;
     if (m_notices.update_check_handled)

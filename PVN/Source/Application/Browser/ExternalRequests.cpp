@@ -64,7 +64,7 @@ void BrowserExternalRequests::remove_external_request_handlers()
 }
 
 // The events only wake the window: the application's handler has already queued what they ask for.
-bool BrowserExternalRequests::on_external_command(Zelk::OS::Environment&, PVNCommon::ExternalCommandEvent&)
+bool BrowserExternalRequests::on_external_command(Zelk::OS::Environment&, const PVNCommon::ExternalCommandEvent&)
 {
     m_window.count_handled_event();
     if (ignore_external_commands)
@@ -77,7 +77,7 @@ bool BrowserExternalRequests::on_external_command(Zelk::OS::Environment&, PVNCom
     return true;
 }
 
-bool BrowserExternalRequests::on_external_filter_load(Zelk::OS::Environment&, PVNCommon::ExternalFilterLoadEvent&)
+bool BrowserExternalRequests::on_external_filter_load(Zelk::OS::Environment&, const PVNCommon::ExternalFilterLoadEvent&)
 {
     m_window.count_handled_event();
     run_reporting_failure(m_window.get_form(), [&] {
@@ -88,7 +88,8 @@ bool BrowserExternalRequests::on_external_filter_load(Zelk::OS::Environment&, PV
     return true;
 }
 
-bool BrowserExternalRequests::on_external_project_load(Zelk::OS::Environment&, PVNCommon::ExternalProjectLoadEvent&)
+bool BrowserExternalRequests::on_external_project_load(Zelk::OS::Environment&,
+                                                       const PVNCommon::ExternalProjectLoadEvent&)
 {
     m_window.count_handled_event();
     run_reporting_failure(m_window.get_form(), [&] {

@@ -550,7 +550,7 @@ void FilterBrowserForm::bring_to_front()
     m_form->activate_form();
 }
 
-bool FilterBrowserForm::on_external_set_active(Zelk::OS::Environment&, PVNCommon::ExternalSetActiveEvent&)
+bool FilterBrowserForm::on_external_set_active(Zelk::OS::Environment&, const PVNCommon::ExternalSetActiveEvent&)
 {
     ++m_handled_events;
     bring_to_front();
@@ -731,7 +731,7 @@ std::int32_t FilterBrowserForm::report_load_problem_and_update()
     return m_notices.online_library->update_library_structure(m_form.get(), L"Updating the Filter Library structure");
 }
 
-bool FilterBrowserForm::on_preferences_changed(Zelk::OS::Environment&, PreferencesChangedEvent&)
+bool FilterBrowserForm::on_preferences_changed(Zelk::OS::Environment&, const PreferencesChangedEvent&)
 {
     ++m_handled_events;
     if (!m_documents.no_documents)
@@ -740,7 +740,7 @@ bool FilterBrowserForm::on_preferences_changed(Zelk::OS::Environment&, Preferenc
     return true;
 }
 
-bool FilterBrowserForm::on_options_changed(Zelk::OS::Environment&, OptionsChangedEvent&)
+bool FilterBrowserForm::on_options_changed(Zelk::OS::Environment&, const OptionsChangedEvent&)
 {
     ++m_handled_events;
     const PVNCommon::Options& options = m_services.get_options();

@@ -600,7 +600,7 @@ private:
     // ---- Library column ----
     bool on_search_complete(
         Zelk::OS::Environment& environment,
-        PVNLib::FilterSearch::SearchCompleteEvent<PVNLib::FilterSearch::SearchTargetType::Browser>& event);
+        const PVNLib::FilterSearch::SearchCompleteEvent<PVNLib::FilterSearch::SearchTargetType::Browser>& event);
     // The filter's pages (presets, settings, lighting, about) show the filter, or nothing. With
     // images_pending the Settings page's thumbnails wait until the filter's pictures are loaded
     // (on_filter_images_loaded lets them go).
@@ -641,12 +641,12 @@ private:
     // The first show's return to a category and row the user chose before it ran.
     void bring_back_choice(PVNLib::FilterCategory& category, PVNLib::FilterCategoryItem* item);
     void on_bounds_changed(Controls::ControlNotificationEventArgs& arguments);
-    bool on_preferences_changed(Zelk::OS::Environment& environment, PreferencesChangedEvent& event);
-    bool on_options_changed(Zelk::OS::Environment& environment, OptionsChangedEvent& event);
-    bool on_check_updates_ready(Zelk::OS::Environment& environment, PVNLib::CheckUpdatesReadyEvent& event);
-    bool on_handshake(Zelk::OS::Environment& environment, PVNLib::HandshakeEvent& event);
+    bool on_preferences_changed(Zelk::OS::Environment& environment, const PreferencesChangedEvent& event);
+    bool on_options_changed(Zelk::OS::Environment& environment, const OptionsChangedEvent& event);
+    bool on_check_updates_ready(Zelk::OS::Environment& environment, const PVNLib::CheckUpdatesReadyEvent& event);
+    bool on_handshake(Zelk::OS::Environment& environment, const PVNLib::HandshakeEvent& event);
     // Another start of the program asked this one to come forward.
-    bool on_external_set_active(Zelk::OS::Environment& environment, PVNCommon::ExternalSetActiveEvent& event);
+    bool on_external_set_active(Zelk::OS::Environment& environment, const PVNCommon::ExternalSetActiveEvent& event);
     // The library is empty: Show Original and Show Border are cleared, and the preview draws no tile border.
     void clear_view_checks();
     // A failed render ends a save or export waiting for it; the notice before saving a discrete filter.
@@ -685,34 +685,34 @@ private:
     void ensure_operation_host();
     // Each long operation has its own five handlers, registered while it runs; each runs the step that every
     // operation shares (the operation's own end steps follow from its finish).
-    bool on_save_progress(Zelk::OS::Environment& environment, PVNLib::FileProcessingProcessEvent& event);
-    bool on_save_error(Zelk::OS::Environment& environment, PVNLib::FileProcessingErrorEvent& event);
-    bool on_save_complete(Zelk::OS::Environment& environment, PVNLib::FileProcessingCompleteEvent& event);
-    bool on_save_show_progress(Zelk::OS::Environment& environment, FileProcessingFormShowEvent& event);
-    bool on_save_cancelled(Zelk::OS::Environment& environment, PVNLib::FileProcessingCanceledEvent& event);
-    bool on_export_progress(Zelk::OS::Environment& environment, PVNLib::FileProcessingProcessEvent& event);
-    bool on_export_error(Zelk::OS::Environment& environment, PVNLib::FileProcessingErrorEvent& event);
-    bool on_export_complete(Zelk::OS::Environment& environment, PVNLib::FileProcessingCompleteEvent& event);
-    bool on_export_show_progress(Zelk::OS::Environment& environment, FileProcessingFormShowEvent& event);
-    bool on_export_cancelled(Zelk::OS::Environment& environment, PVNLib::FileProcessingCanceledEvent& event);
+    bool on_save_progress(Zelk::OS::Environment& environment, const PVNLib::FileProcessingProcessEvent& event);
+    bool on_save_error(Zelk::OS::Environment& environment, const PVNLib::FileProcessingErrorEvent& event);
+    bool on_save_complete(Zelk::OS::Environment& environment, const PVNLib::FileProcessingCompleteEvent& event);
+    bool on_save_show_progress(Zelk::OS::Environment& environment, const FileProcessingFormShowEvent& event);
+    bool on_save_cancelled(Zelk::OS::Environment& environment, const PVNLib::FileProcessingCanceledEvent& event);
+    bool on_export_progress(Zelk::OS::Environment& environment, const PVNLib::FileProcessingProcessEvent& event);
+    bool on_export_error(Zelk::OS::Environment& environment, const PVNLib::FileProcessingErrorEvent& event);
+    bool on_export_complete(Zelk::OS::Environment& environment, const PVNLib::FileProcessingCompleteEvent& event);
+    bool on_export_show_progress(Zelk::OS::Environment& environment, const FileProcessingFormShowEvent& event);
+    bool on_export_cancelled(Zelk::OS::Environment& environment, const PVNLib::FileProcessingCanceledEvent& event);
     void remove_export_handlers();
-    bool on_copy_progress(Zelk::OS::Environment& environment, PVNLib::FileProcessingProcessEvent& event);
-    bool on_copy_error(Zelk::OS::Environment& environment, PVNLib::FileProcessingErrorEvent& event);
-    bool on_copy_complete(Zelk::OS::Environment& environment, PVNLib::FileProcessingCompleteEvent& event);
-    bool on_copy_show_progress(Zelk::OS::Environment& environment, FileProcessingFormShowEvent& event);
-    bool on_copy_cancelled(Zelk::OS::Environment& environment, PVNLib::FileProcessingCanceledEvent& event);
+    bool on_copy_progress(Zelk::OS::Environment& environment, const PVNLib::FileProcessingProcessEvent& event);
+    bool on_copy_error(Zelk::OS::Environment& environment, const PVNLib::FileProcessingErrorEvent& event);
+    bool on_copy_complete(Zelk::OS::Environment& environment, const PVNLib::FileProcessingCompleteEvent& event);
+    bool on_copy_show_progress(Zelk::OS::Environment& environment, const FileProcessingFormShowEvent& event);
+    bool on_copy_cancelled(Zelk::OS::Environment& environment, const PVNLib::FileProcessingCanceledEvent& event);
     void remove_copy_handlers();
-    bool on_backup_progress(Zelk::OS::Environment& environment, PVNLib::FileProcessingProcessEvent& event);
-    bool on_backup_error(Zelk::OS::Environment& environment, PVNLib::FileProcessingErrorEvent& event);
-    bool on_backup_complete(Zelk::OS::Environment& environment, PVNLib::FileProcessingCompleteEvent& event);
-    bool on_backup_show_progress(Zelk::OS::Environment& environment, FileProcessingFormShowEvent& event);
-    bool on_backup_cancelled(Zelk::OS::Environment& environment, PVNLib::FileProcessingCanceledEvent& event);
+    bool on_backup_progress(Zelk::OS::Environment& environment, const PVNLib::FileProcessingProcessEvent& event);
+    bool on_backup_error(Zelk::OS::Environment& environment, const PVNLib::FileProcessingErrorEvent& event);
+    bool on_backup_complete(Zelk::OS::Environment& environment, const PVNLib::FileProcessingCompleteEvent& event);
+    bool on_backup_show_progress(Zelk::OS::Environment& environment, const FileProcessingFormShowEvent& event);
+    bool on_backup_cancelled(Zelk::OS::Environment& environment, const PVNLib::FileProcessingCanceledEvent& event);
     void unsubscribe_backup_events();
-    bool on_restore_progress(Zelk::OS::Environment& environment, PVNLib::FileProcessingProcessEvent& event);
-    bool on_restore_error(Zelk::OS::Environment& environment, PVNLib::FileProcessingErrorEvent& event);
-    bool on_restore_complete(Zelk::OS::Environment& environment, PVNLib::FileProcessingCompleteEvent& event);
-    bool on_restore_show_progress(Zelk::OS::Environment& environment, FileProcessingFormShowEvent& event);
-    bool on_restore_cancelled(Zelk::OS::Environment& environment, PVNLib::FileProcessingCanceledEvent& event);
+    bool on_restore_progress(Zelk::OS::Environment& environment, const PVNLib::FileProcessingProcessEvent& event);
+    bool on_restore_error(Zelk::OS::Environment& environment, const PVNLib::FileProcessingErrorEvent& event);
+    bool on_restore_complete(Zelk::OS::Environment& environment, const PVNLib::FileProcessingCompleteEvent& event);
+    bool on_restore_show_progress(Zelk::OS::Environment& environment, const FileProcessingFormShowEvent& event);
+    bool on_restore_cancelled(Zelk::OS::Environment& environment, const PVNLib::FileProcessingCanceledEvent& event);
     void unsubscribe_restore_events();
     // The steps every operation's handlers share: the running operation takes the event (it ignores events of
     // another source where its kind does), and the show handlers run the progress form.

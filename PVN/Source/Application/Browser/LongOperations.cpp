@@ -126,29 +126,29 @@ void FilterBrowserForm::remove_operation_handlers(const std::unique_ptr<Operatio
         handlers->unsubscribe(m_services.get_environment());
 }
 
-bool FilterBrowserForm::on_backup_progress(Zelk::OS::Environment&, PVNLib::FileProcessingProcessEvent& event)
+bool FilterBrowserForm::on_backup_progress(Zelk::OS::Environment&, const PVNLib::FileProcessingProcessEvent& event)
 {
     return take_operation_progress(event);
 }
 
-bool FilterBrowserForm::on_backup_error(Zelk::OS::Environment&, PVNLib::FileProcessingErrorEvent& event)
+bool FilterBrowserForm::on_backup_error(Zelk::OS::Environment&, const PVNLib::FileProcessingErrorEvent& event)
 {
     return end_settings_operation(
         false, [&] { take_operation_error(event); }, event.m_exception.get());
 }
 
-bool FilterBrowserForm::on_backup_complete(Zelk::OS::Environment&, PVNLib::FileProcessingCompleteEvent& event)
+bool FilterBrowserForm::on_backup_complete(Zelk::OS::Environment&, const PVNLib::FileProcessingCompleteEvent& event)
 {
     return end_settings_operation(
         false, [&] { take_operation_complete(event); }, nullptr);
 }
 
-bool FilterBrowserForm::on_backup_show_progress(Zelk::OS::Environment&, FileProcessingFormShowEvent& event)
+bool FilterBrowserForm::on_backup_show_progress(Zelk::OS::Environment&, const FileProcessingFormShowEvent& event)
 {
     return show_operation_progress(event);
 }
 
-bool FilterBrowserForm::on_backup_cancelled(Zelk::OS::Environment&, PVNLib::FileProcessingCanceledEvent& event)
+bool FilterBrowserForm::on_backup_cancelled(Zelk::OS::Environment&, const PVNLib::FileProcessingCanceledEvent& event)
 {
     return end_settings_operation(
         false, [&] { take_operation_cancelled(event); }, nullptr);
@@ -159,29 +159,29 @@ void FilterBrowserForm::unsubscribe_backup_events()
     remove_operation_handlers(m_operations.backup_handlers);
 }
 
-bool FilterBrowserForm::on_restore_progress(Zelk::OS::Environment&, PVNLib::FileProcessingProcessEvent& event)
+bool FilterBrowserForm::on_restore_progress(Zelk::OS::Environment&, const PVNLib::FileProcessingProcessEvent& event)
 {
     return take_operation_progress(event);
 }
 
-bool FilterBrowserForm::on_restore_error(Zelk::OS::Environment&, PVNLib::FileProcessingErrorEvent& event)
+bool FilterBrowserForm::on_restore_error(Zelk::OS::Environment&, const PVNLib::FileProcessingErrorEvent& event)
 {
     return end_settings_operation(
         true, [&] { take_operation_error(event); }, event.m_exception.get());
 }
 
-bool FilterBrowserForm::on_restore_complete(Zelk::OS::Environment&, PVNLib::FileProcessingCompleteEvent& event)
+bool FilterBrowserForm::on_restore_complete(Zelk::OS::Environment&, const PVNLib::FileProcessingCompleteEvent& event)
 {
     return end_settings_operation(
         true, [&] { take_operation_complete(event); }, nullptr);
 }
 
-bool FilterBrowserForm::on_restore_show_progress(Zelk::OS::Environment&, FileProcessingFormShowEvent& event)
+bool FilterBrowserForm::on_restore_show_progress(Zelk::OS::Environment&, const FileProcessingFormShowEvent& event)
 {
     return show_operation_progress(event);
 }
 
-bool FilterBrowserForm::on_restore_cancelled(Zelk::OS::Environment&, PVNLib::FileProcessingCanceledEvent& event)
+bool FilterBrowserForm::on_restore_cancelled(Zelk::OS::Environment&, const PVNLib::FileProcessingCanceledEvent& event)
 {
     return end_settings_operation(
         true, [&] { take_operation_cancelled(event); }, nullptr);

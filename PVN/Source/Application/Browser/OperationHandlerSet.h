@@ -23,11 +23,11 @@ public:
     template <class Owner>
     struct Methods
     {
-        bool (Owner::*progress)(Zelk::OS::Environment&, PVNLib::FileProcessingProcessEvent&);
-        bool (Owner::*error)(Zelk::OS::Environment&, PVNLib::FileProcessingErrorEvent&);
-        bool (Owner::*complete)(Zelk::OS::Environment&, PVNLib::FileProcessingCompleteEvent&);
-        bool (Owner::*show_progress)(Zelk::OS::Environment&, FileProcessingFormShowEvent&);
-        bool (Owner::*cancelled)(Zelk::OS::Environment&, PVNLib::FileProcessingCanceledEvent&);
+        bool (Owner::*progress)(Zelk::OS::Environment&, const PVNLib::FileProcessingProcessEvent&);
+        bool (Owner::*error)(Zelk::OS::Environment&, const PVNLib::FileProcessingErrorEvent&);
+        bool (Owner::*complete)(Zelk::OS::Environment&, const PVNLib::FileProcessingCompleteEvent&);
+        bool (Owner::*show_progress)(Zelk::OS::Environment&, const FileProcessingFormShowEvent&);
+        bool (Owner::*cancelled)(Zelk::OS::Environment&, const PVNLib::FileProcessingCanceledEvent&);
     };
 
     template <class Owner>
@@ -47,7 +47,7 @@ public:
 
 private:
     template <class Event, class Owner>
-    void add(Owner* owner, bool (Owner::*method)(Zelk::OS::Environment&, Event&))
+    void add(Owner* owner, bool (Owner::*method)(Zelk::OS::Environment&, const Event&))
     {
         m_handlers.push_back(std::make_unique<Zelk::OS::MethodEventHandler<Event, Owner>>(method, owner));
     }

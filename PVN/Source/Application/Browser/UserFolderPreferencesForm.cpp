@@ -378,19 +378,20 @@ void UserFolderPreferencesForm::capture_fields()
     m_make_default = m_default->is_checked();
 }
 
-bool UserFolderPreferencesForm::on_migrate_start(Zelk::OS::Environment& environment, MigrateStartEvent& event)
+bool UserFolderPreferencesForm::on_migrate_start(Zelk::OS::Environment& environment, const MigrateStartEvent& event)
 {
     environment.add_task(MigrateTask(event), L"migratelocation");
     return false;
 }
 
-bool UserFolderPreferencesForm::on_add_storage_start(Zelk::OS::Environment& environment, AddStorageStartEvent& event)
+bool UserFolderPreferencesForm::on_add_storage_start(Zelk::OS::Environment& environment,
+                                                     const AddStorageStartEvent& event)
 {
     environment.add_task(AddStorageTask(event), L"add_storage");
     return false;
 }
 
-bool UserFolderPreferencesForm::on_migrate_terminate(Zelk::OS::Environment& environment, MigrateTerminateEvent&)
+bool UserFolderPreferencesForm::on_migrate_terminate(Zelk::OS::Environment& environment, const MigrateTerminateEvent&)
 {
     remove_if_registered(environment, Handler<MigrateStartEvent>(&UserFolderPreferencesForm::on_migrate_start, this));
     remove_if_registered(environment,
@@ -399,7 +400,8 @@ bool UserFolderPreferencesForm::on_migrate_terminate(Zelk::OS::Environment& envi
     return false;
 }
 
-bool UserFolderPreferencesForm::on_add_storage_terminate(Zelk::OS::Environment& environment, AddStorageTerminateEvent&)
+bool UserFolderPreferencesForm::on_add_storage_terminate(Zelk::OS::Environment& environment,
+                                                         const AddStorageTerminateEvent&)
 {
     remove_if_registered(environment,
                          Handler<AddStorageStartEvent>(&UserFolderPreferencesForm::on_add_storage_start, this));
@@ -458,13 +460,13 @@ void UserFolderPreferencesForm::tell_complete(const std::wstring& message)
                      MESSAGE_DEFAULT_FIRST);
 }
 
-bool UserFolderPreferencesForm::on_migrate_progress(Zelk::OS::Environment&, MigrateProgressEvent& event)
+bool UserFolderPreferencesForm::on_migrate_progress(Zelk::OS::Environment&, const MigrateProgressEvent& event)
 {
     m_progress->set_progress(event.m_done, event.m_total);
     return false;
 }
 
-bool UserFolderPreferencesForm::on_migrate_exception(Zelk::OS::Environment&, MigrateExceptionEvent& event)
+bool UserFolderPreferencesForm::on_migrate_exception(Zelk::OS::Environment&, const MigrateExceptionEvent& event)
 {
     const Zelk::Exception unknown(L"Unknown exception");
     const Zelk::Exception& error = event.m_exception ? *event.m_exception.get() : unknown;
@@ -484,7 +486,7 @@ bool UserFolderPreferencesForm::on_migrate_exception(Zelk::OS::Environment&, Mig
     return false;
 }
 
-bool UserFolderPreferencesForm::on_migrate_complete(Zelk::OS::Environment&, MigrateCompleteEvent& event)
+bool UserFolderPreferencesForm::on_migrate_complete(Zelk::OS::Environment&, const MigrateCompleteEvent& event)
 {
     const bool completed = event.m_not_completed == 0;
     if (completed)
@@ -500,13 +502,13 @@ bool UserFolderPreferencesForm::on_migrate_complete(Zelk::OS::Environment&, Migr
     return false;
 }
 
-bool UserFolderPreferencesForm::on_add_storage_progress(Zelk::OS::Environment&, AddStorageProgressEvent& event)
+bool UserFolderPreferencesForm::on_add_storage_progress(Zelk::OS::Environment&, const AddStorageProgressEvent& event)
 {
     m_progress->set_progress(event.m_done, event.m_total);
     return false;
 }
 
-bool UserFolderPreferencesForm::on_add_storage_exception(Zelk::OS::Environment&, AddStorageExceptionEvent&)
+bool UserFolderPreferencesForm::on_add_storage_exception(Zelk::OS::Environment&, const AddStorageExceptionEvent&)
 {
     m_progress->cancel();
     // The storage that was added before the failure leaves the library again; its folder stays.
@@ -515,7 +517,7 @@ bool UserFolderPreferencesForm::on_add_storage_exception(Zelk::OS::Environment&,
     return false;
 }
 
-bool UserFolderPreferencesForm::on_add_storage_complete(Zelk::OS::Environment&, AddStorageCompleteEvent& event)
+bool UserFolderPreferencesForm::on_add_storage_complete(Zelk::OS::Environment&, const AddStorageCompleteEvent& event)
 {
     const bool completed = event.m_not_completed == 0;
     if (completed)

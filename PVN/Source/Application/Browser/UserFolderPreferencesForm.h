@@ -80,17 +80,17 @@ private:
     static void report_migrate_progress(void* dialog, std::uint32_t done, std::uint32_t total);
     static void report_add_storage_progress(void* dialog, std::uint32_t done, std::uint32_t total);
     // Worker side.
-    bool on_migrate_start(Zelk::OS::Environment& environment, MigrateStartEvent& event);
-    bool on_add_storage_start(Zelk::OS::Environment& environment, AddStorageStartEvent& event);
-    bool on_migrate_terminate(Zelk::OS::Environment& environment, MigrateTerminateEvent& event);
-    bool on_add_storage_terminate(Zelk::OS::Environment& environment, AddStorageTerminateEvent& event);
+    bool on_migrate_start(Zelk::OS::Environment& environment, const MigrateStartEvent& event);
+    bool on_add_storage_start(Zelk::OS::Environment& environment, const AddStorageStartEvent& event);
+    bool on_migrate_terminate(Zelk::OS::Environment& environment, const MigrateTerminateEvent& event);
+    bool on_add_storage_terminate(Zelk::OS::Environment& environment, const AddStorageTerminateEvent& event);
     // User-interface side.
-    bool on_migrate_progress(Zelk::OS::Environment& environment, MigrateProgressEvent& event);
-    bool on_migrate_exception(Zelk::OS::Environment& environment, MigrateExceptionEvent& event);
-    bool on_migrate_complete(Zelk::OS::Environment& environment, MigrateCompleteEvent& event);
-    bool on_add_storage_progress(Zelk::OS::Environment& environment, AddStorageProgressEvent& event);
-    bool on_add_storage_exception(Zelk::OS::Environment& environment, AddStorageExceptionEvent& event);
-    bool on_add_storage_complete(Zelk::OS::Environment& environment, AddStorageCompleteEvent& event);
+    bool on_migrate_progress(Zelk::OS::Environment& environment, const MigrateProgressEvent& event);
+    bool on_migrate_exception(Zelk::OS::Environment& environment, const MigrateExceptionEvent& event);
+    bool on_migrate_complete(Zelk::OS::Environment& environment, const MigrateCompleteEvent& event);
+    bool on_add_storage_progress(Zelk::OS::Environment& environment, const AddStorageProgressEvent& event);
+    bool on_add_storage_exception(Zelk::OS::Environment& environment, const AddStorageExceptionEvent& event);
+    bool on_add_storage_complete(Zelk::OS::Environment& environment, const AddStorageCompleteEvent& event);
     void add_migrate_handlers();
     void remove_migrate_handlers();
     void add_add_storage_handlers();

@@ -132,7 +132,7 @@ void LibraryUpdatesSource::download_queued(Controls::Control* parent)
     run_window(parent, ConnectionStep::download_selected_filters);
 }
 
-bool LibraryUpdatesSource::on_check(Zelk::OS::Environment&, PVNLib::CheckUpdatesReadyEvent& event)
+bool LibraryUpdatesSource::on_check(Zelk::OS::Environment&, const PVNLib::CheckUpdatesReadyEvent& event)
 {
     if (event.m_silent == 0 && event.m_result.m_status == DownloadResult::STATUS_OK)
         m_check_code = event.m_code;

@@ -101,7 +101,7 @@ private:
     static void refresh(Entry& entry);
     void raise(const Event& event);
 
-    bool on_check(Zelk::OS::Environment& environment, PVNLib::CheckUpdatesReadyEvent& event);
+    bool on_check(Zelk::OS::Environment& environment, const PVNLib::CheckUpdatesReadyEvent& event);
     void on_filter_data(PVNLib::FilterDataReadyEventArgs& arguments);
     void remove_handlers();
 

@@ -100,7 +100,7 @@ void EditorWindowEvents::bind_environment()
     m_notices.on_link = [this](const std::wstring& link) { on_notice_link(link); };
 }
 
-bool EditorWindowEvents::on_preferences_changed(Zelk::OS::Environment&, PreferencesChangedEvent&)
+bool EditorWindowEvents::on_preferences_changed(Zelk::OS::Environment&, const PreferencesChangedEvent&)
 {
     m_session.reporting([&] {
         const PVNCommon::Preferences& preferences = m_services.get_preferences();
@@ -132,25 +132,25 @@ void EditorWindowEvents::show_request_notice(const wchar_t* request, const wchar
     });
 }
 
-bool EditorWindowEvents::on_external_command(Zelk::OS::Environment&, PVNCommon::ExternalCommandEvent&)
+bool EditorWindowEvents::on_external_command(Zelk::OS::Environment&, const PVNCommon::ExternalCommandEvent&)
 {
     show_request_notice(L"You have requested to open a filter.", L"OpenFilter");
     return true;
 }
 
-bool EditorWindowEvents::on_external_filter_load(Zelk::OS::Environment&, PVNCommon::ExternalFilterLoadEvent&)
+bool EditorWindowEvents::on_external_filter_load(Zelk::OS::Environment&, const PVNCommon::ExternalFilterLoadEvent&)
 {
     show_request_notice(L"You have requested to open a filter.", L"OpenFilter");
     return true;
 }
 
-bool EditorWindowEvents::on_external_project_load(Zelk::OS::Environment&, PVNCommon::ExternalProjectLoadEvent&)
+bool EditorWindowEvents::on_external_project_load(Zelk::OS::Environment&, const PVNCommon::ExternalProjectLoadEvent&)
 {
     show_request_notice(L"You have requested to open a project.", L"OpenProject");
     return true;
 }
 
-bool EditorWindowEvents::on_settings_rebuild(Zelk::OS::Environment&, ComponentSettingsRebuildEvent& event)
+bool EditorWindowEvents::on_settings_rebuild(Zelk::OS::Environment&, const ComponentSettingsRebuildEvent& event)
 {
     if (m_session.posted_rebuild(event))
         m_session.reporting([&] { m_session.rebuild_component_settings(event.item, event.full); });

@@ -145,12 +145,12 @@ private:
     // The application's events: a request to open a filter or a project waits for the window to close (a notice
     // says so, once while it shows), and the preferences' workspace toggles follow their values. Each lets the
     // event go on to the other handlers.
-    bool on_preferences_changed(Zelk::OS::Environment& environment, PreferencesChangedEvent& event);
-    bool on_external_command(Zelk::OS::Environment& environment, PVNCommon::ExternalCommandEvent& event);
-    bool on_external_filter_load(Zelk::OS::Environment& environment, PVNCommon::ExternalFilterLoadEvent& event);
-    bool on_external_project_load(Zelk::OS::Environment& environment, PVNCommon::ExternalProjectLoadEvent& event);
+    bool on_preferences_changed(Zelk::OS::Environment& environment, const PreferencesChangedEvent& event);
+    bool on_external_command(Zelk::OS::Environment& environment, const PVNCommon::ExternalCommandEvent& event);
+    bool on_external_filter_load(Zelk::OS::Environment& environment, const PVNCommon::ExternalFilterLoadEvent& event);
+    bool on_external_project_load(Zelk::OS::Environment& environment, const PVNCommon::ExternalProjectLoadEvent& event);
     // The component settings rebuild this window posted; another window's is left to its own handler.
-    bool on_settings_rebuild(Zelk::OS::Environment& environment, ComponentSettingsRebuildEvent& event);
+    bool on_settings_rebuild(Zelk::OS::Environment& environment, const ComponentSettingsRebuildEvent& event);
     void show_request_notice(const wchar_t* request, const wchar_t* id);
 
     EditorWindowSession& m_session;

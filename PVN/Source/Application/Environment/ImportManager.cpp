@@ -173,21 +173,21 @@ void ImportManager::finish_import()
                                                   &m_execution_context);
 }
 
-bool ImportManager::on_progress_event(Zelk::OS::Environment&, ImportProgressEvent& event)
+bool ImportManager::on_progress_event(Zelk::OS::Environment&, const ImportProgressEvent& event)
 {
     ImportProgressEventArgs arguments(event);
     m_on_progress.raise(arguments);
     return true;
 }
 
-bool ImportManager::on_complete_event(Zelk::OS::Environment&, ImportCompleteEvent& event)
+bool ImportManager::on_complete_event(Zelk::OS::Environment&, const ImportCompleteEvent& event)
 {
     ImportCompleteEventArgs arguments(this, event.m_cancelled != 0);
     m_on_complete.raise(arguments);
     return true;
 }
 
-bool ImportManager::on_exception_event(Zelk::OS::Environment&, ImportExceptionEvent& event)
+bool ImportManager::on_exception_event(Zelk::OS::Environment&, const ImportExceptionEvent& event)
 {
     // The worker builds the event from the exception it caught, so the event always holds its copy.
     ImportExceptionEventArgs arguments(*event.m_exception.get());
@@ -195,13 +195,13 @@ bool ImportManager::on_exception_event(Zelk::OS::Environment&, ImportExceptionEv
     return true;
 }
 
-bool ImportManager::on_start_event(Zelk::OS::Environment& environment, ImportStartEvent& event)
+bool ImportManager::on_start_event(Zelk::OS::Environment& environment, const ImportStartEvent& event)
 {
     environment.add_task(ImportTask(event), L"hdriimport");
     return false;
 }
 
-bool ImportManager::on_terminate_event(Zelk::OS::Environment& environment, ImportTerminateEvent&)
+bool ImportManager::on_terminate_event(Zelk::OS::Environment& environment, const ImportTerminateEvent&)
 {
     const Handler<ImportStartEvent> start(&ImportManager::on_start_event, this);
     const Handler<ImportTerminateEvent> terminate(&ImportManager::on_terminate_event, this);

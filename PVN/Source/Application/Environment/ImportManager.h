@@ -57,11 +57,11 @@ public:
 
 private:
     void finish_import();
-    bool on_progress_event(Zelk::OS::Environment& environment, ImportProgressEvent& event);
-    bool on_complete_event(Zelk::OS::Environment& environment, ImportCompleteEvent& event);
-    bool on_exception_event(Zelk::OS::Environment& environment, ImportExceptionEvent& event);
-    bool on_start_event(Zelk::OS::Environment& environment, ImportStartEvent& event);
-    bool on_terminate_event(Zelk::OS::Environment& environment, ImportTerminateEvent& event);
+    bool on_progress_event(Zelk::OS::Environment& environment, const ImportProgressEvent& event);
+    bool on_complete_event(Zelk::OS::Environment& environment, const ImportCompleteEvent& event);
+    bool on_exception_event(Zelk::OS::Environment& environment, const ImportExceptionEvent& event);
+    bool on_start_event(Zelk::OS::Environment& environment, const ImportStartEvent& event);
+    bool on_terminate_event(Zelk::OS::Environment& environment, const ImportTerminateEvent& event);
     void remove_application_handlers();
 
     Zelk::OS::Environment* m_application_environment;

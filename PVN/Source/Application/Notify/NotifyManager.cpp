@@ -165,7 +165,7 @@ void NotifyManager::set_origin(const Zelk::NativePoint& origin)
     }
 }
 
-bool NotifyManager::on_message_close(Zelk::OS::Environment&, NotifyMessageCloseEvent& event)
+bool NotifyManager::on_message_close(Zelk::OS::Environment&, const NotifyMessageCloseEvent& event)
 {
     m_suspended = true;
     for (NotifyMessageControl* message : m_shown)
@@ -174,7 +174,7 @@ bool NotifyManager::on_message_close(Zelk::OS::Environment&, NotifyMessageCloseE
     return true;
 }
 
-bool NotifyManager::on_message_animate(Zelk::OS::Environment&, NotifyMessageAnimateEvent& event)
+bool NotifyManager::on_message_animate(Zelk::OS::Environment&, const NotifyMessageAnimateEvent& event)
 {
     bool below = false;
     for (NotifyMessageControl* message : m_shown)
@@ -186,7 +186,7 @@ bool NotifyManager::on_message_animate(Zelk::OS::Environment&, NotifyMessageAnim
     return true;
 }
 
-bool NotifyManager::on_message_closed(Zelk::OS::Environment&, NotifyMessageClosedEvent& event)
+bool NotifyManager::on_message_closed(Zelk::OS::Environment&, const NotifyMessageClosedEvent& event)
 {
     NotifyMessageControl* closed = nullptr;
     NotifyMessageControl* next = nullptr;
@@ -220,7 +220,7 @@ bool NotifyManager::on_message_closed(Zelk::OS::Environment&, NotifyMessageClose
     return true;
 }
 
-bool NotifyManager::on_message_action(Zelk::OS::Environment&, NotifyMessageActionEvent& event)
+bool NotifyManager::on_message_action(Zelk::OS::Environment&, const NotifyMessageActionEvent& event)
 {
     Controls::MessageEventArgs arguments(event.message, event.action);
     action_event.raise(arguments);

@@ -51,10 +51,10 @@ public:
     Controls::ControlEvent action_event;
 
 private:
-    bool on_message_close(Zelk::OS::Environment& environment, NotifyMessageCloseEvent& event);
-    bool on_message_closed(Zelk::OS::Environment& environment, NotifyMessageClosedEvent& event);
-    bool on_message_animate(Zelk::OS::Environment& environment, NotifyMessageAnimateEvent& event);
-    bool on_message_action(Zelk::OS::Environment& environment, NotifyMessageActionEvent& event);
+    bool on_message_close(Zelk::OS::Environment& environment, const NotifyMessageCloseEvent& event);
+    bool on_message_closed(Zelk::OS::Environment& environment, const NotifyMessageClosedEvent& event);
+    bool on_message_animate(Zelk::OS::Environment& environment, const NotifyMessageAnimateEvent& event);
+    bool on_message_action(Zelk::OS::Environment& environment, const NotifyMessageActionEvent& event);
     void remove_handlers();
     static void destroy(NotifyMessageControl* message);
 

@@ -350,7 +350,7 @@ void ConnectServerForm::offer_update(Controls::Control* parent, ServicesHost& se
 
 // ---- Result handlers ----
 
-bool ConnectServerForm::on_handshake(Zelk::OS::Environment&, PVNLib::HandshakeEvent& event)
+bool ConnectServerForm::on_handshake(Zelk::OS::Environment&, const PVNLib::HandshakeEvent& event)
 {
     if (event.m_silent != 0 || m_waiting != Waiting::handshake)
         return true;
@@ -393,7 +393,7 @@ void ConnectServerForm::end_with_retry_question(bool end_first)
         end(1);
 }
 
-bool ConnectServerForm::on_usage_stats_sent(Zelk::OS::Environment&, PVNLib::UsageStatsSentEvent& event)
+bool ConnectServerForm::on_usage_stats_sent(Zelk::OS::Environment&, const PVNLib::UsageStatsSentEvent& event)
 {
     if (m_waiting != Waiting::usage_stats)
         return true;
@@ -414,7 +414,7 @@ void ConnectServerForm::raise_library_event(bool changing)
 }
 
 bool ConnectServerForm::on_initial_download_prolog_ready(Zelk::OS::Environment&,
-                                                         PVNLib::InitialDownloadPrologReadyEvent& event)
+                                                         const PVNLib::InitialDownloadPrologReadyEvent& event)
 {
     if (m_waiting != Waiting::update_prolog)
         return true;
@@ -432,7 +432,7 @@ bool ConnectServerForm::on_initial_download_prolog_ready(Zelk::OS::Environment&,
 }
 
 bool ConnectServerForm::on_initial_download_epilog_ready(Zelk::OS::Environment&,
-                                                         PVNLib::InitialDownloadEpilogReadyEvent& event)
+                                                         const PVNLib::InitialDownloadEpilogReadyEvent& event)
 {
     if (m_waiting != Waiting::update_epilog)
         return true;
@@ -450,7 +450,7 @@ bool ConnectServerForm::on_initial_download_epilog_ready(Zelk::OS::Environment&,
     return true;
 }
 
-bool ConnectServerForm::on_check_updates_ready(Zelk::OS::Environment&, PVNLib::CheckUpdatesReadyEvent& event)
+bool ConnectServerForm::on_check_updates_ready(Zelk::OS::Environment&, const PVNLib::CheckUpdatesReadyEvent& event)
 {
     if (event.m_silent != 0 || m_waiting != Waiting::check)
         return true;
@@ -460,7 +460,7 @@ bool ConnectServerForm::on_check_updates_ready(Zelk::OS::Environment&, PVNLib::C
 }
 
 bool ConnectServerForm::on_selected_to_download_prolog_ready(Zelk::OS::Environment&,
-                                                             PVNLib::SelectedToDownloadPrologReadyEvent&)
+                                                             const PVNLib::SelectedToDownloadPrologReadyEvent&)
 {
     if (m_waiting != Waiting::download_prolog)
         return true;
@@ -472,7 +472,7 @@ bool ConnectServerForm::on_selected_to_download_prolog_ready(Zelk::OS::Environme
 }
 
 bool ConnectServerForm::on_selected_to_download_epilog_ready(Zelk::OS::Environment&,
-                                                             PVNLib::SelectedToDownloadEpilogReadyEvent& event)
+                                                             const PVNLib::SelectedToDownloadEpilogReadyEvent& event)
 {
     if (m_waiting != Waiting::download_epilog)
         return true;
@@ -481,7 +481,7 @@ bool ConnectServerForm::on_selected_to_download_epilog_ready(Zelk::OS::Environme
     return true;
 }
 
-bool ConnectServerForm::on_search_ready(Zelk::OS::Environment&, PVNLib::SearchReadyEvent& event)
+bool ConnectServerForm::on_search_ready(Zelk::OS::Environment&, const PVNLib::SearchReadyEvent& event)
 {
     if (m_waiting != Waiting::search)
         return true;
@@ -490,7 +490,7 @@ bool ConnectServerForm::on_search_ready(Zelk::OS::Environment&, PVNLib::SearchRe
     return true;
 }
 
-bool ConnectServerForm::on_pre_submit_data_ready(Zelk::OS::Environment&, PVNLib::PreSubmitDataReadyEvent& event)
+bool ConnectServerForm::on_pre_submit_data_ready(Zelk::OS::Environment&, const PVNLib::PreSubmitDataReadyEvent& event)
 {
     if (m_waiting != Waiting::pre_submit)
         return true;
@@ -501,7 +501,7 @@ bool ConnectServerForm::on_pre_submit_data_ready(Zelk::OS::Environment&, PVNLib:
     return true;
 }
 
-bool ConnectServerForm::on_submit_ready(Zelk::OS::Environment&, PVNLib::SubmitReadyEvent& event)
+bool ConnectServerForm::on_submit_ready(Zelk::OS::Environment&, const PVNLib::SubmitReadyEvent& event)
 {
     if (m_waiting != Waiting::submit)
         return true;
@@ -512,7 +512,7 @@ bool ConnectServerForm::on_submit_ready(Zelk::OS::Environment&, PVNLib::SubmitRe
     return true;
 }
 
-bool ConnectServerForm::on_request_exception(Zelk::OS::Environment&, PVNLib::DownloadExceptionEvent& event)
+bool ConnectServerForm::on_request_exception(Zelk::OS::Environment&, const PVNLib::DownloadExceptionEvent& event)
 {
     // A request whose body failed answers with this in place of its result: the window must not wait on.
     std::int32_t expected = 0;

@@ -139,17 +139,19 @@ private:
     void post_pre_submit();
     void post_submit();
 
-    bool on_handshake(Zelk::OS::Environment&, PVNLib::HandshakeEvent& event);
-    bool on_usage_stats_sent(Zelk::OS::Environment&, PVNLib::UsageStatsSentEvent& event);
-    bool on_initial_download_prolog_ready(Zelk::OS::Environment&, PVNLib::InitialDownloadPrologReadyEvent& event);
-    bool on_initial_download_epilog_ready(Zelk::OS::Environment&, PVNLib::InitialDownloadEpilogReadyEvent& event);
-    bool on_check_updates_ready(Zelk::OS::Environment&, PVNLib::CheckUpdatesReadyEvent& event);
-    bool on_selected_to_download_prolog_ready(Zelk::OS::Environment&, PVNLib::SelectedToDownloadPrologReadyEvent&);
-    bool on_selected_to_download_epilog_ready(Zelk::OS::Environment&, PVNLib::SelectedToDownloadEpilogReadyEvent& e);
-    bool on_search_ready(Zelk::OS::Environment&, PVNLib::SearchReadyEvent& event);
-    bool on_pre_submit_data_ready(Zelk::OS::Environment&, PVNLib::PreSubmitDataReadyEvent& event);
-    bool on_submit_ready(Zelk::OS::Environment&, PVNLib::SubmitReadyEvent& event);
-    bool on_request_exception(Zelk::OS::Environment&, PVNLib::DownloadExceptionEvent& event);
+    bool on_handshake(Zelk::OS::Environment&, const PVNLib::HandshakeEvent& event);
+    bool on_usage_stats_sent(Zelk::OS::Environment&, const PVNLib::UsageStatsSentEvent& event);
+    bool on_initial_download_prolog_ready(Zelk::OS::Environment&, const PVNLib::InitialDownloadPrologReadyEvent& event);
+    bool on_initial_download_epilog_ready(Zelk::OS::Environment&, const PVNLib::InitialDownloadEpilogReadyEvent& event);
+    bool on_check_updates_ready(Zelk::OS::Environment&, const PVNLib::CheckUpdatesReadyEvent& event);
+    bool on_selected_to_download_prolog_ready(Zelk::OS::Environment&,
+                                              const PVNLib::SelectedToDownloadPrologReadyEvent&);
+    bool on_selected_to_download_epilog_ready(Zelk::OS::Environment&,
+                                              const PVNLib::SelectedToDownloadEpilogReadyEvent& e);
+    bool on_search_ready(Zelk::OS::Environment&, const PVNLib::SearchReadyEvent& event);
+    bool on_pre_submit_data_ready(Zelk::OS::Environment&, const PVNLib::PreSubmitDataReadyEvent& event);
+    bool on_submit_ready(Zelk::OS::Environment&, const PVNLib::SubmitReadyEvent& event);
+    bool on_request_exception(Zelk::OS::Environment&, const PVNLib::DownloadExceptionEvent& event);
 
     std::int32_t m_authorize_result = 0;
     std::int32_t m_submit_result = 0;

@@ -635,7 +635,7 @@ void DownloadFiltersForm::show_about()
 
 // ---- Open requests from other processes ----
 
-bool DownloadFiltersForm::on_external_command(Zelk::OS::Environment&, PVNCommon::ExternalCommandEvent& event)
+bool DownloadFiltersForm::on_external_command(Zelk::OS::Environment&, const PVNCommon::ExternalCommandEvent& event)
 {
     m_requests.add_family_ids(event.family_ids);
     if (m_form->is_enabled())
@@ -651,14 +651,14 @@ void DownloadFiltersForm::show_open_message(const std::wstring& message)
     show_message(message, MESSAGE_ICON_INFORMATION);
 }
 
-bool DownloadFiltersForm::on_external_filter_load(Zelk::OS::Environment&, PVNCommon::ExternalFilterLoadEvent&)
+bool DownloadFiltersForm::on_external_filter_load(Zelk::OS::Environment&, const PVNCommon::ExternalFilterLoadEvent&)
 {
     // The file stays with the requests manager and opens after the window has closed.
     show_open_message(L"This filter will open after you close the Filter Library.");
     return false;
 }
 
-bool DownloadFiltersForm::on_external_project_load(Zelk::OS::Environment&, PVNCommon::ExternalProjectLoadEvent&)
+bool DownloadFiltersForm::on_external_project_load(Zelk::OS::Environment&, const PVNCommon::ExternalProjectLoadEvent&)
 {
     show_open_message(L"This project will open after you close the Filter Library.");
     return false;

@@ -223,10 +223,10 @@ private:
     void on_pager_change(Controls::ControlNotificationEventArgs& arguments);
 
     // Open requests from other processes.
-    bool on_preferences_changed(Zelk::OS::Environment&, PreferencesChangedEvent&) { return true; }
-    bool on_external_command(Zelk::OS::Environment&, PVNCommon::ExternalCommandEvent& event);
-    bool on_external_filter_load(Zelk::OS::Environment&, PVNCommon::ExternalFilterLoadEvent& event);
-    bool on_external_project_load(Zelk::OS::Environment&, PVNCommon::ExternalProjectLoadEvent& event);
+    bool on_preferences_changed(Zelk::OS::Environment&, const PreferencesChangedEvent&) { return true; }
+    bool on_external_command(Zelk::OS::Environment&, const PVNCommon::ExternalCommandEvent& event);
+    bool on_external_filter_load(Zelk::OS::Environment&, const PVNCommon::ExternalFilterLoadEvent& event);
+    bool on_external_project_load(Zelk::OS::Environment&, const PVNCommon::ExternalProjectLoadEvent& event);
     void show_open_message(const std::wstring& message);
     void try_process_open_requests();
     void open_requested_family(std::int32_t family_id);

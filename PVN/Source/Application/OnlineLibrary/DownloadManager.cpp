@@ -206,13 +206,13 @@ void DownloadManager::download(const std::wstring& url, const std::wstring& path
     }
 }
 
-bool DownloadManager::on_download_start(Zelk::OS::Environment& environment, DownloadStartEvent& event)
+bool DownloadManager::on_download_start(Zelk::OS::Environment& environment, const DownloadStartEvent& event)
 {
     environment.add_task(DownloadTask(event), L"downloadfile");
     return true;
 }
 
-bool DownloadManager::on_download_terminate(Zelk::OS::Environment& environment, DownloadTerminateEvent&)
+bool DownloadManager::on_download_terminate(Zelk::OS::Environment& environment, const DownloadTerminateEvent&)
 {
     const auto remove = [&environment](const Zelk::OS::EventHandler& handler) {
         if (environment.has_handler(handler))
@@ -287,7 +287,7 @@ void DownloadManager::transfer(const DownloadStartEvent& start)
         m_environment->post_event(DownloadCompleteEvent(start.m_serial, status));
 }
 
-bool DownloadManager::on_download_progress(Zelk::OS::Environment&, DownloadProgressEvent& event)
+bool DownloadManager::on_download_progress(Zelk::OS::Environment&, const DownloadProgressEvent& event)
 {
     if (event.m_serial != m_running || m_running == 0)
         return true;
@@ -296,7 +296,7 @@ bool DownloadManager::on_download_progress(Zelk::OS::Environment&, DownloadProgr
     return true;
 }
 
-bool DownloadManager::on_download_complete(Zelk::OS::Environment&, DownloadCompleteEvent& event)
+bool DownloadManager::on_download_complete(Zelk::OS::Environment&, const DownloadCompleteEvent& event)
 {
     if (event.m_serial != m_running || m_running == 0)
         return true;
@@ -307,7 +307,7 @@ bool DownloadManager::on_download_complete(Zelk::OS::Environment&, DownloadCompl
     return true;
 }
 
-bool DownloadManager::on_download_exception(Zelk::OS::Environment&, DownloadExceptionEvent& event)
+bool DownloadManager::on_download_exception(Zelk::OS::Environment&, const DownloadExceptionEvent& event)
 {
     if (event.m_serial != m_running || m_running == 0)
         return true;

@@ -71,11 +71,11 @@ public:
     void transfer(const DownloadStartEvent& start);
 
 private:
-    bool on_download_start(Zelk::OS::Environment& environment, DownloadStartEvent& event);
-    bool on_download_terminate(Zelk::OS::Environment& environment, DownloadTerminateEvent& event);
-    bool on_download_progress(Zelk::OS::Environment& environment, DownloadProgressEvent& event);
-    bool on_download_complete(Zelk::OS::Environment& environment, DownloadCompleteEvent& event);
-    bool on_download_exception(Zelk::OS::Environment& environment, DownloadExceptionEvent& event);
+    bool on_download_start(Zelk::OS::Environment& environment, const DownloadStartEvent& event);
+    bool on_download_terminate(Zelk::OS::Environment& environment, const DownloadTerminateEvent& event);
+    bool on_download_progress(Zelk::OS::Environment& environment, const DownloadProgressEvent& event);
+    bool on_download_complete(Zelk::OS::Environment& environment, const DownloadCompleteEvent& event);
+    bool on_download_exception(Zelk::OS::Environment& environment, const DownloadExceptionEvent& event);
     // UI thread, once the task has stopped: closes the partial file, keeps it as the target when completed and
     // removes it otherwise; then raises the owner's event.
     void finish(std::int32_t status, const Zelk::Exception* exception);

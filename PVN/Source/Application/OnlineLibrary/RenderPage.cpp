@@ -290,7 +290,7 @@ void RenderPage::on_render_complete(PVNLib::RenderCompleteEventArgs& arguments)
     }
 }
 
-bool RenderPage::on_render_next_image(Zelk::OS::Environment&, RenderNextImageEvent&)
+bool RenderPage::on_render_next_image(Zelk::OS::Environment&, const RenderNextImageEvent&)
 {
     if (!m_manager || m_current_image < 0 || m_current_image > LAST_IMAGE)
         return true;

@@ -73,7 +73,7 @@ public:
     Controls::ScriptBasedControl& get_done_text() const { return *m_done_text; }
     Controls::ProgressBar& get_progress_bar() const { return *m_progress_bar; }
 
-    bool on_render_next_image(Zelk::OS::Environment& environment, RenderNextImageEvent& event);
+    bool on_render_next_image(Zelk::OS::Environment& environment, const RenderNextImageEvent& event);
     // Fills the channels rendered for the first image (the colour and every surface channel that is not constant)
     // and answers the number of images rendered.
     std::int32_t real_image_count_to_render();

@@ -20,13 +20,14 @@ EditorMapImageLoad::~EditorMapImageLoad()
     remove_handlers();
 }
 
-bool EditorMapImageLoad::on_map_image_loading_process(Zelk::OS::Environment&, PVNLib::FileProcessingProcessEvent& event)
+bool EditorMapImageLoad::on_map_image_loading_process(Zelk::OS::Environment&,
+                                                      const PVNLib::FileProcessingProcessEvent& event)
 {
     return take_progress(event);
 }
 
 bool EditorMapImageLoad::on_map_image_loading_complete(Zelk::OS::Environment&,
-                                                       PVNLib::FileProcessingCompleteEvent& event)
+                                                       const PVNLib::FileProcessingCompleteEvent& event)
 {
     return take_complete(event);
 }

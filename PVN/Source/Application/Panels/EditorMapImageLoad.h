@@ -15,8 +15,10 @@ public:
     EditorMapImageLoad(const EditorMapImageLoad&) = delete;
     EditorMapImageLoad& operator=(const EditorMapImageLoad&) = delete;
 
-    bool on_map_image_loading_process(Zelk::OS::Environment& environment, PVNLib::FileProcessingProcessEvent& event);
-    bool on_map_image_loading_complete(Zelk::OS::Environment& environment, PVNLib::FileProcessingCompleteEvent& event);
+    bool on_map_image_loading_process(Zelk::OS::Environment& environment,
+                                      const PVNLib::FileProcessingProcessEvent& event);
+    bool on_map_image_loading_complete(Zelk::OS::Environment& environment,
+                                       const PVNLib::FileProcessingCompleteEvent& event);
 
 private:
     void add_handlers(Zelk::OS::Environment& environment) override;

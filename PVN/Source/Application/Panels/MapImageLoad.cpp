@@ -52,7 +52,7 @@ void MapImageLoad::cancel()
         storage->cancel_request(request);
 }
 
-bool MapImageLoad::take_complete(PVNLib::FileProcessingCompleteEvent& event)
+bool MapImageLoad::take_complete(const PVNLib::FileProcessingCompleteEvent& event)
 {
     // Another requester's answer, or the answer to a request given up since.
     if (event.m_requester != this || event.m_serial != m_serial)
@@ -69,7 +69,7 @@ bool MapImageLoad::take_complete(PVNLib::FileProcessingCompleteEvent& event)
     return true;
 }
 
-bool MapImageLoad::take_progress(PVNLib::FileProcessingProcessEvent& event)
+bool MapImageLoad::take_progress(const PVNLib::FileProcessingProcessEvent& event)
 {
     if (event.m_requester != this || event.m_serial != m_serial || m_storage == nullptr || !m_progress)
         return true;

@@ -52,8 +52,8 @@ protected:
     virtual void add_handlers(Zelk::OS::Environment& environment) = 0;
     virtual void remove_registered_handlers(Zelk::OS::Environment& environment) = 0;
     // The steps every load's handlers share; both answer true.
-    bool take_complete(PVNLib::FileProcessingCompleteEvent& event);
-    bool take_progress(PVNLib::FileProcessingProcessEvent& event);
+    bool take_complete(const PVNLib::FileProcessingCompleteEvent& event);
+    bool take_progress(const PVNLib::FileProcessingProcessEvent& event);
 
 private:
     Zelk::OS::Environment& m_environment;

@@ -128,7 +128,7 @@ void RandomizePanel::drop_handlers()
     on_focus.delete_handler();
 }
 
-bool RandomizePanel::on_preferences_changed(Zelk::OS::Environment&, PreferencesChangedEvent&)
+bool RandomizePanel::on_preferences_changed(Zelk::OS::Environment&, const PreferencesChangedEvent&)
 {
     m_randomization_level = m_preferences.get_randomization_level();
     // The other panels and windows that follow the preferences get the event too.

@@ -113,7 +113,7 @@ private:
     void on_next(Controls::ControlNotificationEventArgs& args);
     void on_menu(Controls::ControlNotificationEventArgs& args);
     void on_button_focus(Controls::FocusEventArgs& args);
-    bool on_preferences_changed(Zelk::OS::Environment& environment, PreferencesChangedEvent& event);
+    bool on_preferences_changed(Zelk::OS::Environment& environment, const PreferencesChangedEvent& event);
     PVNLib::RenderingManager* manager() const { return m_rendering_manager; }
     bool is_randomizable(const PVNLib::RenderingManager& manager) const;
     bool has_any_lock() const;

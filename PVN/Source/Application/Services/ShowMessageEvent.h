@@ -29,8 +29,8 @@ public:
     // The message box's mode value; it has no visible effect.
     std::int32_t mode;
     std::int32_t default_button;
-    // The code of the button the user chose; written by the handler.
-    std::uint32_t answer = 0;
+    // The code of the button the user chose; written by the handler, which receives the event read-only.
+    mutable std::uint32_t answer = 0;
 };
 
 } // namespace PVN

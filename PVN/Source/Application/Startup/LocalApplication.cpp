@@ -658,25 +658,26 @@ void LocalApplication::on_options_changed(Zelk::Events::BaseEventArgs&)
     apply_options();
 }
 
-bool LocalApplication::on_external_command(Zelk::OS::Environment&, PVNCommon::ExternalCommandEvent& event)
+bool LocalApplication::on_external_command(Zelk::OS::Environment&, const PVNCommon::ExternalCommandEvent& event)
 {
     get_external_requests_manager().add_family_ids(event.family_ids);
     return true;
 }
 
-bool LocalApplication::on_external_filter_load(Zelk::OS::Environment&, PVNCommon::ExternalFilterLoadEvent& event)
+bool LocalApplication::on_external_filter_load(Zelk::OS::Environment&, const PVNCommon::ExternalFilterLoadEvent& event)
 {
     get_external_requests_manager().add_filter_load(event);
     return true;
 }
 
-bool LocalApplication::on_external_project_load(Zelk::OS::Environment&, PVNCommon::ExternalProjectLoadEvent& event)
+bool LocalApplication::on_external_project_load(Zelk::OS::Environment&,
+                                                const PVNCommon::ExternalProjectLoadEvent& event)
 {
     get_external_requests_manager().add_project(event);
     return true;
 }
 
-bool LocalApplication::on_show_message(Zelk::OS::Environment&, ShowMessageEvent& event)
+bool LocalApplication::on_show_message(Zelk::OS::Environment&, const ShowMessageEvent& event)
 {
     event.answer = show_message_box_titled(get_modal_parent_handle(), event.message, get_product_name(),
                                            event.button_set, event.icon_kind, event.mode, event.default_button);

@@ -327,10 +327,10 @@ private:
     void on_options_changed(Zelk::Events::BaseEventArgs& arguments);
     // A source image the data exchange storage failed to load: logged and told by the kernel.
     static void on_loading_exception(const PVNLib::DataExchangeStorage::LoadingExceptionEventArgs& arguments);
-    bool on_external_command(Zelk::OS::Environment& environment, PVNCommon::ExternalCommandEvent& event);
-    bool on_external_filter_load(Zelk::OS::Environment& environment, PVNCommon::ExternalFilterLoadEvent& event);
-    bool on_external_project_load(Zelk::OS::Environment& environment, PVNCommon::ExternalProjectLoadEvent& event);
-    bool on_show_message(Zelk::OS::Environment& environment, ShowMessageEvent& event);
+    bool on_external_command(Zelk::OS::Environment& environment, const PVNCommon::ExternalCommandEvent& event);
+    bool on_external_filter_load(Zelk::OS::Environment& environment, const PVNCommon::ExternalFilterLoadEvent& event);
+    bool on_external_project_load(Zelk::OS::Environment& environment, const PVNCommon::ExternalProjectLoadEvent& event);
+    bool on_show_message(Zelk::OS::Environment& environment, const ShowMessageEvent& event);
     void remove_handlers();
     // The window control around the host editor's window given with ".WH".
     void create_host_window();

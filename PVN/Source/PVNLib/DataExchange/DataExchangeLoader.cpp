@@ -329,25 +329,25 @@ void DataExchangeLoader::run_loading(const LoadingStartEvent& event)
     reply->post_event(LoadingCompleteEvent());
 }
 
-bool DataExchangeLoader::on_start(Zelk::OS::Environment& environment, LoadingStartEvent& event)
+bool DataExchangeLoader::on_start(Zelk::OS::Environment& environment, const LoadingStartEvent& event)
 {
     environment.add_task(DataExchangeLoadingTask(event), L"loading images");
     return false;
 }
 
-bool DataExchangeLoader::on_wait(Zelk::OS::Environment&, WaitLoadingEvent&)
+bool DataExchangeLoader::on_wait(Zelk::OS::Environment&, const WaitLoadingEvent&)
 {
     return false;
 }
 
-bool DataExchangeLoader::on_process(Zelk::OS::Environment&, LoadingProcessEvent& event)
+bool DataExchangeLoader::on_process(Zelk::OS::Environment&, const LoadingProcessEvent& event)
 {
     if (on_progress && !on_progress_suppressed)
         on_progress({this, event.m_path, event.m_done, event.m_total});
     return true;
 }
 
-bool DataExchangeLoader::on_loading_complete(Zelk::OS::Environment&, LoadingCompleteEvent&)
+bool DataExchangeLoader::on_loading_complete(Zelk::OS::Environment&, const LoadingCompleteEvent&)
 {
     std::wstring path;
     {
@@ -361,7 +361,7 @@ bool DataExchangeLoader::on_loading_complete(Zelk::OS::Environment&, LoadingComp
     return true;
 }
 
-bool DataExchangeLoader::on_loading_cancelled(Zelk::OS::Environment&, LoadingCancelledEvent&)
+bool DataExchangeLoader::on_loading_cancelled(Zelk::OS::Environment&, const LoadingCancelledEvent&)
 {
     clear_current_loading();
     if (on_cancelled && !on_cancelled_suppressed)
@@ -369,7 +369,7 @@ bool DataExchangeLoader::on_loading_cancelled(Zelk::OS::Environment&, LoadingCan
     return true;
 }
 
-bool DataExchangeLoader::on_loading_error(Zelk::OS::Environment&, LoadingErrorEvent& event)
+bool DataExchangeLoader::on_loading_error(Zelk::OS::Environment&, const LoadingErrorEvent& event)
 {
     bool error_ends = true;
     {
@@ -384,7 +384,7 @@ bool DataExchangeLoader::on_loading_error(Zelk::OS::Environment&, LoadingErrorEv
     return true;
 }
 
-bool DataExchangeLoader::on_loading_exception(Zelk::OS::Environment&, LoadingExceptionEvent& event)
+bool DataExchangeLoader::on_loading_exception(Zelk::OS::Environment&, const LoadingExceptionEvent& event)
 {
     clear_current_loading();
     if (on_exception && !on_exception_suppressed)

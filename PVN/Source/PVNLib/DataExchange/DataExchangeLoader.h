@@ -100,13 +100,13 @@ private:
     void run_loading(const LoadingStartEvent& event);
     static void report_progress(void* loader, std::int32_t done, std::int32_t total);
 
-    bool on_start(Zelk::OS::Environment& environment, LoadingStartEvent& event);
-    bool on_wait(Zelk::OS::Environment& environment, WaitLoadingEvent& event);
-    bool on_process(Zelk::OS::Environment& environment, LoadingProcessEvent& event);
-    bool on_loading_complete(Zelk::OS::Environment& environment, LoadingCompleteEvent& event);
-    bool on_loading_cancelled(Zelk::OS::Environment& environment, LoadingCancelledEvent& event);
-    bool on_loading_error(Zelk::OS::Environment& environment, LoadingErrorEvent& event);
-    bool on_loading_exception(Zelk::OS::Environment& environment, LoadingExceptionEvent& event);
+    bool on_start(Zelk::OS::Environment& environment, const LoadingStartEvent& event);
+    bool on_wait(Zelk::OS::Environment& environment, const WaitLoadingEvent& event);
+    bool on_process(Zelk::OS::Environment& environment, const LoadingProcessEvent& event);
+    bool on_loading_complete(Zelk::OS::Environment& environment, const LoadingCompleteEvent& event);
+    bool on_loading_cancelled(Zelk::OS::Environment& environment, const LoadingCancelledEvent& event);
+    bool on_loading_error(Zelk::OS::Environment& environment, const LoadingErrorEvent& event);
+    bool on_loading_exception(Zelk::OS::Environment& environment, const LoadingExceptionEvent& event);
 
     Zelk::OS::Environment* m_owner_environment;
     Zelk::OS::Environment m_reply_environment;

@@ -290,7 +290,7 @@ bool DataExchangeStorage::is_cancel_requested()
 
 // ---- Handlers ----
 
-bool DataExchangeStorage::on_loading_start(Zelk::OS::Environment& environment, LoadingStartEvent& event)
+bool DataExchangeStorage::on_loading_start(Zelk::OS::Environment& environment, const LoadingStartEvent& event)
 {
     environment.add_task(LoadingTask(event), L"loading images");
     // The new task runs before any further event is dispatched.
@@ -333,19 +333,19 @@ void DataExchangeStorage::answer_unfinished_request(Zelk::OS::Environment* notif
             FileProcessingCompleteEvent(requester, serial, tag, false, failed_paths, files));
 }
 
-bool DataExchangeStorage::on_loading_complete(Zelk::OS::Environment&, LoadingCompleteEvent& event)
+bool DataExchangeStorage::on_loading_complete(Zelk::OS::Environment&, const LoadingCompleteEvent& event)
 {
     finish_current_request(event.m_loader_environment);
     return true;
 }
 
-bool DataExchangeStorage::on_loading_cancelled(Zelk::OS::Environment&, LoadingCancelledEvent& event)
+bool DataExchangeStorage::on_loading_cancelled(Zelk::OS::Environment&, const LoadingCancelledEvent& event)
 {
     finish_current_request(event.m_loader_environment);
     return true;
 }
 
-bool DataExchangeStorage::on_loading_exception_event(Zelk::OS::Environment&, LoadingExceptionEvent& event)
+bool DataExchangeStorage::on_loading_exception_event(Zelk::OS::Environment&, const LoadingExceptionEvent& event)
 {
     if (on_loading_exception && !on_loading_exception_suppressed)
     {

@@ -148,10 +148,10 @@ private:
                                           std::int32_t serial, std::uint64_t tag,
                                           const std::set<std::wstring>& failed_paths,
                                           const std::map<std::wstring, std::wstring>& files = {});
-    bool on_loading_start(Zelk::OS::Environment& environment, LoadingStartEvent& event);
-    bool on_loading_complete(Zelk::OS::Environment& environment, LoadingCompleteEvent& event);
-    bool on_loading_cancelled(Zelk::OS::Environment& environment, LoadingCancelledEvent& event);
-    bool on_loading_exception_event(Zelk::OS::Environment& environment, LoadingExceptionEvent& event);
+    bool on_loading_start(Zelk::OS::Environment& environment, const LoadingStartEvent& event);
+    bool on_loading_complete(Zelk::OS::Environment& environment, const LoadingCompleteEvent& event);
+    bool on_loading_cancelled(Zelk::OS::Environment& environment, const LoadingCancelledEvent& event);
+    bool on_loading_exception_event(Zelk::OS::Environment& environment, const LoadingExceptionEvent& event);
     void run_loading(const LoadingStartEvent& event);
     void load_image(const std::wstring& id, const std::wstring& path, const LoadingStartEvent& event);
     std::shared_ptr<StorageItem> get_or_create_item(const std::wstring& id);

@@ -25,7 +25,7 @@ void FilterStorageBase::unregister_search_handler()
         m_environment.remove_handler(handler);
 }
 
-bool FilterStorageBase::handle_search_complete(Zelk::OS::Environment&, SearchCompleteEvent& event)
+bool FilterStorageBase::handle_search_complete(Zelk::OS::Environment&, const SearchCompleteEvent& event)
 {
     on_search_complete(event.get_query(), event.get_results());
     return true;

@@ -142,7 +142,7 @@ protected:
 private:
     using SearchCompleteHandler = Zelk::OS::MethodEventHandler<SearchCompleteEvent, FilterStorageBase>;
 
-    bool handle_search_complete(Zelk::OS::Environment& environment, SearchCompleteEvent& event);
+    bool handle_search_complete(Zelk::OS::Environment& environment, const SearchCompleteEvent& event);
     void unregister_search_handler();
 
     FilterStorageEvent<const ShowMessageEventArgs> m_show_message;

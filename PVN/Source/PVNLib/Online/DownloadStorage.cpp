@@ -244,20 +244,20 @@ std::wstring DownloadStorage::describe() const
 
 // ---- Handlers of the storage's own environment (storage's thread) ----
 
-bool DownloadStorage::on_start(Environment& environment, DownloadStartEvent& event)
+bool DownloadStorage::on_start(Environment& environment, const DownloadStartEvent& event)
 {
     environment.add_task(DownloadTask(event), TASK_NAME);
     return false;
 }
 
-bool DownloadStorage::on_abort(Environment& environment, DownloadAbortEvent&)
+bool DownloadStorage::on_abort(Environment& environment, const DownloadAbortEvent&)
 {
     if (environment.has_named_task(TASK_NAME))
         environment.remove_named_task(TASK_NAME);
     return false;
 }
 
-bool DownloadStorage::on_terminate(Environment& environment, DownloadTerminateEvent&)
+bool DownloadStorage::on_terminate(Environment& environment, const DownloadTerminateEvent&)
 {
     const MethodEventHandler<DownloadAbortEvent, DownloadStorage> abort(&DownloadStorage::on_abort, this);
     const MethodEventHandler<DownloadStartEvent, DownloadStorage> start(&DownloadStorage::on_start, this);
@@ -564,23 +564,23 @@ void DownloadStorage::abort()
 
 // ---- Results of queued downloads (application's thread) ----
 
-bool DownloadStorage::on_filter_xml_ready(Environment&, FilterXmlReadyEvent& event)
+bool DownloadStorage::on_filter_xml_ready(Environment&, const FilterXmlReadyEvent& event)
 {
     return on_filter_data(event.m_result, event.m_filter, event.m_generation, FilterDataReadyEventArgs::DATA_XML);
 }
 
-bool DownloadStorage::on_filter_preview_ready(Environment&, FilterPreviewReadyEvent& event)
+bool DownloadStorage::on_filter_preview_ready(Environment&, const FilterPreviewReadyEvent& event)
 {
     return on_filter_data(event.m_result, event.m_filter, event.m_generation, FilterDataReadyEventArgs::DATA_PREVIEW);
 }
 
-bool DownloadStorage::on_filter_small_preview_ready(Environment&, FilterSmallPreviewReadyEvent& event)
+bool DownloadStorage::on_filter_small_preview_ready(Environment&, const FilterSmallPreviewReadyEvent& event)
 {
     return on_filter_data(event.m_result, event.m_filter, event.m_generation,
                           FilterDataReadyEventArgs::DATA_SMALL_PREVIEW);
 }
 
-bool DownloadStorage::on_exception(Environment&, DownloadExceptionEvent& event)
+bool DownloadStorage::on_exception(Environment&, const DownloadExceptionEvent& event)
 {
     // A queued download that failed has ended too: the queue goes on with the next one.
     if (!event.m_item.is_empty() && is_current_generation(event.m_item.get_generation()))

@@ -211,13 +211,13 @@ private:
     void reset();
     void reset_records();
 
-    bool on_start(Zelk::OS::Environment& environment, DownloadStartEvent& event);
-    bool on_abort(Zelk::OS::Environment& environment, DownloadAbortEvent& event);
-    bool on_terminate(Zelk::OS::Environment& environment, DownloadTerminateEvent& event);
-    bool on_filter_xml_ready(Zelk::OS::Environment& environment, FilterXmlReadyEvent& event);
-    bool on_filter_preview_ready(Zelk::OS::Environment& environment, FilterPreviewReadyEvent& event);
-    bool on_filter_small_preview_ready(Zelk::OS::Environment& environment, FilterSmallPreviewReadyEvent& event);
-    bool on_exception(Zelk::OS::Environment& environment, DownloadExceptionEvent& event);
+    bool on_start(Zelk::OS::Environment& environment, const DownloadStartEvent& event);
+    bool on_abort(Zelk::OS::Environment& environment, const DownloadAbortEvent& event);
+    bool on_terminate(Zelk::OS::Environment& environment, const DownloadTerminateEvent& event);
+    bool on_filter_xml_ready(Zelk::OS::Environment& environment, const FilterXmlReadyEvent& event);
+    bool on_filter_preview_ready(Zelk::OS::Environment& environment, const FilterPreviewReadyEvent& event);
+    bool on_filter_small_preview_ready(Zelk::OS::Environment& environment, const FilterSmallPreviewReadyEvent& event);
+    bool on_exception(Zelk::OS::Environment& environment, const DownloadExceptionEvent& event);
     bool on_filter_data(const DownloadResult& result, DownloadCategory::Position filter, std::uint32_t generation,
                         std::int32_t data_kind);
 

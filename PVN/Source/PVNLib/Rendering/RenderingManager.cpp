@@ -286,7 +286,8 @@ void RenderingManager::cancel_images_loading()
     m_images_request.reset();
 }
 
-bool RenderingManager::on_preset_images_loading_process(Environment& environment, FileProcessingProcessEvent& event)
+bool RenderingManager::on_preset_images_loading_process(Environment& environment,
+                                                        const FileProcessingProcessEvent& event)
 {
     DepthScope dispatch(m_dispatch_depth);
     if (event.m_requester != this || event.m_serial != get_generation())
@@ -296,7 +297,7 @@ bool RenderingManager::on_preset_images_loading_process(Environment& environment
     return true;
 }
 
-bool RenderingManager::on_preset_images_loading_error(Environment& environment, FileProcessingErrorEvent& event)
+bool RenderingManager::on_preset_images_loading_error(Environment& environment, const FileProcessingErrorEvent& event)
 {
     DepthScope dispatch(m_dispatch_depth);
     if (event.m_requester != this || event.m_serial != get_generation())
@@ -308,7 +309,7 @@ bool RenderingManager::on_preset_images_loading_error(Environment& environment, 
 }
 
 bool RenderingManager::on_preset_images_loading_limitation(Environment& environment,
-                                                           FileProcessingLimitationEvent& event)
+                                                           const FileProcessingLimitationEvent& event)
 {
     DepthScope dispatch(m_dispatch_depth);
     if (event.m_requester != this || event.m_serial != get_generation())
@@ -319,7 +320,8 @@ bool RenderingManager::on_preset_images_loading_limitation(Environment& environm
     return true;
 }
 
-bool RenderingManager::on_preset_images_loading_complete(Environment& environment, FileProcessingCompleteEvent& event)
+bool RenderingManager::on_preset_images_loading_complete(Environment& environment,
+                                                         const FileProcessingCompleteEvent& event)
 {
     DepthScope dispatch(m_dispatch_depth);
     if (event.m_requester != this || event.m_serial != get_generation())

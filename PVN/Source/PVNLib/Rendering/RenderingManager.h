@@ -110,18 +110,20 @@ public:
 
 private:
     // Result handlers on the manager's environment.
-    bool on_rendering_complete(Zelk::OS::Environment& environment, RenderingCompleteEvent& event);
-    bool on_rendering_exception(Zelk::OS::Environment& environment, RenderingExceptionEvent& event);
-    bool on_missing_input_images(Zelk::OS::Environment& environment, MissingInputImagesEvent& event);
-    bool on_missing_images_loaded(Zelk::OS::Environment& environment, FileProcessingCompleteEvent& event);
-    bool on_preset_images_loading_process(Zelk::OS::Environment& environment, FileProcessingProcessEvent& event);
-    bool on_preset_images_loading_error(Zelk::OS::Environment& environment, FileProcessingErrorEvent& event);
-    bool on_preset_images_loading_limitation(Zelk::OS::Environment& environment, FileProcessingLimitationEvent& event);
-    bool on_preset_images_loading_complete(Zelk::OS::Environment& environment, FileProcessingCompleteEvent& event);
+    bool on_rendering_complete(Zelk::OS::Environment& environment, const RenderingCompleteEvent& event);
+    bool on_rendering_exception(Zelk::OS::Environment& environment, const RenderingExceptionEvent& event);
+    bool on_missing_input_images(Zelk::OS::Environment& environment, const MissingInputImagesEvent& event);
+    bool on_missing_images_loaded(Zelk::OS::Environment& environment, const FileProcessingCompleteEvent& event);
+    bool on_preset_images_loading_process(Zelk::OS::Environment& environment, const FileProcessingProcessEvent& event);
+    bool on_preset_images_loading_error(Zelk::OS::Environment& environment, const FileProcessingErrorEvent& event);
+    bool on_preset_images_loading_limitation(Zelk::OS::Environment& environment,
+                                             const FileProcessingLimitationEvent& event);
+    bool on_preset_images_loading_complete(Zelk::OS::Environment& environment,
+                                           const FileProcessingCompleteEvent& event);
     // Worker handlers, on the worker's own thread.
-    bool on_rendering_start(Zelk::OS::Environment& environment, RenderingStartEvent& event);
-    bool on_rendering_abort(Zelk::OS::Environment& environment, RenderingAbortEvent& event);
-    bool on_rendering_terminate(Zelk::OS::Environment& environment, RenderingTerminateEvent& event);
+    bool on_rendering_start(Zelk::OS::Environment& environment, const RenderingStartEvent& event);
+    bool on_rendering_abort(Zelk::OS::Environment& environment, const RenderingAbortEvent& event);
+    bool on_rendering_terminate(Zelk::OS::Environment& environment, const RenderingTerminateEvent& event);
 
     // Builds the workers; on a failure the manager is released and the failure passed on.
     void construct(bool low_priority);

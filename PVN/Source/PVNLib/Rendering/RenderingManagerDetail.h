@@ -49,7 +49,7 @@ private:
 };
 
 template <class E>
-MethodEventHandler<E, RenderingManager> handler(bool (RenderingManager::*method)(Environment&, E&),
+MethodEventHandler<E, RenderingManager> handler(bool (RenderingManager::*method)(Environment&, const E&),
                                                 RenderingManager* manager)
 {
     return MethodEventHandler<E, RenderingManager>(method, manager);

@@ -16,7 +16,7 @@ using namespace RenderingManagerDetail;
 // ---------------------------------------------------------------------------------------------
 // Result handlers
 
-bool RenderingManager::on_rendering_complete(Environment& environment, RenderingCompleteEvent& event)
+bool RenderingManager::on_rendering_complete(Environment& environment, const RenderingCompleteEvent& event)
 {
     DepthScope dispatch(m_dispatch_depth);
     DepthScope scheduling(m_handler_depth);
@@ -98,7 +98,7 @@ bool RenderingManager::on_rendering_complete(Environment& environment, Rendering
     return go_on;
 }
 
-bool RenderingManager::on_rendering_exception(Environment& environment, RenderingExceptionEvent& event)
+bool RenderingManager::on_rendering_exception(Environment& environment, const RenderingExceptionEvent& event)
 {
     DepthScope dispatch(m_dispatch_depth);
     DepthScope scheduling(m_handler_depth);
@@ -129,7 +129,7 @@ bool RenderingManager::on_rendering_exception(Environment& environment, Renderin
     return true;
 }
 
-bool RenderingManager::on_missing_input_images(Environment& environment, MissingInputImagesEvent& event)
+bool RenderingManager::on_missing_input_images(Environment& environment, const MissingInputImagesEvent& event)
 {
     DepthScope dispatch(m_dispatch_depth);
     DepthScope scheduling(m_handler_depth);
@@ -175,7 +175,7 @@ bool RenderingManager::on_missing_input_images(Environment& environment, Missing
     return true;
 }
 
-bool RenderingManager::on_missing_images_loaded(Environment& environment, FileProcessingCompleteEvent& event)
+bool RenderingManager::on_missing_images_loaded(Environment& environment, const FileProcessingCompleteEvent& event)
 {
     DepthScope dispatch(m_dispatch_depth);
     DepthScope scheduling(m_handler_depth);

@@ -86,14 +86,14 @@ void RenderingManager::set_threads_priority(int32_t mode)
 // ---------------------------------------------------------------------------------------------
 // Worker handlers
 
-bool RenderingManager::on_rendering_start(Environment& environment, RenderingStartEvent& event)
+bool RenderingManager::on_rendering_start(Environment& environment, const RenderingStartEvent& event)
 {
     environment.add_task(RenderingTask(event), RENDERING_TASK_NAME);
     // Ends this dispatch so that the task runs before the next event.
     return false;
 }
 
-bool RenderingManager::on_rendering_abort(Environment& environment, RenderingAbortEvent& event)
+bool RenderingManager::on_rendering_abort(Environment& environment, const RenderingAbortEvent& event)
 {
     if (environment.has_named_task(RENDERING_TASK_NAME))
     {
@@ -107,7 +107,7 @@ bool RenderingManager::on_rendering_abort(Environment& environment, RenderingAbo
     return true;
 }
 
-bool RenderingManager::on_rendering_terminate(Environment& environment, RenderingTerminateEvent& event)
+bool RenderingManager::on_rendering_terminate(Environment& environment, const RenderingTerminateEvent& event)
 {
     remove_if_present(environment, handler(&RenderingManager::on_rendering_start, this));
     remove_if_present(environment, handler(&RenderingManager::on_rendering_abort, this));

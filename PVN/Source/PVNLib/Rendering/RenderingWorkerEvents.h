@@ -116,7 +116,8 @@ public:
         return *m_item;
     }
 
-    std::optional<RenderingStorage::QueueItem> m_item;
+    // The answer field: the worker writes it while handling the sent event, which it receives read-only.
+    mutable std::optional<RenderingStorage::QueueItem> m_item;
 };
 
 class RenderingTerminateEvent : public Zelk::OS::Event

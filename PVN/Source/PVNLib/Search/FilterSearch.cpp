@@ -370,7 +370,7 @@ void FilterSearchIndexer::post_request(SharedKeySet remove_keys, SharedKeySet ad
         m_library->start_search(*m_environment);
 }
 
-bool FilterSearchIndexer::on_indexing_start(Zelk::OS::Environment& environment, IndexingStartEvent& event)
+bool FilterSearchIndexer::on_indexing_start(Zelk::OS::Environment& environment, const IndexingStartEvent& event)
 {
     if (environment.has_named_task(indexing_task_name))
         environment.remove_named_task(indexing_task_name);
@@ -378,7 +378,7 @@ bool FilterSearchIndexer::on_indexing_start(Zelk::OS::Environment& environment, 
     return true;
 }
 
-bool FilterSearchIndexer::on_indexing_abort(Zelk::OS::Environment& environment, IndexingAbortEvent& /*event*/)
+bool FilterSearchIndexer::on_indexing_abort(Zelk::OS::Environment& environment, const IndexingAbortEvent& /*event*/)
 {
     if (environment.has_named_task(indexing_task_name))
         environment.remove_named_task(indexing_task_name);
@@ -386,14 +386,14 @@ bool FilterSearchIndexer::on_indexing_abort(Zelk::OS::Environment& environment, 
 }
 
 bool FilterSearchIndexer::on_browser_search(Zelk::OS::Environment& environment,
-                                            SearchingStartEvent<SearchTargetType::Browser>& event)
+                                            const SearchingStartEvent<SearchTargetType::Browser>& event)
 {
     queue_search(environment, event, m_index.get(), event.get_flag());
     return true;
 }
 
 bool FilterSearchIndexer::on_stored_search(Zelk::OS::Environment& environment,
-                                           SearchingStartEvent<SearchTargetType::StoredSearches>& event)
+                                           const SearchingStartEvent<SearchTargetType::StoredSearches>& event)
 {
     queue_search(environment, event, m_index.get(), 0);
     return true;

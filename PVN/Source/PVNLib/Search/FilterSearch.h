@@ -123,11 +123,12 @@ public:
 private:
     void post_request(SharedKeySet remove_keys, SharedKeySet add_keys);
     SharedSnapshot take_snapshot(const SharedKeySet& add_keys) const;
-    bool on_indexing_start(Zelk::OS::Environment& environment, IndexingStartEvent& event);
-    bool on_indexing_abort(Zelk::OS::Environment& environment, IndexingAbortEvent& event);
-    bool on_browser_search(Zelk::OS::Environment& environment, SearchingStartEvent<SearchTargetType::Browser>& event);
+    bool on_indexing_start(Zelk::OS::Environment& environment, const IndexingStartEvent& event);
+    bool on_indexing_abort(Zelk::OS::Environment& environment, const IndexingAbortEvent& event);
+    bool on_browser_search(Zelk::OS::Environment& environment,
+                           const SearchingStartEvent<SearchTargetType::Browser>& event);
     bool on_stored_search(Zelk::OS::Environment& environment,
-                          SearchingStartEvent<SearchTargetType::StoredSearches>& event);
+                          const SearchingStartEvent<SearchTargetType::StoredSearches>& event);
 
     Zelk::OS::Environment* m_owner_environment;
     std::unique_ptr<Zelk::OS::Environment> m_environment;

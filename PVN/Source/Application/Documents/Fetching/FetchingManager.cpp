@@ -196,7 +196,7 @@ bool FetchingManager::is_current(const FetchingStartEvent& start) const
     return start.m_generation == m_generation && !m_aborted;
 }
 
-bool FetchingManager::on_complete(Zelk::OS::Environment&, FetchingCompleteEvent& event)
+bool FetchingManager::on_complete(Zelk::OS::Environment&, const FetchingCompleteEvent& event)
 {
     const FetchingStartEvent& start = event.m_start;
     if (!is_current(start))
@@ -230,7 +230,7 @@ bool FetchingManager::on_complete(Zelk::OS::Environment&, FetchingCompleteEvent&
     return true;
 }
 
-bool FetchingManager::on_exception(Zelk::OS::Environment&, FetchingExceptionEvent& event)
+bool FetchingManager::on_exception(Zelk::OS::Environment&, const FetchingExceptionEvent& event)
 {
     if (!is_current(event.m_start))
         return true;
@@ -245,13 +245,13 @@ bool FetchingManager::on_exception(Zelk::OS::Environment&, FetchingExceptionEven
     return true;
 }
 
-bool FetchingManager::on_start(Zelk::OS::Environment& environment, FetchingStartEvent& event)
+bool FetchingManager::on_start(Zelk::OS::Environment& environment, const FetchingStartEvent& event)
 {
     environment.add_task(FetchingTask(event), FetchingTask::NAME);
     return true;
 }
 
-bool FetchingManager::on_abort(Zelk::OS::Environment& environment, FetchingAbortEvent&)
+bool FetchingManager::on_abort(Zelk::OS::Environment& environment, const FetchingAbortEvent&)
 {
     if (environment.has_named_task(FetchingTask::NAME))
         environment.remove_named_task(FetchingTask::NAME);
@@ -266,7 +266,7 @@ bool FetchingManager::on_abort(Zelk::OS::Environment& environment, FetchingAbort
     return true;
 }
 
-bool FetchingManager::on_terminate(Zelk::OS::Environment& environment, FetchingTerminateEvent&)
+bool FetchingManager::on_terminate(Zelk::OS::Environment& environment, const FetchingTerminateEvent&)
 {
     const Handler<FetchingTerminateEvent> terminate(&FetchingManager::on_terminate, this);
     const Handler<FetchingAbortEvent> abort(&FetchingManager::on_abort, this);

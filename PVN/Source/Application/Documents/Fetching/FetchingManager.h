@@ -76,12 +76,12 @@ private:
     void post_next_item(Zelk::OS::Environment& target);
     bool is_current(const FetchingStartEvent& start) const;
 
-    bool on_complete(Zelk::OS::Environment& environment, FetchingCompleteEvent& event);
-    bool on_exception(Zelk::OS::Environment& environment, FetchingExceptionEvent& event);
+    bool on_complete(Zelk::OS::Environment& environment, const FetchingCompleteEvent& event);
+    bool on_exception(Zelk::OS::Environment& environment, const FetchingExceptionEvent& event);
     // Fetching thread.
-    bool on_start(Zelk::OS::Environment& environment, FetchingStartEvent& event);
-    bool on_abort(Zelk::OS::Environment& environment, FetchingAbortEvent& event);
-    bool on_terminate(Zelk::OS::Environment& environment, FetchingTerminateEvent& event);
+    bool on_start(Zelk::OS::Environment& environment, const FetchingStartEvent& event);
+    bool on_abort(Zelk::OS::Environment& environment, const FetchingAbortEvent& event);
+    bool on_terminate(Zelk::OS::Environment& environment, const FetchingTerminateEvent& event);
 
     Zelk::OS::Environment m_reply_environment;
     Zelk::OS::Environment m_fetching_environment;

@@ -148,7 +148,7 @@ void ProjectImportManager::import_images(const std::vector<std::wstring>& entrie
     m_environment.post_event(ImportImagesStartEvent(this));
 }
 
-bool ProjectImportManager::on_start(Zelk::OS::Environment&, ImportImagesStartEvent& event)
+bool ProjectImportManager::on_start(Zelk::OS::Environment&, const ImportImagesStartEvent& event)
 {
     if (event.m_manager != this || m_state.load() != State::running || m_has_worker)
         return true;
@@ -418,7 +418,7 @@ void ProjectImportManager::end_progress_form()
         m_progress_form->complete();
 }
 
-bool ProjectImportManager::on_process(Zelk::OS::Environment&, PVNLib::FileProcessingProcessEvent& event)
+bool ProjectImportManager::on_process(Zelk::OS::Environment&, const PVNLib::FileProcessingProcessEvent& event)
 {
     if (event.m_requester != this || m_state.load() != State::running)
         return true;
@@ -433,7 +433,7 @@ bool ProjectImportManager::on_process(Zelk::OS::Environment&, PVNLib::FileProces
     return true;
 }
 
-bool ProjectImportManager::on_form_show(Zelk::OS::Environment&, FileProcessingFormShowEvent& event)
+bool ProjectImportManager::on_form_show(Zelk::OS::Environment&, const FileProcessingFormShowEvent& event)
 {
     if (event.m_operation != this || m_state.load() != State::running || !m_progress_form)
         return true;
@@ -451,7 +451,7 @@ bool ProjectImportManager::on_form_show(Zelk::OS::Environment&, FileProcessingFo
     return true;
 }
 
-bool ProjectImportManager::on_complete(Zelk::OS::Environment&, PVNLib::FileProcessingCompleteEvent& event)
+bool ProjectImportManager::on_complete(Zelk::OS::Environment&, const PVNLib::FileProcessingCompleteEvent& event)
 {
     if (event.m_requester != this || m_state.load() != State::running)
         return true;
@@ -466,7 +466,7 @@ bool ProjectImportManager::on_complete(Zelk::OS::Environment&, PVNLib::FileProce
     return true;
 }
 
-bool ProjectImportManager::on_canceled(Zelk::OS::Environment&, PVNLib::FileProcessingCanceledEvent&)
+bool ProjectImportManager::on_canceled(Zelk::OS::Environment&, const PVNLib::FileProcessingCanceledEvent&)
 {
     // The event names no source: only a running import of this manager that was asked to stop takes it.
     if (m_state.load() != State::running || !m_has_worker || !is_cancelled())
@@ -480,7 +480,7 @@ bool ProjectImportManager::on_canceled(Zelk::OS::Environment&, PVNLib::FileProce
     return true;
 }
 
-bool ProjectImportManager::on_error(Zelk::OS::Environment&, PVNLib::FileProcessingErrorEvent& event)
+bool ProjectImportManager::on_error(Zelk::OS::Environment&, const PVNLib::FileProcessingErrorEvent& event)
 {
     if (event.m_requester != this || m_state.load() != State::running)
         return true;

@@ -162,12 +162,12 @@ private:
     // whether the picture is already there (in the project or earlier in the list).
     std::uint32_t place_content(const ImportRecord& record, bool& in_project, bool& earlier) const;
 
-    bool on_process(Zelk::OS::Environment& environment, PVNLib::FileProcessingProcessEvent& event);
-    bool on_complete(Zelk::OS::Environment& environment, PVNLib::FileProcessingCompleteEvent& event);
-    bool on_error(Zelk::OS::Environment& environment, PVNLib::FileProcessingErrorEvent& event);
-    bool on_canceled(Zelk::OS::Environment& environment, PVNLib::FileProcessingCanceledEvent& event);
-    bool on_form_show(Zelk::OS::Environment& environment, FileProcessingFormShowEvent& event);
-    bool on_start(Zelk::OS::Environment& environment, ImportImagesStartEvent& event);
+    bool on_process(Zelk::OS::Environment& environment, const PVNLib::FileProcessingProcessEvent& event);
+    bool on_complete(Zelk::OS::Environment& environment, const PVNLib::FileProcessingCompleteEvent& event);
+    bool on_error(Zelk::OS::Environment& environment, const PVNLib::FileProcessingErrorEvent& event);
+    bool on_canceled(Zelk::OS::Environment& environment, const PVNLib::FileProcessingCanceledEvent& event);
+    bool on_form_show(Zelk::OS::Environment& environment, const FileProcessingFormShowEvent& event);
+    bool on_start(Zelk::OS::Environment& environment, const ImportImagesStartEvent& event);
     void register_handlers();
     void unregister_handlers();
     void join_worker();

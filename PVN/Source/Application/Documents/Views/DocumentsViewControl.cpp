@@ -586,7 +586,7 @@ void DocumentsViewControl::hide_gamma_notice()
         notices.remove_message(L"GammaCorrectionMessageID");
 }
 
-bool DocumentsViewControl::on_options_changed_event(Zelk::OS::Environment&, OptionsChangedEvent&)
+bool DocumentsViewControl::on_options_changed_event(Zelk::OS::Environment&, const OptionsChangedEvent&)
 {
     on_options_changed();
     return true;

@@ -215,7 +215,7 @@ private:
     void on_view_preset_images(DocumentViewPresetImagesLoadingCompleteEventArgs& arguments);
     void on_rename_key(Controls::KeyboardEventArgs& arguments);
     void on_rename_focus(Controls::FocusEventArgs& arguments);
-    bool on_options_changed_event(Zelk::OS::Environment& environment, OptionsChangedEvent& event);
+    bool on_options_changed_event(Zelk::OS::Environment& environment, const OptionsChangedEvent& event);
 
     Controls::BitmapWrapper m_header_bitmap;
     Items m_items;
