@@ -41,7 +41,8 @@ protected:
         PVNLib::FilterInfo filter;
         PVNLib::Version version;
         EXPECT_EQ(filter.load(Zelk::Strings::from_utf8(PARVANE_TEST_DATA_DIR) + L"/documents/" + name, version),
-                  PVNLib::FILTER_READ_OK);
+                  PVNLib::FILTER_READ_OK)
+            << Zelk::Strings::to_utf8(filter.get_read_error());
         const std::vector<std::int32_t> problems;
         PVN::FilterSubmitForm wizard(nullptr, PVN::ServicesHost::get(), PVN::LocalApplication::get_instance(), filter,
                                      1, &problems);
@@ -67,7 +68,8 @@ protected:
 TEST_F(RenderPageTest, TheSurfaceChannelsOfTheFirstImageFillTheirSlotsWhenTheyShowSomething)
 {
     // Two small filters whose height input is fed by a noise and whose other surface inputs are constants: the
-    // channels made from the height are sent with the first image, the constant ones leave their slots empty.
+    // channels made from the height are sent with the first image, the constant ones leave their slots empty. The
+    // colour image is sent for every image, also when the filter shows one flat colour.
     const struct
     {
         const wchar_t* filter;
@@ -80,6 +82,9 @@ TEST_F(RenderPageTest, TheSurfaceChannelsOfTheFirstImageFillTheirSlotsWhenTheySh
         // Physically based: normal 13 and height 14; albedo 10, roughness 11, metallic 12, occlusion 15 and
         // emission 16 are constant.
         {L"PhysicalBumps.pvxml", 17, {13, 14}},
+        // A colour filter whose result is one flat colour: its only channel is constant, the nine colour images
+        // are rendered all the same.
+        {L"FlatColor.pvxml", 10, {}},
     };
     // The images are encoded with the page's own options: the user's export options stay as the user set them.
     PVNCommon::FileFormatOptions& options = PVN::LocalApplication::get_instance().get_file_format_options();

@@ -203,8 +203,9 @@ void RenderPage::prepare_rendering()
 
 std::int32_t RenderPage::real_image_count_to_render()
 {
-    // The colour image is always sent; the surface channels of the set only when they show something. Every
-    // channel of the set has its slot, so the images hold a slot for each of them.
+    // The colour image is always sent, also for a filter of one flat colour (with no channel the first image would
+    // have nothing to render and the wizard would wait for it); the surface channels of the set only when they show
+    // something. Every channel of the set has its slot, so the images hold a slot for each of them.
     const PVNLib::ExportChannelsMask mask =
         PVNLib::ExportRenderingInfo::get_allowed_export_channels(m_channels_settings, m_channels_settings.set);
     m_channels_to_render = PVNLib::FilterSubmissionHelper::get_valid_export_channels_mask(*m_manager, mask, false) | 1;
