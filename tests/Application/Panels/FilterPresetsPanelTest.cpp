@@ -392,16 +392,17 @@ TEST_F(PresetsPanelTest, ADropRaisesTheNewOrderWithItsInverse)
     model.set_selected_indices({1});
     // Over the right half of the fourth cell: preset 1 goes after preset 3.
     model.update_drop(true, true, 3 * 90 + 70, 40);
-    ASSERT_TRUE(panel->request_drop());
+    panel->request_drop();
     EXPECT_EQ(new_order, (std::vector<std::uint32_t>{0, 2, 3, 1, 4}));
     EXPECT_EQ(restore_order, PVN::invert_presets_order(new_order));
     // The panel only asks: the presets stay until the owner's action reorders them.
     EXPECT_EQ(filter.get_preset(1).get_notes(), L"preset 1");
-    // Dropped where it lies: no request.
+    // Dropped where it lies: the request is raised all the same, with the order as it stands.
     new_order.clear();
     model.update_drop(true, true, 90 + 70, 40);
-    EXPECT_FALSE(panel->request_drop());
-    EXPECT_TRUE(new_order.empty());
+    panel->request_drop();
+    EXPECT_EQ(new_order, (std::vector<std::uint32_t>{0, 1, 2, 3, 4}));
+    EXPECT_EQ(restore_order, new_order);
     panel->on_change_presets_order.delete_handler();
 }
 

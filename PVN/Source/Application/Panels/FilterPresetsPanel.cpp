@@ -621,23 +621,15 @@ void FilterPresetsPanel::show_menu(const Zelk::NativePoint& screen_point, bool w
         run_menu_item(identifier);
 }
 
-bool FilterPresetsPanel::request_drop()
+void FilterPresetsPanel::request_drop()
 {
-    Controls::ListViewModel& model = m_list->model();
-    const std::vector<int> selected = get_selection();
-    if (m_filter_info == nullptr ||
-        !accepts_presets_drop(facts(), selected, model.get_drop_index(), model.get_drop_position()) ||
-        !model.drop_changes_order())
-        return false;
+    // The drag-over query has accepted the drop just before it arrives (Controls::Control::perform_drop).
     std::vector<int> order;
-    model.get_drop_order(order);
-    if (order.size() != m_filter_info->get_presets_count())
-        return false;
+    m_list->model().get_drop_order(order);
     ChangePresetsOrderEventArgs arguments;
     arguments.m_new_order.assign(order.begin(), order.end());
     arguments.m_restore_order = invert_presets_order(arguments.m_new_order);
     on_change_presets_order.raise(arguments);
-    return true;
 }
 
 // ---- Handlers ----

@@ -156,9 +156,8 @@ public:
     void run_menu_item(std::uint32_t identifier);
     // The tooltip at a point of the grid.
     std::wstring get_tooltip_text(const Zelk::NativePoint& point);
-    // The order a drop at the grid's current drop place gives, with its inverse, raised as a reorder request;
-    // false when the drop is refused or changes nothing.
-    bool request_drop();
+    // The order a drop at the grid's current drop place gives, with its inverse, raised as a reorder request.
+    void request_drop();
     // Asks and raises the delete request for the selection.
     void request_delete();
 
