@@ -419,6 +419,9 @@ void FilterPresetsPanel::delete_presets(const std::vector<std::int32_t>& indexes
 {
     if (m_filter_info == nullptr)
         throw Zelk::StateError(L"Unable to delete presets without a filter in the presets panel.");
+    // All or nothing: every number is checked before a preset goes, and the presets come back when storing fails.
+    // A request that failed halfway would leave the panel's presets apart from the file, with no undo for the
+    // presets already gone, and the next store would lose them.
     const std::vector<std::uint32_t> numbers = check_presets_deletion(facts(), indexes);
     drop_queue();
     // Copies in ascending order, to put back should storing fail.
