@@ -22,7 +22,6 @@
 #include "Zelk_IO/Utils.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <set>
 
 namespace PVN
@@ -35,27 +34,6 @@ namespace
 
 // The version entry is 4 bytes; a longer one is read (up to this) to be refused with the version question.
 constexpr std::uint64_t MAX_VERSION_ENTRY_SIZE = 64;
-// A disk with less room than this left after a write of the archive failed counts as full.
-constexpr std::uint64_t FULL_DISK_ROOM = 1024 * 1024;
-
-// Why the archive could not be written: the error's message; a failed write of the archive names only the
-// archive call, so the reason a full disk gives is added in words.
-std::wstring describe_pack_failure(const Zelk::Exception& error, const std::wstring& archive_folder)
-{
-    std::wstring text = error.get_message();
-    if (dynamic_cast<const PVNLib::Utils::ZipOperationError*>(&error) == nullptr)
-        return text;
-    try
-    {
-        if (Zelk::IO::get_free_space(archive_folder) < FULL_DISK_ROOM)
-            text += L": " + Zelk::describe_write_failure(ENOSPC);
-    }
-    catch (const Zelk::Exception&)
-    {
-        // A folder whose room cannot be read: the call's name alone.
-    }
-    return text;
-}
 
 DataParameter& add_value(DataItem& parent, const wchar_t* name, std::uint32_t type, bool list = false)
 {
@@ -332,7 +310,7 @@ bool XProject::pack(const std::wstring& destination)
     {
         show_error(
             Zelk::Strings::format(L"Error: Could not pack the contents of %ls into the temporary project file - %ls",
-                                  m_work_folder.c_str(), describe_pack_failure(error, archive_folder).c_str()));
+                                  m_work_folder.c_str(), error.get_message().c_str()));
         return false;
     }
     catch (...)
