@@ -119,6 +119,7 @@ void FilterBrowserForm::export_images()
                 say(Zelk::Strings::format(L"exported %u files", static_cast<unsigned>(count)));
             }
             else if (outcome == FileProcessingOperation::Outcome::failed && error != nullptr)
+                // As a failed save: the file being written and the reason in words.
                 show_message_box(m_form->get_handle(),
                                  failed_path.empty() ? error->get_message()
                                                      : describe_save_failure(failed_path, *error),

@@ -216,6 +216,8 @@ void FilterBrowserForm::save_image()
                     say(L"image saved: " + path);
                 }
                 else if (outcome == FileProcessingOperation::Outcome::failed && error != nullptr)
+                    // In the file's name and the reason in words: the write's own message names the temporary
+                    // file, and a full disk (a short write, code E2BIG) reads there "Argument list too long".
                     show_message_box(m_form->get_handle(), describe_save_failure(path, *error), MESSAGE_BUTTONS_OK,
                                      MESSAGE_ICON_CAUTION, MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
             });
