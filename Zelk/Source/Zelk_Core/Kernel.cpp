@@ -60,6 +60,13 @@ struct KernelState
     Core::Application* application = nullptr;
 };
 
+// Made by the static set-up (or by an earlier first use) and destroyed at process exit.
+KernelState& get_state()
+{
+    static KernelState state;
+    return state;
+}
+
 // Installed before main; the previous handler and locale come back at process exit. Inside a host both are the
 // host's.
 struct StaticSetUp
@@ -70,6 +77,7 @@ struct StaticSetUp
 
     StaticSetUp()
     {
+        get_state();
         if (!installed)
             return;
         // std::set_unexpected is gone from C++20 (dynamic exception specifications with it): the terminate
@@ -87,12 +95,6 @@ struct StaticSetUp
 };
 
 StaticSetUp s_static_set_up;
-
-KernelState& get_state()
-{
-    static KernelState* state = new KernelState; // threads may still report while the process exits
-    return *state;
-}
 
 void start_application()
 {
