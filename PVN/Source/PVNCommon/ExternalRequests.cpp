@@ -290,16 +290,7 @@ void ExternalRequestsManager::select_files(const std::vector<std::wstring>& path
 
 std::vector<uint8_t> ExternalRequestsManager::read_whole_file(const std::wstring& path)
 {
-    Zelk::IO::File file(path, Zelk::IO::File::mode_read);
-    Zelk::IO::StreamCloser closer(file);
-    const uint64_t size = file.get_size();
-    if (size > MAX_FILE_SIZE)
-        throw Zelk::StateError(L"File is too long.");
-    std::vector<uint8_t> content(static_cast<std::size_t>(size));
-    if (size > 0)
-        file.read(size, content.data());
-    closer.close();
-    return content;
+    return read_file_below(path, MAX_FILE_SIZE + 1);
 }
 
 } // namespace PVNCommon
