@@ -68,7 +68,7 @@ void SamplableComponent::dispose()
 void SamplableComponent::propagate_change(ConnectionPoint* point)
 {
     RenderableComponent::propagate_change(point);
-    ++m_change_counter;
+    m_change_counter.fetch_add(1, std::memory_order_relaxed);
     m_is_modified = true;
 }
 

@@ -5,6 +5,7 @@
 #include "PVNLib/Graph/RenderingSettings.h"
 #include "PVNLib/Graph/SamplingContext.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -36,11 +37,12 @@ public:
     // True when the component must be initialised again in this pass (decided by prepare).
     bool is_changed() const { return m_is_changed; }
     bool is_modified() const { return m_is_modified; }
-    uint32_t get_change_counter() const { return m_change_counter; }
+    uint32_t get_change_counter() const { return m_change_counter.load(std::memory_order_relaxed); }
 
 private:
     bool m_is_modified = true;
-    uint32_t m_change_counter = 0;
+    // Raised also by a root's first prepare on the thread that prepares a pass, while the application reads it.
+    std::atomic<uint32_t> m_change_counter = 0;
     bool m_is_changed = true;
 
     // ---- Sampling: per-pass initialisation, per-thread binding, loop and precision queries ----
