@@ -1228,17 +1228,23 @@ TEST_F(CmdRendererTest, LargePassThroughStaysWithinTheCacheLimit)
     setting.temp = m_folder / "tmp";
     fs::create_directories(setting.home);
     setting.address_space_limit = std::uint64_t(3) << 30;
+    // The run on one thread takes a quarter of a minute on an idle machine and several times that on a loaded
+    // one: the guard against a hang allows ten minutes.
+    setting.alarm_seconds = 600;
     TaskSpec tiny;
     tiny.width = 16;
     tiny.height = 16;
     tiny.result = "tiny/tiny.png";
     write_text(m_folder / "tiny.xml", tasks_xml({tiny}));
     const RunResult base = ParvaneTest::run_program(PARVANE_CMDRENDERER, {"tiny.xml"}, setting);
-    ASSERT_EQ(base.status, 0) << base.output;
+    ASSERT_EQ(base.status, 0) << ParvaneTest::describe_end(base) << "\n" << base.output;
     // On one thread: with many, the threads' stacks and heaps take more address space than the limit leaves.
     write_text(m_folder / "tasks.xml", tasks_xml({single}));
     const RunResult run = ParvaneTest::run_program(PARVANE_CMDRENDERER, {"tasks.xml"}, setting);
-    ASSERT_NE(run.output.find("Tasks completed 1. Tasks failed 0.\n"), std::string::npos) << run.output;
+    ASSERT_NE(run.output.find("Tasks completed 1. Tasks failed 0.\n"), std::string::npos)
+        << ParvaneTest::describe_end(run) << "\n"
+        << run.output;
+    EXPECT_EQ(run.status, 0) << ParvaneTest::describe_end(run);
     // The source's and the result's cells in memory keep within the cache storage's limit, the rest waiting in
     // the scratch files; a twentieth of the limit more stands for what is not a cell (the writer's and the
     // reader's rows, the codecs' buffers, the storage's bookkeeping).
@@ -1247,7 +1253,9 @@ TEST_F(CmdRendererTest, LargePassThroughStaysWithinTheCacheLimit)
     setting.address_space_limit = 0;
     write_text(m_folder / "tasks.xml", tasks_xml({all, linked}));
     const RunResult others = ParvaneTest::run_program(PARVANE_CMDRENDERER, {"tasks.xml"}, setting);
-    ASSERT_NE(others.output.find("Tasks completed 2. Tasks failed 0.\n"), std::string::npos) << others.output;
+    ASSERT_NE(others.output.find("Tasks completed 2. Tasks failed 0.\n"), std::string::npos)
+        << ParvaneTest::describe_end(others) << "\n"
+        << others.output;
     const std::string bytes = read_text(m_folder / "out/all.png");
     EXPECT_GT(bytes.size(), 100000u);
     EXPECT_TRUE(bytes == read_text(m_folder / "out/single.png"));

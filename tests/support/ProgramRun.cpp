@@ -5,7 +5,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
 
 namespace ParvaneTest
 {
@@ -73,7 +75,20 @@ ProgramRun run_program(const std::string& program, const std::vector<std::string
     run.peak_kib = usage.ru_maxrss;
     run.exited = WIFEXITED(status);
     run.status = run.exited ? WEXITSTATUS(status) : -1;
+    run.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
     return run;
+}
+
+std::string describe_end(const ProgramRun& run)
+{
+    if (run.exited)
+        return "exit status " + std::to_string(run.status);
+    if (run.signal != 0)
+    {
+        const char* name = ::sigabbrev_np(run.signal);
+        return "signal " + std::to_string(run.signal) + " (SIG" + (name ? name : "?") + ")";
+    }
+    return "no exit status (the program did not start or was not waited for)";
 }
 
 ProgramRun run_in_folder(const std::string& program, const std::vector<std::string>& arguments,

@@ -13,6 +13,7 @@ struct ProgramRun
 {
     bool exited = false; // ended by exit, not by a signal
     int status = -1;     // the exit status, -1 when it did not exit
+    int signal = 0;      // the signal that ended it, 0 when it exited
     std::string output;  // standard output; standard error is dropped
     long peak_kib = 0;   // the child's largest resident size
 };
@@ -28,6 +29,9 @@ struct ProgramSetting
     // Above 0: the child's address-space limit in bytes (RLIMIT_AS).
     std::uint64_t address_space_limit = 0;
 };
+
+// How the run ended, for a test's failure message: "exit status N" or "signal N (NAME)".
+std::string describe_end(const ProgramRun& run);
 
 ProgramRun run_program(const std::string& program, const std::vector<std::string>& arguments,
                        const ProgramSetting& setting);
