@@ -76,6 +76,43 @@ private:
     bool m_reached = false;
 };
 
+// Presses the dialog's Cancel as soon as it can be pressed after the work's end has arrived. Should the dialog be
+// enabled before the end was told, the Cancel is pressed there and the end handed on only after it: the order in
+// which a worker slower than the user ends.
+template <class Event>
+class CancelWhenEnded
+{
+public:
+    CancelWhenEnded(Zelk::OS::Environment& environment, Form& form) : m_environment(environment), m_form(form)
+    {
+        m_environment.add_handler(Handler(&CancelWhenEnded::on_end, this));
+    }
+    ~CancelWhenEnded() { m_environment.remove_handler(Handler(&CancelWhenEnded::on_end, this)); }
+    CancelWhenEnded(const CancelWhenEnded&) = delete;
+    CancelWhenEnded& operator=(const CancelWhenEnded&) = delete;
+
+private:
+    using Handler = Zelk::OS::MethodEventHandler<Event, CancelWhenEnded>;
+    bool on_end(Zelk::OS::Environment& environment, const Event& event)
+    {
+        if (m_held)
+            return true;
+        m_held = true;
+        if (!m_form.get_form().is_enabled())
+        {
+            when_enabled(m_form.get_form(), [this] { m_form.get_cancel_button().perform_click(); });
+            return true;
+        }
+        m_form.get_cancel_button().perform_click();
+        environment.post_event(event);
+        return false;
+    }
+
+    Zelk::OS::Environment& m_environment;
+    Form& m_form;
+    bool m_held = false;
+};
+
 // The messages the filter storage shows (the application shows them in message boxes).
 struct StorageMessages
 {
@@ -331,9 +368,9 @@ TEST_F(UserFolderPreferencesFormTest, ACancelledMigrationKeepsTheOldFolderAndThe
 
 TEST_F(UserFolderPreferencesFormTest, ACancelledAdditionTakesTheStorageOutOfTheLibraryAndLeavesItsFiles)
 {
-    // Enough filters that the loading is still under way when the first report's cancel arrives, also on a
-    // loaded machine.
-    constexpr std::size_t COPIES = 2000;
+    // The worker waits at each report until the dialog has taken it, and the progress window's cancelled flag is
+    // set before the dialog takes another: the loading stops at the second or the third report.
+    constexpr std::size_t COPIES = 5;
     const fs::path folder = filters_folder("Added", false);
     for (std::size_t index = 0; index < COPIES; ++index)
         fs::copy_file(EXAMPLE_FILTER, folder / ("Copy" + std::to_string(index) + ".pvxml"));
@@ -341,12 +378,12 @@ TEST_F(UserFolderPreferencesFormTest, ACancelledAdditionTakesTheStorageOutOfTheL
     Form form(nullptr, *storage);
     Zelk::ReleaseGuard guard(form);
     CancelAtFirstReport<PVN::AddStorageProgressEvent> cancel(application->get_environment(), form);
+    CancelWhenEnded<PVN::AddStorageCompleteEvent> close(application->get_environment(), form);
     later({[&] {
-               form.get_name_field().set_text(L"Added");
-               form.get_folder_field().set_text(wide(folder));
-               form.get_ok_button().perform_click();
-           },
-           [&] { when_enabled(form.get_form(), [&] { form.get_cancel_button().perform_click(); }); }});
+        form.get_name_field().set_text(L"Added");
+        form.get_folder_field().set_text(wide(folder));
+        form.get_ok_button().perform_click();
+    }});
     EXPECT_EQ(form.run_add(), nullptr);
     guard.release();
     EXPECT_TRUE(cancel.was_reached());

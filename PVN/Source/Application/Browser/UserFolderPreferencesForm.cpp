@@ -334,9 +334,9 @@ void UserFolderPreferencesForm::on_ok(Controls::ControlNotificationEventArgs&)
     if (m_storage == nullptr)
     {
         capture_fields();
+        m_working = true;
         m_add_environment.post_event(AddStorageStartEvent(m_application_environment, this));
-        m_form->set_enabled(false);
-        m_progress->execute_adding_location();
+        run_progress(&FileProcessingForm::execute_adding_location);
         return;
     }
     if (name != m_storage->get_name())
@@ -366,9 +366,20 @@ void UserFolderPreferencesForm::on_ok(Controls::ControlNotificationEventArgs&)
         return;
     }
     capture_fields();
+    m_working = true;
     m_migrate_environment.post_event(MigrateStartEvent(m_application_environment, this));
+    run_progress(&FileProcessingForm::execute_changing_location);
+}
+
+void UserFolderPreferencesForm::run_progress(void (FileProcessingForm::*execute)())
+{
     m_form->set_enabled(false);
-    m_progress->execute_changing_location();
+    (m_progress.get()->*execute)();
+    // Closing the progress window enables the dialog again. After a cancel the worker has yet to tell its end: a
+    // Cancel of the dialog before that would end it without the end's handling (a half-added storage would stay in
+    // the library, a finished migration would go untold).
+    if (m_working)
+        m_form->set_enabled(false);
 }
 
 void UserFolderPreferencesForm::capture_fields()
@@ -468,6 +479,7 @@ bool UserFolderPreferencesForm::on_migrate_progress(Zelk::OS::Environment&, cons
 
 bool UserFolderPreferencesForm::on_migrate_exception(Zelk::OS::Environment&, const MigrateExceptionEvent& event)
 {
+    m_working = false;
     const Zelk::Exception unknown(L"Unknown exception");
     const Zelk::Exception& error = event.m_exception ? *event.m_exception.get() : unknown;
     if (dynamic_cast<const Zelk::IO::DirectoryCannotBeDeleted*>(&error) != nullptr)
@@ -488,6 +500,7 @@ bool UserFolderPreferencesForm::on_migrate_exception(Zelk::OS::Environment&, con
 
 bool UserFolderPreferencesForm::on_migrate_complete(Zelk::OS::Environment&, const MigrateCompleteEvent& event)
 {
+    m_working = false;
     const bool completed = event.m_not_completed == 0;
     if (completed)
         m_progress->set_progress(PROGRESS_FULL, PROGRESS_FULL);
@@ -510,6 +523,7 @@ bool UserFolderPreferencesForm::on_add_storage_progress(Zelk::OS::Environment&, 
 
 bool UserFolderPreferencesForm::on_add_storage_exception(Zelk::OS::Environment&, const AddStorageExceptionEvent&)
 {
+    m_working = false;
     m_progress->cancel();
     // The storage that was added before the failure leaves the library again; its folder stays.
     remove_half_added_storage();
@@ -519,6 +533,7 @@ bool UserFolderPreferencesForm::on_add_storage_exception(Zelk::OS::Environment&,
 
 bool UserFolderPreferencesForm::on_add_storage_complete(Zelk::OS::Environment&, const AddStorageCompleteEvent& event)
 {
+    m_working = false;
     const bool completed = event.m_not_completed == 0;
     if (completed)
         m_progress->set_progress(PROGRESS_FULL, PROGRESS_FULL);

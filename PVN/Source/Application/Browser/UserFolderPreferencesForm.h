@@ -100,6 +100,8 @@ private:
     // Shows the work's end under the product's name.
     void tell_complete(const std::wstring& message);
     void capture_fields();
+    // Runs the progress window of the work just started and keeps the dialog disabled until the work's end is told.
+    void run_progress(void (FileProcessingForm::*execute)());
     // After an addition that did not finish: the storage of the folder leaves the library, its folder stays.
     void remove_half_added_storage();
     static void stop_worker(Zelk::OS::Environment& environment, Zelk::OS::Event& terminate);
@@ -127,6 +129,8 @@ private:
     // The edited storage: none while adding, then the added one.
     PVNLib::FilterCategoryUserStorage* m_storage = nullptr;
     bool m_changed = false;
+    // From the start of a migration or an addition until its completion or exception has been handled.
+    bool m_working = false;
     // The fields as they stood when Ok was pressed, read by the work bodies.
     std::wstring m_name_text;
     std::wstring m_folder_text;
