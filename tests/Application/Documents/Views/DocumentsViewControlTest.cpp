@@ -677,9 +677,10 @@ TEST_F(DocumentsViewControlTest, TheColourInspectorIsMadeForTheParentWhileTheCon
     Controls::Form window(&services.get_environment());
     auto* second = new DocumentsViewControl(&window, 31, own);
     EXPECT_EQ(own.inspector_owner, &window);
+    EXPECT_EQ(second->get_color_inspector(), own.inspector);
+    // The window's release frees the control with its children, and the control frees its inspector.
     window.release();
     EXPECT_EQ(own.log, (std::vector<std::string>{"inspector made", "inspector released", "inspector freed"}));
-    EXPECT_EQ(second->get_color_inspector(), nullptr);
 }
 
 // An export asks for the dialog over the manager and the control, owned by the control's parent, and runs it:
