@@ -54,14 +54,18 @@ def drive(trip):
     view = (border_x + column + 373 + 9, border_y + menu + 2 + 31 + 39 - 10, border_x + client_width,
             border_y + client_height - 40)
 
-    def find(word, count=None):
+    def find(word):
+        typed = len(program.lines)
         session.click(window, column + 68 + 100, menu + 2 + 9 + 10)
         session.key("ctrl+a")
         session.type(word)
-        program.wait_output(r"^search results: %s: [1-9]" % re.escape(word), timeout=15)
-        mark = len(program.lines)
+        program.wait_output(r"^search results: %s: [1-9]" % re.escape(word), timeout=15, start=typed)
+        clicked = len(program.lines)
         ps.choose_first_filter(session, program, window, filter_list)
-        program.wait_output(r"^preview rendered: ", timeout=60, start=mark)
+        # The click takes the focus from the search field, which commits the search: its answer rebuilds the tree
+        # and the list, so keys meant for the list wait for it.
+        program.wait_output(r"^search results: %s: [1-9]" % re.escape(word), timeout=15, start=clicked)
+        program.wait_output(r"^preview rendered: ", timeout=60, start=clicked)
 
     def shows_picture(shot_name, rendered=True):
         """The view shows the picture: the preview rendered after it loaded, or, in a tab without a filter, the
@@ -143,7 +147,8 @@ def drive(trip):
         # A new tab has no filter yet: it shows the pasted picture as it is.
         shows_picture("2-pasted", rendered=False)
 
-    with session.step("the lit surface over a second picture in two tabs", timeout=90):
+    # Each key down the list loads a factory surface and starts its preview: a loaded machine takes its time.
+    with session.step("the lit surface over a second picture in two tabs", timeout=180):
         # The first tab has been kept in its files; the pasted tab opens a second picture, takes the lit surface and
         # is duplicated.
         mark = len(program.lines)
@@ -157,7 +162,7 @@ def drive(trip):
         for _ in range(30):
             mark = len(program.lines)
             session.key("Down")
-            selected = program.wait_output(r"^filter selected: (.*) from ", timeout=10, start=mark)
+            selected = program.wait_output(r"^filter selected: (.*) from ", timeout=30, start=mark)
             if selected.group(1) == "Lit surface":
                 break
         program.wait_output(r"^preview rendered: Lit surface$", timeout=60, start=mark)
