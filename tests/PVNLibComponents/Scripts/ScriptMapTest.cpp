@@ -44,8 +44,12 @@ TEST_F(ScriptMapTest, ResultsAreCheckedAndClampedAsTheSettingsSay)
     map.set_script_settings(map_settings(true, false));
     bench.start_pass(map, 4, 4);
     EXPECT_EQ(rgba_of(bench.compute(map, 0.5, 0.5)), (Rgba{1, 0, 0.5, 1}));
+    EXPECT_FALSE(map.clamps_output());
+    // From the first pass with HDR set, the output is HDR: normal readers get it limited, HDR readers as it is.
     map.set_script_settings(map_settings(true, true));
     bench.start_pass(map, 4, 4);
+    EXPECT_TRUE(map.clamps_output());
+    EXPECT_EQ(rgba_of(bench.sample(map, 0.5, 0.5, false)), (Rgba{1, 0, 0.5, 1}));
     EXPECT_EQ(rgba_of(bench.sample(map, 0.5, 0.5, true)), (Rgba{2.5, -0.3, 0.5, 1}));
 
     ScriptMap& three = make_map("function get_sample(x, y) return 0.1, 0.2, 0.3 end");

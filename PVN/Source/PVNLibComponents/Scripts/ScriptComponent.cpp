@@ -221,11 +221,13 @@ void ScriptComponent<Base>::create_component_schema(const std::wstring&, Schema&
 template <class Base>
 void ScriptComponent<Base>::initialize(Renderer& renderer, const SamplableComponent::SampleFlowValues& flow_values)
 {
+    // The settings of a changed pass are applied before the base takes the pass's HDR output from them.
+    if (this->is_changed())
+        m_applied.assign(m_settings);
     Base::initialize(renderer, flow_values);
     m_box_slot = renderer.allocate_sampling_context_slot();
     if (!this->is_changed())
         return;
-    m_applied.assign(m_settings);
     m_inputs.rebuild(*this);
     drop_prepared_state();
     try

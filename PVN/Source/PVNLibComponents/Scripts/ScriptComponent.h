@@ -96,8 +96,9 @@ public:
     using ScriptComponent::ScriptComponent;
     ~ScriptMap() override;
 
-    // Normal samples are limited to 0..1; HDR samples of an HDR script pass unlimited.
-    bool clamps_output() const override { return true; }
+    // HDR output as the settings in force say: normal samples of an HDR script are then limited to 0..1, HDR
+    // samples pass unlimited.
+    bool clamps_output() const override { return get_applied_settings().is_hdr(); }
 
     static const wchar_t* get_base_class_name() { return L"ScriptMap"; }
     static const wchar_t* get_base_display_name() { return L"Map Script"; }
