@@ -245,6 +245,8 @@ TEST(FilterSearchIndexer, AFailedRunIsReportedToTheRequester)
     EXPECT_TRUE(arrived.wait_for(lock, std::chrono::seconds(20), [&] { return !message.empty(); }));
     EXPECT_EQ(message, L"Filter family (40) could not be found.");
     lock.unlock();
+    // The run failed at key "40": the filter added before it is in the index.
+    EXPECT_EQ(f.replies.search(indexer, L"marble").keys, std::vector<std::wstring>{L"1"});
     owner_environment.stop();
 }
 

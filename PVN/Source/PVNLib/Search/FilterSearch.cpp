@@ -28,14 +28,22 @@ IndexingStartEvent::IndexingStartEvent(Zelk::OS::Environment* owner_environment,
 {
 }
 
+// What the snapshot holds of one filter: its modification stamp and its document, or the failure that
+// building the document met (the run raises it when it comes to add that key).
+struct SnapshotEntry
+{
+    std::uint64_t last_modified = 0;
+    IndexDocument document;
+    std::shared_ptr<const Zelk::Exception> error;
+};
+
 // The filter library belongs to the application's thread, which may change or reload it at any time:
 // the documents are read there when a request is made, and the indexing run works on them alone.
 struct LibrarySnapshot
 {
-    // The documents of every filter of the library (full synchronisation) or of the keys to add that
-    // name a filter, by key.
-    std::map<std::wstring, IndexDocument> documents;
-    // The failure that stopped the reading; it ends the run.
+    // Every filter of the library (full synchronisation) or the keys to add that name a filter, by key.
+    std::map<std::wstring, SnapshotEntry> documents;
+    // The failure that stopped the reading of the library's keys; it ends the run before any change.
     std::shared_ptr<const Zelk::Exception> error;
 };
 
@@ -141,9 +149,13 @@ void run_indexing(const IndexingStartEvent& request, TextIndex& index)
         TextIndex::Writer writer(index);
         for (auto key = add_keys.begin(); key != add_keys.end() && keep_going(); ++key)
         {
-            const auto document = snapshot.documents.find(*key);
-            if (document != snapshot.documents.end())
-                writer.add(document->second);
+            const auto entry = snapshot.documents.find(*key);
+            if (entry == snapshot.documents.end())
+                continue;
+            // The documents added before a failing key stay: the writer closes with them.
+            if (entry->second.error)
+                entry->second.error->raise();
+            writer.add(entry->second.document);
         }
         if (keep_going())
             writer.optimize();
@@ -336,6 +348,22 @@ SharedSnapshot FilterSearchIndexer::take_snapshot(const SharedKeySet& add_keys) 
     auto snapshot = std::make_shared<LibrarySnapshot>();
     if (m_library == nullptr || !m_context->is_active())
         return snapshot;
+    // A document that cannot be built fails the run only when its key is to be added.
+    const auto read_entry = [&](const std::wstring& key, const FilterInfo& filter) {
+        const auto [place, inserted] = snapshot->documents.try_emplace(key);
+        if (!inserted)
+            return;
+        SnapshotEntry& entry = place->second;
+        try
+        {
+            entry.last_modified = static_cast<std::uint64_t>(filter.get_time());
+            entry.document = make_document(*m_library, filter);
+        }
+        catch (const Zelk::Exception& error)
+        {
+            entry.error.reset(error.clone());
+        }
+    };
     try
     {
         if (!add_keys)
@@ -344,14 +372,23 @@ SharedSnapshot FilterSearchIndexer::take_snapshot(const SharedKeySet& add_keys) 
             for (std::uint32_t i = 0; i < count; ++i)
             {
                 const FilterInfo& filter = *m_library->get_filter(i);
-                snapshot->documents.emplace(get_filter_key(filter), make_document(*m_library, filter));
+                read_entry(get_filter_key(filter), filter);
             }
         }
         else
         {
             for (const std::wstring& key : *add_keys)
-                if (const FilterInfo* filter = find_filter_by_key(*m_library, key))
-                    snapshot->documents.emplace(key, make_document(*m_library, *filter));
+            {
+                try
+                {
+                    if (const FilterInfo* filter = find_filter_by_key(*m_library, key))
+                        read_entry(key, *filter);
+                }
+                catch (const Zelk::Exception& error)
+                {
+                    snapshot->documents[key].error.reset(error.clone());
+                }
+            }
         }
     }
     catch (const Zelk::Exception& error)
