@@ -6,6 +6,10 @@
 #include <sanitizer/lsan_interface.h>
 #endif
 
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -166,6 +170,44 @@ TEST(FilterSearchIndex, StoresAndLoadsItsFolderAndSurvivesDamage)
     EXPECT_EQ(damaged.get_document_count(), 0u);
     add(damaged, {library_document(8, L"Fog")});
     EXPECT_EQ(damaged.search(L"fog").size(), 1u);
+    std::filesystem::remove_all(folder);
+}
+
+// A disk that takes no more bytes (here a file size limit of 512 bytes) ends the storing with a logged error, both
+// when a block of the copy fails (a large index) and when only the last write at closing does (a small one); the
+// program goes on, and the next start finds the index cut short and begins from an empty one.
+TEST(FilterSearchIndex, AStoreCutShortEndsWithoutEndingTheProgram)
+{
+    const auto folder = std::filesystem::path(testing::TempDir()) / "FilterSearchIndexCutShort";
+    for (const int count : {10, 200})
+    {
+        SCOPED_TRACE(count);
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        {
+            TextIndex index;
+            std::vector<IndexDocument> documents;
+            for (int id = 1; id <= count; ++id)
+                documents.push_back(library_document(id, L"Stone " + std::to_wstring(id), L"Grey bricks and moss."));
+            add(index, documents);
+            rlimit limit{};
+            ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &limit), 0);
+            const rlimit kept = limit;
+            limit.rlim_cur = 512;
+            const auto signal_kept = std::signal(SIGXFSZ, SIG_IGN);
+            ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+            index.store(folder.wstring());
+            ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &kept), 0);
+            std::signal(SIGXFSZ, signal_kept);
+            EXPECT_EQ(index.search(L"moss").size(), std::min<std::size_t>(count, TextIndex::max_results));
+        }
+        std::optional<TextIndex> opened;
+        {
+            const EngineLeaksIgnored ignored;
+            opened.emplace(folder.wstring());
+        }
+        EXPECT_EQ(opened->get_document_count(), 0u);
+    }
     std::filesystem::remove_all(folder);
 }
 

@@ -8,7 +8,6 @@
 #include <CLucene/snowball/SnowballFilter.h>
 
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -55,8 +54,6 @@ const TCHAR* const last_modified_field = L"last_modified";
 constexpr std::size_t max_word_length = 60;
 constexpr std::int32_t max_field_terms = 10000;
 constexpr std::size_t copy_block_size = 1024;
-// Room left over on the disk when the index is stored, for the files written around it.
-constexpr std::uint64_t index_room_margin = 256 * 1024;
 
 // Field settings: stored, and indexed as one term, through the analyser, or not at all.
 constexpr int stored = static_cast<int>(Field::STORE_YES);
@@ -275,32 +272,8 @@ void TextIndex::store(const std::wstring& folder)
 
 void TextIndex::write_files(const std::wstring& folder)
 {
-    // A disk without room for the whole index keeps the files it has: the index is built again at the next
-    // start, where a half-written one would be lost.
     std::vector<std::string> names;
     m_state->directory->list(&names);
-    std::uint64_t needed = 0;
-    for (const std::string& name : names)
-        if (is_index_file(name))
-            needed += static_cast<std::uint64_t>(m_state->directory->fileLength(name.c_str()));
-    struct statvfs volume
-    {
-    };
-    // The folder itself may not be made yet: the disk is the one of its nearest existing parent.
-    std::string native = Zelk::IO::to_native_path(folder);
-    int status = ::statvfs(native.c_str(), &volume);
-    while (status != 0 && errno == ENOENT && native.rfind('/') != std::string::npos && native.rfind('/') > 0)
-    {
-        native.erase(native.rfind('/'));
-        status = ::statvfs(native.c_str(), &volume);
-    }
-    if (status == 0 && static_cast<std::uint64_t>(volume.f_bavail) * volume.f_frsize < needed + index_room_margin)
-    {
-        Zelk::Kernel::log_message(Zelk::Strings::format(
-            L"The search index is not stored in %ls: the disk is full. It is built again at the next start.\n",
-            folder.c_str()));
-        return;
-    }
 
     DirectoryHolder stored = open_folder(Zelk::IO::to_native_path(folder));
     std::vector<std::string> stored_names;
@@ -325,6 +298,9 @@ void TextIndex::write_files(const std::wstring& folder)
                 output->writeBytes(block.data(), count);
                 left -= count;
             }
+            // The output's close ignores a failed write of its last buffer and leaves the output half closed; the
+            // explicit flush reports that failure here.
+            output->flush();
             output->close();
         }
         catch (...)
