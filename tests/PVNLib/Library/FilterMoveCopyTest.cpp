@@ -298,3 +298,38 @@ TEST(FilterMoveCopyTest, ProjectFolderTargetsRaiseMovesAndKeepADefaultFolder)
     storage.get_move_filter_event().unbind();
     storage.close_project();
 }
+
+// A project's folders are folder categories of their own kind: their subfolders and new folders are project
+// folders, and a user folder does not take a project folder as one of its own (its tree and filters stay).
+TEST(FilterMoveCopyTest, ProjectFoldersStayTheProjectsOwnFolders)
+{
+    UserFolders folders;
+    FilterStorage& storage = folders.storage();
+    StorageTestFolder project;
+    put_filter(project.file(L"Filters/Wood/Deep/Fir.pvxml"));
+    storage.open_project(project.file(L"Filters"), &folders.loaded->cache_storage);
+    auto& root = *Zelk::checked_cast<FilterCategoryProjectRoot>(storage.get_project_root());
+    FilterCategory* wood = root.find_subcategory_by_name(L"Wood");
+    ASSERT_NE(wood, nullptr);
+    FilterCategory* deep = wood->find_subcategory_by_name(L"Deep");
+    ASSERT_NE(deep, nullptr);
+    FilterCategory* fresh = wood->create_subcategory();
+    for (FilterCategory* folder : {wood, deep, fresh})
+    {
+        EXPECT_NE(dynamic_cast<FilterCategoryProject*>(folder), nullptr) << folder->get_name();
+        EXPECT_EQ(dynamic_cast<FilterCategoryUser*>(folder), nullptr) << folder->get_name();
+    }
+
+    FilterCategoryUser& target = folders.folder(L"Target");
+    PVNLib::FilterCategoryItems items{deep};
+    target.move_items(items, wood, storage);
+    target.copy_items(items, storage);
+    EXPECT_EQ(deep->get_parent(), wood);
+    EXPECT_EQ(deep->get_path(), project.file(L"Filters/Wood/Deep"));
+    EXPECT_TRUE(fs::exists(fs::path(project.file(L"Filters/Wood/Deep/Fir.pvxml"))));
+    EXPECT_FALSE(fs::exists(fs::path(folders.mine() + L"/Target/Deep")));
+    EXPECT_EQ(storage.get_project_filters().size(), 1u);
+    EXPECT_EQ(deep->get_filter(0)->get_offline_id(), L"Project_Wood_Deep_Fir");
+    EXPECT_TRUE(folders.log.messages.empty());
+    storage.close_project();
+}

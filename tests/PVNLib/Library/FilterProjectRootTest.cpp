@@ -112,7 +112,8 @@ TEST(FilterProjectRootTest, FoldersLoadIdsAndKeepCachedTextsOfChangedFiles)
     EXPECT_EQ(wood->find_subcategory(L"Wood"), wood);
 
     // A record 4 s older than the file keeps its texts; only its time follows the file.
-    wood->release_filters(storage);
+    root.remove_copied_filters(*wood, storage);
+    wood->clear_filters();
     const uint64_t file_time = Zelk::IO::get_file_time(project + L"/Wood/Oak.pvxml");
     cached[L"Project_Wood_Oak"].m_time = file_time - 40000000;
     cached[L"Project_Wood_Oak"].m_name = Zelk::LocalizedString(L"Cached");

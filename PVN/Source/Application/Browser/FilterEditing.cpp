@@ -53,6 +53,7 @@ Zelk::SharedObjectRef<PVNLib::ImageBitmapCache> image_cache_of(PVNLib::DataExcha
 bool is_user_category(const PVNLib::FilterCategory* category)
 {
     return dynamic_cast<const PVNLib::FilterCategoryUser*>(category) != nullptr ||
+           dynamic_cast<const PVNLib::FilterCategoryProject*>(category) != nullptr ||
            dynamic_cast<const PVNLib::FilterCategoryUserRoot*>(category) != nullptr ||
            dynamic_cast<const PVNLib::FilterCategoryProjectRoot*>(category) != nullptr;
 }

@@ -64,8 +64,8 @@ constexpr std::uint32_t ANCHOR_NAME = Controls::ANCHOR_LEFT | Controls::ANCHOR_T
 constexpr std::uint32_t ANCHOR_FRAME = ANCHOR_NAME | Controls::ANCHOR_BOTTOM;
 constexpr std::uint32_t ANCHOR_BUTTON = Controls::ANCHOR_RIGHT | Controls::ANCHOR_BOTTOM;
 
-// A user category lists the user's roots; anything else (a project's folder, which is a user folder too, a root
-// or none) lists the open project's.
+// A user category lists the user's roots; anything else (a project's folder, a root or none) lists the open
+// project's.
 std::int32_t mode_for(const PVNLib::FilterCategory* category)
 {
     if (dynamic_cast<const PVNLib::FilterCategoryProject*>(category) != nullptr)

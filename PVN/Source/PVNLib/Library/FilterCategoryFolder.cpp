@@ -244,49 +244,16 @@ std::unique_ptr<FilterInfo> create_filter_from_cache(const std::wstring& path, c
     return filter;
 }
 
-// ---- FilterCategoryUser ----
+// ---- Shared by the folder categories ----
 
-FilterCategoryUser::FilterCategoryUser(FilterStorageBase* storage, const std::wstring& name, const std::wstring& path,
-                                       FilterCategory* parent)
-    : FilterCategory(storage, name, parent, path)
+namespace
 {
-}
 
-FilterCategoryUser::~FilterCategoryUser()
+// Reads one filter file against its cached record and adds the filter, or reports why it is not listed.
+void load_folder_file(FilterCategory& folder, FilterStorage& storage, CachedFilterInfos& cached, bool& changed,
+                      const FolderReading& reading, const std::wstring& path, uint64_t file_time)
 {
-    if (FilterCategory* parent = get_parent())
-        parent->forget_subcategory(this);
-}
-
-const FilterCategoryRoot* FilterCategoryUser::get_id_root(FilterStorage& storage)
-{
-    return storage.get_user_root();
-}
-
-std::vector<std::unique_ptr<FilterInfo>>& FilterCategoryUser::get_owner_list(FilterStorage& storage)
-{
-    return storage.get_user_filters();
-}
-
-std::unique_ptr<FilterCategoryUser> FilterCategoryUser::make_subfolder(const std::wstring& name,
-                                                                       const std::wstring& path)
-{
-    return std::make_unique<FilterCategoryUser>(get_storage(), name, path, this);
-}
-
-bool FilterCategoryUser::is_folder_of_chain(const std::wstring& folder) const
-{
-    for (const FilterCategory* category = this; category != nullptr; category = category->get_parent())
-        if (!category->get_path().empty() && same_folder(folder, category->get_path()))
-            return true;
-    return false;
-}
-
-void FilterCategoryUser::load_filter_file(FilterStorage& storage, CachedFilterInfos& cached, bool& changed,
-                                          const std::wstring& path, uint64_t file_time)
-{
-    const FilterCategoryRoot* root = get_id_root(storage);
-    const std::wstring key = make_filter_offline_id(path, root);
+    const std::wstring key = make_filter_offline_id(path, reading.id_root);
     std::unique_ptr<FilterInfo> filter;
     Version version;
     uint32_t status = 1;
@@ -314,7 +281,7 @@ void FilterCategoryUser::load_filter_file(FilterStorage& storage, CachedFilterIn
         if (!filter)
             throw Zelk::StateError(format(L"Could not create filter %ls from cache.", path.c_str()));
     }
-    else if (!rereads_changed_files())
+    else if (!reading.rereads_changed_files)
     {
         changed = true;
         entry->second.m_time = file_time;
@@ -341,111 +308,77 @@ void FilterCategoryUser::load_filter_file(FilterStorage& storage, CachedFilterIn
         return;
     }
     FilterInfo* added = filter.get();
-    add_filter(added);
-    added->set_offline_id(make_filter_offline_id(added->get_path(), root));
+    folder.add_filter(added);
+    added->set_offline_id(make_filter_offline_id(added->get_path(), reading.id_root));
     try
     {
-        get_owner_list(storage).push_back(std::move(filter));
+        reading.owners->push_back(std::move(filter));
     }
     catch (...)
     {
-        remove_filter(added);
+        folder.remove_filter(added);
         throw;
     }
 }
 
-void FilterCategoryUser::load_filters(FilterStorage& storage, CachedFilterInfos& cached, bool& changed,
-                                      FilterLoadProgressHook hook, void* context)
+} // namespace
+
+void load_folder_files(FilterCategory& folder, FilterStorage& storage, CachedFilterInfos& cached, bool& changed,
+                       const FolderReading& reading, FilterLoadProgressHook hook, void* context)
 {
     Zelk::IO::NodeInfoList files;
-    Zelk::IO::get_node_list(get_path(), FILTER_FILE_MASK, Zelk::IO::filter_files, files);
+    Zelk::IO::get_node_list(folder.get_path(), FILTER_FILE_MASK, Zelk::IO::filter_files, files);
     for (const Zelk::IO::NodeInfo& file : files)
     {
-        load_filter_file(storage, cached, changed, combine_path(get_path(), file.name), file.time);
+        load_folder_file(folder, storage, cached, changed, reading, combine_path(folder.get_path(), file.name),
+                         file.time);
         if (hook != nullptr)
             hook(context, 0, 0);
     }
-    Zelk::IO::NodeInfoList folders;
-    Zelk::IO::get_node_list(get_path(), L"*", Zelk::IO::filter_directories, folders);
-    for (const Zelk::IO::NodeInfo& folder : folders)
-    {
-        const std::wstring path = combine_path(get_path(), folder.name);
-        // A link back to this folder or an ancestor would make the tree endless.
-        if (is_folder_of_chain(path))
-            continue;
-        std::unique_ptr<FilterCategoryUser> category;
-        try
-        {
-            category = make_subfolder(folder.name, path);
-            category->load_filters(storage, cached, changed, hook, context);
-            add_subcategory(category.get());
-            category.release();
-        }
-        catch (...)
-        {
-            storage.show_message(format(
-                L"Cannot access the %ls folder. This folder will be inaccessible from within Parvane.", path.c_str()));
-            if (category)
-            {
-                category->release_filters(storage);
-                category->set_parent(nullptr);
-            }
-            break;
-        }
-    }
 }
 
-void FilterCategoryUser::release_filters(FilterStorage& storage)
+bool is_folder_of_chain(const FilterCategory& category, const std::wstring& path)
 {
-    std::vector<std::unique_ptr<FilterInfo>>& owners = get_owner_list(storage);
-    for (FilterInfo* filter : get_filters())
-    {
-        const auto found =
-            std::find_if(owners.begin(), owners.end(),
-                         [filter](const std::unique_ptr<FilterInfo>& owner) { return owner.get() == filter; });
-        if (found != owners.end())
-            owners.erase(found);
-    }
-    for (FilterCategory* category : get_subcategories())
-        Zelk::checked_cast<FilterCategoryUser>(category)->release_filters(storage);
-    clear_filters();
+    for (const FilterCategory* link = &category; link != nullptr; link = link->get_parent())
+        if (!link->get_path().empty() && same_folder(path, link->get_path()))
+            return true;
+    return false;
 }
 
-void FilterCategoryUser::clear_filters()
+void show_inaccessible_folder(FilterStorageBase& storage, const std::wstring& path)
 {
-    FilterCategory::clear_filters();
-    while (!subcategories().empty())
+    storage.show_message(
+        format(L"Cannot access the %ls folder. This folder will be inaccessible from within Parvane.", path.c_str()));
+}
+
+void clear_folder(FilterCategory& folder)
+{
+    folder.FilterCategory::clear_filters();
+    while (!folder.get_subcategories().empty())
     {
-        FilterCategory* category = subcategories().front();
-        subcategories().erase(subcategories().begin());
+        FilterCategory* category = folder.get_subcategories().front();
+        folder.FilterCategory::remove_subcategory(category);
         delete category;
     }
 }
 
-FilterCategory* FilterCategoryUser::find_category(const std::wstring& path)
+FilterCategory* find_folder_category(FilterCategory& folder, const std::wstring& path)
 {
-    if (with_trailing_slash(get_path()) == with_trailing_slash(path))
-        return this;
-    for (FilterCategory* category : get_subcategories())
+    if (with_trailing_slash(folder.get_path()) == with_trailing_slash(path))
+        return &folder;
+    for (FilterCategory* category : folder.get_subcategories())
         if (FilterCategory* found = category->find_category(path))
             return found;
     return nullptr;
 }
 
-void FilterCategoryUser::store_reference(Serialization::DataItem& item) const
+bool validate_folder_name(FilterCategory& folder, const std::wstring& name, FilterStorageBase& storage)
 {
-    item.add_parameter(Serialization::TYPE_ID, L"category_kind").set_id(L"user");
-    item.add_parameter(Serialization::TYPE_ID, L"category_name").set_id(get_name());
-    item.add_parameter(Serialization::TYPE_ID, L"category_path").set_id(get_path());
-}
-
-bool FilterCategoryUser::validate_name(const std::wstring& name, FilterStorageBase& storage)
-{
-    if (!FilterCategory::validate_name(name, storage))
+    if (!folder.FilterCategory::validate_name(name, storage))
         return false;
     try
     {
-        if (Zelk::IO::directory_exists(combine_path(get_path(), name)))
+        if (Zelk::IO::directory_exists(combine_path(folder.get_path(), name)))
         {
             storage.show_message(format(L"Folder with name '%ls' already exists.", name.c_str()));
             return false;
@@ -459,29 +392,25 @@ bool FilterCategoryUser::validate_name(const std::wstring& name, FilterStorageBa
     }
 }
 
-FilterCategory* FilterCategoryUser::create_subcategory()
+std::wstring create_new_folder(const FilterCategory& folder)
 {
-    const std::wstring path = Zelk::IO::make_unique_path(combine_path(get_path(), L"New Folder"), L"");
+    const std::wstring path = Zelk::IO::make_unique_path(combine_path(folder.get_path(), L"New Folder"), L"");
     Zelk::IO::create_directories(path);
-    auto category = make_subfolder(Zelk::IO::get_file_name(path), path);
-    add_subcategory(category.get());
-    FilterCategory* result = category.release();
-    sort_subcategories(false);
-    return result;
+    return path;
 }
 
-bool FilterCategoryUser::rename_folder(const std::wstring& new_name, FilterCategory& parent, FilterStorageBase& storage,
-                                       std::wstring& new_path)
+bool rename_folder(FilterCategory& folder, const std::wstring& new_name, FilterCategory& parent,
+                   FilterStorageBase& storage, std::wstring& new_path)
 {
-    if (new_name == get_name())
+    if (new_name == folder.get_name())
         return false;
-    if (parent.find_subcategory_by_name(new_name) != this && !parent.validate_name(new_name, storage))
+    if (parent.find_subcategory_by_name(new_name) != &folder && !parent.validate_name(new_name, storage))
         return false;
-    std::wstring path = get_path();
+    std::wstring path = folder.get_path();
     const bool had_separator = ends_with_separator(path);
     if (had_separator)
         path.pop_back();
-    const std::wstring name = get_name();
+    const std::wstring name = folder.get_name();
     if (path.size() < name.size() || path.compare(path.size() - name.size(), name.size(), name) != 0)
         return false;
     new_path = path.substr(0, path.size() - name.size()) + new_name;
@@ -489,7 +418,7 @@ bool FilterCategoryUser::rename_folder(const std::wstring& new_name, FilterCateg
         new_path += L"/";
     try
     {
-        Zelk::IO::rename(get_path(), new_path);
+        Zelk::IO::rename(folder.get_path(), new_path);
     }
     catch (const Zelk::Exception& error)
     {
@@ -497,8 +426,146 @@ bool FilterCategoryUser::rename_folder(const std::wstring& new_name, FilterCateg
         storage.show_message(L"Cannot rename category.");
         return false;
     }
-    set_name(new_name);
+    folder.set_name(new_name);
     return true;
+}
+
+bool move_folder_path(FilterCategory& folder, const std::wstring& new_path, bool keeps_name)
+{
+    if (new_path == folder.get_path())
+        return false;
+    std::wstring parent_folder;
+    std::wstring name;
+    std::wstring trimmed = new_path;
+    while (trimmed.size() > 1 && ends_with_separator(trimmed))
+        trimmed.pop_back();
+    Zelk::IO::split_path(trimmed, parent_folder, name);
+    folder.set_path(new_path);
+    if (!keeps_name)
+        folder.set_name(name);
+    for (FilterInfo* filter : folder.get_filters())
+        filter->bind_to_file(combine_path(new_path, Zelk::IO::get_file_name(filter->get_path())));
+    return true;
+}
+
+void release_folder_filters(const FilterCategory& folder, std::vector<std::unique_ptr<FilterInfo>>& owners)
+{
+    for (FilterInfo* filter : folder.get_filters())
+    {
+        const auto found =
+            std::find_if(owners.begin(), owners.end(),
+                         [filter](const std::unique_ptr<FilterInfo>& owner) { return owner.get() == filter; });
+        if (found != owners.end())
+            owners.erase(found);
+    }
+}
+
+void remove_folder_from_storage(FilterCategory& folder, FilterStorage& storage, bool delete_files)
+{
+    folder.FilterCategory::remove_from_storage(storage, delete_files);
+    if (!delete_files || !storage.may_remove(folder.get_path()))
+        return;
+    try
+    {
+        remove_links_inside(folder.get_path());
+        Zelk::IO::remove_directory(folder.get_path());
+    }
+    catch (...)
+    {
+        Zelk::Kernel::log_message(format(L"Failed to detele the directory %ls", folder.get_path().c_str()));
+    }
+}
+
+// ---- FilterCategoryUser ----
+
+FilterCategoryUser::FilterCategoryUser(FilterStorageBase* storage, const std::wstring& name, const std::wstring& path,
+                                       FilterCategory* parent)
+    : FilterCategory(storage, name, parent, path)
+{
+}
+
+FilterCategoryUser::~FilterCategoryUser()
+{
+    if (FilterCategory* parent = get_parent())
+        parent->forget_subcategory(this);
+}
+
+FolderReading FilterCategoryUser::make_reading(FilterStorage& storage) const
+{
+    return FolderReading{storage.get_user_root(), &storage.get_user_filters(), true};
+}
+
+void FilterCategoryUser::load_filters(FilterStorage& storage, CachedFilterInfos& cached, bool& changed,
+                                      FilterLoadProgressHook hook, void* context)
+{
+    load_folder_files(*this, storage, cached, changed, make_reading(storage), hook, context);
+    Zelk::IO::NodeInfoList folders;
+    Zelk::IO::get_node_list(get_path(), L"*", Zelk::IO::filter_directories, folders);
+    for (const Zelk::IO::NodeInfo& folder : folders)
+    {
+        const std::wstring path = combine_path(get_path(), folder.name);
+        // A link back to this folder or an ancestor would make the tree endless.
+        if (is_folder_of_chain(*this, path))
+            continue;
+        std::unique_ptr<FilterCategoryUser> category;
+        try
+        {
+            category = std::make_unique<FilterCategoryUser>(get_storage(), folder.name, path, this);
+            category->load_filters(storage, cached, changed, hook, context);
+            add_subcategory(category.get());
+            category.release();
+        }
+        catch (...)
+        {
+            show_inaccessible_folder(storage, path);
+            if (category)
+            {
+                category->release_filters(storage);
+                category->set_parent(nullptr);
+            }
+            break;
+        }
+    }
+}
+
+void FilterCategoryUser::release_filters(FilterStorage& storage)
+{
+    release_folder_filters(*this, storage.get_user_filters());
+    for (FilterCategory* category : get_subcategories())
+        Zelk::checked_cast<FilterCategoryUser>(category)->release_filters(storage);
+    clear_filters();
+}
+
+void FilterCategoryUser::clear_filters()
+{
+    clear_folder(*this);
+}
+
+FilterCategory* FilterCategoryUser::find_category(const std::wstring& path)
+{
+    return find_folder_category(*this, path);
+}
+
+void FilterCategoryUser::store_reference(Serialization::DataItem& item) const
+{
+    item.add_parameter(Serialization::TYPE_ID, L"category_kind").set_id(L"user");
+    item.add_parameter(Serialization::TYPE_ID, L"category_name").set_id(get_name());
+    item.add_parameter(Serialization::TYPE_ID, L"category_path").set_id(get_path());
+}
+
+bool FilterCategoryUser::validate_name(const std::wstring& name, FilterStorageBase& storage)
+{
+    return validate_folder_name(*this, name, storage);
+}
+
+FilterCategory* FilterCategoryUser::create_subcategory()
+{
+    const std::wstring path = create_new_folder(*this);
+    auto category = std::make_unique<FilterCategoryUser>(get_storage(), Zelk::IO::get_file_name(path), path, this);
+    add_subcategory(category.get());
+    FilterCategory* result = category.release();
+    sort_subcategories(false);
+    return result;
 }
 
 void FilterCategoryUser::refresh_offline_ids_and_cache(FilterStorageBase& storage)
@@ -518,7 +585,7 @@ bool FilterCategoryUser::rename(const std::wstring& new_name, FilterStorageBase&
         return false;
     FilterCategory* parent = Zelk::checked_cast<FilterCategoryUser>(get_parent());
     std::wstring new_path;
-    if (!rename_folder(new_name, *parent, storage, new_path))
+    if (!rename_folder(*this, new_name, *parent, storage, new_path))
         return false;
     relocate(new_path);
     refresh_offline_ids_and_cache(storage);
@@ -528,20 +595,10 @@ bool FilterCategoryUser::rename(const std::wstring& new_name, FilterStorageBase&
 
 void FilterCategoryUser::relocate(const std::wstring& new_path)
 {
-    if (new_path == get_path())
-        return;
-    std::wstring folder;
-    std::wstring name;
-    std::wstring trimmed = new_path;
-    while (trimmed.size() > 1 && ends_with_separator(trimmed))
-        trimmed.pop_back();
-    Zelk::IO::split_path(trimmed, folder, name);
-    set_path(new_path);
     // A storage folder keeps its display name; a folder is named after its folder.
-    if (dynamic_cast<FilterCategoryUserRoot*>(get_parent()) == nullptr)
-        set_name(name);
-    for (FilterInfo* filter : get_filters())
-        filter->bind_to_file(combine_path(new_path, Zelk::IO::get_file_name(filter->get_path())));
+    const bool keeps_name = dynamic_cast<FilterCategoryUserRoot*>(get_parent()) != nullptr;
+    if (!move_folder_path(*this, new_path, keeps_name))
+        return;
     for (FilterCategory* category : get_subcategories())
     {
         auto* folder_category = Zelk::checked_cast<FilterCategoryUser>(category);
@@ -597,18 +654,17 @@ FilterCategoryUserRoot* FilterCategoryUser::get_user_root()
 
 void FilterCategoryUser::remove_from_storage(FilterStorage& storage, bool delete_files)
 {
-    FilterCategory::remove_from_storage(storage, delete_files);
-    if (!delete_files || !storage.may_remove(get_path()))
-        return;
-    try
-    {
-        remove_links_inside(get_path());
-        Zelk::IO::remove_directory(get_path());
-    }
-    catch (...)
-    {
-        Zelk::Kernel::log_message(format(L"Failed to detele the directory %ls", get_path().c_str()));
-    }
+    remove_folder_from_storage(*this, storage, delete_files);
+}
+
+void FilterCategoryUser::move_items(FilterCategoryItems& items, FilterCategory* source, FilterStorage& storage)
+{
+    move_into_folder(*this, items, source, storage);
+}
+
+void FilterCategoryUser::copy_items(const FilterCategoryItems& items, FilterStorage& storage)
+{
+    copy_into_folder(*this, items, storage);
 }
 
 } // namespace PVNLib

@@ -50,6 +50,49 @@ struct InputImagesState
 // Empties the control's "InputImage" value when it is exactly one of the names.
 void clear_input_images(Serialization::DataItem& control, InputImagesState& state);
 
+// ---- Shared by the folder categories of the custom filters and of the project ----
+
+// What the folder categories of the custom filters and of the project differ in while a folder is read.
+struct FolderReading
+{
+    const FilterCategoryRoot* id_root = nullptr;                // the root of the filters' offline ids
+    std::vector<std::unique_ptr<FilterInfo>>* owners = nullptr; // the list that owns the filters read
+    // Whether a file whose cached record is out of date is read again (else only the record's time follows).
+    bool rereads_changed_files = true;
+};
+// Reads the folder's filter files against the cached information into its filters; the hook runs once per
+// file handled.
+void load_folder_files(FilterCategory& folder, FilterStorage& storage, CachedFilterInfos& cached, bool& changed,
+                       const FolderReading& reading, FilterLoadProgressHook hook, void* context);
+// Whether the path is the folder of the category or of one of its ancestors (a link that loops).
+bool is_folder_of_chain(const FilterCategory& category, const std::wstring& path);
+// The message shown for a subfolder whose reading failed.
+void show_inaccessible_folder(FilterStorageBase& storage, const std::wstring& path);
+// Empties the filter list (the filters stay in their storage's list) and deletes every subcategory, first to last.
+void clear_folder(FilterCategory& folder);
+// The folder itself when its path is the path (a trailing "/" aside), else the first answer of its subfolders.
+FilterCategory* find_folder_category(FilterCategory& folder, const std::wstring& path);
+// The base name check, then the folder on disk: false (after the message) when it exists or cannot be checked.
+bool validate_folder_name(FilterCategory& folder, const std::wstring& name, FilterStorageBase& storage);
+// Creates the folder "New Folder" (or "New Folder (n)") in the folder and answers its path.
+std::wstring create_new_folder(const FilterCategory& folder);
+// Renames the folder on disk after the parent's name checks and gives the category the new name; false (after
+// the parent's or the rename's message) when it did not happen. The new folder path comes back.
+bool rename_folder(FilterCategory& folder, const std::wstring& new_name, FilterCategory& parent,
+                   FilterStorageBase& storage, std::wstring& new_path);
+// Gives the folder the new path (and, unless it keeps its name, the path's last part as its name) and binds its
+// own filters to their files there; false when the path is the same.
+bool move_folder_path(FilterCategory& folder, const std::wstring& new_path, bool keeps_name);
+// Takes the folder's own filters out of the list that owns them, so that they end.
+void release_folder_filters(const FilterCategory& folder, std::vector<std::unique_ptr<FilterInfo>>& owners);
+// The base removal, then the emptied folder on disk when asked (a failure is only logged).
+void remove_folder_from_storage(FilterCategory& folder, FilterStorage& storage, bool delete_files);
+// Moves or copies filters and folders into the folder category on disk (the custom filters' or the project's),
+// with new offline ids, thumbnails that follow and the cached information of the new ids.
+void move_into_folder(FilterCategory& folder, FilterCategoryItems& items, FilterCategory* source,
+                      FilterStorage& storage);
+void copy_into_folder(FilterCategory& folder, const FilterCategoryItems& items, FilterStorage& storage);
+
 class FilterCategoryUser : public FilterCategory, public virtual Zelk::Features::NonCopyable
 {
 public:
@@ -94,25 +137,11 @@ public:
     FilterCategoryUserRoot* get_user_root();
 
 protected:
-    // The root whose offline ids the filters of this folder carry.
-    virtual const FilterCategoryRoot* get_id_root(FilterStorage& storage);
-    // The list that owns the filters this folder creates.
-    virtual std::vector<std::unique_ptr<FilterInfo>>& get_owner_list(FilterStorage& storage);
-    virtual std::unique_ptr<FilterCategoryUser> make_subfolder(const std::wstring& name, const std::wstring& path);
-    // Whether a file whose cached record is out of date is read again (else only the record's time follows).
-    virtual bool rereads_changed_files() const { return true; }
-    // Renames the folder on disk after the parent's name checks and takes the new name; false (after the
-    // parent's or the rename's message) when it did not happen. The new folder path comes back.
-    bool rename_folder(const std::wstring& new_name, FilterCategory& parent, FilterStorageBase& storage,
-                       std::wstring& new_path);
     // Brings the offline ids of the subtree and the shared cached information up to date.
     void refresh_offline_ids_and_cache(FilterStorageBase& storage);
-    // Whether the folder is this category's folder or one of its ancestors' (a link that loops).
-    bool is_folder_of_chain(const std::wstring& folder) const;
 
 private:
-    void load_filter_file(FilterStorage& storage, CachedFilterInfos& cached, bool& changed, const std::wstring& path,
-                          uint64_t file_time);
+    FolderReading make_reading(FilterStorage& storage) const;
 };
 
 } // namespace PVNLib

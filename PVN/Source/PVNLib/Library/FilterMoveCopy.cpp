@@ -33,17 +33,77 @@ struct TransferPlace
     FilterCategoryProjectRoot* project = nullptr; // none for a folder of the custom filters
     FilterBinaryCache* thumbnails = nullptr;
     std::wstring cache_folder; // empty: the library's own cached information
+    const FilterCategoryRoot* id_root = nullptr;
+    std::vector<std::unique_ptr<FilterInfo>>* owners = nullptr;
 
-    TransferPlace(FilterCategoryUser& target, FilterStorage& storage)
+    TransferPlace(FilterCategory& target, FilterStorage& storage)
     {
         if (auto* folder = dynamic_cast<FilterCategoryProject*>(&target))
         {
             project = folder->get_project_root();
             thumbnails = storage.get_project_thumbnails();
             cache_folder = project->get_project_folder();
+            id_root = project;
+            owners = &storage.get_project_filters();
         }
         else
+        {
             thumbnails = &storage.get_library_thumbnails();
+            id_root = storage.get_user_root();
+            owners = &storage.get_user_filters();
+        }
+    }
+
+    // The folder category of the target's kind that the item is, or none: a folder of the custom filters into
+    // a folder of them; into a project folder any folder, which must be one of the project (verified).
+    FilterCategory* folder_of(FilterCategoryItem* item) const
+    {
+        if (project == nullptr)
+            return dynamic_cast<FilterCategoryUser*>(item);
+        if (dynamic_cast<FilterCategoryUser*>(item) == nullptr && dynamic_cast<FilterCategoryProject*>(item) == nullptr)
+            return nullptr;
+        return Zelk::checked_cast<FilterCategoryProject>(static_cast<FilterCategory*>(item));
+    }
+
+    // A new folder category of the target's kind for a copied folder.
+    std::unique_ptr<FilterCategory> make_folder(FilterCategory& target, const std::wstring& path) const
+    {
+        const std::wstring name = Zelk::IO::get_file_name(path);
+        if (project != nullptr)
+            return std::make_unique<FilterCategoryProject>(target.get_storage(), name, path, &target);
+        return std::make_unique<FilterCategoryUser>(target.get_storage(), name, path, &target);
+    }
+
+    void relocate(FilterCategory& folder, const std::wstring& target) const
+    {
+        if (project != nullptr)
+            project->relocate_folder(*Zelk::checked_cast<FilterCategoryProject>(&folder), target);
+        else
+            Zelk::checked_cast<FilterCategoryUser>(&folder)->relocate(target);
+    }
+    void refresh_offline_ids(FilterCategory& folder, FilterStorage& storage, CachedFilterInfos& cached,
+                             bool& changed) const
+    {
+        if (project != nullptr)
+            project->update_offline_ids(*Zelk::checked_cast<FilterCategoryProject>(&folder), storage, cached, changed);
+        else
+            Zelk::checked_cast<FilterCategoryUser>(&folder)->refresh_offline_ids(storage, cached, changed);
+    }
+    void copy_thumbnails(const FilterCategory& source, FilterStorage& storage, const std::wstring& target,
+                         FilterCategory& into) const
+    {
+        if (project != nullptr)
+            project->copy_thumbnails(source, storage, target);
+        else
+            Zelk::checked_cast<FilterCategoryUser>(&into)->copy_thumbnails(source, storage, target);
+    }
+    // Lets the filters of a copied folder whose reading failed end.
+    void release(FilterCategory& folder, FilterStorage& storage) const
+    {
+        if (project != nullptr)
+            project->remove_copied_filters(*Zelk::checked_cast<FilterCategoryProject>(&folder), storage);
+        else
+            Zelk::checked_cast<FilterCategoryUser>(&folder)->release_filters(storage);
     }
 
     void read(FilterStorage& storage, CachedFilterInfos& cached) const
@@ -165,16 +225,17 @@ void clear_input_images(Serialization::DataItem& control, InputImagesState& stat
     state.m_changed = true;
 }
 
-void FilterCategoryUser::move_items(FilterCategoryItems& items, FilterCategory* source, FilterStorage& storage)
+void move_into_folder(FilterCategory& folder, FilterCategoryItems& items, FilterCategory* source,
+                      FilterStorage& storage)
 {
     storage.save_positions();
-    if (source == this)
+    if (source == &folder)
         return;
-    const TransferPlace place(*this, storage);
+    const TransferPlace place(folder, storage);
     CachedFilterInfos cached;
     place.read(storage, cached);
     bool changed = false;
-    const FilterCategoryRoot* root = get_id_root(storage);
+    const FilterCategoryRoot* root = place.id_root;
     for (FilterCategoryItem* item : items)
     {
         if (auto* filter = dynamic_cast<FilterInfo*>(item))
@@ -182,7 +243,7 @@ void FilterCategoryUser::move_items(FilterCategoryItems& items, FilterCategory* 
             const std::wstring old_path = filter->get_path();
             try
             {
-                const std::wstring target = make_filter_file_path(filter->get_name(), get_path());
+                const std::wstring target = make_filter_file_path(filter->get_name(), folder.get_path());
                 copy_file_verified(old_path, target);
                 filter->bind_to_file(target);
                 const std::wstring old_id = filter->get_offline_id();
@@ -198,7 +259,7 @@ void FilterCategoryUser::move_items(FilterCategoryItems& items, FilterCategory* 
                         storage.get_move_filter_event().raise(
                             FilterStorageBase::MoveFilterEventArgs(old_id, new_id, filter));
                 }
-                add_filter(filter);
+                folder.add_filter(filter);
                 if (source != nullptr)
                     source->remove_filter(filter);
                 delete_moved_file(storage, old_path);
@@ -209,58 +270,55 @@ void FilterCategoryUser::move_items(FilterCategoryItems& items, FilterCategory* 
                 break;
             }
         }
-        else if (auto* folder = dynamic_cast<FilterCategoryUser*>(item))
+        else if (dynamic_cast<FilterCategory*>(item) != nullptr)
         {
+            FilterCategory* moved = nullptr;
             std::wstring target;
             try
             {
-                target = make_folder_target(get_path(), folder->get_name());
-                const std::wstring old_path = folder->get_path();
+                moved = place.folder_of(item);
+                if (moved == nullptr)
+                    continue;
+                target = make_folder_target(folder.get_path(), moved->get_name());
+                const std::wstring old_path = moved->get_path();
                 copy_tree_compared(old_path, target);
-                auto* project_folder =
-                    place.project != nullptr ? Zelk::checked_cast<FilterCategoryProject>(folder) : nullptr;
-                if (project_folder != nullptr)
-                    place.project->relocate_folder(*project_folder, target);
-                else
-                    folder->relocate(target);
-                folder->set_parent(this);
-                add_subcategory(folder);
-                if (project_folder != nullptr)
-                    place.project->update_offline_ids(*project_folder, storage, cached, changed);
-                else
-                    folder->refresh_offline_ids(storage, cached, changed);
+                place.relocate(*moved, target);
+                moved->set_parent(&folder);
+                folder.add_subcategory(moved);
+                place.refresh_offline_ids(*moved, storage, cached, changed);
                 if (source != nullptr)
-                    source->remove_subcategory(folder);
+                    source->remove_subcategory(moved);
                 delete_moved_tree(old_path);
             }
             catch (...)
             {
                 // A folder that already joined this category leaves its source too: listed twice, it would be
                 // deleted twice.
-                if (source != nullptr && contains(folder, false))
-                    source->remove_subcategory(folder);
-                storage.show_message(format(L"Failed to move directory %ls", folder->get_path().c_str()));
+                if (moved != nullptr && source != nullptr && folder.contains(moved, false))
+                    source->remove_subcategory(moved);
+                storage.show_message(
+                    format(L"Failed to move directory %ls", dynamic_cast<FilterCategory*>(item)->get_path().c_str()));
                 break;
             }
         }
     }
     if (place.project != nullptr && !has_default_folder(*place.project))
         place.project->select_first_folder();
-    sort_filters(true);
-    sort_subcategories(true);
+    folder.sort_filters(true);
+    folder.sort_subcategories(true);
     if (changed)
         place.save(storage, cached);
     storage.load_positions();
 }
 
-void FilterCategoryUser::copy_items(const FilterCategoryItems& items, FilterStorage& storage)
+void copy_into_folder(FilterCategory& folder, const FilterCategoryItems& items, FilterStorage& storage)
 {
-    const TransferPlace place(*this, storage);
+    const TransferPlace place(folder, storage);
     CachedFilterInfos cached;
     place.read(storage, cached);
     bool changed = false;
-    const FilterCategoryRoot* root = get_id_root(storage);
-    std::vector<std::unique_ptr<FilterInfo>>& owners = get_owner_list(storage);
+    const FilterCategoryRoot* root = place.id_root;
+    std::vector<std::unique_ptr<FilterInfo>>& owners = *place.owners;
     for (FilterCategoryItem* item : items)
     {
         if (auto* filter = dynamic_cast<FilterInfo*>(item))
@@ -269,7 +327,7 @@ void FilterCategoryUser::copy_items(const FilterCategoryItems& items, FilterStor
             {
                 if (filter->is_user_filter())
                 {
-                    const std::wstring target = make_filter_file_path(filter->get_name(), get_path());
+                    const std::wstring target = make_filter_file_path(filter->get_name(), folder.get_path());
                     copy_file_verified(filter->get_path(), target);
                     const std::wstring new_id = make_filter_offline_id(target, root);
                     copy_thumbnail_file(place.thumbnails, place.thumbnails, new_id, filter->get_offline_id(), target);
@@ -281,14 +339,14 @@ void FilterCategoryUser::copy_items(const FilterCategoryItems& items, FilterStor
                     const auto entry = cached.emplace(new_id, CachedFilterInfo::from_filter(*read)).first;
                     std::unique_ptr<FilterInfo> created = create_filter_from_cache(target, entry->second, true);
                     changed = true;
-                    add_filter(created.get());
+                    folder.add_filter(created.get());
                     created->set_offline_id(new_id);
                     owners.push_back(std::move(created));
                 }
                 else
                 {
                     std::unique_ptr<FilterInfo> copy = clone_filter_info(*filter);
-                    const std::wstring target = make_filter_file_path(copy->get_name(), get_path());
+                    const std::wstring target = make_filter_file_path(copy->get_name(), folder.get_path());
                     save_filter_file(*copy, target);
                     copy->set_offline_id(make_filter_offline_id(target, root));
                     FilterInfo* added = copy.get();
@@ -299,7 +357,7 @@ void FilterCategoryUser::copy_items(const FilterCategoryItems& items, FilterStor
                         place.thumbnails->set_file_time(added->get_offline_id(),
                                                         static_cast<int64_t>(Zelk::IO::get_file_time(target)));
                     }
-                    add_filter(added);
+                    folder.add_filter(added);
                     cached[added->get_offline_id()] = CachedFilterInfo::from_filter(*added);
                     changed = true;
                 }
@@ -311,39 +369,35 @@ void FilterCategoryUser::copy_items(const FilterCategoryItems& items, FilterStor
                 break;
             }
         }
-        else if (auto* folder = dynamic_cast<FilterCategoryUser*>(item))
+        else if (dynamic_cast<FilterCategory*>(item) != nullptr)
         {
             std::wstring target;
             try
             {
-                target = make_folder_target(get_path(), folder->get_name());
-                copy_tree_compared(folder->get_path(), target);
-                std::unique_ptr<FilterCategoryUser> copy = make_subfolder(Zelk::IO::get_file_name(target), target);
+                const FilterCategory* copied = place.folder_of(item);
+                if (copied == nullptr)
+                    continue;
+                target = make_folder_target(folder.get_path(), copied->get_name());
+                copy_tree_compared(copied->get_path(), target);
+                std::unique_ptr<FilterCategory> copy = place.make_folder(folder, target);
                 try
                 {
-                    if (place.project != nullptr)
-                        place.project->copy_thumbnails(*folder, storage, target);
-                    else
-                        copy_thumbnails(*folder, storage, target);
+                    place.copy_thumbnails(*copied, storage, target, folder);
                 }
                 catch (const Zelk::Exception& error)
                 {
                     Zelk::Kernel::log_message(error.get_message() + L"\n");
                 }
-                add_subcategory(copy.get());
-                FilterCategoryUser* added = copy.release();
+                folder.add_subcategory(copy.get());
+                FilterCategory* added = copy.release();
                 try
                 {
                     added->load_filters(storage, cached, changed, nullptr, nullptr);
                 }
                 catch (...)
                 {
-                    remove_subcategory(added);
-                    if (place.project != nullptr)
-                        place.project->remove_copied_filters(*Zelk::checked_cast<FilterCategoryProject>(added),
-                                                             storage);
-                    else
-                        added->release_filters(storage);
+                    folder.remove_subcategory(added);
+                    place.release(*added, storage);
                     storage.forget_item(added);
                     added->set_parent(nullptr);
                     delete added;
@@ -353,7 +407,7 @@ void FilterCategoryUser::copy_items(const FilterCategoryItems& items, FilterStor
             catch (...)
             {
                 storage.show_message(format(L"An error has occurred during copying a folder or category %ls",
-                                            folder->get_path().c_str()));
+                                            dynamic_cast<FilterCategory*>(item)->get_path().c_str()));
                 break;
             }
         }

@@ -65,8 +65,14 @@ void remove_empty_folder(const std::wstring& path)
 
 FilterCategoryProject::FilterCategoryProject(FilterStorageBase* storage, const std::wstring& name,
                                              const std::wstring& path, FilterCategory* parent)
-    : FilterCategoryUser(storage, name, path, parent)
+    : FilterCategory(storage, name, parent, path)
 {
+}
+
+FilterCategoryProject::~FilterCategoryProject()
+{
+    if (FilterCategory* parent = get_parent())
+        parent->forget_subcategory(this);
 }
 
 FilterCategoryProjectRoot* FilterCategoryProject::get_project_root() const
@@ -101,27 +107,87 @@ FilterCategory* FilterCategoryProject::find_subcategory(const std::wstring& loca
     return find_category(combine_path(get_project_root()->get_project_folder(), location));
 }
 
-const FilterCategoryRoot* FilterCategoryProject::get_id_root(FilterStorage&)
+void FilterCategoryProject::load_filters(FilterStorage& storage, CachedFilterInfos& cached, bool& changed,
+                                         FilterLoadProgressHook hook, void* context)
 {
-    return get_project_root();
+    FilterCategoryProjectRoot* root = get_project_root();
+    load_folder_files(*this, storage, cached, changed, FolderReading{root, &storage.get_project_filters(), false}, hook,
+                      context);
+    Zelk::IO::NodeInfoList folders;
+    Zelk::IO::get_node_list(get_path(), L"*", Zelk::IO::filter_directories, folders);
+    for (const Zelk::IO::NodeInfo& folder : folders)
+    {
+        const std::wstring path = combine_path(get_path(), folder.name);
+        // A link back to this folder or an ancestor would make the tree endless.
+        if (is_folder_of_chain(*this, path))
+            continue;
+        std::unique_ptr<FilterCategoryProject> category;
+        try
+        {
+            category = std::make_unique<FilterCategoryProject>(get_storage(), folder.name, path, this);
+            category->load_filters(storage, cached, changed, hook, context);
+            add_subcategory(category.get());
+            category.release();
+        }
+        catch (...)
+        {
+            show_inaccessible_folder(storage, path);
+            if (category)
+            {
+                root->remove_copied_filters(*category, storage);
+                category->clear_filters();
+                category->set_parent(nullptr);
+            }
+            break;
+        }
+    }
 }
 
-std::vector<std::unique_ptr<FilterInfo>>& FilterCategoryProject::get_owner_list(FilterStorage& storage)
+FilterCategory* FilterCategoryProject::create_subcategory()
 {
-    return storage.get_project_filters();
+    const std::wstring path = create_new_folder(*this);
+    auto category = std::make_unique<FilterCategoryProject>(get_storage(), Zelk::IO::get_file_name(path), path, this);
+    add_subcategory(category.get());
+    FilterCategory* result = category.release();
+    sort_subcategories(false);
+    return result;
 }
 
-std::unique_ptr<FilterCategoryUser> FilterCategoryProject::make_subfolder(const std::wstring& name,
-                                                                          const std::wstring& path)
+FilterCategory* FilterCategoryProject::find_category(const std::wstring& path)
 {
-    return std::make_unique<FilterCategoryProject>(get_storage(), name, path, this);
+    return find_folder_category(*this, path);
+}
+
+void FilterCategoryProject::clear_filters()
+{
+    clear_folder(*this);
+}
+
+bool FilterCategoryProject::validate_name(const std::wstring& name, FilterStorageBase& storage)
+{
+    return validate_folder_name(*this, name, storage);
+}
+
+void FilterCategoryProject::remove_from_storage(FilterStorage& storage, bool delete_files)
+{
+    remove_folder_from_storage(*this, storage, delete_files);
+}
+
+void FilterCategoryProject::move_items(FilterCategoryItems& items, FilterCategory* source, FilterStorage& storage)
+{
+    move_into_folder(*this, items, source, storage);
+}
+
+void FilterCategoryProject::copy_items(const FilterCategoryItems& items, FilterStorage& storage)
+{
+    copy_into_folder(*this, items, storage);
 }
 
 bool FilterCategoryProject::rename(const std::wstring& new_name, FilterStorageBase& storage)
 {
     FilterCategory* parent = get_parent();
     std::wstring new_path;
-    if (parent == nullptr || !rename_folder(new_name, *parent, storage, new_path))
+    if (parent == nullptr || !rename_folder(*this, new_name, *parent, storage, new_path))
         return false;
     FilterCategoryProjectRoot* root = get_project_root();
     auto& filter_storage = *Zelk::checked_cast<FilterStorage>(&storage);
@@ -511,7 +577,11 @@ bool FilterCategoryProjectRoot::validate_project_folder(std::wstring& path)
 
 void FilterCategoryProjectRoot::relocate_folder(FilterCategoryProject& folder, const std::wstring& new_path)
 {
-    folder.relocate(new_path);
+    if (!move_folder_path(folder, new_path, false))
+        return;
+    for (FilterCategory* category : folder.get_subcategories())
+        relocate_folder(*Zelk::checked_cast<FilterCategoryProject>(category),
+                        combine_path(new_path, Zelk::IO::get_file_name(category->get_path())));
 }
 
 void FilterCategoryProjectRoot::update_offline_ids(FilterCategoryProject& folder, FilterStorage& storage,
@@ -576,7 +646,10 @@ void FilterCategoryProjectRoot::copy_subfolder_thumbnails(const FilterCategory& 
 
 void FilterCategoryProjectRoot::remove_copied_filters(FilterCategoryProject& folder, FilterStorage& storage)
 {
-    folder.release_filters(storage);
+    release_folder_filters(folder, storage.get_project_filters());
+    for (FilterCategory* category : folder.get_subcategories())
+        remove_copied_filters(*Zelk::checked_cast<FilterCategoryProject>(category), storage);
+    folder.FilterCategory::clear_filters();
 }
 
 void FilterCategoryProjectRoot::copy_into_project(const FilterCategory& folder, std::wstring& target) const

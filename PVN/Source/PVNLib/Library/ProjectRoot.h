@@ -15,11 +15,13 @@ class Preset;
 // Appends the text of the control's "InputImage" value unless the list holds exactly that text already.
 void collect_input_images(const Serialization::DataItem& control, std::vector<std::wstring>& names);
 
-class FilterCategoryProject : public FilterCategoryUser, public virtual Zelk::Features::NonCopyable
+class FilterCategoryProject : public FilterCategory, public virtual Zelk::Features::NonCopyable
 {
 public:
+    // The path is the folder's absolute path; nothing is read.
     FilterCategoryProject(FilterStorageBase* storage, const std::wstring& name, const std::wstring& path,
                           FilterCategory* parent);
+    ~FilterCategoryProject() override;
 
     uint32_t get_type() const override { return CATEGORY_PROJECT; }
     // The path below the project folder.
@@ -29,6 +31,20 @@ public:
     bool is_removable() const override;
     FilterCategory* find_subcategory(const std::wstring& location) override;
     bool rename(const std::wstring& new_name, FilterStorageBase& storage) override;
+    // A new folder "New Folder" (or "New Folder (n)") on disk and its category.
+    FilterCategory* create_subcategory() override;
+    // Folder paths compare exactly, a trailing "/" aside.
+    FilterCategory* find_category(const std::wstring& path) override;
+    void clear_filters() override;
+    bool validate_name(const std::wstring& name, FilterStorageBase& storage) override;
+    // Reads the folder's filter files against the project's cached information, then its subfolders.
+    void load_filters(FilterStorage& storage, CachedFilterInfos& cached, bool& changed, FilterLoadProgressHook hook,
+                      void* context) override;
+    void remove_from_storage(FilterStorage& storage, bool delete_files) override;
+    // Moves or copies filters and folders into this folder on disk, with new offline ids, thumbnails that
+    // follow and the project's cached information of the new ids.
+    void move_items(FilterCategoryItems& items, FilterCategory* source, FilterStorage& storage) override;
+    void copy_items(const FilterCategoryItems& items, FilterStorage& storage) override;
 
     FilterCategoryProjectRoot* get_project_root() const;
     // Copies a filter into this folder as a project filter, or answers none when the copy cannot be read. The
@@ -39,12 +55,6 @@ public:
     // environment; true when one the user had imported was replaced (the filter is then saved).
     bool replace_user_environments(FilterInfo& filter, Preset* extra, FilterStorage& storage,
                                    EnvironmentStorage& environments);
-
-protected:
-    const FilterCategoryRoot* get_id_root(FilterStorage& storage) override;
-    std::vector<std::unique_ptr<FilterInfo>>& get_owner_list(FilterStorage& storage) override;
-    std::unique_ptr<FilterCategoryUser> make_subfolder(const std::wstring& name, const std::wstring& path) override;
-    bool rereads_changed_files() const override { return false; }
 };
 
 class FilterCategoryProjectRoot : public FilterCategoryRoot, public virtual Zelk::Features::NonCopyable
