@@ -55,8 +55,6 @@ struct Failure
     std::wstring message;
     bool connection = false;
     bool thrown = false;
-    ServiceFailure kind = ServiceFailure::other;
-    std::wstring reason;
 };
 
 Failure failure_of(const std::function<void()>& function)
@@ -67,7 +65,7 @@ Failure failure_of(const std::function<void()>& function)
     }
     catch (const DownloadStorageError& error)
     {
-        return {error.get_message(), error.is_connection_error(), true, error.get_failure(), error.get_reason()};
+        return {error.get_message(), error.is_connection_error(), true};
     }
     return {};
 }
@@ -421,49 +419,41 @@ TEST_F(LibraryClientTls, AnswersThatCannotBeUsedThrowTheFixedMessages)
 }
 
 // A server that answers is never taken for one that cannot be reached: a fault of the service, an HTTP error
-// status and redirections without end each fail the call with their own class and words.
-TEST_F(LibraryClientTls, AServerThatAnswersWithAnErrorOrARedirectionSaysSo)
+// status and redirections without end each fail the call with the operation's message, without the connection
+// flag.
+TEST_F(LibraryClientTls, AServerThatAnswersWithAnErrorOrARedirectionIsNoConnectionFailure)
 {
-    const struct
+    for (const ServiceBehaviour behaviour :
+         {ServiceBehaviour::Fault, ServiceBehaviour::BareHttp500, ServiceBehaviour::Redirect})
     {
-        ServiceBehaviour behaviour;
-        ServiceFailure failure;
-    } rows[] = {{ServiceBehaviour::Fault, ServiceFailure::server_error},
-                {ServiceBehaviour::BareHttp500, ServiceFailure::server_error},
-                {ServiceBehaviour::Redirect, ServiceFailure::redirected}};
-    for (const auto& row : rows)
-    {
-        service.set_behaviour(row.behaviour);
+        service.set_behaviour(behaviour);
         const Failure failure = failure_of([&] { client.get_service_version(); });
-        EXPECT_EQ(failure.kind, row.failure) << static_cast<int>(row.behaviour);
-        EXPECT_EQ(failure.message, L"get_service_version() failed.") << static_cast<int>(row.behaviour);
-        EXPECT_EQ(failure.reason, describe_service_failure(row.failure)) << static_cast<int>(row.behaviour);
-        EXPECT_FALSE(failure.connection) << static_cast<int>(row.behaviour);
+        EXPECT_TRUE(failure.thrown) << static_cast<int>(behaviour);
+        EXPECT_EQ(failure.message, L"get_service_version() failed.") << static_cast<int>(behaviour);
+        EXPECT_FALSE(failure.connection) << static_cast<int>(behaviour);
     }
 }
 
 // An answer that is no message of the service, and one that never ends on a connection kept open, fail the call
-// with the text of what went wrong; the trickling answer is given up while the server still sends.
-TEST_F(LibraryClientTls, AnswersThatCannotBeReadOrNeverEndSayWhatWentWrong)
+// with the operation's message; the trickling answer is given up while the server still sends.
+TEST_F(LibraryClientTls, AnswersThatCannotBeReadOrNeverEndFailTheCall)
 {
     client.set_call_time_limit(std::chrono::milliseconds(1500));
     const struct
     {
         ServiceBehaviour behaviour;
-        ServiceFailure failure;
-    } rows[] = {{ServiceBehaviour::Garbage, ServiceFailure::unreadable_answer},
-                {ServiceBehaviour::TooDeep, ServiceFailure::unreadable_answer},
-                {ServiceBehaviour::TooLarge, ServiceFailure::unreadable_answer},
-                {ServiceBehaviour::CloseMidResponse, ServiceFailure::unreadable_answer},
-                {ServiceBehaviour::Trickle, ServiceFailure::timed_out}};
+    } rows[] = {{ServiceBehaviour::Garbage},
+                {ServiceBehaviour::TooDeep},
+                {ServiceBehaviour::TooLarge},
+                {ServiceBehaviour::CloseMidResponse},
+                {ServiceBehaviour::Trickle}};
     for (const auto& row : rows)
     {
         service.set_behaviour(row.behaviour);
         const Failure failure = failure_of([&] { client.get_service_version(); });
         const bool still_sending = service.trickling();
-        EXPECT_EQ(failure.kind, row.failure) << static_cast<int>(row.behaviour);
+        EXPECT_TRUE(failure.thrown) << static_cast<int>(row.behaviour);
         EXPECT_EQ(failure.message, L"get_service_version() failed.") << static_cast<int>(row.behaviour);
-        EXPECT_EQ(failure.reason, describe_service_failure(row.failure)) << static_cast<int>(row.behaviour);
         EXPECT_FALSE(failure.connection) << static_cast<int>(row.behaviour);
         if (row.behaviour == ServiceBehaviour::Trickle)
         {
@@ -480,7 +470,7 @@ TEST_F(LibraryClientTls, AnswersThatCannotBeReadOrNeverEndSayWhatWentWrong)
 TEST_F(LibraryClientTls, TheCallAfterAnUnreadableAnswerOnAKeptConnectionIsServed)
 {
     service.set_behaviour(ServiceBehaviour::TooDeepKeptAlive);
-    EXPECT_EQ(failure_of([&] { client.get_service_version(); }).kind, ServiceFailure::unreadable_answer);
+    EXPECT_TRUE(failure_of([&] { client.get_service_version(); }).thrown);
     service.set_behaviour(ServiceBehaviour::Answer);
     const Failure next = failure_of([&] { client.get_service_version(); });
     EXPECT_FALSE(next.thrown) << Zelk::Strings::to_utf8(next.message);
@@ -663,7 +653,7 @@ TEST_F(LibraryClientTls, AnAbortBreaksOffAConnectionAttemptThatTheHostNeverAnswe
 }
 
 // A connection that runs out of time, while the host does not answer the attempt or the server does not answer
-// the secure greeting, is a connection failure that says it timed out.
+// the secure greeting, is a connection failure.
 TEST_F(LibraryClientTls, AConnectionThatRunsOutOfTimeIsAConnectionFailure)
 {
     client.set_call_time_limit(std::chrono::milliseconds(300));
@@ -677,24 +667,22 @@ TEST_F(LibraryClientTls, AConnectionThatRunsOutOfTimeIsAConnectionFailure)
         const Failure failure = failure_of([&] { client.get_service_version(); });
         EXPECT_EQ(failure.message, L"get_service_version() failed.");
         EXPECT_TRUE(failure.connection);
-        EXPECT_EQ(failure.kind, ServiceFailure::timed_out);
     }
 }
 
 TEST_F(LibraryClientTls, TheClientsOwnConnectUsesOnlyACertificateIssuedForTheHostByATrustedAuthority)
 {
     using LibraryServiceTest::ServerCertificate;
-    // A certificate for another name says so; other refusals fail with the operation's message.
+    // Every refusal fails with the operation's message.
     const struct
     {
         ServerCertificate certificate;
         bool used;
-        ServiceFailure failure;
-    } cases[] = {{ServerCertificate::Good, true, ServiceFailure::other},
-                 {ServerCertificate::Expired, false, ServiceFailure::other},
-                 {ServerCertificate::OtherHost, false, ServiceFailure::certificate_mismatch},
-                 {ServerCertificate::UnknownIssuer, false, ServiceFailure::other},
-                 {ServerCertificate::PartialWildcard, false, ServiceFailure::certificate_mismatch}};
+    } cases[] = {{ServerCertificate::Good, true},
+                 {ServerCertificate::Expired, false},
+                 {ServerCertificate::OtherHost, false},
+                 {ServerCertificate::UnknownIssuer, false},
+                 {ServerCertificate::PartialWildcard, false}};
     for (const auto& c : cases)
     {
         TestLibraryService server(*s_certificates, c.certificate);
@@ -706,14 +694,9 @@ TEST_F(LibraryClientTls, TheClientsOwnConnectUsesOnlyACertificateIssuedForTheHos
             fresh.set_library_url(Zelk::Strings::from_utf8("https://" + host + ":" + port));
             const Failure failure = failure_of([&] { fresh.get_service_version(); });
             EXPECT_EQ(failure.thrown, !c.used) << host << " " << static_cast<int>(c.certificate);
-            EXPECT_EQ(failure.kind, c.failure) << host << " " << static_cast<int>(c.certificate);
             if (failure.thrown)
             {
                 EXPECT_EQ(failure.message, L"get_service_version() failed.");
-                if (c.failure != ServiceFailure::other)
-                {
-                    EXPECT_EQ(failure.reason, describe_service_failure(c.failure));
-                }
             }
         }
         EXPECT_EQ(server.requests().size(), c.used ? 2u : 0u) << static_cast<int>(c.certificate);

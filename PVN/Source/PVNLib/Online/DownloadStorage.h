@@ -136,7 +136,7 @@ public:
     // Runs the body of the event's type.
     void run_request(const DownloadStartEvent& event);
     // The result of a failed service call: canceled when the client is aborted, else a connection failure
-    // or an error, with the error's reason in words; its fixed message goes to the request log.
+    // or an error, with the error's fixed message, which also goes to the request log.
     DownloadResult make_failure_result(const DownloadStorageError& error);
     // Whether a queue item still names a record of the current records: a download started before a reset
     // must not touch its record.

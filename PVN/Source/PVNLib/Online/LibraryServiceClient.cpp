@@ -92,17 +92,16 @@ std::FILE* open_library_log(const std::wstring& name)
 class LibraryServiceClient::Call
 {
 public:
-    // The failure is the operation's fixed text; the request names in words what the call asks for.
-    Call(LibraryServiceClient& client, std::wstring failure, std::wstring request, bool carries_password = false)
+    // The failure is the operation's fixed text.
+    Call(LibraryServiceClient& client, std::wstring failure, bool carries_password = false)
         : m_client(client), m_level(client.m_execution_context), m_failure(std::move(failure)),
-          m_request(std::move(request)), m_carries_password(carries_password)
+          m_carries_password(carries_password)
     {
         if (client.is_aborted())
-            throw DownloadStorageError(OPERATION_ABORTED, false, ServiceFailure::other, L"The request was stopped.");
+            throw DownloadStorageError(OPERATION_ABORTED);
         m_soap = client.get_soap(m_failure);
         std::lock_guard lock(client.m_settings_mutex);
         client.m_call_deadline = std::chrono::steady_clock::now() + client.m_call_time_limit;
-        client.m_call_failure = ServiceFailure::other;
         client.m_call_proxy_host = client.m_proxy_host;
         m_soap->proxy_host = client.m_call_proxy_host.empty() ? nullptr : client.m_call_proxy_host.c_str();
         m_soap->proxy_port = static_cast<int>(client.m_proxy_port);
@@ -127,32 +126,20 @@ public:
     void set_answer_failure(std::wstring failure) { m_failure = std::move(failure); }
 
     // The server said no to the request.
-    [[noreturn]] void refused() const
-    {
-        throw DownloadStorageError(m_failure, false, ServiceFailure::other,
-                                   L"The library server turned down the request for " + m_request + L".");
-    }
+    [[noreturn]] void refused() const { throw DownloadStorageError(m_failure); }
     // The answer lacks a part the request needs, or a part of it is not what it must be.
     [[noreturn]] void broken_data(const wchar_t* prefix = L"Server report broken data. ") const
     {
-        throw DownloadStorageError(prefix + m_failure, false, ServiceFailure::other,
-                                   L"The library server's answer to the request for " + m_request + L" is incomplete.");
+        throw DownloadStorageError(prefix + m_failure);
     }
-    [[noreturn]] void no_data() const
-    {
-        throw DownloadStorageError(L"Server report no data. " + m_failure, false, ServiceFailure::other,
-                                   L"The library server's answer to the request for " + m_request + L" holds nothing.");
-    }
+    [[noreturn]] void no_data() const { throw DownloadStorageError(L"Server report no data. " + m_failure); }
     [[noreturn]] void protocol_error() const
     {
-        throw DownloadStorageError(L"Logical protocol error occurred. " + m_failure, false, ServiceFailure::other,
-                                   L"The library server did not understand the request for " + m_request + L".");
+        throw DownloadStorageError(L"Logical protocol error occurred. " + m_failure);
     }
 
-    // Throws the operation's failure when the call did not succeed, with the operation's fixed text: the reason
-    // of a call that ran out of time, met a certificate for another name, was sent elsewhere, was answered with
-    // an error or got an answer that cannot be read says so; that of a refused connection or an abort names what
-    // was asked for.
+    // Throws the operation's failure when the call did not succeed, with the operation's fixed text; the runtime's
+    // TCP error marks a service that could not be reached or a connection that broke.
     void check(int code)
     {
         if (code == SOAP_OK)
@@ -161,40 +148,13 @@ public:
         // The connection of a failed call may hold the rest of an answer it did not read: the next call makes a
         // new one rather than reading that rest as its own answer.
         soap_force_closesock(m_soap);
-        ServiceFailure failure = m_client.m_call_failure;
-        if (m_client.is_aborted())
-            failure = ServiceFailure::other;
-        else if (failure == ServiceFailure::other)
-            failure = classify_answer(code);
-        if (failure == ServiceFailure::other)
-            throw DownloadStorageError(
-                m_failure, code == SOAP_TCP_ERROR, failure,
-                code == SOAP_TCP_ERROR   ? L"The library server cannot be reached."
-                : code == SOAP_SSL_ERROR ? L"The secure connection to the library server failed."
-                                         : L"The library server could not answer the request for " + m_request + L".");
-        // The runtime's TCP error is a connection failure also when the connection ran out of time.
-        throw DownloadStorageError(m_failure, code == SOAP_TCP_ERROR, failure, describe_service_failure(failure));
+        throw DownloadStorageError(m_failure, code == SOAP_TCP_ERROR);
     }
 
 private:
-    // What the server answered, where it answered at all: a fault of the service or an HTTP status other than
-    // success, and an HTTP status of success whose body could not be read.
-    static ServiceFailure classify_answer(int code)
-    {
-        if (code == SOAP_TCP_ERROR || code == SOAP_SSL_ERROR)
-            return ServiceFailure::other;
-        if (code >= 300 && code < 400)
-            return ServiceFailure::redirected;
-        if (soap_soap_error_check(code) ||
-            (soap_http_error_check(code) && code != SOAP_NO_DATA && !(code >= 100 && code < 300)))
-            return ServiceFailure::server_error;
-        return ServiceFailure::unreadable_answer;
-    }
-
     LibraryServiceClient& m_client;
     Zelk::Threading::ExecutionContext::Level m_level;
     std::wstring m_failure;
-    std::wstring m_request;
     bool m_carries_password;
     struct soap* m_soap = nullptr;
     std::string m_service_url;
@@ -325,7 +285,7 @@ std::unique_ptr<LibraryServiceClient::Bitmap> LibraryServiceClient::decode_previ
 
 bool LibraryServiceClient::is_filter_library_online(Zelk::LocalizedString& messages)
 {
-    Call call(*this, L"is_filter_library_online() failed.", L"the library's state");
+    Call call(*this, L"is_filter_library_online() failed.");
     _ns1__IsFilterLibraryOnline request;
     request.soap_default(call.soap());
     _ns1__IsFilterLibraryOnlineResponse response;
@@ -349,7 +309,7 @@ bool LibraryServiceClient::is_filter_library_online(Zelk::LocalizedString& messa
 
 Version LibraryServiceClient::get_service_version()
 {
-    Call call(*this, L"get_service_version() failed.", L"the service's version");
+    Call call(*this, L"get_service_version() failed.");
     _ns1__GetServiceVersionEx request;
     request.soap_default(call.soap());
     const Version& application = get_application_version();
@@ -364,7 +324,7 @@ Version LibraryServiceClient::get_service_version()
 
 bool LibraryServiceClient::is_submission_allowed(std::wstring& title, std::wstring& message)
 {
-    Call call(*this, L"is_submission_allowed() failed.", L"leave to submit filters");
+    Call call(*this, L"is_submission_allowed() failed.");
     _ns1__IsSubmissionAllowed request;
     request.soap_default(call.soap());
     _ns1__IsSubmissionAllowedResponse response;
@@ -411,7 +371,7 @@ void LibraryServiceClient::submit_filter(const std::wstring& login, const std::w
     }
     static unsigned char zero_byte = 0;
 
-    Call call(*this, L"submit_filter() failed.", L"the submission of the filter", true);
+    Call call(*this, L"submit_filter() failed.", true);
     _ns1__SubmitFilterEx request;
     request.soap_default(call.soap());
     request.login = login;
@@ -459,7 +419,7 @@ void LibraryServiceClient::submit_filter(const std::wstring& login, const std::w
 
 bool LibraryServiceClient::is_categories_revision_equal(std::int32_t revision, std::int32_t content_revision)
 {
-    Call call(*this, L"is_categories_revision_equal() failed.", L"the revision of the categories");
+    Call call(*this, L"is_categories_revision_equal() failed.");
     _ns1__GetCategoriesListEx request;
     request.soap_default(call.soap());
     request.clientRevision = revision;
@@ -473,7 +433,7 @@ bool LibraryServiceClient::is_categories_revision_equal(std::int32_t revision, s
 
 bool LibraryServiceClient::get_categories_list(LibraryStructure& store)
 {
-    Call call(*this, L"get_categories_list failed().", L"the list of categories");
+    Call call(*this, L"get_categories_list failed().");
     _ns1__GetCategoriesListEx request;
     request.soap_default(call.soap());
     request.clientRevision = store.get_categories_list_revision();
@@ -545,8 +505,7 @@ bool LibraryServiceClient::get_categories_list(LibraryStructure& store)
 void LibraryServiceClient::get_user_filters_list(const std::wstring& login, const std::wstring& password,
                                                  std::vector<UserFilterInfo>& filters, bool& user_known)
 {
-    Call call(*this, L"Filter library connection error. 'get user filters list' request could not be completed.",
-              L"your filters", true);
+    Call call(*this, L"Filter library connection error. 'get user filters list' request could not be completed.", true);
     _ns1__GetUserFilters request;
     request.soap_default(call.soap());
     request.login = login;
@@ -575,7 +534,7 @@ void LibraryServiceClient::get_user_filters_list(const std::wstring& login, cons
 void LibraryServiceClient::get_families_versions_list(FilterVersions& versions)
 {
     versions.clear();
-    Call call(*this, L"get_families_versions_list() failed.", L"the versions of the filters");
+    Call call(*this, L"get_families_versions_list() failed.");
     _ns1__GetFamiliesVersions request;
     request.soap_default(call.soap());
     _ns1__GetFamiliesVersionsResponse response;
@@ -596,7 +555,7 @@ void LibraryServiceClient::get_families_versions_list(FilterVersions& versions)
 
 void LibraryServiceClient::get_rating_info(LibraryStructure& store)
 {
-    Call call(*this, L"get_rating_info() failed.", L"the ratings of the filters");
+    Call call(*this, L"get_rating_info() failed.");
     _ns1__GetRatingInfo request;
     request.soap_default(call.soap());
     _ns1__GetRatingInfoResponse response;
@@ -615,7 +574,7 @@ void LibraryServiceClient::get_rating_info(LibraryStructure& store)
 
 void LibraryServiceClient::get_filters_short_info(const FilterVersions& versions, LibraryStructure& store)
 {
-    Call call(*this, L"get_filters_short_info() failed.", L"the names of the filters");
+    Call call(*this, L"get_filters_short_info() failed.");
     _ns1__GetFiltersShortInfo request;
     request.soap_default(call.soap());
     request.request = soap_new_ns1__ArrayOfFamilyVersion(call.soap());
@@ -665,8 +624,7 @@ void LibraryServiceClient::get_filters_short_info(const FilterVersions& versions
 std::unique_ptr<LibraryServiceClient::Bitmap> LibraryServiceClient::get_filter_preview(std::int32_t family_id,
                                                                                        std::int32_t version_id)
 {
-    Call call(*this, format(L"get_filter_preview(%i, %i) failed.", family_id, version_id),
-              format(L"the preview of filter %i (version %i)", family_id, version_id));
+    Call call(*this, format(L"get_filter_preview(%i, %i) failed.", family_id, version_id));
     _ns1__GetFilterPreview request;
     request.soap_default(call.soap());
     request.family = family_id;
@@ -683,8 +641,7 @@ std::unique_ptr<LibraryServiceClient::Bitmap> LibraryServiceClient::get_filter_p
 Zelk::SharedObjectRef<Zelk::IO::MemoryStream> LibraryServiceClient::get_filter_xml(std::int32_t family_id,
                                                                                    std::int32_t version_id)
 {
-    Call call(*this, format(L"get_filter_xml(%i, %i) failed.", family_id, version_id),
-              format(L"the file of filter %i (version %i)", family_id, version_id));
+    Call call(*this, format(L"get_filter_xml(%i, %i) failed.", family_id, version_id));
     _ns1__GetFilterXml request;
     request.soap_default(call.soap());
     request.family = family_id;
@@ -705,8 +662,7 @@ Zelk::SharedObjectRef<Zelk::IO::MemoryStream> LibraryServiceClient::get_filter_x
 std::unique_ptr<LibraryServiceClient::Bitmap> LibraryServiceClient::get_filter_small_preview(std::int32_t family_id,
                                                                                              std::int32_t version_id)
 {
-    Call call(*this, format(L"get_filter_small_preview(%i, %i) failed.", family_id, version_id),
-              format(L"the small preview of filter %i (version %i)", family_id, version_id));
+    Call call(*this, format(L"get_filter_small_preview(%i, %i) failed.", family_id, version_id));
     _ns1__GetFilterSmallPreview request;
     request.soap_default(call.soap());
     request.family = family_id;
@@ -731,8 +687,7 @@ void LibraryServiceClient::get_filter_preset_previews(std::int32_t family_id, st
     for (std::int32_t start = 0; start < count; start += PRESET_PREVIEW_BATCH)
     {
         const std::int32_t end = start + std::min(count - 1 - start, PRESET_PREVIEW_BATCH - 1);
-        Call call(*this, format(L"get_filter_preset_previews(%i, %i) failed.", family_id, version_id),
-                  format(L"the preset previews of filter %i (version %i)", family_id, version_id));
+        Call call(*this, format(L"get_filter_preset_previews(%i, %i) failed.", family_id, version_id));
         _ns1__GetFilterPresetPreview request;
         request.soap_default(call.soap());
         request.family = family_id;
@@ -760,7 +715,7 @@ void LibraryServiceClient::get_filter_preset_previews(std::int32_t family_id, st
 
 void LibraryServiceClient::download_server_notify(const std::vector<std::int32_t>& families)
 {
-    Call call(*this, L"download_server_notify() failed().", L"the notice of downloaded filters");
+    Call call(*this, L"download_server_notify() failed().");
     _ns1__DownloadNotify request;
     request.soap_default(call.soap());
     request.voterId = m_voter_id;
@@ -773,7 +728,7 @@ void LibraryServiceClient::download_server_notify(const std::vector<std::int32_t
 
 void LibraryServiceClient::search_server_notify(const std::set<std::wstring>& texts)
 {
-    Call call(*this, L"search_server_notify() failed.", L"the notice of a search");
+    Call call(*this, L"search_server_notify() failed.");
     _ns1__SearchNotify request;
     request.soap_default(call.soap());
     auto* search = soap_new_ns1__ArrayOfString(call.soap());
@@ -789,7 +744,7 @@ void LibraryServiceClient::search_server_notify(const std::set<std::wstring>& te
 
 void LibraryServiceClient::vote(const std::vector<std::int32_t>& families, std::int32_t rank_type)
 {
-    Call call(*this, L"vote() failed.", L"the vote");
+    Call call(*this, L"vote() failed.");
     _ns1__VoteNotify request;
     request.soap_default(call.soap());
     request.voterId = m_voter_id;

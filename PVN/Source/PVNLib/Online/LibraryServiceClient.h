@@ -5,7 +5,6 @@
 
 #include "PVNLib/Core/Version.h"
 #include "PVNLib/Online/FilterSubmissionParameters.h"
-#include "PVNLib/Online/ServiceFailure.h"
 
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Languages.h"
@@ -39,26 +38,19 @@ class LibraryStructure;
 class DownloadStorageError : public Zelk::RuntimeError
 {
 public:
-    // The message is the operation's fixed failure text, for the logs; the reason says in words what the user
-    // asked for and what went wrong (the message when none is given).
-    explicit DownloadStorageError(const std::wstring& message, bool connection_error = false,
-                                  ServiceFailure failure = ServiceFailure::other, const std::wstring& reason = {})
-        : Zelk::RuntimeError(message), m_connection_error(connection_error), m_failure(failure),
-          m_reason(reason.empty() ? message : reason)
+    // The message is the operation's fixed failure text.
+    explicit DownloadStorageError(const std::wstring& message, bool connection_error = false)
+        : Zelk::RuntimeError(message), m_connection_error(connection_error)
     {
     }
 
     bool is_connection_error() const { return m_connection_error; }
-    ServiceFailure get_failure() const { return m_failure; }
-    const std::wstring& get_reason() const { return m_reason; }
 
     DownloadStorageError* clone() const override { return new DownloadStorageError(*this); }
     [[noreturn]] void raise() const override { throw DownloadStorageError(*this); }
 
 private:
     bool m_connection_error;
-    ServiceFailure m_failure;
-    std::wstring m_reason;
 };
 
 // One filter of a library account as the service lists it.
@@ -188,9 +180,8 @@ private:
     NameResolver m_name_resolver = nullptr;
     std::chrono::milliseconds m_call_time_limit = CALL_TIME_LIMIT;
 
-    // The running call's deadline and what made it fail, on the call's thread.
+    // The running call's deadline, on the call's thread.
     std::chrono::steady_clock::time_point m_call_deadline;
-    ServiceFailure m_call_failure = ServiceFailure::other;
 
     // The proxy host that the context points to during a call.
     std::string m_call_proxy_host;

@@ -261,9 +261,8 @@ bool open_tunnel(struct soap* soap, int socket, const char* host, int port, int 
 }
 
 // The TLS session over the connected socket, its handshake done and the server's certificate verified; null
-// with the context's error set otherwise, and the mismatch flag set when the certificate is for another name.
-SSL* secure(struct soap* soap, int socket, const char* host, int port, int wake_up, Clock::time_point deadline,
-            bool& name_mismatch)
+// with the context's error set otherwise.
+SSL* secure(struct soap* soap, int socket, const char* host, int port, int wake_up, Clock::time_point deadline)
 {
     if (soap->ctx == nullptr || LibraryService::check_host_of_connection(soap, host) != SOAP_OK)
     {
@@ -293,7 +292,8 @@ SSL* secure(struct soap* soap, int socket, const char* host, int port, int wake_
         if (wait != Wait::Ready)
         {
             const long verified = SSL_get_verify_result(ssl);
-            name_mismatch = verified == X509_V_ERR_HOSTNAME_MISMATCH || verified == X509_V_ERR_IP_ADDRESS_MISMATCH;
+            const bool name_mismatch =
+                verified == X509_V_ERR_HOSTNAME_MISMATCH || verified == X509_V_ERR_IP_ADDRESS_MISMATCH;
             SSL_free(ssl);
             fail(soap,
                  name_mismatch ? "The server's certificate does not match its name."
@@ -309,7 +309,7 @@ SSL* secure(struct soap* soap, int socket, const char* host, int port, int wake_
     X509_free(certificate);
     if (!verified)
     {
-        name_mismatch = result == X509_V_ERR_HOSTNAME_MISMATCH || result == X509_V_ERR_IP_ADDRESS_MISMATCH;
+        const bool name_mismatch = result == X509_V_ERR_HOSTNAME_MISMATCH || result == X509_V_ERR_IP_ADDRESS_MISMATCH;
         SSL_free(ssl);
         fail(soap,
              name_mismatch ? "The server's certificate does not match its name."
@@ -354,10 +354,7 @@ int LibraryServiceClient::connect_abortably(struct soap* soap, const char* endpo
     }
     if (soap_valid_socket(socket) && secured)
     {
-        bool name_mismatch = false;
-        SSL* ssl = secure(soap, socket, host, port, wake_up, deadline, name_mismatch);
-        if (name_mismatch)
-            m_call_failure = ServiceFailure::certificate_mismatch;
+        SSL* ssl = secure(soap, socket, host, port, wake_up, deadline);
         if (ssl == nullptr)
         {
             ::close(socket);
@@ -375,8 +372,6 @@ int LibraryServiceClient::connect_abortably(struct soap* soap, const char* endpo
     }
     if (soap_valid_socket(socket))
         soap->error = SOAP_OK;
-    else if (Clock::now() >= deadline && m_call_failure == ServiceFailure::other)
-        m_call_failure = ServiceFailure::timed_out;
 
     std::lock_guard lock(m_socket_mutex);
     m_wake_up = -1;

@@ -61,10 +61,7 @@ bool LibraryServiceClient::limit_wait(struct soap* soap)
     using namespace std::chrono;
     const auto left = duration_cast<microseconds>(m_call_deadline - steady_clock::now()).count();
     if (left <= 0)
-    {
-        m_call_failure = ServiceFailure::timed_out;
         return false;
-    }
     // Negative: microseconds. A wait of the runtime never outlasts the call.
     const int wait = -static_cast<int>(std::min<long long>(left, 90LL * 1000 * 1000));
     soap->recv_timeout = wait;
@@ -77,10 +74,7 @@ std::size_t LibraryServiceClient::receive_in_time(struct soap* soap, char* buffe
     auto* self = static_cast<LibraryServiceClient*>(soap->user);
     if (!self->limit_wait(soap))
         return 0;
-    const std::size_t got = self->m_runtime_receive(soap, buffer, length);
-    if (got == 0 && std::chrono::steady_clock::now() >= self->m_call_deadline)
-        self->m_call_failure = ServiceFailure::timed_out;
-    return got;
+    return self->m_runtime_receive(soap, buffer, length);
 }
 
 int LibraryServiceClient::send_in_time(struct soap* soap, const char* data, std::size_t length)
@@ -88,10 +82,7 @@ int LibraryServiceClient::send_in_time(struct soap* soap, const char* data, std:
     auto* self = static_cast<LibraryServiceClient*>(soap->user);
     if (!self->limit_wait(soap))
         return soap->error = SOAP_EOF;
-    const int sent = self->m_runtime_send(soap, data, length);
-    if (sent != SOAP_OK && std::chrono::steady_clock::now() >= self->m_call_deadline)
-        self->m_call_failure = ServiceFailure::timed_out;
-    return sent;
+    return self->m_runtime_send(soap, data, length);
 }
 
 struct soap* LibraryServiceClient::get_soap(const std::wstring& failure)
