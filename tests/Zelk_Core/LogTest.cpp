@@ -324,6 +324,29 @@ TEST(CriticalErrorDeathTest, CriticalErrorIsLoggedShownAndEndsTheProcess)
                  "Critical exception occured at thread 0x[0-9a-f]+ '[^']*':\n<Zelk::ArgumentError> bad\n$");
 }
 
+// Made before the critical handler's lock and so destroyed after it at process exit: a critical error from its
+// destructor comes after the lock ended.
+struct LateCriticalError
+{
+    bool armed = false;
+    ~LateCriticalError()
+    {
+        if (armed)
+            Zelk::Kernel::raise_critical_error(L"late boom");
+    }
+};
+LateCriticalError g_late_critical_error __attribute__((init_priority(101)));
+
+TEST(CriticalErrorDeathTest, ACriticalErrorAfterTheHandlersLockEndedIsStillLoggedAndEndsTheProcess)
+{
+    EXPECT_DEATH(
+        {
+            g_late_critical_error.armed = true;
+            std::exit(0);
+        },
+        "Critical exception occured at thread 0x[0-9a-f]+ '[^']*':\n<Zelk::Exception> late boom");
+}
+
 TEST(CriticalErrorDeathTest, FatalErrorIsShownOnly)
 {
     EXPECT_DEATH(Zelk::Kernel::fatal_error(L"mutex broke"), "^Fatal error:\nmutex broke\n$");

@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <exception>
+#include <thread>
 #include <vector>
 
 #include "Zelk_Core/Application.h"
@@ -55,12 +56,64 @@ struct LogState
 
 struct CriticalState
 {
-    Threading::RecursiveMutex lock;
     bool in_handler = false;
     std::array<void*, CRITICAL_LOCATIONS_COUNT> locations{};
 };
 
-// Both live for the whole process (never destroyed), so late static destructors may log.
+// Threads of the critical handler that began to choose between its lock and the stand-in below, and those that
+// have chosen (and, for the lock, hold it).
+constinit std::atomic<unsigned> g_critical_choosing{0};
+constinit std::atomic<unsigned> g_critical_chosen{0};
+constinit std::atomic<bool> g_critical_lock_ended{false};
+// Stands in for the critical handler's lock once it is destroyed: a critical error reported by a late static
+// destructor waits on it instead. Neither it nor its holder mark has a destructor.
+constinit std::atomic<bool> g_late_critical_lock_taken{false};
+thread_local bool t_holds_late_critical_lock = false;
+
+// The critical handler's lock: made by this unit's static set-up and destroyed at process exit.
+struct CriticalLock
+{
+    Threading::RecursiveMutex mutex;
+
+    ~CriticalLock()
+    {
+        g_critical_lock_ended.store(true);
+        // Every thread that chose the lock before it ended holds it first (the reporting one ends the process,
+        // so exit waits for it): none takes it once it is destroyed.
+        while (g_critical_chosen.load() != g_critical_choosing.load())
+            std::this_thread::yield();
+        mutex.lock();
+        mutex.unlock();
+    }
+};
+
+CriticalLock& critical_lock()
+{
+    static CriticalLock lock;
+    return lock;
+}
+
+// Takes the critical handler's lock for good (the first critical error ends the process while the others wait),
+// or its stand-in after the lock was destroyed; the thread that holds it may take it again.
+void take_critical_lock()
+{
+    g_critical_choosing.fetch_add(1);
+    if (!g_critical_lock_ended.load())
+    {
+        critical_lock().mutex.lock();
+        g_critical_chosen.fetch_add(1);
+        return;
+    }
+    g_critical_chosen.fetch_add(1);
+    if (t_holds_late_critical_lock)
+        return;
+    while (g_late_critical_lock_taken.exchange(true))
+        std::this_thread::yield();
+    t_holds_late_critical_lock = true;
+}
+
+// The log state and the critical handler's other state live for the whole process (never destroyed), so late
+// static destructors may log.
 // Set by the first exception report of the process; the kernel's finish clears it.
 std::atomic<bool>& exception_reported_flag()
 {
@@ -81,7 +134,7 @@ CriticalState& critical_state()
 }
 
 // Created by this unit's static initialiser, before any thread can start.
-[[maybe_unused]] const bool g_states_created = (log_state(), critical_state(), true);
+[[maybe_unused]] const bool g_states_created = (log_state(), critical_state(), critical_lock(), true);
 
 void write_all(int descriptor, const std::string& bytes)
 {
@@ -431,8 +484,7 @@ void fatal_error(const wchar_t* text)
 void handle_critical_exception(const Exception& exception)
 {
     CriticalState& state = critical_state();
-    // Never released: the first critical error ends the process while the others wait.
-    state.lock.lock();
+    take_critical_lock();
     if (state.in_handler)
     {
         std::wstring text;
