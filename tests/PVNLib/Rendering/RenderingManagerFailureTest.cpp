@@ -199,6 +199,38 @@ TEST(RenderingManagerTest, PresetImageEventsOfTheCurrentGenerationReachTheSubscr
     EXPECT_EQ(seen.size(), 3u);
 }
 
+// A worker's report of missing images on a parallel storage is refused; the item it reported is no longer
+// counted in flight (else the manager would wait for it for ever) but goes back to the queue.
+TEST(RenderingManagerTest, MissingImagesOnAParallelStorageAreRefusedAndTheItemIsNoLongerInFlight)
+{
+    ManagerFixture fixture(1, RenderingStorage::FLAG_PARALLEL_ITEMS);
+    RenderingStorage& storage = *fixture.storage;
+    fixture.map->hold = true;
+    fixture.manager->start_rendering();
+    ASSERT_TRUE(fixture.pump([&] { return fixture.map->held.load(); }));
+    ASSERT_EQ(fixture.manager->get_rendering_threads_counter(), 1);
+    const Item item = *storage.get_in_progress().begin();
+    fixture.manager->get_environment().post_event(
+        MissingInputImagesEvent(&fixture.manager->get_worker(0),
+                                RenderingStartEvent(&fixture.manager->get_environment(), fixture.manager.get(),
+                                                    &fixture.manager->get_renderer(), item),
+                                {L"image"}));
+    std::wstring refusal;
+    try
+    {
+        fixture.manager->get_environment().process_slave_pass(&fixture.master);
+    }
+    catch (const Zelk::StateError& error)
+    {
+        refusal = error.get_message();
+    }
+    EXPECT_EQ(refusal, L"Unable to load missing images in the multithreading mode.");
+    EXPECT_EQ(fixture.manager->get_rendering_threads_counter(), 0);
+    EXPECT_TRUE(storage.get_in_progress().empty());
+    EXPECT_TRUE(storage.get_waiting_for_images().empty());
+    EXPECT_EQ(storage.get_queue().size(), fixture.storage->size());
+}
+
 // The loader may answer before or after the other items finish, with a missing file or with an unexpected
 // error: every case renders the parked item, without the image.
 TEST(RenderingManagerTest, ParkedItemsComeBackWhenTheLoaderIsDone)
