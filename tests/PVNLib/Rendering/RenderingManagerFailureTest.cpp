@@ -2,6 +2,8 @@
 #include "RenderingManagerFixture.h"
 
 #include "PVNLib/DataExchange/DataExchangeStorage.h"
+#include "PVNLib/Filters/Preset.h"
+#include "PVNLib/Graph/Controls/GrayscaleMapControlComponent.h"
 #include "PVNLib/Imaging/CacheStorage.h"
 #include "PVNLib/Imaging/FileProcessingEvents.h"
 
@@ -229,6 +231,82 @@ TEST(RenderingManagerTest, MissingImagesOnAParallelStorageAreRefusedAndTheItemIs
     EXPECT_TRUE(storage.get_in_progress().empty());
     EXPECT_TRUE(storage.get_waiting_for_images().empty());
     EXPECT_EQ(storage.get_queue().size(), fixture.storage->size());
+}
+
+// Items whose preset names an image that the loader refuses to load (its converter throws): each such item leaves
+// the waiting set with the reason logged, the same worker takes the next item at once, and every item renders,
+// without the image.
+TEST(RenderingManagerTest, ItemsWhoseImagesTheLoaderRefusesRenderWithoutThemAndTheOthersGoOn)
+{
+    struct RefusingConverter : DataExchangeStorageBase::ImageIDConverter
+    {
+        std::wstring convert(const std::wstring& id) override
+        {
+            throw Zelk::RuntimeError(L"The image " + id + L" may not be used here.");
+        }
+    } converter;
+    Zelk::OS::Environment master;
+    Zelk::OS::Environment owner(&master);
+    CacheStorage cache_storage(16u << 20, L"/tmp");
+    auto loader = std::make_unique<DataExchangeStorage>(&owner, &cache_storage, &converter, false, 1.0);
+    ComponentDefaults::install_instance(std::make_unique<ComponentDefaults>(L"/tmp/ComponentDefaults.xml"));
+    Serialization::DataItem curve_presets(L"CurvePresets");
+    curve_presets.add_unique_item(L"Index");
+    auto manager = std::make_unique<RenderingManager>(&master, nullptr, nullptr, static_cast<DataExchange*>(nullptr),
+                                                      loader.get(), &curve_presets, 1, false, true);
+    manager->create_blank_filter();
+    RenderingSettings settings = manager->get_settings(false);
+    settings.output_width = settings.output_height = 32;
+    settings.size = 32;
+    manager->set_settings(settings);
+    ComponentManager& components = manager->get_component_manager();
+    auto* map = dynamic_cast<ProbeMap*>(components.create_component(L"RenderingManagerProbeMap", L"probe"));
+    // The root takes a grey map control that loads the image "photo"; the preset of every item says so.
+    auto& grey =
+        dynamic_cast<GrayscaleMapControlComponent&>(*components.create_component(L"GrayscaleMapControl", L"grey"));
+    bool connected = false;
+    for (ConnectionPoint* point : components.get_root_map().get_interface())
+        if (!connected && point->is_visible() && !point->is_connected() && point->check_connection(&grey) == 0)
+        {
+            point->connect(&grey);
+            connected = true;
+        }
+    ASSERT_TRUE(connected);
+    MapControlImageSettings image = grey.get_image_settings();
+    image.set_external_images_enabled(true);
+    image.set_input_image(L"photo");
+    grey.set_image_settings(image);
+    Preset preset;
+    LightingSettings lighting;
+    components.store_preset(preset.get_controls(), lighting);
+    preset.set_lighting(lighting);
+    GridStorage storage(32, 32, 16, 0x0, map);
+    storage.preset = &preset;
+    manager->set_rendering_storage(&storage);
+
+    testing::internal::CaptureStderr();
+    manager->start_rendering();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!manager->is_rendering_complete() && std::chrono::steady_clock::now() < deadline)
+        if (!manager->get_environment().process_slave_pass(&master))
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(manager->is_rendering_complete());
+    EXPECT_EQ(storage.get_completed().size(), storage.size());
+    for (const Item& done : storage.get_completed())
+        EXPECT_TRUE(done.images_requested);
+    EXPECT_TRUE(storage.get_waiting_for_images().empty());
+    EXPECT_NE(log.find("[PVNLib::RenderingManager] Images not loaded: The image photo may not be used here."),
+              std::string::npos)
+        << log;
+
+    manager->release();
+    manager.reset();
+    storage.release();
+    loader->release();
+    loader.reset();
+    cache_storage.release();
+    ComponentDefaults::remove_instance();
 }
 
 // The loader may answer before or after the other items finish, with a missing file or with an unexpected
