@@ -171,7 +171,7 @@ TEST_F(PreviewFixture, ReleaseFreesTheRecordsAndLeavesSharedSourceCachesToTheirH
         const std::weak_ptr<PreviewImageCaches> caches = released->share_caches();
         released->release();
         ASSERT_FALSE(caches.expired());
-        EXPECT_TRUE(caches.lock()->get_records().empty());
+        EXPECT_TRUE(released->get_channel_caches().empty());
         EXPECT_EQ(caches.lock()->get_source()[0] != nullptr, shared);
         delete released;
         EXPECT_EQ(caches.expired(), !shared);

@@ -204,8 +204,8 @@ TEST_F(BrowserChannelsTest, TheRenderStripOffersTheFiltersChannelsAndShowsTheCho
     preview.scroll_to_start(true);
     run_until([] { return false; }, 0.2, false);
     const QImage painted = preview.get_handle().get_view()->get_native_view()->grab().toImage();
-    Controls::PreviewBitmapCache& shown = *preview.caches().find_channel_caches(channel).result[0];
-    Controls::PreviewBitmapCache& final_image = *preview.caches().find_channel_caches(channels.front().first).result[0];
+    Controls::PreviewBitmapCache& shown = *preview.find_channel_caches(channel).result[0];
+    Controls::PreviewBitmapCache& final_image = *preview.find_channel_caches(channels.front().first).result[0];
     const PVNLib::BitmapCache::Size image = preview.get_image_size();
     // The probes lie in the view, not under a scroll bar that the image with its margins may need.
     const Zelk::NativeSize view = preview.get_view_size();

@@ -256,7 +256,7 @@ TEST_F(BrowserRequestsTest, AStartFilterWithItsOwnPictureOutsideTheDataFolderRen
     Controls::FilterPreview& preview =
         *window->get_documents_view().find_view(window->get_active_document())->get_preview();
     const PVNLib::BitmapCache::Size size = preview.get_image_size();
-    Controls::PreviewBitmapCache& shown = *preview.caches().find_channel_caches(1).result[0];
+    Controls::PreviewBitmapCache& shown = *preview.find_channel_caches(1).result[0];
     Controls::PreviewBitmapCache::CellData& cell = shown.get_cell_data(size.width / 2, size.height / 2);
     const std::uint8_t* pixel =
         cell.bitmap.get_row_data(size.height / 2 - cell.rect.top) + (size.width / 2 - cell.rect.left) * 4;

@@ -588,7 +588,7 @@ std::vector<int> columns_drawn_over(Controls::FilterPreview& preview)
     preview.set_zoom(1);
     const QImage painted = preview.get_handle().get_view()->get_native_view()->grab().toImage();
     const PVNLib::BitmapCache::Size size = preview.get_image_size();
-    Controls::PreviewBitmapCache& shown = *preview.caches().find_channel_caches(1).result[0];
+    Controls::PreviewBitmapCache& shown = *preview.find_channel_caches(1).result[0];
     std::vector<int> columns;
     const int row = size.height / 2;
     for (int y = 0; y < painted.height(); ++y)

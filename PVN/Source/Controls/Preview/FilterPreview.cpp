@@ -16,6 +16,7 @@
 #include "Zelk_UI_Qt/NativeFont.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 
@@ -64,6 +65,7 @@ FilterPreview::FilterPreview(PVNLib::CacheStorage* storage, Control* parent, con
         m_cursor_zoom_out = load_cursor(cursor_folder, L"ZoomOut", 4, 4);
         m_cursor_zoom_empty = load_cursor(cursor_folder, L"ZoomEmpty", 4, 4);
         m_cursor_inspect = load_cursor(cursor_folder, L"Inspect", 2, 1);
+        m_channel_caches.emplace_back();
         set_scroll_step({1, 1});
         m_caches->set_source_fetch_settings(m_fetch);
     });
@@ -75,6 +77,9 @@ FilterPreview::~FilterPreview()
     m_inspect_color_event.delete_handler();
     m_inspect_finished_event.delete_handler();
     delete_handlers();
+    // What release left of the records, last record first.
+    for (auto record = m_channel_caches.rbegin(); record != m_channel_caches.rend(); ++record)
+        destroy_channel_caches(*record);
     if (m_title_font != nullptr)
         free_font(m_title_font);
     if (m_fallback_font != nullptr)
@@ -101,7 +106,8 @@ void FilterPreview::release()
 {
     Zelk::DeferredException deferred;
     deferred.run([&] { set_autoscroll(false); });
-    deferred.run([&] { m_caches->release_current_cells(); });
+    deferred.run([&] { release_source_current_cells(); });
+    deferred.run([&] { release_channel_current_cells(); });
     for (Zelk::NativeFont** font : {&m_title_font, &m_fallback_font})
     {
         if (*font != nullptr)
@@ -123,7 +129,11 @@ void FilterPreview::release()
         deferred.run([&] { m_loading_timer->release(); });
         m_loading_timer.reset();
     }
-    deferred.run([&] { m_caches->release_records(); });
+    for (ChannelCaches& record : m_channel_caches)
+        for (PreviewImageCaches::Levels* levels : {&record.result, &record.tile})
+            for (PreviewImageCaches::CachePointer& cache : *levels)
+                PreviewImageCaches::release_cache(deferred, cache);
+    m_channel_caches.clear();
     deferred.run([&] { ScrollableControl::release(); });
     for (std::unique_ptr<CursorWrapper>* cursor :
          {&m_cursor_hand, &m_cursor_zoom, &m_cursor_zoom_out, &m_cursor_zoom_empty, &m_cursor_inspect})
@@ -169,9 +179,9 @@ PreviewGeometry FilterPreview::geometry() const
     geometry.scale = m_scale_factor;
     geometry.margin_x = m_margin_x;
     geometry.margin_y = m_margin_y;
-    if (m_caches->has_image())
+    if (has_image())
     {
-        const PVNLib::BitmapCache::Size size = m_caches->get_image_size();
+        const PVNLib::BitmapCache::Size size = get_image_size();
         geometry.image_width = size.width;
         geometry.image_height = size.height;
     }
@@ -180,29 +190,71 @@ PreviewGeometry FilterPreview::geometry() const
     return geometry;
 }
 
+PVNLib::BitmapCache::Size FilterPreview::get_image_size() const
+{
+    if (!has_image())
+        throw Zelk::ArgumentError(format(L"No preview cache for filter preview %p.", static_cast<const void*>(this)));
+    return m_channel_caches.front().result[0]->get_wrap_size();
+}
+
+int FilterPreview::make_levels(ChannelCaches& record, bool with_source, const PVNLib::BitmapCache::Size& image)
+{
+    PVNLib::BitmapCache::Size size = image;
+    int minimum = 1;
+    for (int level = 1; level <= PreviewZoom::MAX_REDUCED_LEVEL; ++level)
+    {
+        if (size.width < PreviewZoom::MIN_LEVEL_SIDE || size.height < PreviewZoom::MIN_LEVEL_SIDE)
+            break;
+        PreviewZoom::reduce(size.width, size.height);
+        m_caches->ensure_pair(record.result[static_cast<std::size_t>(level)],
+                              record.tile[static_cast<std::size_t>(level)], size);
+        if (with_source)
+            m_caches->ensure_source(level, size);
+        minimum = -(1 << level);
+    }
+    return minimum;
+}
+
 void FilterPreview::set_image_size(int width, int height)
 {
+    const PVNLib::BitmapCache::Size size{width, height};
+    m_caches->ensure_source(0, size);
     m_tiled_view = false;
-    const int old_minimum = m_min_zoom;
-    const int minimum = m_caches->set_image_size(width, height);
-    if (!m_caches->has_image())
+    bool first = true;
+    for (ChannelCaches& record : m_channel_caches)
     {
-        // Without any channel there is nothing to lay out: the source cache and the shadows are ready for the
-        // channels to come, and the caller learns that no preview cache holds the image.
-        const int side = std::min(width, height);
-        m_shadow_tables.rebuild(side < 66 ? side / 2 - 1 : SHADOW_RADIUS, m_border_mix);
-        m_caches->get_image_size();
+        m_caches->ensure_pair(record.result[0], record.tile[0], size);
+        if (first)
+        {
+            update_layout();
+            m_frame_size = m_tile_period;
+        }
+        const int old_minimum = m_min_zoom;
+        const int minimum = make_levels(record, first, size);
+        m_min_zoom = minimum;
+        if (m_zoom < minimum)
+            set_zoom(minimum);
+        else if (minimum != old_minimum)
+            raise_zoom_changed();
+        update_scale_factor();
+        // Levels the minimum does not use go, with their source levels.
+        for (int level = 1; level < PreviewImageCaches::LEVELS; ++level)
+        {
+            if (minimum > -(1 << level))
+            {
+                PreviewImageCaches::destroy(record.result[static_cast<std::size_t>(level)]);
+                PreviewImageCaches::destroy(record.tile[static_cast<std::size_t>(level)]);
+                if (first)
+                    m_caches->destroy_source(level);
+            }
+        }
+        first = false;
     }
-    update_layout();
-    m_frame_size = m_tile_period;
-    m_min_zoom = minimum;
-    if (m_zoom < minimum)
-        set_zoom(minimum);
-    else if (minimum != old_minimum)
-        raise_zoom_changed();
-    update_scale_factor();
     const int side = std::min(width, height);
     m_shadow_tables.rebuild(side < 66 ? side / 2 - 1 : SHADOW_RADIUS, m_border_mix);
+    // Without any record no preview cache holds the image: the source cache and the shadows are ready for the
+    // channels to come, and the caller learns it here.
+    get_image_size();
     // Three quarters of the image as shown: at a zoom other than 1 (a scale factor of 2 starts at 2)
     // the image's own width would put the divider elsewhere.
     m_divider_x = Zelk::Math::round_to_int(0.75 * geometry().zoomed_width()) + truncate(m_scale_factor * m_margin_x) +
@@ -217,14 +269,67 @@ void FilterPreview::set_channels(std::uint64_t mask, std::uint64_t active_channe
     m_active_channel = active_channel;
     m_channel_label = caption;
     // Another of the channels already held shows its picture and label at once.
-    if (mask == m_caches->get_channel_mask())
+    if (mask == m_channel_mask)
     {
         if (shown_changed)
             repaint();
         return;
     }
-    m_caches->set_channels(mask);
+    const PVNLib::BitmapCache::Size size = get_image_size();
+    std::vector<ChannelCaches> records;
+    records.reserve(static_cast<std::size_t>(std::popcount(mask)));
+    std::size_t old_index = 0;
+    for (int bit = 0; bit < 64; ++bit)
+    {
+        const std::uint64_t channel = std::uint64_t{1} << bit;
+        if (channel > mask)
+            break;
+        const bool wanted = (mask & channel) != 0;
+        const bool present = (m_channel_mask & channel) != 0;
+        if (wanted && present && old_index < m_channel_caches.size())
+        {
+            records.push_back(std::move(m_channel_caches[old_index]));
+            records.back().channel = channel;
+        }
+        else if (wanted)
+        {
+            ChannelCaches record;
+            record.channel = channel;
+            m_caches->ensure_pair(record.result[0], record.tile[0], size);
+            make_levels(record, false, size);
+            records.push_back(std::move(record));
+        }
+        if (present)
+            ++old_index;
+    }
+    for (ChannelCaches& record : m_channel_caches)
+        destroy_channel_caches(record);
+    m_channel_caches.swap(records);
+    m_channel_mask = mask;
     repaint();
+}
+
+FilterPreview::ChannelCaches& FilterPreview::find_active_channel_caches()
+{
+    for (ChannelCaches& record : m_channel_caches)
+        if (record.channel == m_active_channel)
+            return record;
+    throw Zelk::StateError(L"Active channel not found in preview cache storage.");
+}
+
+FilterPreview::ChannelCaches& FilterPreview::find_channel_caches(std::uint64_t channel)
+{
+    for (ChannelCaches& record : m_channel_caches)
+        if (record.channel == channel)
+            return record;
+    throw Zelk::StateError(L"Current channel not found in preview cache storage.");
+}
+
+void FilterPreview::destroy_channel_caches(ChannelCaches& caches) noexcept
+{
+    for (PreviewImageCaches::Levels* levels : {&caches.result, &caches.tile})
+        for (PreviewImageCaches::CachePointer& cache : *levels)
+            PreviewImageCaches::destroy(cache);
 }
 
 void FilterPreview::set_active_channel(std::uint64_t channel, const std::wstring& caption)
@@ -420,9 +525,23 @@ void FilterPreview::repaint_image_rect(const IntRect& rect)
 
 void FilterPreview::fetch_rendered_blocks(const PVNLib::RenderTarget& target, PVNLib::RenderPass pass)
 {
-    if (const std::optional<IntRect> last =
-            m_caches->fetch_rendered_blocks(RenderedBlocks::describe(target, pass), m_fetch))
-        repaint_image_rect(*last);
+    const std::vector<RenderedBlock> blocks = RenderedBlocks::describe(target, pass);
+    if (blocks.empty())
+        return;
+    IntRect last;
+    for (const RenderedBlock& block : blocks)
+    {
+        last = block.rect;
+        ChannelCaches& record = find_channel_caches(block.channel);
+        PreviewImageCaches::check_rect_within(get_image_size(), block.rect,
+                                              L"Invalid rendering block dimensions (%i;%i %i;%i) (filter preview %p).",
+                                              false, this);
+        PreviewImageCaches::fetch_block(*record.result[0], block, m_fetch, this);
+    }
+    // The reduced levels under the last block's rectangle.
+    for (ChannelCaches& record : m_channel_caches)
+        PreviewImageCaches::rebuild_levels(record.result, last);
+    repaint_image_rect(last);
 }
 
 void FilterPreview::show_image_block(const IntRect& rect, const Zelk::Graphics::BitmapBase& bitmap)
@@ -433,7 +552,20 @@ void FilterPreview::show_image_block(const IntRect& rect, const Zelk::Graphics::
 
 void FilterPreview::fill_block(const double (&color)[4], const IntRect& rect, bool to_source)
 {
-    m_caches->fill_block(color, rect, to_source, m_fetch);
+    if (to_source)
+    {
+        m_caches->fill_source_block(color, rect, m_fetch);
+    }
+    else
+    {
+        PreviewImageCaches::check_rect_within(
+            get_image_size(), rect, L"Invalid fill block dimensions (%i;%i %i;%i) in filter preview %p.", true, this);
+        for (ChannelCaches& record : m_channel_caches)
+        {
+            PreviewImageCaches::fill_cache(*record.result[0], color, rect, m_fetch);
+            PreviewImageCaches::rebuild_levels(record.result, rect);
+        }
+    }
     repaint_image_rect(rect);
 }
 
@@ -464,7 +596,16 @@ void FilterPreview::set_tile_period(int width, int height)
 void FilterPreview::show_tiled_view()
 {
     m_frame_size = m_tile_period;
-    m_caches->copy_results_to_tiles();
+    // A snapshot of every record's result levels in its tile levels.
+    for (ChannelCaches& record : m_channel_caches)
+    {
+        for (PreviewImageCaches::CachePointer& tile : record.tile)
+            if (tile)
+                tile->release_cells();
+        for (std::size_t level = 0; level < record.tile.size(); ++level)
+            if (record.tile[level] && record.result[level])
+                PreviewImageCaches::copy_cache(*record.tile[level], *record.result[level]);
+    }
     m_tiled_view = true;
     repaint();
 }
@@ -485,7 +626,7 @@ void FilterPreview::release_source_current_cells()
 
 void FilterPreview::release_channel_current_cells()
 {
-    for (const ChannelCaches& record : m_caches->get_records())
+    for (const ChannelCaches& record : m_channel_caches)
         for (const auto* levels : {&record.result, &record.tile})
             for (const auto& cache : *levels)
                 if (cache)
@@ -494,16 +635,41 @@ void FilterPreview::release_channel_current_cells()
 
 void FilterPreview::draw_thumbnail(BitmapWrapper& wrapper)
 {
-    if (m_caches->get_records().empty())
+    if (m_channel_caches.empty())
         throw Zelk::StateError(L"Current channel not found in preview cache storage.");
-    draw_channel_thumbnail(wrapper, m_caches->get_records().front().channel);
+    draw_channel_thumbnail(wrapper, m_channel_caches.front().channel);
 }
 
 void FilterPreview::draw_channel_thumbnail(BitmapWrapper& wrapper, std::uint64_t channel)
 {
     BitmapWrapper::PixelBitmap& bitmap = wrapper.get_bitmap();
     const int scale = std::max(bitmap.get_display_scale(), 1);
-    m_caches->draw_channel_thumbnail(bitmap, bitmap.get_width() / scale, bitmap.get_height() / scale, channel);
+    const int thumb_width = bitmap.get_width() / scale;
+    const int thumb_height = bitmap.get_height() / scale;
+    const PVNLib::BitmapCache::Size image = get_image_size();
+    ChannelCaches& record = find_channel_caches(channel);
+    const int level = thumbnail_level(record, thumb_width, thumb_height);
+    PreviewBitmapCache& cache = *record.result[static_cast<std::size_t>(level)];
+    const IntRect area{0, 0, thumb_width, thumb_height};
+    if (image.width < thumb_width)
+        PreviewImageCaches::copy_cache_to_bitmap_scaled(cache, bitmap, area, area, {0, 0, image.width, image.height});
+    else
+        PreviewImageCaches::copy_cache_to_bitmap(cache, bitmap, area, area, {0, 0});
+}
+
+int FilterPreview::thumbnail_level(const ChannelCaches& record, int thumb_width, int thumb_height) const
+{
+    const PVNLib::BitmapCache::Size image = get_image_size();
+    for (int level = PreviewImageCaches::LEVELS - 1; level >= 1; --level)
+    {
+        const PreviewImageCaches::CachePointer& cache = record.result[static_cast<std::size_t>(level)];
+        if (!cache)
+            continue;
+        const PVNLib::BitmapCache::Size size = cache->get_wrap_size();
+        if (image.height < image.width ? size.width >= thumb_width : size.height >= thumb_height)
+            return level;
+    }
+    return 0;
 }
 
 void FilterPreview::init_curve_storage(const Zelk::NativeSize& size, std::uint32_t fill, double grid_step)

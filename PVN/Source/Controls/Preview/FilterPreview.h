@@ -45,7 +45,15 @@ class FilterPreview : public ScrollableControl
 {
 public:
     using ShadowTables = PreviewShadowTables;
-    using ChannelCaches = PreviewImageCaches::ChannelCaches;
+
+    // One record of the preview cache storage: a channel bit and its cache set, result and tile caches at
+    // levels 0 to 4 (absent levels null). Moving a record hands its caches over and leaves the source empty.
+    struct ChannelCaches
+    {
+        std::uint64_t channel = 1;
+        PreviewImageCaches::Levels result;
+        PreviewImageCaches::Levels tile;
+    };
 
     enum FetchMode : int
     {
@@ -134,15 +142,24 @@ public:
     void update_scroll_bars() override;
     void invalidate() override;
 
-    // Display caches. A worker that copies into them shares them and keeps them alive.
+    // The source image's caches. A worker that copies into them shares them and keeps them alive.
     PreviewImageCaches& caches() { return *m_caches; }
     std::shared_ptr<PreviewImageCaches> share_caches() const { return m_caches; }
-    // ArgumentError "No preview cache for filter preview %p." before an image size.
-    PVNLib::BitmapCache::Size get_image_size() const { return m_caches->get_image_size(); }
+    // The wrap size of the first record's level-0 result cache. ArgumentError "No preview cache for filter
+    // preview %p." before an image size, or without any record.
+    PVNLib::BitmapCache::Size get_image_size() const;
     void set_image_size(int width, int height);
     void set_channels(std::uint64_t mask, std::uint64_t active_channel, const std::wstring& caption);
     void set_active_channel(std::uint64_t channel, const std::wstring& caption);
-    std::uint64_t get_channel_mask() const { return m_caches->get_channel_mask(); }
+    std::uint64_t get_channel_mask() const { return m_channel_mask; }
+    // The records of the preview cache storage, ordered by channel bit.
+    const std::vector<ChannelCaches>& get_channel_caches() const { return m_channel_caches; }
+    // The record of the active channel, or of a given one. StateError "Active channel not found in preview
+    // cache storage." or "Current channel not found in preview cache storage." without one.
+    ChannelCaches& find_active_channel_caches();
+    ChannelCaches& find_channel_caches(std::uint64_t channel);
+    // Releases, deletes and nulls each of the record's caches that is present.
+    static void destroy_channel_caches(ChannelCaches& caches) noexcept;
     std::uint64_t get_active_channel() const { return m_active_channel; }
 
     // Zoom.
@@ -270,6 +287,9 @@ public:
     bool is_thumbnail_ready() const { return true; }
     void draw_thumbnail(BitmapWrapper& wrapper);
     void draw_channel_thumbnail(BitmapWrapper& wrapper, std::uint64_t channel);
+    // The level of a record that a thumbnail of that size takes: the most reduced level still as wide
+    // (landscape) or as high (portrait) as the thumbnail, or level 0.
+    int thumbnail_level(const ChannelCaches& record, int thumb_width, int thumb_height) const;
     void init_curve_storage(const Zelk::NativeSize& size, std::uint32_t fill, double grid_step);
     void draw_curve_region(const Zelk::Graphics::BitmapRGBA_F32& bitmap, const Zelk::Graphics::IntRect& rect);
     void set_grid_color(std::uint8_t red, std::uint8_t green, std::uint8_t blue);
@@ -304,6 +324,10 @@ private:
     static constexpr std::uint64_t LOADING_TIMER = 11;
 
     PreviewGeometry geometry() const;
+    bool has_image() const { return !m_channel_caches.empty() && m_channel_caches.front().result[0] != nullptr; }
+    // The reduced levels of a record for an image of that size (with the source's for the first record);
+    // the smallest zoom factor they allow.
+    int make_levels(ChannelCaches& record, bool with_source, const PVNLib::BitmapCache::Size& size);
     Zelk::NativeFont* painting_font();
     void repaint();
     void delete_handlers();
@@ -327,6 +351,7 @@ private:
     void paint_overlays(PaintState& state, int divider);
 
     PVNLib::CacheStorage* m_storage;
+    std::vector<ChannelCaches> m_channel_caches;
     std::shared_ptr<PreviewImageCaches> m_caches;
     PreviewImageCaches::FetchSettings m_fetch;
     int m_zoom = 1;
@@ -347,6 +372,7 @@ private:
     Zelk::NativePoint m_last_mouse_point;
     int m_divider_x = -1;
     std::uint64_t m_active_channel = 1;
+    std::uint64_t m_channel_mask = 1;
     std::wstring m_channel_label;
     bool m_channel_label_visible = false;
     std::wstring m_message_text;

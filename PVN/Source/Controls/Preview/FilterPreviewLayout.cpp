@@ -74,9 +74,9 @@ void FilterPreview::update_layout()
     const ControlRect bounds = get_bounds();
     const int view_width = truncate(bounds.width() * m_scale_factor);
     const int view_height = truncate(bounds.height() * m_scale_factor);
-    if (!m_caches->has_image())
+    if (!has_image())
         return;
-    const PVNLib::BitmapCache::Size size = m_caches->get_image_size();
+    const PVNLib::BitmapCache::Size size = get_image_size();
     if (m_tile_period.x == 0 && m_tile_period.y == 0)
         set_tile_period(size.width, size.height);
     m_content_rect = geometry().content_rect();

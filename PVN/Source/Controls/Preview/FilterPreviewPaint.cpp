@@ -217,11 +217,11 @@ bool FilterPreview::paint_image_view(PaintState& state)
         paint_message_screen(state);
         return false;
     }
-    if (!m_caches->has_image())
+    if (!has_image())
         return true;
-    ChannelCaches& record = m_caches->find_active_channel_caches(m_active_channel);
+    ChannelCaches& record = find_active_channel_caches();
     const int z = m_zoom;
-    const PVNLib::BitmapCache::Size image = m_caches->get_image_size();
+    const PVNLib::BitmapCache::Size image = get_image_size();
     const int frame_width = PreviewZoom::zoomed(m_frame_size.x, z);
     const int frame_height = PreviewZoom::zoomed(m_frame_size.y, z);
     const int content_width = PreviewZoom::zoomed(image.width, z);
@@ -346,8 +346,8 @@ void FilterPreview::paint_tiles(PaintState& state, const ChannelCaches& record, 
     };
     const int first_column = first_index(left, frame_width);
     const int first_row = first_index(top, frame_height);
-    const IntRect content{left, top, left + PreviewZoom::zoomed(m_caches->get_image_size().width, z),
-                          top + PreviewZoom::zoomed(m_caches->get_image_size().height, z)};
+    const IntRect content{left, top, left + PreviewZoom::zoomed(get_image_size().width, z),
+                          top + PreviewZoom::zoomed(get_image_size().height, z)};
     for (int row = first_row; top + row * frame_height < state.view.bottom; ++row)
     {
         for (int column = first_column; left + column * frame_width < state.view.right; ++column)

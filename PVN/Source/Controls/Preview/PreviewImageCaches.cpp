@@ -6,7 +6,6 @@
 #include "Zelk_Core/Strings.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 
 namespace Controls
@@ -98,15 +97,10 @@ private:
 PreviewImageCaches::PreviewImageCaches(PVNLib::CacheStorage* storage, const void* owner, std::uint32_t fill)
     : m_storage(storage), m_owner(owner), m_fill(fill)
 {
-    m_records.emplace_back();
 }
 
 PreviewImageCaches::~PreviewImageCaches()
 {
-    for (ChannelCaches& record : m_records)
-        for (Levels* levels : {&record.result, &record.tile})
-            for (CachePointer& cache : *levels)
-                destroy(cache);
     for (CachePointer& cache : m_source)
         destroy(cache);
 }
@@ -126,26 +120,12 @@ void PreviewImageCaches::destroy(CachePointer& cache) noexcept
     cache.reset();
 }
 
-namespace
-{
-
-// Releases and deletes the cache, keeping the first failure for later.
-void release_cache(Zelk::DeferredException& deferred, PreviewImageCaches::CachePointer& cache)
+void PreviewImageCaches::release_cache(Zelk::DeferredException& deferred, CachePointer& cache)
 {
     if (!cache)
         return;
     deferred.run([&] { cache->release(); });
     cache.reset();
-}
-
-} // namespace
-
-void PreviewImageCaches::release()
-{
-    Zelk::DeferredException deferred;
-    deferred.run([&] { release_source(); });
-    deferred.run([&] { release_records(); });
-    deferred.raise_if_any();
 }
 
 void PreviewImageCaches::release_source()
@@ -154,24 +134,6 @@ void PreviewImageCaches::release_source()
     for (CachePointer& cache : m_source)
         release_cache(deferred, cache);
     deferred.raise_if_any();
-}
-
-void PreviewImageCaches::release_records()
-{
-    Zelk::DeferredException deferred;
-    for (ChannelCaches& record : m_records)
-        for (Levels* levels : {&record.result, &record.tile})
-            for (CachePointer& cache : *levels)
-                release_cache(deferred, cache);
-    m_records.clear();
-    deferred.raise_if_any();
-}
-
-BitmapCache::Size PreviewImageCaches::get_image_size() const
-{
-    if (!has_image())
-        throw Zelk::ArgumentError(format(L"No preview cache for filter preview %p.", m_owner));
-    return m_records.front().result[0]->get_wrap_size();
 }
 
 void PreviewImageCaches::ensure_cache(CachePointer& cache, const BitmapCache::Size& size)
@@ -206,103 +168,14 @@ void PreviewImageCaches::ensure_pair(CachePointer& result, CachePointer& tile, c
     tile = std::make_unique<PreviewBitmapCache>(m_storage, size, cells, m_fill);
 }
 
-void PreviewImageCaches::make_levels(ChannelCaches& record, bool with_source, const BitmapCache::Size& image,
-                                     int& minimum)
+void PreviewImageCaches::ensure_source(int level, const BitmapCache::Size& size)
 {
-    BitmapCache::Size size = image;
-    minimum = 1;
-    for (int level = 1; level <= PreviewZoom::MAX_REDUCED_LEVEL; ++level)
-    {
-        if (size.width < PreviewZoom::MIN_LEVEL_SIDE || size.height < PreviewZoom::MIN_LEVEL_SIDE)
-            break;
-        PreviewZoom::reduce(size.width, size.height);
-        ensure_pair(record.result[static_cast<std::size_t>(level)], record.tile[static_cast<std::size_t>(level)], size);
-        if (with_source)
-            ensure_cache(m_source[static_cast<std::size_t>(level)], size);
-        minimum = -(1 << level);
-    }
+    ensure_cache(m_source[static_cast<std::size_t>(level)], size);
 }
 
-int PreviewImageCaches::set_image_size(int width, int height)
+void PreviewImageCaches::destroy_source(int level) noexcept
 {
-    const BitmapCache::Size size{width, height};
-    ensure_cache(m_source[0], size);
-    int minimum = 1;
-    bool first = true;
-    for (ChannelCaches& record : m_records)
-    {
-        ensure_pair(record.result[0], record.tile[0], size);
-        make_levels(record, first, size, minimum);
-        // Levels the new size does not reach go, with their source levels.
-        for (int level = 1; level < LEVELS; ++level)
-        {
-            if (minimum > -(1 << level))
-            {
-                destroy(record.result[static_cast<std::size_t>(level)]);
-                destroy(record.tile[static_cast<std::size_t>(level)]);
-                if (first)
-                    destroy(m_source[static_cast<std::size_t>(level)]);
-            }
-        }
-        first = false;
-    }
-    return PreviewZoom::min_zoom_for(width, height);
-}
-
-void PreviewImageCaches::set_channels(std::uint64_t mask)
-{
-    if (mask == m_mask)
-        return;
-    const BitmapCache::Size size = get_image_size();
-    std::vector<ChannelCaches> records;
-    records.reserve(static_cast<std::size_t>(std::popcount(mask)));
-    std::size_t old_index = 0;
-    for (int bit = 0; bit < 64; ++bit)
-    {
-        const std::uint64_t channel = std::uint64_t{1} << bit;
-        if (channel > mask)
-            break;
-        const bool wanted = (mask & channel) != 0;
-        const bool present = (m_mask & channel) != 0;
-        if (wanted && present && old_index < m_records.size())
-        {
-            records.push_back(std::move(m_records[old_index]));
-            records.back().channel = channel;
-        }
-        else if (wanted)
-        {
-            ChannelCaches record;
-            record.channel = channel;
-            ensure_pair(record.result[0], record.tile[0], size);
-            int minimum = 1;
-            make_levels(record, false, size, minimum);
-            records.push_back(std::move(record));
-        }
-        if (present)
-            ++old_index;
-    }
-    for (ChannelCaches& record : m_records)
-        for (Levels* levels : {&record.result, &record.tile})
-            for (CachePointer& cache : *levels)
-                destroy(cache);
-    m_records.swap(records);
-    m_mask = mask;
-}
-
-PreviewImageCaches::ChannelCaches& PreviewImageCaches::find_channel_caches(std::uint64_t channel)
-{
-    for (ChannelCaches& record : m_records)
-        if (record.channel == channel)
-            return record;
-    throw Zelk::StateError(L"Current channel not found in preview cache storage.");
-}
-
-PreviewImageCaches::ChannelCaches& PreviewImageCaches::find_active_channel_caches(std::uint64_t channel)
-{
-    for (ChannelCaches& record : m_records)
-        if (record.channel == channel)
-            return record;
-    throw Zelk::StateError(L"Active channel not found in preview cache storage.");
+    destroy(m_source[static_cast<std::size_t>(level)]);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -337,11 +210,6 @@ void PreviewImageCaches::fetch_bitmap(PreviewBitmapCache& cache, const SourceBit
         PreviewPixels::convert(cell.bitmap, in_cell, bitmap, {part.left - origin.x, part.top - origin.y},
                                {part.left, part.top}, settings.mode, settings.checker, settings.dither, settings.gamma);
     });
-}
-
-void PreviewImageCaches::check_block_rect(const IntRect& rect, const wchar_t* message, bool state_error) const
-{
-    check_rect_within(get_image_size(), rect, message, state_error, m_owner);
 }
 
 void PreviewImageCaches::check_source_rect(const IntRect& rect, const wchar_t* message) const
@@ -379,47 +247,34 @@ void check_block_bitmap(const IntRect& rect, const Zelk::Graphics::BitmapBase& b
 
 } // namespace
 
-std::optional<IntRect> PreviewImageCaches::fetch_rendered_blocks(const std::vector<RenderedBlock>& blocks,
-                                                                 const FetchSettings& settings)
+void PreviewImageCaches::fetch_block(PreviewBitmapCache& cache, const RenderedBlock& block,
+                                     const FetchSettings& settings, const void* owner)
 {
-    if (blocks.empty())
-        return std::nullopt;
-    IntRect last;
-    for (const RenderedBlock& block : blocks)
-    {
-        last = block.rect;
-        ChannelCaches& record = find_channel_caches(block.channel);
-        check_block_rect(block.rect, L"Invalid rendering block dimensions (%i;%i %i;%i) (filter preview %p).", false);
-        const Zelk::Graphics::BitmapBase* bitmap =
-            block.high_precision != nullptr ? static_cast<const Zelk::Graphics::BitmapBase*>(block.high_precision)
-                                            : block.low_precision;
-        if (bitmap == nullptr)
-            throw Zelk::ArgumentError(format(L"Rendering block without pixels (filter preview %p).", m_owner));
-        check_block_bitmap(block.rect, *bitmap, m_owner);
-        const IntPoint origin{block.rect.left, block.rect.top};
-        PreviewBitmapCache& cache = *record.result[0];
-        const auto fetch = [&](const auto& pixels) {
-            if (block.pixel_step == 1)
-            {
-                fetch_bitmap(cache, pixels, origin, settings);
-                return;
-            }
-            if (block.pixel_step != 2 && block.pixel_step != 4 && block.pixel_step != 8)
-                throw Zelk::ArgumentError(format(L"Invalid pixel step %i of a rendered block (filter preview %p).",
-                                                 block.pixel_step, m_owner));
-            // A coarse pass: its pixels fill the squares they stand for, in a copy.
-            std::decay_t<decltype(pixels)> squares(pixels);
-            PreviewPixels::replicate_squares(squares, origin, block.pixel_step);
-            fetch_bitmap(cache, squares, origin, settings);
-        };
-        if (block.high_precision != nullptr)
-            fetch(*block.high_precision);
-        else
-            fetch(*block.low_precision);
-    }
-    for (ChannelCaches& record : m_records)
-        rebuild_levels(record.result, last);
-    return last;
+    const Zelk::Graphics::BitmapBase* bitmap =
+        block.high_precision != nullptr ? static_cast<const Zelk::Graphics::BitmapBase*>(block.high_precision)
+                                        : block.low_precision;
+    if (bitmap == nullptr)
+        throw Zelk::ArgumentError(format(L"Rendering block without pixels (filter preview %p).", owner));
+    check_block_bitmap(block.rect, *bitmap, owner);
+    const IntPoint origin{block.rect.left, block.rect.top};
+    const auto fetch = [&](const auto& pixels) {
+        if (block.pixel_step == 1)
+        {
+            fetch_bitmap(cache, pixels, origin, settings);
+            return;
+        }
+        if (block.pixel_step != 2 && block.pixel_step != 4 && block.pixel_step != 8)
+            throw Zelk::ArgumentError(
+                format(L"Invalid pixel step %i of a rendered block (filter preview %p).", block.pixel_step, owner));
+        // A coarse pass: its pixels fill the squares they stand for, in a copy.
+        std::decay_t<decltype(pixels)> squares(pixels);
+        PreviewPixels::replicate_squares(squares, origin, block.pixel_step);
+        fetch_bitmap(cache, squares, origin, settings);
+    };
+    if (block.high_precision != nullptr)
+        fetch(*block.high_precision);
+    else
+        fetch(*block.low_precision);
 }
 
 void PreviewImageCaches::show_image_block(const IntRect& rect, const Zelk::Graphics::BitmapBase& bitmap,
@@ -463,33 +318,22 @@ void PreviewImageCaches::show_image_block(const IntRect& rect, const Zelk::Graph
     rebuild_levels(m_source, rect);
 }
 
-void PreviewImageCaches::fill_block(const double (&color)[4], const IntRect& rect, bool to_source,
+void PreviewImageCaches::fill_cache(PreviewBitmapCache& cache, const double (&color)[4], const IntRect& rect,
                                     const FetchSettings& settings)
 {
-    const wchar_t* const message = L"Invalid fill block dimensions (%i;%i %i;%i) in filter preview %p.";
-    if (to_source)
-        check_source_rect(rect, message);
-    else
-        check_block_rect(rect, message, true);
-    const auto fill_cache = [&](PreviewBitmapCache& cache) {
-        for_each_cell(cache, rect, [&](PreviewBitmapCache::CellData& cell, const IntRect& part) {
-            const IntRect in_cell{part.left - cell.rect.left, part.top - cell.rect.top, part.right - cell.rect.left,
-                                  part.bottom - cell.rect.top};
-            PreviewPixels::fill(cell.bitmap, in_cell, {part.left, part.top}, color, settings.mode, settings.checker,
-                                settings.gamma);
-        });
-    };
-    if (to_source)
-    {
-        fill_cache(*m_source[0]);
-        rebuild_levels(m_source, rect);
-        return;
-    }
-    for (ChannelCaches& record : m_records)
-    {
-        fill_cache(*record.result[0]);
-        rebuild_levels(record.result, rect);
-    }
+    for_each_cell(cache, rect, [&](PreviewBitmapCache::CellData& cell, const IntRect& part) {
+        const IntRect in_cell{part.left - cell.rect.left, part.top - cell.rect.top, part.right - cell.rect.left,
+                              part.bottom - cell.rect.top};
+        PreviewPixels::fill(cell.bitmap, in_cell, {part.left, part.top}, color, settings.mode, settings.checker,
+                            settings.gamma);
+    });
+}
+
+void PreviewImageCaches::fill_source_block(const double (&color)[4], const IntRect& rect, const FetchSettings& settings)
+{
+    check_source_rect(rect, L"Invalid fill block dimensions (%i;%i %i;%i) in filter preview %p.");
+    fill_cache(*m_source[0], color, rect, settings);
+    rebuild_levels(m_source, rect);
 }
 
 void PreviewImageCaches::rebuild_levels(Levels& levels, const IntRect& rect)
@@ -577,32 +421,6 @@ void PreviewImageCaches::copy_cache(PreviewBitmapCache& destination, PreviewBitm
                 copy_at(x, y);
 }
 
-void PreviewImageCaches::copy_results_to_tiles()
-{
-    for (ChannelCaches& record : m_records)
-    {
-        for (CachePointer& tile : record.tile)
-            if (tile)
-                tile->release_cells();
-        for (int level = 0; level < LEVELS; ++level)
-            if (record.tile[static_cast<std::size_t>(level)] && record.result[static_cast<std::size_t>(level)])
-                copy_cache(*record.tile[static_cast<std::size_t>(level)],
-                           *record.result[static_cast<std::size_t>(level)]);
-    }
-}
-
-void PreviewImageCaches::release_current_cells()
-{
-    for (CachePointer& cache : m_source)
-        if (cache)
-            cache->release_current_cell();
-    for (ChannelCaches& record : m_records)
-        for (Levels* levels : {&record.result, &record.tile})
-            for (CachePointer& cache : *levels)
-                if (cache)
-                    cache->release_current_cell();
-}
-
 void PreviewImageCaches::release_source_current_cells()
 {
     for (CachePointer& cache : m_source)
@@ -671,35 +489,6 @@ void PreviewImageCaches::copy_cache_to_bitmap_scaled(PreviewBitmapCache& cache, 
                             std::size_t(right - left) * 4);
         }
     });
-}
-
-int PreviewImageCaches::thumbnail_level(const ChannelCaches& record, int thumb_width, int thumb_height) const
-{
-    const BitmapCache::Size image = get_image_size();
-    for (int level = LEVELS - 1; level >= 1; --level)
-    {
-        const CachePointer& cache = record.result[static_cast<std::size_t>(level)];
-        if (!cache)
-            continue;
-        const BitmapCache::Size size = cache->get_wrap_size();
-        if (image.height < image.width ? size.width >= thumb_width : size.height >= thumb_height)
-            return level;
-    }
-    return 0;
-}
-
-void PreviewImageCaches::draw_channel_thumbnail(Zelk::Graphics::BitmapRGBA_U8& bitmap, int thumb_width,
-                                                int thumb_height, std::uint64_t channel)
-{
-    const BitmapCache::Size image = get_image_size();
-    ChannelCaches& record = find_channel_caches(channel);
-    const int level = thumbnail_level(record, thumb_width, thumb_height);
-    PreviewBitmapCache& cache = *record.result[static_cast<std::size_t>(level)];
-    const IntRect area{0, 0, thumb_width, thumb_height};
-    if (image.width < thumb_width)
-        copy_cache_to_bitmap_scaled(cache, bitmap, area, area, {0, 0, image.width, image.height});
-    else
-        copy_cache_to_bitmap(cache, bitmap, area, area, {0, 0});
 }
 
 void PreviewImageCaches::set_source_fetch_settings(const FetchSettings& settings)

@@ -1,8 +1,7 @@
-// The display caches of the filter preview: per export channel a record of result caches at the
-// image size and up to four reduced levels (each half the one above, made while the one above is at
-// least 32 pixels on both sides), tile caches of the same sizes holding the tiled view's snapshot,
-// and the source image's caches. Pixels arrive as rendered blocks, image blocks and solid fills,
-// are converted by the fetch settings and folded down into the reduced levels.
+// The source image's display caches of the filter preview, levels 0 to 4 (each half the one above, made
+// while the one above is at least 32 pixels on both sides), and the cache work the preview's channel records
+// share with them: making and deleting caches in the preview's storage, converting rendered blocks, image
+// blocks and solid fills by the fetch settings, folding pixels down into the reduced levels, and copies.
 //
 // The preview owns them through a shared pointer and reads them on the user-interface thread; a
 // worker that copies the source image holds the same pointer, writes only the source caches and
@@ -17,12 +16,16 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <vector>
 
 namespace PVNLib
 {
 class CacheStorage;
+}
+
+namespace Zelk
+{
+class DeferredException;
 }
 
 namespace Controls
@@ -34,14 +37,6 @@ public:
     static constexpr int LEVELS = 5;
     using CachePointer = std::unique_ptr<PreviewBitmapCache>;
     using Levels = std::array<CachePointer, LEVELS>;
-
-    // One record of a channel: result and tile caches, levels 0 to 4 (absent levels null).
-    struct ChannelCaches
-    {
-        std::uint64_t channel = 1;
-        Levels result;
-        Levels tile;
-    };
 
     // How pixels are converted into the caches.
     struct FetchSettings
@@ -59,46 +54,44 @@ public:
     PreviewImageCaches(const PreviewImageCaches&) = delete;
     PreviewImageCaches& operator=(const PreviewImageCaches&) = delete;
 
-    // Releases and deletes every cache; the first failure is rethrown after all.
-    void release();
-    // The same for the source caches alone, and for the channels' records alone (which are then
-    // removed). A worker never reads the records, so they may go while it still holds the caches.
+    // Releases and deletes every source cache; the first failure is rethrown after all.
     void release_source();
-    void release_records();
 
     PVNLib::CacheStorage* get_storage() const { return m_storage; }
-    const std::vector<ChannelCaches>& get_records() const { return m_records; }
-    std::vector<ChannelCaches>& get_records() { return m_records; }
     const Levels& get_source() const { return m_source; }
-    bool has_image() const { return !m_records.empty() && m_records.front().result[0] != nullptr; }
-    // The first record's level-0 size. ArgumentError "No preview cache for filter preview %p."
-    // without one.
-    PVNLib::BitmapCache::Size get_image_size() const;
 
-    // New (or emptied, when the size stays) caches for an image of that size; the smallest zoom
-    // factor its reduced levels allow.
-    int set_image_size(int width, int height);
-    // Records for the channels of the mask: kept channels keep their caches, new ones get empty
-    // caches at the image size, dropped ones are deleted. ArgumentError "No preview cache for
-    // filter preview %p." before an image size.
-    void set_channels(std::uint64_t mask);
-    std::uint64_t get_channel_mask() const { return m_mask; }
+    // The source cache of a level at that size (emptied when the size stays), or none.
+    void ensure_source(int level, const PVNLib::BitmapCache::Size& size);
+    void destroy_source(int level) noexcept;
 
-    // StateError "Current channel not found in preview cache storage." (or "Active channel ..."
-    // for the active one) without a record.
-    ChannelCaches& find_channel_caches(std::uint64_t channel);
-    ChannelCaches& find_active_channel_caches(std::uint64_t channel);
+    // A cache at that size in the storage: emptied when it has the size, otherwise replaced.
+    void ensure_cache(CachePointer& cache, const PVNLib::BitmapCache::Size& size);
+    // A result cache and its tile cache at that size. ArgumentError "Preview bitmap cache pair %p/%p has
+    // mismatching cache storage %p/%p (required %p)." when a kept pair lives in another storage.
+    void ensure_pair(CachePointer& result, CachePointer& tile, const PVNLib::BitmapCache::Size& size);
+    // Releases the cache (a failure is not passed on: it is deleted in any case), deletes it and nulls it.
+    static void destroy(CachePointer& cache) noexcept;
+    // The same, keeping the release's first failure for later.
+    static void release_cache(Zelk::DeferredException& deferred, CachePointer& cache);
 
-    // Converts the blocks into their channels' level-0 caches and rebuilds the reduced levels
-    // under the last block's rectangle, which it returns (nothing for no block).
-    std::optional<Zelk::Graphics::IntRect> fetch_rendered_blocks(const std::vector<RenderedBlock>& blocks,
-                                                                 const FetchSettings& settings);
+    // Converts a rendered block into a level-0 cache at the block's rectangle. ArgumentError when the block
+    // has no pixels, pixels of another size than its rectangle, or a pixel step other than 1, 2, 4 and 8.
+    static void fetch_block(PreviewBitmapCache& cache, const RenderedBlock& block, const FetchSettings& settings,
+                            const void* owner);
+    // A solid colour over a rectangle of the cache.
+    static void fill_cache(PreviewBitmapCache& cache, const double (&color)[4], const Zelk::Graphics::IntRect& rect,
+                           const FetchSettings& settings);
+    // The rectangle lies within the size, or the message (formatted with the rectangle's four sides and the
+    // owner) is thrown as a StateError or an ArgumentError.
+    static void check_rect_within(const PVNLib::BitmapCache::Size& size, const Zelk::Graphics::IntRect& rect,
+                                  const wchar_t* message, bool state_error, const void* owner);
+
     // A block of the source image (four channels of any format) at its rectangle.
     void show_image_block(const Zelk::Graphics::IntRect& rect, const Zelk::Graphics::BitmapBase& bitmap,
                           const FetchSettings& settings);
-    // A solid colour over the rectangle of the source image or of every channel's result.
-    void fill_block(const double (&color)[4], const Zelk::Graphics::IntRect& rect, bool to_source,
-                    const FetchSettings& settings);
+    // A solid colour over the rectangle of the source image.
+    void fill_source_block(const double (&color)[4], const Zelk::Graphics::IntRect& rect,
+                           const FetchSettings& settings);
     // Rebuilds the reduced levels of a level stack under a rectangle of level-0 pixels.
     static void rebuild_levels(Levels& levels, const Zelk::Graphics::IntRect& rect);
     // Folds the pixels of the rectangle (level-k pixels) of a cache into the level below.
@@ -109,11 +102,7 @@ public:
     // first. ArgumentError "Mismatching cache sizes %p(%i;%i) and %p(%i;%i)." or "Mismatching
     // cache cell sizes %p(%i;%i) and %p(%i;%i)." before anything changes.
     static void copy_cache(PreviewBitmapCache& destination, PreviewBitmapCache& source);
-    // Snapshot of every record's result levels into its tile levels.
-    void copy_results_to_tiles();
-    // Gives the cells this thread holds back to the storage.
-    void release_current_cells();
-    // The same for the source caches alone (the worker's cells).
+    // Gives the cells this thread holds in the source caches back to the storage.
     void release_source_current_cells();
 
     // The conversion settings of the owning preview as they are now, which the preview keeps here at each change:
@@ -136,24 +125,10 @@ public:
                                             const Zelk::Graphics::IntRect& clip,
                                             const Zelk::Graphics::IntRect& destination,
                                             const Zelk::Graphics::IntRect& source);
-    // A thumbnail of a channel's result into a bitmap of thumb_width × thumb_height pixels from
-    // its top left: the most reduced level still as wide (landscape) or as high (portrait) as the
-    // thumbnail, or the whole image enlarged by whole factors when it is narrower.
-    void draw_channel_thumbnail(Zelk::Graphics::BitmapRGBA_U8& bitmap, int thumb_width, int thumb_height,
-                                std::uint64_t channel);
-    // The level a thumbnail of that size takes.
-    int thumbnail_level(const ChannelCaches& record, int thumb_width, int thumb_height) const;
 
 private:
-    void ensure_cache(CachePointer& cache, const PVNLib::BitmapCache::Size& size);
-    void ensure_pair(CachePointer& result, CachePointer& tile, const PVNLib::BitmapCache::Size& size);
-    void make_levels(ChannelCaches& record, bool with_source, const PVNLib::BitmapCache::Size& size, int& minimum);
-    void destroy(CachePointer& cache) noexcept;
-    void check_block_rect(const Zelk::Graphics::IntRect& rect, const wchar_t* message, bool state_error) const;
-    // The source's own size, so that a write to the source reads nothing of the channels' records.
+    // The source's own size, so that a write to the source reads nothing of the preview's channel records.
     void check_source_rect(const Zelk::Graphics::IntRect& rect, const wchar_t* message) const;
-    static void check_rect_within(const PVNLib::BitmapCache::Size& size, const Zelk::Graphics::IntRect& rect,
-                                  const wchar_t* message, bool state_error, const void* owner);
     template <class SourceBitmap>
     static void fetch_bitmap(PreviewBitmapCache& cache, const SourceBitmap& bitmap, Zelk::Graphics::IntPoint origin,
                              const FetchSettings& settings);
@@ -163,9 +138,7 @@ private:
     PVNLib::CacheStorage* m_storage;
     const void* m_owner;
     std::uint32_t m_fill;
-    std::vector<ChannelCaches> m_records;
     Levels m_source;
-    std::uint64_t m_mask = 1;
     bool m_owner_closed = false;
     mutable std::mutex m_source_fetch_mutex;
     FetchSettings m_source_fetch;

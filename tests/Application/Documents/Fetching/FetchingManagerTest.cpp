@@ -527,10 +527,10 @@ TEST_F(FetchingManagerTest, TheFetchingThreadOutlivesAClosedPreviewWithoutTouchi
     gated.wait_until_held();
 
     preview->release();
+    // The channels' records are the control's and go with its release: the thread never reads them.
+    EXPECT_TRUE(preview->get_channel_caches().empty());
     delete preview;
     EXPECT_TRUE(caches->is_owner_closed());
-    // The channels' records went with the control: the thread never reads them.
-    EXPECT_TRUE(caches->get_records().empty());
     gated.open_gate();
     run();
     EXPECT_TRUE(manager->is_idle());

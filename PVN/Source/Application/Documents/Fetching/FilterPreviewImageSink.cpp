@@ -34,7 +34,7 @@ void FilterPreviewImageSink::fill_image_rect(const double (&color)[4], const Zel
     const auto& source = m_caches->get_source();
     if (!source[0])
     {
-        m_caches->fill_block(color, rect, true, settings);
+        m_caches->fill_source_block(color, rect, settings);
         return;
     }
     const PVNLib::BitmapCache::Size size = source[0]->get_wrap_size();
@@ -42,7 +42,7 @@ void FilterPreviewImageSink::fill_image_rect(const double (&color)[4], const Zel
                                        std::min(rect.bottom, size.height)};
     if (part.left >= part.right || part.top >= part.bottom)
         return;
-    m_caches->fill_block(color, part, true, settings);
+    m_caches->fill_source_block(color, part, settings);
 }
 
 void FilterPreviewImageSink::release_thread_cells()
