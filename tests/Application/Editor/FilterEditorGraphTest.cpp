@@ -2,6 +2,7 @@
 // undo gives back the same saved filter, the edit commands' target rules, and the undo of a failed command's steps.
 #include "Application/Editor/FilterEditorForm.h"
 #include "Application/Editor/EditorGrouping.h"
+#include "Application/Panels/ComponentSettings.h"
 
 #include "../Actions/RecordingForm.h"
 #include "../Browser/BrowserWindowFixture.h"
@@ -36,10 +37,13 @@
 #include "Controls/Preview/FilterPreview.h"
 #include "Controls/Widgets/Panel.h"
 #include "Controls/Widgets/PushButton.h"
+#include "Controls/Widgets/WidgetTestSupport.h"
+#include "Controls/Workspace/FilterItemInfo.h"
 
 #include "Zelk_Core/Object.h"
 #include "Zelk_IO/MemoryStream.h"
 #include "Zelk_IO/PlatformPasteboard.h"
+#include "Zelk_UI/NativeEvent.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -1234,6 +1238,22 @@ TEST_F(FilterEditorGraphTest, DetachingAnInstanceGivesItAClassOfItsOwnAsOneStep)
         EXPECT_EQ(saved(editor), original);
         editor.get_undo_list().redo();
         EXPECT_EQ(class_of(L"g2"), L"MapGroup02");
+
+        // The "Detach" button of the settings panel's information area acts on its press: one step, and the press
+        // comes back taken. The panel shows the new state again under the press: the button goes once the press
+        // has returned.
+        select_only(editor, {L"g3"});
+        PVN::ComponentSettings& settings = editor.get_component_settings();
+        settings.show_filter_item(master.get_component(L"g3"), true, Controls::INFO_INSTANCED_GROUP);
+        Controls::PushButton& detach = *settings.get_info_button();
+        ASSERT_TRUE(detach.is_visible());
+        ASSERT_TRUE(detach.is_enabled());
+        Zelk::NativeEvent action(Zelk::EC_EVENT_CLASS_CONTROL, Zelk::EC_EVENT_CONTROL_HIT);
+        action.set_pointer(Zelk::EC_PARAM_SOURCE, &WidgetTests::native_view(detach));
+        EXPECT_TRUE(WidgetTests::native_view(detach).send_event(action));
+        EXPECT_EQ(editor.get_undo_list().get_count(), count + 2);
+        EXPECT_NE(class_of(L"g3"), L"MapGroup01");
+        EXPECT_EQ(class_of(L"g1"), L"MapGroup01");
     });
 }
 

@@ -1,6 +1,6 @@
 // The component settings panel's script tools run their dialogs modally on the offscreen platform: a changed
 // value leaves as the panel's event, a dialog closed without a change or cancelled raises nothing, and an item
-// that is not a script component is refused.
+// that is not a script component is refused. The "Input Editor..." and information buttons act on their press.
 #include "Application/Panels/ComponentSettings.h"
 #include "Application/Panels/CustomClassChangeEventArgs.h"
 #include "Application/Panels/ScriptSettingsChangeEventArgs.h"
@@ -11,13 +11,19 @@
 #include "support/ExceptionMessage.h"
 
 #include "Controls/Form.h"
+#include "Controls/MessageEvents.h"
 #include "Controls/Widgets/Panel.h"
 #include "Controls/Widgets/PushButton.h"
+#include "Controls/Widgets/WidgetTestSupport.h"
 
 #include "PVNLib/Filters/FilterInfo.h"
+#include "PVNLib/Graph/ComponentInterface.h"
 #include "PVNLib/Graph/ComponentManager.h"
+#include "PVNLib/Graph/ConnectionPoint.h"
 #include "PVNLib/Graph/FilterComponent.h"
 #include "PVNLib/Rendering/RenderingManager.h"
+
+#include "Zelk_UI/NativeEvent.h"
 
 #include <QApplication>
 #include <QWidget>
@@ -55,9 +61,19 @@ void answer(const QString& title, int key, const QString& check_box = QString())
     QCoreApplication::sendEvent(dialog, &release);
 }
 
+// The button's own action, as a click or a key gives it; true when it comes back taken.
+bool press_native(Controls::Control& button)
+{
+    Zelk::NativeEvent action(Zelk::EC_EVENT_CLASS_CONTROL, Zelk::EC_EVENT_CONTROL_HIT);
+    action.set_pointer(Zelk::EC_PARAM_SOURCE, &WidgetTests::native_view(button));
+    return WidgetTests::native_view(button).send_event(action);
+}
+
 class ComponentSettingsScriptToolsTest : public ApplicationFixture
 {
 public:
+    void on_locate(Controls::ControlNotificationEventArgs& args) { info_presses.emplace_back(L"Locate", args.sender); }
+    void on_detach(Controls::ControlNotificationEventArgs& args) { info_presses.emplace_back(L"Detach", args.sender); }
     void on_change(Zelk::Events::BaseEventArgs& args)
     {
         if (auto* inputs = dynamic_cast<PVN::CustomClassChangeEventArgs*>(&args))
@@ -109,6 +125,7 @@ protected:
     std::unique_ptr<PVNLib::RenderingManager> manager;
     std::vector<std::size_t> class_changes;
     std::vector<bool> settings_changes;
+    std::vector<std::pair<std::wstring, Controls::UIObject*>> info_presses;
 };
 
 TEST_F(ComponentSettingsScriptToolsTest, TheDialogsRaiseOnlyWhatTheUserChanged)
@@ -133,30 +150,68 @@ TEST_F(ComponentSettingsScriptToolsTest, TheDialogsRaiseOnlyWhatTheUserChanged)
     click_native(settings);
     EXPECT_EQ(settings_changes, std::vector<bool>{true});
 
-    // The input editor closed with Escape or with OK and no change raises nothing.
+    // The input editor opens on the button's press; closed with Escape or with OK and no change it raises
+    // nothing, and the press comes back taken all the same.
     later({[] { answer(QStringLiteral("Input Editor"), Qt::Key_Escape); }});
-    click_native(inputs);
+    EXPECT_TRUE(press_native(inputs));
     later({[] { answer(QStringLiteral("Input Editor"), Qt::Key_Return); }});
-    click_native(inputs);
+    EXPECT_TRUE(press_native(inputs));
     EXPECT_TRUE(class_changes.empty());
 }
 
 TEST_F(ComponentSettingsScriptToolsTest, ItemsThatAreNoScriptComponentsAreRefused)
 {
     Controls::ControlNotificationEventArgs args(nullptr);
+    Zelk::NativeEvent native(Zelk::EC_EVENT_CLASS_CONTROL, Zelk::EC_EVENT_CONTROL_HIT);
+    Controls::MessageEvent message(native);
+    Controls::MouseEvent mouse(message, nullptr);
+    Controls::MouseEventArgs press(nullptr, mouse);
     EXPECT_EQ(message_of([&] {
-                  panel->on_input_editor_click(args);
+                  panel->on_input_editor_click(press);
               }).rfind(L"Unable to open the input editor for the filter item '", 0),
               0u);
+    // A refused press is not taken.
+    EXPECT_FALSE(mouse.handled);
     EXPECT_EQ(message_of([&] {
                   panel->on_script_settings_click(args);
               }).rfind(L"Unable to modify script settings for the filter item '", 0),
               0u);
     panel->show_filter_item(manager->get_component_manager().get_component(L"result"), false, 0);
-    EXPECT_EQ(message_of([&] { panel->on_input_editor_click(args); }).rfind(L"Unable to open the input editor", 0), 0u);
+    EXPECT_EQ(message_of([&] { panel->on_input_editor_click(press); }).rfind(L"Unable to open the input editor", 0),
+              0u);
     // A renderable component that has no script settings to edit: nothing happens.
     EXPECT_NO_THROW(panel->on_script_settings_click(args));
     EXPECT_TRUE(settings_changes.empty());
+}
+
+// The information button's press raises "Locate" as a notification from the button and comes back taken; the
+// button of an item without one (a connection warning) is hidden and its press raises nothing.
+TEST_F(ComponentSettingsScriptToolsTest, TheInformationButtonActsOnItsPress)
+{
+    panel->m_locate_click.set_handler(Zelk::Events::make_invoke_adapter(
+        static_cast<ComponentSettingsScriptToolsTest*>(this), &ComponentSettingsScriptToolsTest::on_locate));
+    panel->m_detach_click.set_handler(Zelk::Events::make_invoke_adapter(
+        static_cast<ComponentSettingsScriptToolsTest*>(this), &ComponentSettingsScriptToolsTest::on_detach));
+    panel->show_filter_item(manager->get_component_manager().get_component(L"result"), true, 2);
+    Controls::PushButton& button = *panel->get_info_button();
+    ASSERT_TRUE(button.is_visible());
+    EXPECT_EQ(button.get_text(), L"Locate");
+    EXPECT_TRUE(press_native(button));
+    ASSERT_EQ(info_presses.size(), 1u);
+    EXPECT_EQ(info_presses.front().first, L"Locate");
+    EXPECT_EQ(info_presses.front().second, static_cast<Controls::UIObject*>(&button));
+
+    info_presses.clear();
+    PVNLib::ConnectionPoint* point = nullptr;
+    for (const auto& [name, item] : manager->get_component_manager().get_components())
+        if (auto* renderable = dynamic_cast<PVNLib::RenderableComponent*>(item);
+            renderable != nullptr && renderable->get_interface().get_connection_points_count() > 0)
+            point = *renderable->get_interface().begin();
+    ASSERT_NE(point, nullptr);
+    panel->show_filter_item(point, true, 9);
+    EXPECT_FALSE(panel->get_info_button()->is_visible());
+    press_native(*panel->get_info_button());
+    EXPECT_TRUE(info_presses.empty());
 }
 
 } // namespace

@@ -550,12 +550,15 @@ void ComponentSettings::on_help_link_click(Controls::ControlNotificationEventArg
     m_help_click.raise(args);
 }
 
-void ComponentSettings::on_info_button_click(Controls::ControlNotificationEventArgs& args)
+void ComponentSettings::on_info_button_click(Controls::MouseEventArgs& args)
 {
+    // A handler may rebuild the panel and drop the button; the press record is the dispatch's and stays valid.
+    Controls::ControlNotificationEventArgs notification(args.sender);
     if (m_info_type == Controls::INFO_WARNINGS_INSIDE)
-        m_locate_click.raise(args);
+        m_locate_click.raise(notification);
     else if (m_info_type == Controls::INFO_INSTANCED_GROUP)
-        m_detach_click.raise(args);
+        m_detach_click.raise(notification);
+    args.event.handled = true;
 }
 
 } // namespace PVN

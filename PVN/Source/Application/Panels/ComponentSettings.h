@@ -169,10 +169,11 @@ public:
     // How a status frame of a connection row looks while the form paints none of its own: a border of the
     // face a little towards the text colour around the face blended towards the window colour.
     void paint_status_frame(Controls::PaintEventArgs& args);
-    // The "Input Editor..." button: the input editor on the class of the shown script component; a changed
-    // definition is raised as m_custom_class_change. RuntimeError "Unable to open the input editor for the
-    // filter item '%ls'." for an item that is not a script component.
-    void on_input_editor_click(Controls::ControlNotificationEventArgs& args);
+    // The press of the "Input Editor..." button: the input editor on the class of the shown script component; a
+    // changed definition is raised as m_custom_class_change, and the press is marked as taken, changed or not.
+    // RuntimeError "Unable to open the input editor for the filter item '%ls'." for an item that is not a script
+    // component.
+    void on_input_editor_click(Controls::MouseEventArgs& args);
     // The "Settings..." button: the script settings dialog on a copy of the component's settings; changed
     // settings are raised as m_script_settings_change. RuntimeError "Unable to modify script settings for the
     // filter item '%ls'." for an item that is not renderable.
@@ -230,7 +231,9 @@ private:
     void on_scroll_wheel(Controls::MouseWheelEventArgs& args);
     // Every layout pass of the scroll box: the frame learns whether a scroll bar shows.
     void on_scroll_box_change(Controls::ControlNotificationEventArgs& args);
-    void on_info_button_click(Controls::ControlNotificationEventArgs& args);
+    // The press of the information button: "Locate" raises m_locate_click, "Detach" m_detach_click, each as a
+    // notification from the button; the press is marked as taken in every case.
+    void on_info_button_click(Controls::MouseEventArgs& args);
     void paint_map_inputs_marker(Controls::PaintEventArgs& args);
     void paint_numeric_inputs_marker(Controls::PaintEventArgs& args);
     void paint_curve_inputs_marker(Controls::PaintEventArgs& args);

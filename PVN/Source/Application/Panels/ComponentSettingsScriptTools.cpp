@@ -27,7 +27,7 @@ namespace PVN
 
 using Zelk::Strings::format;
 
-void ComponentSettings::on_input_editor_click(Controls::ControlNotificationEventArgs& /*args*/)
+void ComponentSettings::on_input_editor_click(Controls::MouseEventArgs& args)
 {
     auto* component = dynamic_cast<PVNLib::FilterComponent*>(m_filter_item);
     if (component == nullptr || !component->is_scriptable_component() || m_component_manager == nullptr)
@@ -41,10 +41,12 @@ void ComponentSettings::on_input_editor_click(Controls::ControlNotificationEvent
     const std::unique_ptr<PVNLib::CustomClassDefinition> after = form.execute(before);
     guard.release();
     // Closed without a change: nothing to undo.
-    if (!after || after->same_content(before))
-        return;
-    CustomClassChangeEventArgs change(m_filter_item, before, *after);
-    m_custom_class_change.raise(change);
+    if (after && !after->same_content(before))
+    {
+        CustomClassChangeEventArgs change(m_filter_item, before, *after);
+        m_custom_class_change.raise(change);
+    }
+    args.event.handled = true;
 }
 
 void ComponentSettings::on_script_settings_click(Controls::ControlNotificationEventArgs& /*args*/)

@@ -81,7 +81,7 @@ void ComponentSettings::create_pages()
     m_input_editor_button->set_bounds({144, 2, 273, 28});
     m_input_editor_button->set_focus_order(1900001);
     m_input_editor_button->set_text(L"Input Editor...");
-    m_input_editor_button->click_event.set_handler(
+    m_input_editor_button->mouse_down_event.set_handler(
         make_invoke_adapter(this, &ComponentSettings::on_input_editor_click));
     m_input_editor_button->set_visible(true);
     create_scroll_area(m_inputs_page, 28 + 16);
@@ -198,7 +198,7 @@ void ComponentSettings::create_section_controls()
     m_info_text->set_visible(false);
     m_info_button = new Controls::PushButton(host, false);
     m_info_button->set_bounds({MARGIN, 0, MARGIN + 75, 24});
-    m_info_button->click_event.set_handler(make_invoke_adapter(this, &ComponentSettings::on_info_button_click));
+    m_info_button->mouse_down_event.set_handler(make_invoke_adapter(this, &ComponentSettings::on_info_button_click));
     m_info_button->set_visible(false);
     const double content_width = m_scroll_content->get_client_rect().width();
     const double right = std::min(352.0, content_width);
