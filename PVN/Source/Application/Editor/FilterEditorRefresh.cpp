@@ -169,21 +169,10 @@ void FilterEditorForm::release()
         return;
     m_released = true;
     Zelk::DeferredException deferred;
-    // A session the edit left open is taken down as its end does.
-    if (m_edit_mode != MODE_NO_EDIT_SESSION)
-        deferred.run([this] { tear_down_session(); });
     // The file operations stop first: their workers are joined before anything they report to goes.
     deferred.run([this] {
         m_images.release_map_load();
         m_images.state().release_operation();
-    });
-    // Nothing waits to be loaded or recorded any more: a completion that still comes finds no preset to apply
-    // to the copies, which go below, and no step for the undo list.
-    deferred.run([this] {
-        m_pending_preset_action.reset();
-        m_preset_application.discard();
-        m_preset_loading.loading = false;
-        m_start.loading = false;
     });
     deferred.run([this] {
         if (m_working_copy_cached && m_thumbnails_cache != nullptr && m_filter_info)
