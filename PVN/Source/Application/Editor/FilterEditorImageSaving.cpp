@@ -249,10 +249,7 @@ void EditorImages::save_result_image()
                     m_operations.show_message_box(error->get_message(), MESSAGE_BUTTONS_OK, MESSAGE_ICON_CAUTION);
                 if (outcome != Outcome::completed)
                     return;
-                m_state.hdr_output = hdr_output;
-                update_gamma_notice(1);
-                BrowserFormParts::say(L"editor image saved: " + target);
-                // A picture saved from a library filter counts as one use of it.
+                // A picture saved from a library filter counts as one use of it; then the gamma notice.
                 if (const auto* library = dynamic_cast<const PVNLib::LibraryFilterInfo*>(m_session.get_filter_info()))
                     m_session.reporting([&] {
                         m_resources.get_filter_storage_visual()
@@ -260,6 +257,9 @@ void EditorImages::save_result_image()
                             .get_library_structure()
                             .increment_usage_count(library->get_library_id());
                     });
+                m_state.hdr_output = hdr_output;
+                update_gamma_notice(1);
+                BrowserFormParts::say(L"editor image saved: " + target);
             });
     }
     catch (...)
