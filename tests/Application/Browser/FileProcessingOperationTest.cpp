@@ -231,6 +231,34 @@ TEST(FileProcessingOperationTest, OnlySlowWorkShowsTheProgressWindowOnce)
     }
 }
 
+// Work that asks for no progress (the editor's own reloads of its picture) moves no bar and never shows the
+// window, however slow; its last step still ends it.
+TEST(FileProcessingOperationTest, WorkWithoutProgressShowsNoneAndStillEnds)
+{
+    FakeHost host;
+    Operation operation(Operation::Kind::open_image, &SOURCE, host);
+    operation.set_show_progress(false);
+    Finished finished;
+    operation.start(
+        [&](const Operation::Progress& progress) {
+            for (std::uint32_t step = 0; step < 10; ++step)
+            {
+                host.clock = 2.5 * (step + 1);
+                progress(step, 10, 0, 0);
+                host.dispatch_progress(operation);
+            }
+        },
+        finished.record());
+    host.run_worker();
+    host.dispatch(operation);
+    EXPECT_TRUE(host.bar.empty());
+    EXPECT_EQ(host.forms_requested, 0);
+    EXPECT_EQ(finished.calls, 1);
+    EXPECT_EQ(finished.outcome, Operation::Outcome::completed);
+    EXPECT_TRUE(host.window_enabled);
+    EXPECT_EQ(host.subscribed, 0);
+}
+
 // Every report of the work is posted, in its order, however fast it comes; each moves the bar.
 TEST(FileProcessingOperationTest, EveryReportIsPostedInItsOrder)
 {

@@ -156,6 +156,8 @@ void FileProcessingOperation::show_report(const Report& report)
         m_host.post(PVNLib::FileProcessingCompleteEvent(m_source, 0, 0, true, {}));
         return;
     }
+    if (!m_show_progress)
+        return;
     const std::uint32_t step = report.step;
     const std::uint32_t count = report.step_count;
     double fraction = static_cast<double>(step + 1) / count;

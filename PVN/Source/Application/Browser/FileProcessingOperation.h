@@ -108,6 +108,9 @@ public:
     // Registers the handlers, disables the window and starts the worker. StateError "The operation is already
     // running." while it runs.
     void start(Work work, Finish finish);
+    // Whether the work's reports move the bar and a slow work shows the progress window (the default); without,
+    // only the last step's report counts: it ends the work. Set before the start.
+    void set_show_progress(bool show) { m_show_progress = show; }
     // Asks the worker to stop at its next progress report (any thread), besides the progress window's Cancel.
     void cancel() { m_cancelled.store(true); }
     bool is_cancel_requested() const { return m_cancelled.load(); }
@@ -164,6 +167,7 @@ private:
     State m_state = State::idle;
     Outcome m_outcome = Outcome::none;
     double m_start_time = 0;
+    bool m_show_progress = true;
     std::atomic<bool> m_cancelled{false};
     // Set by the worker when it reported its last step.
     std::atomic<bool> m_last_step_reported{false};

@@ -1,6 +1,7 @@
 #include "Application/Editor/EditorImageState.h"
 
 #include "Application/Browser/BrowserOperationHost.h"
+#include "Application/Browser/OperationHandlerSet.h"
 #include "Application/Dialogs/FileProcessingForm.h"
 #include "Application/Notify/NotifyManager.h"
 
@@ -12,6 +13,15 @@ namespace PVN
 
 EditorImageState::EditorImageState(Zelk::OS::Environment& environment) : m_environment(environment)
 {
+    using Methods = OperationHandlerSet::Methods<EditorImageState>;
+    m_save_handlers = std::make_unique<OperationHandlerSet>(
+        this, Methods{&EditorImageState::on_file_processing_progress, &EditorImageState::on_file_processing_error,
+                      &EditorImageState::on_file_processing_complete, &EditorImageState::on_file_processing_form_show,
+                      &EditorImageState::on_file_processing_canceled});
+    m_loading_handlers = std::make_unique<OperationHandlerSet>(
+        this, Methods{&EditorImageState::on_image_loading_process, &EditorImageState::on_image_loading_error,
+                      &EditorImageState::on_image_loading_complete, &EditorImageState::on_image_loading_show_form,
+                      &EditorImageState::on_image_loading_canceled});
 }
 
 EditorImageState::~EditorImageState()
@@ -26,16 +36,21 @@ EditorImageState::~EditorImageState()
 }
 
 void EditorImageState::start(Controls::Control& window, FileProcessingOperation::Kind kind,
-                             FileProcessingOperation::Work work, FileProcessingOperation::Finish finish)
+                             FileProcessingOperation::Work work, FileProcessingOperation::Finish finish,
+                             bool show_progress)
 {
     if (is_running())
         throw Zelk::StateError(L"The operation is already running.");
     if (!m_progress_form)
         m_progress_form = std::make_unique<FileProcessingForm>(&window);
     if (!m_host)
+    {
         m_host = std::make_unique<BrowserOperationHost>(m_environment, window, *m_progress_form, nullptr);
+        m_host->set_handler_sets([this](FileProcessingOperation::Kind of) { return handlers_of(of); });
+    }
     m_operation.reset();
     m_operation = std::make_unique<FileProcessingOperation>(kind, this, *m_host, CANCEL_TEXT);
+    m_operation->set_show_progress(show_progress);
     m_operation->start(std::move(work), std::move(finish));
 }
 
@@ -43,6 +58,108 @@ bool EditorImageState::is_running() const
 {
     return m_operation != nullptr && (m_operation->get_state() == FileProcessingOperation::State::pending ||
                                       m_operation->get_state() == FileProcessingOperation::State::running);
+}
+
+const OperationHandlerSet* EditorImageState::handlers_of(FileProcessingOperation::Kind kind) const
+{
+    switch (kind)
+    {
+    case FileProcessingOperation::Kind::save_image:
+        return m_save_handlers.get();
+    case FileProcessingOperation::Kind::open_image:
+    case FileProcessingOperation::Kind::open_selection:
+        return m_loading_handlers.get();
+    default:
+        return nullptr;
+    }
+}
+
+bool EditorImageState::on_file_processing_progress(Zelk::OS::Environment&,
+                                                   const PVNLib::FileProcessingProcessEvent& event)
+{
+    return take_progress(event);
+}
+
+bool EditorImageState::on_file_processing_error(Zelk::OS::Environment&, const PVNLib::FileProcessingErrorEvent& event)
+{
+    return take_error(event);
+}
+
+bool EditorImageState::on_file_processing_complete(Zelk::OS::Environment&,
+                                                   const PVNLib::FileProcessingCompleteEvent& event)
+{
+    return take_complete(event);
+}
+
+bool EditorImageState::on_file_processing_form_show(Zelk::OS::Environment&, const FileProcessingFormShowEvent& event)
+{
+    return take_form_show(event);
+}
+
+bool EditorImageState::on_file_processing_canceled(Zelk::OS::Environment&,
+                                                   const PVNLib::FileProcessingCanceledEvent& event)
+{
+    return take_canceled(event);
+}
+
+bool EditorImageState::on_image_loading_process(Zelk::OS::Environment&, const PVNLib::FileProcessingProcessEvent& event)
+{
+    return take_progress(event);
+}
+
+bool EditorImageState::on_image_loading_error(Zelk::OS::Environment&, const PVNLib::FileProcessingErrorEvent& event)
+{
+    return take_error(event);
+}
+
+bool EditorImageState::on_image_loading_complete(Zelk::OS::Environment&,
+                                                 const PVNLib::FileProcessingCompleteEvent& event)
+{
+    return take_complete(event);
+}
+
+bool EditorImageState::on_image_loading_show_form(Zelk::OS::Environment&, const FileProcessingFormShowEvent& event)
+{
+    return take_form_show(event);
+}
+
+bool EditorImageState::on_image_loading_canceled(Zelk::OS::Environment&,
+                                                 const PVNLib::FileProcessingCanceledEvent& event)
+{
+    return take_canceled(event);
+}
+
+bool EditorImageState::take_progress(const PVNLib::FileProcessingProcessEvent& event)
+{
+    if (m_operation)
+        m_operation->on_progress(event);
+    return true;
+}
+
+bool EditorImageState::take_error(const PVNLib::FileProcessingErrorEvent& event)
+{
+    if (m_operation)
+        m_operation->on_error(event);
+    return true;
+}
+
+bool EditorImageState::take_complete(const PVNLib::FileProcessingCompleteEvent& event)
+{
+    if (m_operation)
+        m_operation->on_complete(event);
+    return true;
+}
+
+bool EditorImageState::take_form_show(const FileProcessingFormShowEvent& event)
+{
+    return m_host ? m_host->show_form(event) : true;
+}
+
+bool EditorImageState::take_canceled(const PVNLib::FileProcessingCanceledEvent& event)
+{
+    if (m_operation)
+        m_operation->on_canceled(event);
+    return true;
 }
 
 void EditorImageState::release()

@@ -15,6 +15,14 @@ namespace Zelk::OS
 class Environment;
 } // namespace Zelk::OS
 
+namespace PVNLib
+{
+class FileProcessingCanceledEvent;
+class FileProcessingCompleteEvent;
+class FileProcessingErrorEvent;
+class FileProcessingProcessEvent;
+} // namespace PVNLib
+
 namespace Controls
 {
 class Control;
@@ -26,7 +34,9 @@ namespace PVN
 
 class BrowserOperationHost;
 class FileProcessingForm;
+class FileProcessingFormShowEvent;
 class NotifyManager;
+class OperationHandlerSet;
 
 class EditorImageState
 {
@@ -42,10 +52,13 @@ public:
 
     // Runs the work as the window's operation: the window is disabled, the worker runs on its own thread, and
     // the finish runs on this thread once the handlers are removed and the window is enabled again. StateError
-    // "The operation is already running." while one runs.
+    // "The operation is already running." while one runs. Without show_progress the work shows no progress at all.
     void start(Controls::Control& window, FileProcessingOperation::Kind kind, FileProcessingOperation::Work work,
-               FileProcessingOperation::Finish finish);
+               FileProcessingOperation::Finish finish, bool show_progress = true);
     bool is_running() const;
+    // The handlers registered while an operation of the kind runs: the saving's five, the loading's five (a source
+    // picture's and a selection's), none of the editor's own for another kind.
+    const OperationHandlerSet* handlers_of(FileProcessingOperation::Kind kind) const;
     // Stops a running operation (its worker ends at its next report) and gives up the progress window and the
     // notices, in this order.
     void release();
@@ -86,11 +99,38 @@ private:
     void make_notices(Controls::Control& parent);
     void on_action(Controls::MessageEventArgs& arguments);
 
+    // The saving's handlers: each takes the event of the running save (the shared steps of the operation), and the
+    // request to show the progress window ("Saving...").
+    bool on_file_processing_progress(Zelk::OS::Environment& environment,
+                                     const PVNLib::FileProcessingProcessEvent& event);
+    bool on_file_processing_error(Zelk::OS::Environment& environment, const PVNLib::FileProcessingErrorEvent& event);
+    bool on_file_processing_complete(Zelk::OS::Environment& environment,
+                                     const PVNLib::FileProcessingCompleteEvent& event);
+    bool on_file_processing_form_show(Zelk::OS::Environment& environment, const FileProcessingFormShowEvent& event);
+    bool on_file_processing_canceled(Zelk::OS::Environment& environment,
+                                     const PVNLib::FileProcessingCanceledEvent& event);
+    // The loading's handlers, likewise ("Loading...").
+    bool on_image_loading_process(Zelk::OS::Environment& environment, const PVNLib::FileProcessingProcessEvent& event);
+    bool on_image_loading_error(Zelk::OS::Environment& environment, const PVNLib::FileProcessingErrorEvent& event);
+    bool on_image_loading_complete(Zelk::OS::Environment& environment,
+                                   const PVNLib::FileProcessingCompleteEvent& event);
+    bool on_image_loading_show_form(Zelk::OS::Environment& environment, const FileProcessingFormShowEvent& event);
+    bool on_image_loading_canceled(Zelk::OS::Environment& environment,
+                                   const PVNLib::FileProcessingCanceledEvent& event);
+    // The shared steps of those handlers.
+    bool take_progress(const PVNLib::FileProcessingProcessEvent& event);
+    bool take_error(const PVNLib::FileProcessingErrorEvent& event);
+    bool take_complete(const PVNLib::FileProcessingCompleteEvent& event);
+    bool take_form_show(const FileProcessingFormShowEvent& event);
+    bool take_canceled(const PVNLib::FileProcessingCanceledEvent& event);
+
     Zelk::OS::Environment& m_environment;
     std::unique_ptr<FileProcessingForm> m_progress_form;
     std::unique_ptr<BrowserOperationHost> m_host;
     std::unique_ptr<FileProcessingOperation> m_operation;
     std::unique_ptr<NotifyManager> m_notices;
+    std::unique_ptr<OperationHandlerSet> m_save_handlers;
+    std::unique_ptr<OperationHandlerSet> m_loading_handlers;
     double m_notice_shift = 0;
 };
 

@@ -293,7 +293,8 @@ std::wstring EditorImages::choose_image_file()
     return path;
 }
 
-void EditorImages::load_image(const std::wstring& name, ImageSource source, ImageTarget target, bool remember_recent)
+void EditorImages::load_image(const std::wstring& name, ImageSource source, ImageTarget target, bool remember_recent,
+                              bool show_progress)
 {
     if (m_state.is_running())
         return;
@@ -401,7 +402,8 @@ void EditorImages::load_image(const std::wstring& name, ImageSource source, Imag
             },
             [this, picture, selection, remember, standard_id](Outcome outcome, const Zelk::Exception* error) {
                 finish_image_loading(outcome, error, selection, remember ? picture.path : std::wstring(), standard_id);
-            });
+            },
+            show_progress);
     }
     catch (...)
     {

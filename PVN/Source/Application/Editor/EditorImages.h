@@ -99,7 +99,9 @@ public:
     void update_builtin_previews_menu();
     void open_image(ImageTarget target);
     // remember_recent: the file goes to the front of the recent images once it is loaded (the open dialog's).
-    void load_image(const std::wstring& name, ImageSource source, ImageTarget target, bool remember_recent = false);
+    // show_progress: a slow load shows its progress (the editor's own reloads of the picture show none).
+    void load_image(const std::wstring& name, ImageSource source, ImageTarget target, bool remember_recent = false,
+                    bool show_progress = true);
     bool can_paste_image() const;
     void create_new_image();
     void remove_source_mask();

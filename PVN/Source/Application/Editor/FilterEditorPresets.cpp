@@ -237,7 +237,8 @@ void FilterEditorForm::on_preset_images_complete(PVNLib::PresetImagesLoadingComp
             m_presets->set_rendering_active(true);
         // A preset that prefers another built-in picture than the one shown brings it.
         if (is_standard_image_to_store(shown.get_preview_image()))
-            m_images.load_image(shown.get_preview_image(), EditorImages::IMAGE_FROM_BUILT_IN, EditorImages::IMAGE_MAIN);
+            m_images.load_image(shown.get_preview_image(), EditorImages::IMAGE_FROM_BUILT_IN, EditorImages::IMAGE_MAIN,
+                                false, false);
     });
 }
 

@@ -209,7 +209,7 @@ void FilterEditorForm::on_preset_images_loading_complete(PVNLib::PresetImagesLoa
     {
         // The picture's load renders and enables the window at its end.
         m_form->set_enabled(true);
-        m_images.load_image(preferred, EditorImages::IMAGE_FROM_BUILT_IN, EditorImages::IMAGE_MAIN);
+        m_images.load_image(preferred, EditorImages::IMAGE_FROM_BUILT_IN, EditorImages::IMAGE_MAIN, false, false);
         return;
     }
     m_preview_area.start_preview();
