@@ -57,14 +57,30 @@ EditorWindowEvents::~EditorWindowEvents()
     }
 }
 
-void EditorWindowEvents::unbind_preferences()
+void EditorWindowEvents::unbind_handler(OutsideEvent event)
 {
     if (!m_environment_bound)
         return;
     Zelk::OS::Environment& environment = m_services.get_environment();
-    const Handler<PreferencesChangedEvent> handler(&EditorWindowEvents::on_preferences_changed, this);
-    if (environment.has_handler(handler))
-        environment.remove_handler(handler);
+    const auto remove = [&](const Zelk::OS::EventHandler& handler) {
+        if (environment.has_handler(handler))
+            environment.remove_handler(handler);
+    };
+    switch (event)
+    {
+    case OutsideEvent::preferences_changed:
+        remove(Handler<PreferencesChangedEvent>(&EditorWindowEvents::on_preferences_changed, this));
+        break;
+    case OutsideEvent::external_command:
+        remove(Handler<PVNCommon::ExternalCommandEvent>(&EditorWindowEvents::on_external_command, this));
+        break;
+    case OutsideEvent::external_filter_load:
+        remove(Handler<PVNCommon::ExternalFilterLoadEvent>(&EditorWindowEvents::on_external_filter_load, this));
+        break;
+    case OutsideEvent::external_project_load:
+        remove(Handler<PVNCommon::ExternalProjectLoadEvent>(&EditorWindowEvents::on_external_project_load, this));
+        break;
+    }
 }
 
 void EditorWindowEvents::unbind_environment()

@@ -84,9 +84,16 @@ public:
     void bind_preview();
     // The application's events that reach the window while it exists.
     void bind_environment();
-    // The application's events left again (the form's release); nothing when they are not bound. The
-    // preferences' change is left first, on its own.
-    void unbind_preferences();
+    // The application's events left again (the form's release); nothing when they are not bound. The release
+    // leaves the four of the application one by one among its other steps, then the rest at once.
+    enum class OutsideEvent
+    {
+        preferences_changed,
+        external_command,
+        external_filter_load,
+        external_project_load,
+    };
+    void unbind_handler(OutsideEvent event);
     void unbind_environment();
     // The window's own timers go before the window.
     void release_timers() { release_modifiers_timer(); }

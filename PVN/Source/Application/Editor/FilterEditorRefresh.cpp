@@ -181,14 +181,18 @@ void FilterEditorForm::release()
             m_thumbnails_cache->forget(*m_filter_info);
         }
     });
-    deferred.run([this] { m_window_events.unbind_preferences(); });
-    // The timers go before what they would reach: the keyboard resync, then the progress delay of a preset's
-    // images and of the start's.
+    // The four application events are left one by one, each before one of the timers and the colour inspector:
+    // the keyboard resync, the progress delay of a preset's images and of the start's, then the inspector.
+    using OutsideEvent = EditorWindowEvents::OutsideEvent;
+    deferred.run([this] { m_window_events.unbind_handler(OutsideEvent::preferences_changed); });
     deferred.run([this] { m_window_events.release_timers(); });
+    deferred.run([this] { m_window_events.unbind_handler(OutsideEvent::external_command); });
     deferred.run([this] { m_preset_loading.release_waiting(); });
     deferred.run([this] { m_start.release_waiting(); });
+    deferred.run([this] { m_window_events.unbind_handler(OutsideEvent::external_filter_load); });
     if (m_color_inspector)
         deferred.run([this] { m_color_inspector->release(); });
+    deferred.run([this] { m_window_events.unbind_handler(OutsideEvent::external_project_load); });
     deferred.run([this] { m_window_events.unbind_environment(); });
     for (Controls::Dialog* dialog :
          {static_cast<Controls::Dialog*>(m_open_dialog.get()), static_cast<Controls::Dialog*>(m_save_dialog.get())})
