@@ -738,4 +738,65 @@ TEST_F(FilterEditorImageStepsTest, ASlowMapImageShowsItsProgressAndCancelKeepsTh
     fs::remove_all(root);
 }
 
+// A slow load of the source picture (the clock is past the delay at its first report) shows "Loading..." while it
+// reads; the same load asked without progress (as the editor's own reloads of its picture are) shows no window at
+// all and still ends with the new picture.
+TEST_F(FilterEditorImageStepsTest, ASlowPictureLoadShowsItsProgressOnlyWhenAskedTo)
+{
+    const fs::path root = fs::temp_directory_path() / "parvane-editor-slow-load";
+    fs::remove_all(root);
+    fs::create_directories(root);
+    const fs::path first = root / "first.png";
+    const fs::path second = root / "second.png";
+    // Large enough that the read outlasts the window's opening also on a loaded machine.
+    write_png(first, 2048, 2048);
+    write_png(second, 2000, 2048);
+    const std::unique_ptr<PVNLib::FilterInfo> filter =
+        read_filter(example_filter("filters/engine/classes/SliderControl.pvxml"));
+    ASSERT_NE(filter, nullptr);
+    double now = 0;
+    std::vector<std::wstring> shown;
+    FilterEditorForm* open = nullptr;
+    // Looks at the progress window while the load goes on.
+    QTimer watch;
+    watch.setInterval(2);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        PVN::FileProcessingForm* form = open != nullptr ? open->images().state().get_progress_form() : nullptr;
+        if (form != nullptr && form->get_form().is_visible())
+            shown.push_back(form->get_status_text());
+    });
+    const auto load = [&](FilterEditorForm& editor, const fs::path& path, bool show_progress) {
+        open = &editor;
+        shown.clear();
+        // Every reading of the clock is 3 seconds on.
+        editor.images().state().set_clock([&] { return now += 3; });
+        watch.start();
+        editor.images().load_image(Zelk::Strings::from_utf8(path.string()), PVN::EditorImages::IMAGE_FROM_FILE,
+                                   PVN::EditorImages::IMAGE_MAIN, false, show_progress);
+    };
+    const auto size = [] {
+        std::int32_t width = 0;
+        std::int32_t height = 0;
+        PVN::DocumentServices::get().get_data_exchange()->get_image_size(width, height);
+        return std::pair{width, height};
+    };
+    in_stages(filter.get(), FilterEditorForm::MODE_EDIT_LIBRARY_FILTER,
+              {Stage{[&](FilterEditorForm& editor) { load(editor, first, true); },
+                     [&](FilterEditorForm&) {
+                         watch.stop();
+                         ASSERT_FALSE(shown.empty()) << "no progress window";
+                         EXPECT_EQ(shown.front().rfind(L"Loading", 0), 0u) << Zelk::Strings::to_utf8(shown.front());
+                         EXPECT_EQ(size(), (std::pair{2048, 2048}));
+                     }},
+               Stage{[&](FilterEditorForm& editor) { load(editor, second, false); },
+                     [&](FilterEditorForm& editor) {
+                         watch.stop();
+                         EXPECT_TRUE(shown.empty()) << "a progress window without progress asked";
+                         EXPECT_EQ(size(), (std::pair{2000, 2048}));
+                         EXPECT_TRUE(editor.get_form().is_enabled());
+                     }}});
+    watch.stop();
+    fs::remove_all(root);
+}
+
 } // namespace

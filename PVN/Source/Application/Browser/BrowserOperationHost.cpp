@@ -96,6 +96,8 @@ BrowserOperationHost::~BrowserOperationHost()
 
 double BrowserOperationHost::now()
 {
+    if (m_clock)
+        return m_clock();
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 

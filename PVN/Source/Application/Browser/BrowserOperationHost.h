@@ -74,6 +74,8 @@ public:
     bool show_form(const FileProcessingFormShowEvent& event);
 
     double now() override;
+    // Seconds of another clock in place of the steady one (tests give their own).
+    void set_clock(std::function<double()> clock) { m_clock = std::move(clock); }
     void post(const Zelk::OS::Event& event) override;
     void start_worker(const std::string& name, std::function<void()> body) override;
     void join_worker() override;
@@ -99,6 +101,7 @@ private:
     std::function<void()> m_pending;
     FileProcessingOperation* m_operation = nullptr;
     HandlerSets m_handler_sets;
+    std::function<double()> m_clock;
     // The window's set registered for the running operation, when it has one.
     const OperationHandlerSet* m_subscribed_set = nullptr;
     std::function<void()> m_body;

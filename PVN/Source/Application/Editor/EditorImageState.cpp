@@ -47,11 +47,20 @@ void EditorImageState::start(Controls::Control& window, FileProcessingOperation:
     {
         m_host = std::make_unique<BrowserOperationHost>(m_environment, window, *m_progress_form, nullptr);
         m_host->set_handler_sets([this](FileProcessingOperation::Kind of) { return handlers_of(of); });
+        if (m_clock)
+            m_host->set_clock(m_clock);
     }
     m_operation.reset();
     m_operation = std::make_unique<FileProcessingOperation>(kind, this, *m_host, CANCEL_TEXT);
     m_operation->set_show_progress(show_progress);
     m_operation->start(std::move(work), std::move(finish));
+}
+
+void EditorImageState::set_clock(std::function<double()> clock)
+{
+    m_clock = std::move(clock);
+    if (m_host)
+        m_host->set_clock(m_clock);
 }
 
 bool EditorImageState::is_running() const

@@ -56,6 +56,10 @@ public:
     void start(Controls::Control& window, FileProcessingOperation::Kind kind, FileProcessingOperation::Work work,
                FileProcessingOperation::Finish finish, bool show_progress = true);
     bool is_running() const;
+    // The progress window of the operations (none before the first).
+    FileProcessingForm* get_progress_form() const { return m_progress_form.get(); }
+    // Seconds of another clock for the operations' progress window delay (tests give their own).
+    void set_clock(std::function<double()> clock);
     // The handlers registered while an operation of the kind runs: the saving's five, the loading's five (a source
     // picture's and a selection's), none of the editor's own for another kind.
     const OperationHandlerSet* handlers_of(FileProcessingOperation::Kind kind) const;
@@ -132,6 +136,7 @@ private:
     std::unique_ptr<OperationHandlerSet> m_save_handlers;
     std::unique_ptr<OperationHandlerSet> m_loading_handlers;
     double m_notice_shift = 0;
+    std::function<double()> m_clock;
 };
 
 } // namespace PVN
