@@ -237,7 +237,6 @@ void FilterBrowserForm::rebuild_category_tree()
 {
     m_library.cut_tree_entries.clear();
     PVNLib::FilterStorage& storage = m_visual->get_filter_storage();
-    storage.set_root_mode(m_import.mode);
     m_library.category_tree->model().begin_update();
     m_library.filter_list->begin_update();
     try
@@ -245,16 +244,14 @@ void FilterBrowserForm::rebuild_category_tree()
         m_library.category_tree->model().clear();
         std::vector<PVNLib::FilterCategoryRoot*> roots;
         storage.get_roots(roots);
-        bool first = true;
-        for (PVNLib::FilterCategoryRoot* root_record : roots)
+        // The roots of the storage's view mode ("Library Filters" only while it holds anything), each but the first
+        // top-level one with the gap above it.
+        for (std::size_t index = 0; index < roots.size(); ++index)
         {
-            PVNLib::FilterCategory* root = root_record;
-            if (root->get_type() == PVNLib::CATEGORY_LIBRARY_ROOT && root->get_items_count(true) == 0)
-                continue;
+            PVNLib::FilterCategory* root = roots[index];
             Controls::TreeView::Item* item = m_library.category_tree->model().add_item_with_data(
-                root->get_name(), nullptr, root->is_expanded(0), root, false, !first && root->is_top_level());
+                root->get_name(), nullptr, root->is_expanded(0), root, false, index != 0 && root->is_top_level());
             fill_category_tree(*m_library.category_tree, item, *root);
-            first = false;
         }
     }
     catch (...)

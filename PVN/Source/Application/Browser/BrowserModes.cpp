@@ -113,9 +113,14 @@ void FilterBrowserForm::set_browser_mode(std::int32_t mode)
 {
     const std::int32_t before = m_import.mode;
     m_import.mode = mode;
-    // The tree lists the project's folders while a filter is chosen for an artboard.
-    if (m_visual->get_filter_storage().get_root_mode() != mode)
+    // The tree lists the project's folders while a filter is chosen for an artboard: the storage lists the roots
+    // of the mode, and the tree is built again over them.
+    PVNLib::FilterStorage& storage = m_visual->get_filter_storage();
+    if (storage.get_root_mode() != mode)
+    {
+        storage.set_root_mode(mode);
         rebuild_category_tree();
+    }
     const bool library = mode != 2;
     const std::initializer_list<Controls::ChildControl*> library_panes = {
         m_library.filters_area, m_side.side_tabs_splitter, m_library.search_panel, m_library.back_button,
