@@ -1,10 +1,10 @@
 """The main window's own keyboard in one run, each key checked by what it does: Escape closes the notice over the
-preview, Z and H choose the zoom and the hand tool, Ctrl+R flips Show Original and Ctrl+B leaves Show Border of a
-render that is not seamless, Ctrl+=, Ctrl+-, Ctrl+0 and Ctrl+Alt+0 zoom, Space and Ctrl held over the preview pan
-and zoom, Ctrl+1 to Ctrl+8 choose the anti-aliasing, Ctrl+C and Ctrl+V copy and paste the picture, Alt+S saves it,
-Ctrl+T, Ctrl+D and Ctrl+W open, duplicate and close tabs, Ctrl+F searches, Ctrl+[ and Ctrl+] go back and forward,
-Ctrl+Up and Ctrl+Down go to the parent category and into the current item, Ctrl+L shows the filter's file, Ctrl+S
-and Ctrl+O save and open a project, Ctrl+E and Ctrl+N open the filter editor."""
+preview, Z and H choose the zoom and the hand tool while the preview has the keys, Ctrl+R flips Show Original and
+Ctrl+B leaves Show Border of a render that is not seamless, Ctrl+=, Ctrl+-, Ctrl+0 and Ctrl+Alt+0 zoom, Space and
+Ctrl held over the preview pan and zoom, Ctrl+1 to Ctrl+8 choose the anti-aliasing, Ctrl+C and Ctrl+V copy and paste
+the picture, Alt+S saves it, Ctrl+T, Ctrl+D and Ctrl+W open, duplicate and close tabs, Ctrl+F searches, Ctrl+[ and
+Ctrl+] go back and forward, Ctrl+Up and Ctrl+Down go to the parent category and into the current item, Ctrl+L shows
+the filter's file, Ctrl+S and Ctrl+O save and open a project, Ctrl+E and Ctrl+N open the filter editor."""
 
 import os
 import re
@@ -88,10 +88,10 @@ def drive(session):
         session.key("Escape")
         wait_change("02-notice-closed", notice, before, "the notice")
 
-    with session.step("Z chooses the zoom tool, H the hand tool, also while the filter list has the keys", timeout=20):
-        # The chosen filter's row takes the keys again (at another point than before: the pointer must move for
-        # the click to be sent); the letters choose tools, not a filter by its name.
-        session.click(window, filter_list[0] + 100, filter_list[1] + 30)
+    with session.step("Z chooses the zoom tool, H the hand tool, while the preview has the keys", timeout=20):
+        # A click with the hand tool gives the preview the keys and moves nothing; the tree and the list would
+        # take a letter to jump to an entry of that initial.
+        session.click(window, view[0] + view[2] // 2, view[1] + view[3] // 2)
         start = mark()
         hand = region(shot("03-hand-tool"), tools_row)
         session.key("z")
@@ -103,6 +103,9 @@ def drive(session):
             raise ps.SessionError("Z chose no other tool")
         if any(line.startswith("filter selected: ") for line in program.lines[start:]):
             raise ps.SessionError("a letter chose a filter in the list")
+        # The chosen filter's row takes the keys again (at another point than before: the pointer must move for
+        # the click to be sent).
+        session.click(window, filter_list[0] + 100, filter_list[1] + 30)
 
     with session.step("Ctrl+R flips Show Original; Ctrl+B leaves Show Border of a render that is not seamless",
                       timeout=40):

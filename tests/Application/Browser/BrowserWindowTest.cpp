@@ -546,40 +546,49 @@ TEST_F(BrowserWindowTest, KeysMoveTheListAndTreeSelectionAndThePreviewFollows)
     EXPECT_EQ(tree.model().get_selected_item(), tree.model().get_next_item(clicked, true));
 }
 
-// Z and H choose the preview's zoom and hand tools wherever the keys are, the tree and the list included, where
-// they would otherwise jump to the next entry of that initial; the other letters still jump.
-TEST_F(BrowserWindowTest, TheToolLettersChooseToolsInTheTreeAndTheListAndOtherLettersJumpByName)
+// A letter in the tree or the list jumps to the next entry of that initial; only a letter that no entry starts with
+// goes on to the window, where Z and H choose the preview's zoom and hand tools.
+TEST_F(BrowserWindowTest, ALetterJumpsByNameInTheTreeAndTheListAndOnlyOneWithoutAnEntryChoosesATool)
 {
-    PVNLib::FilterCategory* gradients = library_category(L"Gradients");
-    ASSERT_TRUE(window->select_category(gradients));
-    ASSERT_EQ(gradients->get_filters().size(), 3u);
-    gradients->get_filters()[0]->set_localized_name(Zelk::LocalizedString(L"Zigzag"));
-    gradients->get_filters()[1]->set_localized_name(Zelk::LocalizedString(L"Hills"));
-    window->fill_filter_list(nullptr);
     auto* tools = dynamic_cast<Controls::SegmentedControl*>(window->get_tool_row().front());
     ASSERT_NE(tools, nullptr);
 
-    Controls::ListBox& list = window->get_filter_list();
-    click(list, 30, 5);
-    ASSERT_EQ(list.get_selected_index(), 0);
-    press(Qt::Key_Z);
-    EXPECT_TRUE(tools->is_segment_selected(1));
-    press(Qt::Key_H);
-    EXPECT_TRUE(tools->is_segment_selected(0));
-    EXPECT_EQ(list.get_selected_index(), 0);
-    press(Qt::Key_T);
-    EXPECT_EQ(list.get_selected_index(), 2);
-
-    // The tree has "History".
+    // The tree has "History" and no entry that starts with Z.
     Controls::TreeView& tree = window->get_category_tree();
     click(tree, 60, 5);
     Controls::TreeView::Item* clicked = tree.model().get_selected_item();
     ASSERT_NE(clicked, nullptr);
     press(Qt::Key_Z);
     EXPECT_TRUE(tools->is_segment_selected(1));
+    EXPECT_EQ(tree.model().get_selected_item(), clicked);
+    press(Qt::Key_H);
+    ASSERT_NE(tree.model().get_selected_item(), nullptr);
+    EXPECT_EQ(tree.model().get_selected_item()->text, L"History");
+    EXPECT_TRUE(tools->is_segment_selected(1));
+
+    PVNLib::FilterCategory* gradients = library_category(L"Gradients");
+    ASSERT_TRUE(window->select_category(gradients));
+    ASSERT_EQ(gradients->get_filters().size(), 3u);
+    gradients->get_filters()[0]->set_localized_name(Zelk::LocalizedString(L"Zigzag"));
+    gradients->get_filters()[1]->set_localized_name(Zelk::LocalizedString(L"Hills"));
+    window->fill_filter_list(nullptr);
+    Controls::ListBox& list = window->get_filter_list();
+    click(list, 30, 5);
+    ASSERT_EQ(list.get_selected_index(), 0);
+    press(Qt::Key_H);
+    EXPECT_EQ(list.get_selected_index(), 1);
+    EXPECT_TRUE(tools->is_segment_selected(1));
+    press(Qt::Key_T);
+    EXPECT_EQ(list.get_selected_index(), 2);
+    press(Qt::Key_Z);
+    EXPECT_EQ(list.get_selected_index(), 0);
+    // Without a row of that initial the key is the window's.
+    gradients->get_filters()[1]->set_localized_name(Zelk::LocalizedString(L"Waves"));
+    window->fill_filter_list(gradients->get_filters()[0]);
+    ASSERT_EQ(list.get_selected_index(), 0);
     press(Qt::Key_H);
     EXPECT_TRUE(tools->is_segment_selected(0));
-    EXPECT_EQ(tree.model().get_selected_item(), clicked);
+    EXPECT_EQ(list.get_selected_index(), 0);
 }
 
 TEST_F(BrowserWindowTest, TheShownRowsGetTheirThumbnails)

@@ -582,13 +582,6 @@ bool BrowserLibraryColumn::on_navigation_key(Controls::KeyboardEventArgs& argume
 {
     Controls::KeyboardEvent& event = arguments.event;
     const std::uint32_t modifiers = event.modifiers & (OPTION_BIT | CONTROL_BIT | SHIFT_BIT);
-    // A plain letter the window answers (the preview's tool keys) is the window's: the tree and the list would
-    // take it to jump to the next entry of that initial.
-    if (modifiers == 0 && event.key >= 'A' && event.key <= 'Z')
-    {
-        m_keys->on_key_pressed(arguments);
-        return event.handled;
-    }
     if (modifiers == 0 && event.key == KEY_F2)
     {
         if (arguments.sender == filter_list ? m_commands.start_list_rename() : m_commands.start_tree_rename())

@@ -1,7 +1,7 @@
 // The main window's library column: the category tree, the filter list with its thumbnails, the search, renaming
 // in place and the history buttons. The form owns one and binds it as it builds the column; the other areas use
 // what it offers them through LibraryColumn; the window's operations it runs (the library's navigation, the
-// column's commands, the previews) and the areas it uses (the documents, the import, the keys) are given to it as
+// column's commands, the previews) and the areas it uses (the documents, the import) are given to it as
 // their interfaces; the bodies are BrowserLibraryColumn.cpp, BrowserLibraryColumnSearch.cpp and
 // BrowserLibraryColumnRename.cpp. UI thread only.
 #pragma once
@@ -59,7 +59,6 @@ class LibraryNavigation;
 class LibraryTreeCommands;
 class PreviewTabs;
 class ProjectImport;
-class ShortcutKeys;
 class FilterImageIds;
 class FilterThumbnailsRenderingStorage;
 class ListBoxVisibleItems;
@@ -70,14 +69,12 @@ public:
     BrowserLibraryColumn(BrowserWindow& window, LibraryNavigation& navigation, LibraryTreeCommands& commands,
                          PreviewTabs& tabs);
     ~BrowserLibraryColumn();
-    // The areas it uses, made after it: the documents area it shows the active tab's filter of, the import area
-    // whose filter box shows a thumbnail, the keys that take the window's shortcuts; the form gives them before the
-    // column is built.
-    void use_areas(DocumentsArea& documents, ProjectImport& import, ShortcutKeys& keys)
+    // The areas it uses, made after it: the documents area it shows the active tab's filter of, and the import area
+    // whose filter box shows a thumbnail; the form gives them before the column is built.
+    void use_areas(DocumentsArea& documents, ProjectImport& import)
     {
         m_documents = &documents;
         m_import = &import;
-        m_keys = &keys;
     }
 
     // Before the selection moves away from a category: its thumbnails are dropped, so that the new category's rows
@@ -200,7 +197,6 @@ private:
     PreviewTabs& m_tabs;
     DocumentsArea* m_documents = nullptr;
     ProjectImport* m_import = nullptr;
-    ShortcutKeys* m_keys = nullptr;
 };
 
 } // namespace PVN

@@ -111,7 +111,7 @@ private:
 FilterBrowserForm::FilterBrowserForm(Controls::Control* parent, ServicesHost& services, BrowserApplication& application)
     : m_services(services), m_application(application)
 {
-    m_library.use_areas(m_documents, m_import, m_keys);
+    m_library.use_areas(m_documents, m_import);
     m_images.use_areas(m_notices, m_artboards, m_control_dialogs);
     m_documents.use_areas(m_images, m_import, m_artboards, m_control_dialogs);
     m_form = std::make_unique<Controls::Form>(
