@@ -149,3 +149,21 @@ TEST_F(BrowserSubmitChecksTest, AChangedBuiltInPictureStopsTheSubmissionAndIntac
 }
 
 } // namespace
+
+// Filling the list again takes "Submit To Library..." away with the rows; choosing the user's filter gives it back.
+TEST_F(BrowserSubmitChecksTest, RefillingTheListTurnsSubmitOffUntilTheUsersFilterIsChosenAgain)
+{
+    CountingSubmissions library;
+    window->set_online_library(&library);
+    ASSERT_TRUE(window->select_category(my_filters()));
+    ASSERT_EQ(window->get_filter_list().get_item_count(), 1);
+    window->get_filter_list().model().set_selected_index(0);
+    const Controls::MenuItem& item = *window->get_form().get_main_menu().get_item(Ids::SUBMIT_TO_LIBRARY);
+    ASSERT_TRUE(item.is_enabled());
+
+    window->fill_filter_list(nullptr);
+    EXPECT_FALSE(item.is_enabled());
+    window->get_filter_list().model().set_selected_index(0);
+    EXPECT_TRUE(item.is_enabled());
+    window->set_online_library(nullptr);
+}

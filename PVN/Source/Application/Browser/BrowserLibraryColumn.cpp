@@ -2,6 +2,7 @@
 // they share.
 #include "Application/Browser/FilterBrowserForm.h"
 #include "Application/Browser/BrowserFormParts.h"
+#include "Application/Browser/BrowserMenuIds.h"
 #include "Application/Browser/DocumentsArea.h"
 
 #include "Application/Browser/BrowserBitmaps.h"
@@ -22,6 +23,7 @@
 #include "Application/Services/BrowserApplication.h"
 
 #include "Controls/BitmapWrapper.h"
+#include "Controls/CommandTable.h"
 #include "Controls/DrawingOperations.h"
 #include "Controls/Lists/ListBox.h"
 #include "Controls/Lists/ListEventArgs.h"
@@ -366,6 +368,7 @@ void FilterBrowserForm::fill_filter_list(PVNLib::FilterCategoryItem* select)
         m_library.filter_list->model().clear();
         if (category != nullptr)
         {
+            update_submit_command(*category);
             for (PVNLib::FilterCategory* subcategory : category->get_subcategories())
                 m_library.filter_list->add_item_with_data(subcategory->get_name(), subcategory);
             for (PVNLib::FilterInfo* filter : category->get_filters())
@@ -390,6 +393,21 @@ void FilterBrowserForm::fill_filter_list(PVNLib::FilterCategoryItem* select)
     // The row is selected once the list is whole: its selection shows the filter (unless the caller keeps it quiet).
     if (selected >= 0)
         m_library.filter_list->set_selected_index(selected);
+}
+
+void FilterBrowserForm::update_submit_command(const PVNLib::FilterCategory& category)
+{
+    Controls::MenuItem* submit = Controls::CommandTable<FilterBrowserForm>::find_item(
+        m_form->get_main_menu(), BrowserMenuIds::SUBMIT_TO_LIBRARY);
+    if (submit == nullptr)
+        return;
+    // The user's own filters in "Custom Filters" are the ones offered; with the rows just removed the item goes off
+    // until the selection's own update turns it on again.
+    const PVNLib::FilterStorage& storage = m_visual->get_filter_storage();
+    const PVNLib::FilterCategory* custom = storage.get_user_root();
+    const bool in_custom = custom != nullptr && (&category == custom || custom->contains(&category, true));
+    submit->set_enabled(!storage.is_empty() && in_custom && has_current_item() &&
+                        dynamic_cast<PVNLib::FilterInfo*>(get_current_item()) != nullptr);
 }
 
 bool FilterBrowserForm::has_current_item() const

@@ -541,6 +541,9 @@ private:
     // The tree side of the library column: the category tree in its frame and panel, its rename edit, and the
     // side pages' empty-library message; the import flag leaves the bottom row under the tree to the Close button.
     void build_category_tree_panel(bool import_layout);
+    // Filter > "Submit To Library..." as the list is refilled for the category: on for a filter of "Custom Filters"
+    // that is the current item.
+    void update_submit_command(const PVNLib::FilterCategory& category);
     void build_side_tabs();
     void build_documents_view();
     void create_thumbnail_renderer();
