@@ -1007,14 +1007,18 @@ TEST_F(BrowserWindowTest, SplitterPositionsComeBackAndAreStoredWithThePlace)
     EXPECT_EQ(preferences.get_browser_horizontal_separator_position(), column - 436 - 9);
     EXPECT_EQ(preferences.get_browser_filters_separator_position(), 190);
     EXPECT_FALSE(preferences.get_browser_window_maximized());
-    const auto& stored = preferences.get_browser_window_rectangle();
+    const PVNCommon::Preferences::Rectangle stored = preferences.get_browser_window_rectangle();
     const Controls::ControlRect client = window->get_form().get_client_rect();
     EXPECT_EQ(stored.right - stored.left, client.width());
     EXPECT_EQ(stored.bottom - stored.top, client.height());
-    // A maximized window is stored as maximized: the window's minimized state, never set here, would lose it.
+    // A maximized window is stored as maximized: the window's minimized state, never set here, would lose it. Its
+    // place stays the normal one, which a restore comes back to, not the screen it covers.
     window->get_form().show(Controls::SHOW_MAXIMIZED);
     run_until([&] { return window->get_form().is_maximized(); }, 2);
     ASSERT_TRUE(window->get_form().is_maximized());
+    const Controls::ControlRect maximized = window->get_form().get_client_rect();
+    EXPECT_NE(maximized.width(), client.width());
     window->get_form().show(Controls::SHOW_HIDE);
     EXPECT_TRUE(preferences.get_browser_window_maximized());
+    EXPECT_EQ(preferences.get_browser_window_rectangle(), stored);
 }

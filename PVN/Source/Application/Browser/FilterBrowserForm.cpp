@@ -507,7 +507,9 @@ void FilterBrowserForm::on_hidden(Controls::ShowEventArgs& arguments)
     if (arguments.shown || !m_form || !m_form->has_valid_handle())
         return;
     PVNCommon::Preferences& preferences = m_services.get_preferences();
-    // The normal place also while maximized, and the maximized state on its own.
+    // The normal place also while maximized, and the maximized state on its own. The place is read now, not noted
+    // at each move: the window manager tells the frame's extents after the move that framed the window, and a
+    // place noted then would lack the title bar, so that the window came back lower at each start.
     const Controls::ControlRect placement = m_form->get_placement();
     const auto position_of = [](const Controls::Splitter* splitter) {
         return splitter != nullptr ? splitter->get_position() : 0.0;
