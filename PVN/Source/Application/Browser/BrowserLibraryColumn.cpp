@@ -468,24 +468,21 @@ void BrowserLibraryColumn::on_tree_selection_changed(Controls::ControlNotificati
         if (m_documents->get_active_document() != nullptr)
             if (DocumentView* view = m_documents->find_active_view())
                 view->filter_category = category;
-        if (category != nullptr)
-        {
-            const std::uint32_t kind = category->get_type();
-            const bool remembered = kind != PVNLib::CATEGORY_RECENT && kind != PVNLib::CATEGORY_SEARCH_RESULT &&
-                                    kind != PVNLib::CATEGORY_SEARCH_ROOT && kind != PVNLib::CATEGORY_PROJECT &&
-                                    kind != PVNLib::CATEGORY_PROJECT_ROOT;
-            if (remembered)
-                storage.set_active_category(category);
-        }
+        // A selection taken away leaves the list and the history buttons to the selection that follows.
+        if (category == nullptr)
+            return;
+        // The library keeps no history period and no search as its active category either.
+        const std::uint32_t kind = category->get_type();
+        if (kind != PVNLib::CATEGORY_PROJECT && kind != PVNLib::CATEGORY_PROJECT_ROOT)
+            storage.set_active_category(category);
         // The user's choice shows the category's remembered row (its first without one); one the window makes
         // shows the tab's filter when the category holds it.
         PVNLib::FilterCategoryItem* select = get_shown_filter_in(category);
-        if (choosing_category == 0 && category != nullptr && category->get_items_count(false) > 0)
+        if (choosing_category == 0 && category->get_items_count(false) > 0)
             select = storage.get_position(category);
         m_navigation.fill_filter_list(select);
         update_navigation_buttons();
-        if (category != nullptr)
-            say(L"category selected: " + category->get_name());
+        say(L"category selected: " + category->get_name());
     });
 }
 
