@@ -24,6 +24,7 @@
 #include "PVNLib/Rendering/RenderingManager.h"
 
 #include "Zelk_Core/Events.h"
+#include "Zelk_Core/Strings.h"
 #include "Zelk_Graphics/ImageFile.h"
 #include "Zelk_Graphics/Pasteboard.h"
 #include "Zelk_IO/File.h"
@@ -148,9 +149,9 @@ TEST_F(BrowserSaveCopyTest, ASavedPictureOfALibraryFilterCountsOneUseOfItsFamily
     EXPECT_TRUE(storage().get_recent_root()->get_subcategory(0)->contains(library, false));
 }
 
-// A save the disk refuses (a file-size limit stands in for a full disk) tells which file and why, and keeps
-// the file that was there.
-TEST_F(BrowserSaveCopyTest, ASaveTheDiskRefusesNamesTheFileAndTheReason)
+// A save the disk refuses (a file-size limit stands in for a full disk) shows the write's message, which names
+// the chosen file (not the temporary one it was written to), and keeps the file that was there.
+TEST_F(BrowserSaveCopyTest, ASaveTheDiskRefusesShowsTheWritesMessageAndKeepsTheFile)
 {
     application->get_file_format_options().set_default_format(L"PFM");
     const fs::path folder = home.root() / "pictures";
@@ -167,7 +168,10 @@ TEST_F(BrowserSaveCopyTest, ASaveTheDiskRefusesNamesTheFileAndTheReason)
     }
     ASSERT_TRUE(ended);
     ASSERT_EQ(alerts.messages().size(), 1u);
-    EXPECT_EQ(alerts.messages().front(), L"'refused.pfm' could not be saved: the disk is full.");
+    const std::wstring message = alerts.messages().front();
+    EXPECT_NE(message.find(L"'" + (folder / "refused.pfm").wstring() + L"'"), std::wstring::npos)
+        << Zelk::Strings::to_utf8(message);
+    EXPECT_EQ(message.find(L".refused.pfm."), std::wstring::npos) << Zelk::Strings::to_utf8(message);
     std::ifstream kept(folder / "refused.pfm");
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), std::istreambuf_iterator<char>()), "old");
     EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);

@@ -5,11 +5,13 @@
 #include "Application/Browser/ImageFileWriter.h"
 
 #include "Application/ApplicationTestSupport.h"
+#include "support/FileSizeLimit.h"
 
 #include "PVNLib/Imaging/FileProcessingCanceledEvent.h"
 #include "PVNLib/Imaging/FileProcessingEvents.h"
 
 #include "Zelk_Core/Exception.h"
+#include "Zelk_Core/Strings.h"
 #include "Zelk_IO/Stream.h"
 
 #include <gtest/gtest.h>
@@ -152,6 +154,35 @@ TEST(ImageFileWriterTest, OnlyACompletedSaveReplacesTheFile)
         // Nothing but the target is left in the folder.
         EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1) << test.what;
     }
+}
+
+// The write goes to a temporary file beside the chosen one; a failure of that write (a file-size limit stands in
+// for a full disk) is told with the chosen file's path, never the temporary file's.
+TEST(ImageFileWriterTest, AFailedWriteNamesTheChosenFile)
+{
+    TemporaryHome home;
+    const fs::path target = home.root() / "picture.png";
+    std::wstring message;
+    {
+        ParvaneTest::FileSizeLimit limit(4096);
+        ASSERT_TRUE(limit.applied());
+        try
+        {
+            PVN::write_image_file(wide(target), [](Zelk::IO::Stream& stream) {
+                const std::string block(1024, 'x');
+                for (int i = 0; i < 16; ++i)
+                    stream.write(block.size(), block.data());
+            });
+        }
+        catch (const Zelk::Exception& error)
+        {
+            message = error.get_message();
+        }
+    }
+    ASSERT_FALSE(message.empty());
+    EXPECT_NE(message.find(L"'" + wide(target) + L"'"), std::wstring::npos) << Zelk::Strings::to_utf8(message);
+    EXPECT_EQ(message.find(L".picture.png."), std::wstring::npos) << Zelk::Strings::to_utf8(message);
+    EXPECT_FALSE(fs::exists(target));
 }
 
 TEST(ImageFileWriterTest, AFolderOrDeviceInPlaceOfTheFileIsNeverReplaced)

@@ -13,7 +13,6 @@
 #include "Application/Documents/Export/ExportManager.h"
 #include "Application/Documents/Model/Document.h"
 #include "Application/Documents/Views/DocumentsViewControl.h"
-#include "Application/Services/FileFailureText.h"
 #include "Application/Services/MessageBoxes.h"
 #include "Application/Services/ServicesHost.h"
 
@@ -105,11 +104,6 @@ void FilterBrowserForm::export_images()
         },
         [this, exported](FileProcessingOperation::Outcome outcome, const Zelk::Exception* error) {
             const std::size_t count = exported->get_queue().size();
-            // The file being written when the export stopped.
-            const std::wstring failed_path =
-                exported->get_current() < count
-                    ? exported->get_file_path(*exported->get_queue()[exported->get_current()])
-                    : std::wstring();
             exported->end_run();
             m_control_dialogs.restore_export_documents();
             if (outcome == FileProcessingOperation::Outcome::completed)
@@ -119,11 +113,8 @@ void FilterBrowserForm::export_images()
                 say(Zelk::Strings::format(L"exported %u files", static_cast<unsigned>(count)));
             }
             else if (outcome == FileProcessingOperation::Outcome::failed && error != nullptr)
-                // As a failed save: the file being written and the reason in words.
-                show_message_box(m_form->get_handle(),
-                                 failed_path.empty() ? error->get_message()
-                                                     : describe_save_failure(failed_path, *error),
-                                 MESSAGE_BUTTONS_OK, MESSAGE_ICON_CAUTION, MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
+                show_message_box(m_form->get_handle(), error->get_message(), MESSAGE_BUTTONS_OK, MESSAGE_ICON_CAUTION,
+                                 MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
         });
 }
 

@@ -20,7 +20,6 @@
 #include "Application/Documents/Model/Document.h"
 #include "Application/Documents/Views/DocumentView.h"
 #include "Application/Documents/Views/DocumentsViewControl.h"
-#include "Application/Services/FileFailureText.h"
 #include "Application/Services/MessageBoxes.h"
 #include "Application/Services/ServicesHost.h"
 #include "Application/Services/BrowserApplication.h"
@@ -216,9 +215,7 @@ void FilterBrowserForm::save_image()
                     say(L"image saved: " + path);
                 }
                 else if (outcome == FileProcessingOperation::Outcome::failed && error != nullptr)
-                    // In the file's name and the reason in words: the write's own message names the temporary
-                    // file, and a full disk (a short write, code E2BIG) reads there "Argument list too long".
-                    show_message_box(m_form->get_handle(), describe_save_failure(path, *error), MESSAGE_BUTTONS_OK,
+                    show_message_box(m_form->get_handle(), error->get_message(), MESSAGE_BUTTONS_OK,
                                      MESSAGE_ICON_CAUTION, MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
             });
     }

@@ -196,25 +196,35 @@ void ExportManager::write_current(const Progress& progress, bool gamma_correctio
         bool gamma_correction;
         std::int32_t total;
     };
-    Zelk::IO::File file(replacement.get_temporary_path(), Zelk::IO::File::mode_create);
-    Zelk::IO::StreamCloser closer(file);
-    Writer writer{this, &item, &progress, &file, document.get_data_exchange(), gamma_correction, 0};
-    document.get_data_exchange()->write_result(
-        *cache,
-        [](void* data, Zelk::Graphics::BitmapBase& bitmap) {
-            auto* w = static_cast<Writer*>(data);
-            w->item->get_file_format_options().get_default_format_options().save_bitmap(
-                bitmap, *w->stream, w->exchange->get_image_metadata(), w->gamma_correction);
-        },
-        &writer,
-        [](void* data, std::int32_t row, std::int32_t total) {
-            auto* w = static_cast<Writer*>(data);
-            w->total = total;
-            if (w->manager->is_stop_requested() || (*w->progress && !(*w->progress)(row, total)))
-                throw ExportStopped(L"The export was stopped.");
-        },
-        &writer);
-    closer.close();
+    Writer writer{this, &item, &progress, nullptr, document.get_data_exchange(), gamma_correction, 0};
+    try
+    {
+        Zelk::IO::File file(replacement.get_temporary_path(), Zelk::IO::File::mode_create);
+        Zelk::IO::StreamCloser closer(file);
+        writer.stream = &file;
+        document.get_data_exchange()->write_result(
+            *cache,
+            [](void* data, Zelk::Graphics::BitmapBase& bitmap) {
+                auto* w = static_cast<Writer*>(data);
+                w->item->get_file_format_options().get_default_format_options().save_bitmap(
+                    bitmap, *w->stream, w->exchange->get_image_metadata(), w->gamma_correction);
+            },
+            &writer,
+            [](void* data, std::int32_t row, std::int32_t total) {
+                auto* w = static_cast<Writer*>(data);
+                w->total = total;
+                if (w->manager->is_stop_requested() || (*w->progress && !(*w->progress)(row, total)))
+                    throw ExportStopped(L"The export was stopped.");
+            },
+            &writer);
+        closer.close();
+    }
+    catch (Zelk::Exception& error)
+    {
+        // The failure names the item's file, not the temporary one beside it.
+        replacement.name_target_in(error);
+        throw;
+    }
     // A stop or a cancel that came while the file was finished keeps the earlier file.
     if (is_stop_requested() || (progress && !progress(writer.total, writer.total)))
         throw ExportStopped(L"The export was stopped.");

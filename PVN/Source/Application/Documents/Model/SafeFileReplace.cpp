@@ -56,6 +56,23 @@ bool is_replacement_name(const std::string& name)
 
 } // namespace
 
+void SafeFileReplace::name_target_in(Zelk::Exception& error) const
+{
+    if (m_temporary.empty())
+        return;
+    std::wstring message = error.get_message();
+    bool replaced = false;
+    for (std::size_t at = message.find(m_temporary); at != std::wstring::npos;
+         at = message.find(m_temporary, at + m_target.size()))
+    {
+        message.replace(at, m_temporary.size(), m_target);
+        replaced = true;
+    }
+    // The failure keeps its kind and its own fields; only its message (and the stack it was built at) is new.
+    if (replaced)
+        error = Zelk::Exception(message);
+}
+
 std::size_t SafeFileReplace::remove_leftovers(const std::wstring& folder)
 {
     const std::string native = Zelk::IO::to_native_path(folder.empty() ? L"." : folder);

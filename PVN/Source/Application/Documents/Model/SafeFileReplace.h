@@ -9,6 +9,11 @@
 #include <memory>
 #include <string>
 
+namespace Zelk
+{
+class Exception;
+}
+
 namespace PVN
 {
 
@@ -34,6 +39,9 @@ public:
     void commit();
     // Removes the temporary file; the target stays as it was.
     void discard();
+    // A failure of the replacement names the file the user chose: the temporary file's path in the failure's
+    // message becomes the target's.
+    void name_target_in(Zelk::Exception& error) const;
 
     // A new empty file with a unique name "<prefix>XXXXXX" in the folder (mkstemp); its path.
     static std::wstring create_temporary_file(const std::wstring& folder, const std::wstring& prefix);
