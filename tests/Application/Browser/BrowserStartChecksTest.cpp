@@ -2,6 +2,7 @@
 // user has opened few images (gone once a picture replaces the default image), and the update-check question at most once a day from the day after the first
 // download on.
 #include "BrowserWindowFixture.h"
+#include "support/ControlEvents.h"
 
 #include "Application/DialogTestSupport.h"
 
@@ -11,6 +12,7 @@
 #include "Application/Documents/Views/NotifyManagerNotices.h"
 #include "Application/Notify/NotifyManager.h"
 
+#include "PVNCommon/ExternalRequests.h"
 #include "PVNCommon/Preferences/Options.h"
 #include "PVNCommon/Preferences/Preferences.h"
 
@@ -177,6 +179,28 @@ TEST_F(BrowserStartChecksTest, ABlankImageReplacesTheDefaultImageAndItsNotice)
     EXPECT_EQ(window->get_active_document()->get_standard_image_id(), L"");
     EXPECT_EQ(preferences.get_new_open_images_count(), opened + 1);
     EXPECT_FALSE(notice_shown(L"NewOpenCountMessageID"));
+}
+
+// A request from outside that came while the window could not take it waits; the blank image command takes it
+// when its dialog closes, whether the dialog was cancelled or confirmed.
+TEST_F(BrowserStartChecksTest, ABlankImageTakesTheRequestsThatWaitedWhetherCancelledOrNot)
+{
+    ASSERT_FALSE(storage().get_library_filters().empty());
+    const std::int32_t family = storage().get_library_filters().back()->get_library_id();
+    PVNCommon::ExternalRequestsManager& requests = application->get_external_requests_manager();
+    window->get_form().show(Controls::SHOW_NORMAL);
+    for (const int key : {Qt::Key_Escape, Qt::Key_Return})
+    {
+        window->get_form().set_enabled(false);
+        application->get_environment().post_event(PVNCommon::ExternalCommandEvent({family}));
+        for (int pass = 0; pass < 5; ++pass)
+            ParvaneTest::run_environment(application->get_environment(), 0.02, true);
+        ASSERT_TRUE(requests.family_ids_begin() != requests.family_ids_end()) << key;
+        window->get_form().set_enabled(true);
+        EXPECT_EQ(answer_dialogs(key, [&] { window->create_blank_image(); }), 1) << key;
+        EXPECT_TRUE(requests.family_ids_begin() == requests.family_ids_end()) << key;
+    }
+    window->get_form().show(Controls::SHOW_HIDE);
 }
 
 // With no filter chosen the view shows the new blank picture, as it shows an opened one.

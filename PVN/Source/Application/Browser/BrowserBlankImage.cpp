@@ -41,7 +41,10 @@ void FilterBrowserForm::create_blank_image()
         chosen = form.run(width, height, color);
     }
     if (!chosen)
+    {
+        process_pending_requests();
         return;
+    }
     if (m_documents.is_render_ready())
         m_documents.active->get_rendering_manager()->stop_rendering();
     // The copy of the old picture into the view stops before its caches go.
@@ -59,6 +62,7 @@ void FilterBrowserForm::create_blank_image()
             view->get_fetching_manager()->start();
         if (m_documents.is_render_ready())
             restart_preview(false);
+        process_pending_requests();
         return;
     }
     preferences.begin_update();
@@ -81,6 +85,8 @@ void FilterBrowserForm::create_blank_image()
     update_commands();
     if (NotifyManager* notices = m_notices.active_notices())
         notices->remove_message(L"NewOpenCountMessageID");
+    // Requests from outside that came while the dialog ran are taken now.
+    process_pending_requests();
 }
 
 } // namespace PVN
