@@ -309,3 +309,22 @@ TEST_F(TrackFixture, TheWheelReachesAnEnclosingScrollBoxOnlyWhenScrollingInBoxes
     }
     TrackBar::set_mouse_wheel_scrolling_in_scrollbox(false);
 }
+
+// Keys never move the thumb, and the owner hears of every key event: the press and the release.
+TEST_F(TrackFixture, EveryKeyEventIsToldAndNoneMovesTheThumb)
+{
+    TrackBar* track = make_track(0, 100);
+    track->set_position(50);
+    std::size_t told = 0;
+    struct Keys
+    {
+        std::size_t* told;
+        void on_key(KeyboardEventArgs&) { ++*told; }
+    } keys{&told};
+    track->keyboard_event.set_handler(bind(&keys, &Keys::on_key));
+    track->set_focus();
+    press_key(native_view(*track).get_native_view(), Qt::Key_Right);
+    EXPECT_EQ(told, 2u);
+    EXPECT_EQ(track->get_position(), 50);
+    EXPECT_TRUE(recorder.calls.empty());
+}

@@ -223,6 +223,14 @@ void TrackBar::on_key_down(KeyboardEvent& event)
     CustomDrawControl::on_key_down(event);
 }
 
+// Every key event that reaches the control is told, the release as the press.
+void TrackBar::on_key_up(KeyboardEvent& event)
+{
+    KeyboardEventArgs arguments(this, event);
+    keyboard_event.raise(arguments);
+    CustomDrawControl::on_key_up(event);
+}
+
 void TrackBar::on_focus_changed(FocusEvent& event)
 {
     FocusEventArgs arguments(this, event);

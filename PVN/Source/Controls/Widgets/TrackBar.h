@@ -24,6 +24,7 @@ public:
     void on_mouse_move(MouseEvent& event) override;
     void on_mouse_up(MouseEvent& event) override;
     void on_key_down(KeyboardEvent& event) override;
+    void on_key_up(KeyboardEvent& event) override;
     void on_mouse_wheel(MouseWheelEvent& event) override;
     void on_bounds_changed(ResizeMoveEvent& event) override;
     bool wheel_bubbles() const override { return s_mouse_wheel_in_scroll_box; }
