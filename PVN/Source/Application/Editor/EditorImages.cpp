@@ -478,11 +478,14 @@ void EditorImages::on_source_image_changed()
     std::int32_t height = 1;
     data.get_working_image_size(width, height);
     m_controls.preview->set_image_size(width, height);
+    m_controls.preview->set_content_state(Controls::FilterPreview::CONTENT_IMAGE);
     m_controls.preview->reset_zoom();
     if (m_state.reloading || !m_session.get_preview_manager())
     {
-        if (Document* document = DocumentServices::get().get_active_document())
-            document->update_result_caches();
+        // While the picture reloads the preview and its caches stay as they are.
+        if (!m_state.reloading)
+            if (Document* document = DocumentServices::get().get_active_document())
+                document->update_result_caches();
         refresh_after_image_change(true);
         count_new_open_image(data);
         return;
