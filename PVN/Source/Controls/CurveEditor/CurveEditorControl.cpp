@@ -72,6 +72,7 @@ void CurveEditorControl::release()
             cursor->reset();
         }
     }
+    deferred.run([&] { m_model.release_quadratic(); });
     deferred.raise_if_any();
 }
 

@@ -41,6 +41,12 @@ PVNLib::CurveVector constrain_vector(const PVNLib::CurveVector& v)
 
 CurveEditorModel::CurveEditorModel() = default;
 
+void CurveEditorModel::release_quadratic()
+{
+    if (m_quadratic.get_release_count() == 0)
+        m_quadratic.release();
+}
+
 CurveEditorModel::~CurveEditorModel()
 {
     try

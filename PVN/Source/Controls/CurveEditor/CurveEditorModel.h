@@ -37,6 +37,8 @@ public:
     CurveEditorModel();
     // Releases the two point curves.
     ~CurveEditorModel();
+    // Releases the quadratic curve (once; the destructor releases what is left).
+    void release_quadratic();
     CurveEditorModel(const CurveEditorModel&) = delete;
     CurveEditorModel& operator=(const CurveEditorModel&) = delete;
 
