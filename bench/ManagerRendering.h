@@ -112,12 +112,12 @@ private:
     {
         PVNLib::RenderingManager* manager;
         Zelk::OS::Environment* master;
-        void on_complete(PVNLib::RenderCompleteEventArgs&)
+        void on_complete(const PVNLib::RenderCompleteEventArgs&)
         {
             if (manager->is_rendering_complete())
                 master->stop();
         }
-        void on_exception(PVNLib::RenderExceptionEventArgs&) { master->stop(); }
+        void on_exception(const PVNLib::RenderExceptionEventArgs&) { master->stop(); }
     } m_stopper;
 };
 

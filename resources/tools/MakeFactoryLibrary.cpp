@@ -146,7 +146,7 @@ public:
     {
     }
 
-    void complete(PVNLib::RenderCompleteEventArgs& arguments)
+    void complete(const PVNLib::RenderCompleteEventArgs& arguments)
     {
         if (arguments.result == PVNLib::RenderResult::done && arguments.item.filter != nullptr)
             m_pictures[arguments.item.filter] = PVN::compose_filter_thumbnail(*m_storage->get_block());
@@ -154,7 +154,7 @@ public:
             m_environment.stop();
     }
 
-    void exception(PVNLib::RenderExceptionEventArgs& arguments)
+    void exception(const PVNLib::RenderExceptionEventArgs& arguments)
     {
         m_errors.push_back(format(L"%ls: %ls",
                                   arguments.item.filter != nullptr ? arguments.item.filter->get_name().c_str() : L"?",

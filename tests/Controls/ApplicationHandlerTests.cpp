@@ -233,7 +233,7 @@ TEST_F(ControlFixture, EachFormsMenuKeysComeToItsOwnWindowAndShowsAreReported)
     struct Keys
     {
         std::vector<Control*> senders;
-        void on_key_down(KeyboardEventArgs& arguments)
+        void on_key_down(const KeyboardEventArgs& arguments)
         {
             if (arguments.event.key == 'O')
                 senders.push_back(arguments.sender);
@@ -251,7 +251,7 @@ TEST_F(ControlFixture, EachFormsMenuKeysComeToItsOwnWindowAndShowsAreReported)
     struct Shows
     {
         std::vector<bool> shown;
-        void on_show(ShowEventArgs& arguments) { shown.push_back(arguments.shown); }
+        void on_show(const ShowEventArgs& arguments) { shown.push_back(arguments.shown); }
     } shows;
     Shows after;
     other.m_show_event.set_handler(Zelk::Events::make_invoke_adapter(&shows, &Shows::on_show));

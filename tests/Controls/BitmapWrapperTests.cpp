@@ -19,7 +19,7 @@ namespace
 struct ChangeCounter
 {
     int changes = 0;
-    void on_change(BitmapChangeEventArgs&) { ++changes; }
+    void on_change(const BitmapChangeEventArgs&) { ++changes; }
 };
 
 const Rgb red{255, 0, 0};

@@ -221,7 +221,7 @@ TEST_F(ControlFixture, APanelRaisesItsClickOnlyWhileTheMouseIsOverIt)
     struct Counter
     {
         int clicks = 0;
-        void on_click(ControlNotificationEventArgs&) { ++clicks; }
+        void on_click(const ControlNotificationEventArgs&) { ++clicks; }
     } counter;
     panel->m_click_event.set_handler(Zelk::Events::make_invoke_adapter(&counter, &Counter::on_click));
     Zelk::NSView_Wrapper& view = *view_of(*panel);
@@ -258,14 +258,14 @@ TEST_F(ControlFixture, AnOwnerDrawControlRaisesPaintThenPostPaintAndLeftPresses)
     {
         std::vector<std::string> calls;
         const Region* region = nullptr;
-        void on_paint(PaintEventArgs& arguments)
+        void on_paint(const PaintEventArgs& arguments)
         {
             calls.push_back("paint");
             region = arguments.region;
             arguments.context->fill_rects({{1, 1, 2, 2}});
         }
-        void on_post_paint(PaintEventArgs&) { calls.push_back("post"); }
-        void on_left(ControlNotificationEventArgs&) { calls.push_back("left"); }
+        void on_post_paint(const PaintEventArgs&) { calls.push_back("post"); }
+        void on_left(const ControlNotificationEventArgs&) { calls.push_back("left"); }
     } recorder;
     RecordingContext nothing;
     draw(*canvas, nothing, Zelk::CGPath_Wrapper(0, 0, 40, 40)); // no handlers: draws nothing
@@ -301,7 +301,7 @@ TEST_F(ControlFixture, ADisclosureTriangleTogglesByClickAndRaisesEveryChange)
     struct Counter
     {
         int changes = 0;
-        void on_change(ControlNotificationEventArgs&) { ++changes; }
+        void on_change(const ControlNotificationEventArgs&) { ++changes; }
     } counter;
     triangle->change_event.set_handler(Zelk::Events::make_invoke_adapter(&counter, &Counter::on_change));
     Zelk::NSView_Wrapper& view = *view_of(*triangle);

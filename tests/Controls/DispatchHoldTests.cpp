@@ -29,7 +29,7 @@ struct Remover
     QPointer<QWidget> native;
     int presses = 0;
     bool alive_after_asking = false;
-    void on_press(MouseEventArgs& arguments)
+    void on_press(const MouseEventArgs& arguments)
     {
         ++presses;
         DispatchHold::release_and_delete(doomed);

@@ -24,8 +24,8 @@ struct DropRecorder
         ++queries;
         arguments.effect = answer;
     }
-    void on_drop(DropEventArgs&) { ++drops; }
-    void on_system_drop(SystemDropEventArgs& arguments) { system_drops.push_back(arguments.paths); }
+    void on_drop(const DropEventArgs&) { ++drops; }
+    void on_system_drop(const SystemDropEventArgs& arguments) { system_drops.push_back(arguments.paths); }
 };
 
 } // namespace
@@ -170,7 +170,7 @@ TEST_F(ControlFixture, ADraggedControlShowsTheTargetsAnswerAndDropsOnlyWhereItIs
         ChildControl* source;
         void** data;
         DropRecorder* recorder;
-        void on_drop(DropEventArgs& arguments)
+        void on_drop(const DropEventArgs& arguments)
         {
             recorder->on_drop(arguments);
             *data = source->get_drag_data();

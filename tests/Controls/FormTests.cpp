@@ -44,7 +44,7 @@ struct CloseVeto
 struct KeyTaker
 {
     int taken = 0;
-    void on_key_down(KeyboardEventArgs& arguments)
+    void on_key_down(const KeyboardEventArgs& arguments)
     {
         ++taken;
         arguments.event.set_handled();
@@ -303,7 +303,7 @@ namespace
 struct ClickCounter
 {
     int presses = 0;
-    void on_click(ControlNotificationEventArgs&) { ++presses; }
+    void on_click(const ControlNotificationEventArgs&) { ++presses; }
 };
 
 // A control whose keys go on to its parents even when it takes them, as the script editor's do.
@@ -485,13 +485,16 @@ struct FormEventLog
     }
     Form& form;
     std::vector<std::string> names;
-    void key_down(KeyboardEventArgs& arguments) { names.push_back("down " + std::to_string(arguments.event.key)); }
-    void key_up(KeyboardEventArgs&) { names.push_back("up"); }
-    void alt_down(KeyboardEventArgs&) { names.push_back("alt down"); }
-    void alt_up(KeyboardEventArgs&) { names.push_back("alt up"); }
-    void bounds(ControlNotificationEventArgs&) { names.push_back("bounds"); }
-    void scale(ControlNotificationEventArgs&) { names.push_back("scale"); }
-    void deactivated(ControlNotificationEventArgs&) { names.push_back("deactivated"); }
+    void key_down(const KeyboardEventArgs& arguments)
+    {
+        names.push_back("down " + std::to_string(arguments.event.key));
+    }
+    void key_up(const KeyboardEventArgs&) { names.push_back("up"); }
+    void alt_down(const KeyboardEventArgs&) { names.push_back("alt down"); }
+    void alt_up(const KeyboardEventArgs&) { names.push_back("alt up"); }
+    void bounds(const ControlNotificationEventArgs&) { names.push_back("bounds"); }
+    void scale(const ControlNotificationEventArgs&) { names.push_back("scale"); }
+    void deactivated(const ControlNotificationEventArgs&) { names.push_back("deactivated"); }
 };
 
 } // namespace

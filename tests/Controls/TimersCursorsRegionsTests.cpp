@@ -28,7 +28,7 @@ struct TickCounter
     int ticks = 0;
     TimerWrapper* sender = nullptr;
     std::unique_ptr<TimerWrapper>* own = nullptr;
-    void on_tick(TimerEventArgs& arguments)
+    void on_tick(const TimerEventArgs& arguments)
     {
         ++ticks;
         sender = arguments.sender;
@@ -92,7 +92,7 @@ TEST(TimerWrapperTest, ATimerMadeOnAWorkerThreadTicksOnTheMainLoop)
     {
         std::atomic<int> ticks = 0;
         std::atomic<bool> on_main_thread = true;
-        void on_tick(TimerEventArgs&)
+        void on_tick(const TimerEventArgs&)
         {
             ++ticks;
             if (QThread::currentThread() != QCoreApplication::instance()->thread())

@@ -16,7 +16,7 @@ namespace
 struct DropCollector
 {
     std::vector<std::vector<std::wstring>> drops;
-    void on_drop(SystemDropEventArgs& arguments) { drops.push_back(arguments.paths); }
+    void on_drop(const SystemDropEventArgs& arguments) { drops.push_back(arguments.paths); }
 };
 
 } // namespace

@@ -33,22 +33,22 @@ struct CurveEvents
     std::vector<std::string> calls;
     std::vector<ModifyPointInfo> changes;
     std::vector<CurveSelectionChangeInfo> selections;
-    void on_start(ControlNotificationEventArgs&) { calls.push_back("start"); }
-    void on_curve(ControlNotificationEventArgs&) { calls.push_back("curve"); }
-    void on_zoom(ControlNotificationEventArgs&) { calls.push_back("zoom"); }
-    void on_inspection(ControlNotificationEventArgs&) { calls.push_back("inspection"); }
-    void on_change(CurveChangeTemplateArgs<ModifyPointInfo>& arguments)
+    void on_start(const ControlNotificationEventArgs&) { calls.push_back("start"); }
+    void on_curve(const ControlNotificationEventArgs&) { calls.push_back("curve"); }
+    void on_zoom(const ControlNotificationEventArgs&) { calls.push_back("zoom"); }
+    void on_inspection(const ControlNotificationEventArgs&) { calls.push_back("inspection"); }
+    void on_change(const CurveChangeTemplateArgs<ModifyPointInfo>& arguments)
     {
         calls.push_back("change");
         changes.push_back(arguments.info);
     }
-    void on_selection(CurveChangeTemplateArgs<CurveSelectionChangeInfo>& arguments)
+    void on_selection(const CurveChangeTemplateArgs<CurveSelectionChangeInfo>& arguments)
     {
         calls.push_back("selection");
         selections.push_back(arguments.info);
     }
-    void on_add(CurveChangeTemplateArgs<AddPointInfo>&) { calls.push_back("add"); }
-    void on_delete(CurveChangeTemplateArgs<DeletePointInfo>&) { calls.push_back("delete"); }
+    void on_add(const CurveChangeTemplateArgs<AddPointInfo>&) { calls.push_back("add"); }
+    void on_delete(const CurveChangeTemplateArgs<DeletePointInfo>&) { calls.push_back("delete"); }
     std::size_t count(const std::string& name) const
     {
         return static_cast<std::size_t>(std::count(calls.begin(), calls.end(), name));

@@ -34,11 +34,11 @@ struct Recorder
     std::vector<std::string> calls;
     std::vector<EnvironmentPreviewControl::LighingSelectionChangeArgs*> none;
     LightingSelectionInfo last_old, last_new;
-    void on_down(MouseEventArgs&) { calls.push_back("down"); }
-    void on_move(MouseEventArgs&) { calls.push_back("move"); }
-    void on_up(MouseEventArgs&) { calls.push_back("up"); }
-    void on_menu(ControlNotificationEventArgs&) { calls.push_back("menu"); }
-    void on_selection(EnvironmentPreviewControl::LighingSelectionChangeArgs& arguments)
+    void on_down(const MouseEventArgs&) { calls.push_back("down"); }
+    void on_move(const MouseEventArgs&) { calls.push_back("move"); }
+    void on_up(const MouseEventArgs&) { calls.push_back("up"); }
+    void on_menu(const ControlNotificationEventArgs&) { calls.push_back("menu"); }
+    void on_selection(const EnvironmentPreviewControl::LighingSelectionChangeArgs& arguments)
     {
         calls.push_back("selection");
         last_old = arguments.old_selection;

@@ -26,15 +26,15 @@ namespace
 struct Counter
 {
     int count = 0;
-    void on_event(ControlNotificationEventArgs&) { ++count; }
+    void on_event(const ControlNotificationEventArgs&) { ++count; }
 };
 
 struct InspectRecorder
 {
     std::vector<bool> firsts;
     int finished = 0;
-    void on_inspect(FilterPreview::InspectColorEventArgs& arguments) { firsts.push_back(arguments.first); }
-    void on_finished(ControlNotificationEventArgs&) { ++finished; }
+    void on_inspect(const FilterPreview::InspectColorEventArgs& arguments) { firsts.push_back(arguments.first); }
+    void on_finished(const ControlNotificationEventArgs&) { ++finished; }
 };
 
 BitmapRGBA_F32 solid(int width, int height, float r, float g, float b)

@@ -54,7 +54,7 @@ public:
 class Counter
 {
 public:
-    void count(Controls::ControlNotificationEventArgs&) { ++calls; }
+    void count(const Controls::ControlNotificationEventArgs&) { ++calls; }
     int calls = 0;
 };
 

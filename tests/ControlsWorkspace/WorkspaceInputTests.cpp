@@ -38,17 +38,17 @@ using Rect = Editor::Rect;
 class Recorder
 {
 public:
-    void on_selection(Editor::SelectionChangeEventArgs&) { ++selections; }
-    void on_connect(Editor::ComponentConnectDisconnectEventArgs& arguments)
+    void on_selection(const Editor::SelectionChangeEventArgs&) { ++selections; }
+    void on_connect(const Editor::ComponentConnectDisconnectEventArgs& arguments)
     {
         source = arguments.source;
         from = arguments.from;
         to = arguments.to;
         ++connects;
     }
-    void on_move_end(Controls::ControlNotificationEventArgs&) { ++move_ends; }
-    void on_lock(Editor::ComponentLockPreviewEventArgs& arguments) { locked = arguments.name; }
-    void on_delete(Controls::ControlNotificationEventArgs&) { ++deletes; }
+    void on_move_end(const Controls::ControlNotificationEventArgs&) { ++move_ends; }
+    void on_lock(const Editor::ComponentLockPreviewEventArgs& arguments) { locked = arguments.name; }
+    void on_delete(const Controls::ControlNotificationEventArgs&) { ++deletes; }
     void on_zoom_request(Editor::ZoomRequestEventArgs& arguments) { arguments.allow = allow_zoom; }
 
     int selections = 0;
@@ -354,7 +354,7 @@ TEST_F(InputFixture, ABandHeldAboveTheCanvasScrollsUpAndKeepsItsAnchor)
 // Records the requests to change the group shown.
 struct NavigationRecorder
 {
-    void on_navigate(Editor::GroupNavigateEventArgs& arguments)
+    void on_navigate(const Editor::GroupNavigateEventArgs& arguments)
     {
         requests.push_back(arguments.current_group + L" -> " + arguments.target_group +
                            (arguments.direction == 1 ? L" in" : L" out"));

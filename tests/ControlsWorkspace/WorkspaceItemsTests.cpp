@@ -431,7 +431,7 @@ namespace
 // The names of the components that a thumbnail request lists.
 struct ThumbnailRequests
 {
-    void on_request(Controls::FilterEditor::ComponentThumbnailRequestEventArgs& arguments)
+    void on_request(const Controls::FilterEditor::ComponentThumbnailRequestEventArgs& arguments)
     {
         names.clear();
         for (const PVNLib::RenderableComponent* component : arguments.components)

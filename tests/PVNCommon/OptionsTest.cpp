@@ -68,7 +68,7 @@ std::string with_value(std::string text, const std::string& element, const std::
 struct ChangeCounter
 {
     int calls = 0;
-    void on_changed(Zelk::Events::BaseEventArgs&) { ++calls; }
+    void on_changed(const Zelk::Events::BaseEventArgs&) { ++calls; }
 };
 
 class OptionsTest : public testing::Test
@@ -519,7 +519,7 @@ TEST_F(OptionsTest, TemporaryFilesFolderIsCreatedBeforeTheFileIsWritten)
         fs::path folder;
         fs::path file;
         bool* seen;
-        void on_changed(Zelk::Events::BaseEventArgs&) { *seen = fs::is_directory(folder) && fs::exists(file); }
+        void on_changed(const Zelk::Events::BaseEventArgs&) { *seen = fs::is_directory(folder) && fs::exists(file); }
     } watcher{location / "Parvane scratch", m_file, &folder_seen_by_handler};
     options.set_changed_handler(Zelk::Events::make_invoke_adapter(&watcher, &Watcher::on_changed));
     options.set_temporary_files_location(location.wstring());

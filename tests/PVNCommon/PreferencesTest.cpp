@@ -40,7 +40,7 @@ std::string file_text(const std::string& body)
 struct ChangeCounter
 {
     int calls = 0;
-    void on_changed(Zelk::Events::BaseEventArgs&) { ++calls; }
+    void on_changed(const Zelk::Events::BaseEventArgs&) { ++calls; }
 };
 
 class PreferencesTest : public testing::Test

@@ -17,6 +17,7 @@ using Zelk::Events::make_invoke_adapter;
 class AnswerArgs : public BaseEventArgs
 {
 public:
+    static constexpr bool answers_raiser = true;
     bool allow = true;
 };
 

@@ -105,7 +105,7 @@ void mark_default(Form& form, NativeChild& button)
 // The colour preview: a swatch drawn by its owner.
 struct Swatch
 {
-    void on_paint(PaintEventArgs& arguments)
+    void on_paint(const PaintEventArgs& arguments)
     {
         const ControlRect client = arguments.sender->get_client_rect();
         arguments.context->set_fill_color(0.15, 0.45, 0.80, 1.0);
@@ -290,7 +290,7 @@ struct SessionActions
     }
     void on_quit(const ControlNotificationEventArgs&) { form->set_modal_result(1); }
     // A menu item's key comes to the window as its key: the window's own key runs File > Open.
-    void on_key_down(KeyboardEventArgs& arguments)
+    void on_key_down(const KeyboardEventArgs& arguments)
     {
         KeyboardEvent& key = arguments.event;
         if (key.key == 'O' && (key.is_control_down() || key.is_command_down()) && !key.is_shift_down() && open)
@@ -313,7 +313,7 @@ struct SessionActions
                 std::to_string(area.width()) + " " + std::to_string(area.height()));
         });
     }
-    void on_shown(ShowEventArgs&)
+    void on_shown(const ShowEventArgs&)
     {
         QWidget* field = widget_of(*name_field);
         const QPoint at = field->mapTo(field->window(), QPoint(0, 0));

@@ -60,7 +60,7 @@ class Writer
 public:
     Writer(Controls::CurveControl& control, std::string path) : m_control(control), m_path(std::move(path)) {}
 
-    void on_change(Zelk::Events::BaseEventArgs&) { write(); }
+    void on_change(const Zelk::Events::BaseEventArgs&) { write(); }
 
     void write()
     {

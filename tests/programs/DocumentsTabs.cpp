@@ -229,7 +229,7 @@ public:
     }
 
 private:
-    void on_shown(Controls::ShowEventArgs&)
+    void on_shown(const Controls::ShowEventArgs&)
     {
         QWidget* strip = m_control->get_handle().get_view()->get_native_view();
         const QPoint at = strip->mapTo(strip->window(), QPoint(0, 0));
@@ -237,7 +237,7 @@ private:
             " " + std::to_string(static_cast<int>(m_control->get_header_height())));
     }
 
-    void on_new_tab(PVN::DocumentViewEventArgs&)
+    void on_new_tab(const PVN::DocumentViewEventArgs&)
     {
         auto document = std::make_unique<PVN::Document>(m_control->make_unique_name());
         document->set_data_exchange(ParvaneTest::make_white_exchange(&m_application.get_cache_storage(), 480, 360));
@@ -307,7 +307,7 @@ private:
         }
     }
 
-    void on_documents_changed(Controls::ControlNotificationEventArgs&)
+    void on_documents_changed(const Controls::ControlNotificationEventArgs&)
     {
         std::string line = "tabs:";
         bool first = true;

@@ -73,7 +73,7 @@ struct Owners
     TreeView* tree = nullptr;
 
     // A swatch with its number under it; the selected cell is framed.
-    void on_draw_cell(DrawItemEventArgs& arguments)
+    void on_draw_cell(const DrawItemEventArgs& arguments)
     {
         if (arguments.index < 0)
         {
@@ -92,7 +92,7 @@ struct Owners
     }
 
     // A disclosure mark for the nodes with children and the name, the selected row highlighted.
-    void on_draw_row(DrawItemEventArgs& arguments)
+    void on_draw_row(const DrawItemEventArgs& arguments)
     {
         if (arguments.index == -1)
         {
@@ -118,7 +118,7 @@ struct Owners
     }
 
     // A sheet of coloured bands with their numbers, taller and wider than the box showing it.
-    void on_paint_sheet(PaintEventArgs& arguments)
+    void on_paint_sheet(const PaintEventArgs& arguments)
     {
         const ControlRect client = arguments.sender->get_client_rect();
         for (int band = 0; band * 40 < client.height(); ++band)

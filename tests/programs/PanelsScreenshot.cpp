@@ -389,7 +389,7 @@ public:
     }
 
 private:
-    void on_apply(Controls::ControlNotificationEventArgs&)
+    void on_apply(const Controls::ControlNotificationEventArgs&)
     {
         PVNLib::Preset& preset = panel->get_selected_preset();
         const int number = panel->get_selection().front();
@@ -504,7 +504,7 @@ struct LightingSession
         std::printf("%s\n", line.c_str());
         std::fflush(stdout);
     }
-    void on_change(Controls::ControlNotificationEventArgs&) { report(); }
+    void on_change(const Controls::ControlNotificationEventArgs&) { report(); }
 
     void run()
     {
@@ -565,7 +565,7 @@ class SessionListener
 {
 public:
     explicit SessionListener(PVN::FilterControls& panel) : m_panel(panel) {}
-    void on_value(Controls::ControlNotificationEventArgs& args)
+    void on_value(const Controls::ControlNotificationEventArgs& args)
     {
         if (auto* value = dynamic_cast<Controls::ValueControl*>(args.sender))
         {
@@ -574,7 +574,7 @@ public:
             say(text);
         }
     }
-    void on_variant(Zelk::Events::BaseEventArgs&)
+    void on_variant(const Zelk::Events::BaseEventArgs&)
     {
         const PVN::RandomizeHistory& history = m_panel.get_randomize_control().get_history();
         say("variant " + std::to_string(history.get_current_index()) + " of " + std::to_string(history.size()));

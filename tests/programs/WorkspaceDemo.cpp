@@ -130,19 +130,19 @@ public:
     }
     ~Demo() { m_list.release(); }
 
-    void undo(Controls::ControlNotificationEventArgs&)
+    void undo(const Controls::ControlNotificationEventArgs&)
     {
         if (m_list.can_undo())
             m_list.undo();
     }
-    void redo(Controls::ControlNotificationEventArgs&)
+    void redo(const Controls::ControlNotificationEventArgs&)
     {
         if (m_list.can_redo())
             m_list.redo();
     }
-    void quit(Controls::ControlNotificationEventArgs&) { quitting = true; }
+    void quit(const Controls::ControlNotificationEventArgs&) { quitting = true; }
     // The menu items' keys come to the window as its keys: Ctrl+Z undoes, Ctrl+Shift+Z redoes.
-    void on_key_down(Controls::KeyboardEventArgs& arguments)
+    void on_key_down(const Controls::KeyboardEventArgs& arguments)
     {
         Controls::KeyboardEvent& key = arguments.event;
         if (key.key != 'Z' || !(key.is_control_down() || key.is_command_down()))
@@ -172,9 +172,9 @@ public:
     }
 
 private:
-    void on_list_change(Zelk::Events::BaseEventArgs&) { write_layout(); }
-    void on_move_begin(Controls::ControlNotificationEventArgs&) { m_before = m_editor.get_item_rectangles(); }
-    void on_move_end(Controls::ControlNotificationEventArgs&)
+    void on_list_change(const Zelk::Events::BaseEventArgs&) { write_layout(); }
+    void on_move_begin(const Controls::ControlNotificationEventArgs&) { m_before = m_editor.get_item_rectangles(); }
+    void on_move_end(const Controls::ControlNotificationEventArgs&)
     {
         PVN::FilterEditorComponentsResizeMoveAction action(&m_editor, {}, &m_context);
         for (const auto& [name, rect] : m_editor.get_item_rectangles())
@@ -189,7 +189,7 @@ private:
         action.redo();
         m_list.add(action);
     }
-    void on_navigate(Controls::FilterEditor::GroupNavigateEventArgs& arguments)
+    void on_navigate(const Controls::FilterEditor::GroupNavigateEventArgs& arguments)
     {
         m_editor.set_current_group(arguments.target_group);
         m_editor.refresh();

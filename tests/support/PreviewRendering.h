@@ -204,7 +204,7 @@ public:
     }
 
 private:
-    void on_complete(PVNLib::RenderCompleteEventArgs& arguments)
+    void on_complete(const PVNLib::RenderCompleteEventArgs& arguments)
     {
         if (arguments.result == PVNLib::RenderResult::done)
             m_storage->queue_next_pass(arguments.item);
@@ -223,7 +223,7 @@ private:
         if (m_manager->is_rendering_complete())
             m_ui.stop();
     }
-    void on_exception(PVNLib::RenderExceptionEventArgs&)
+    void on_exception(const PVNLib::RenderExceptionEventArgs&)
     {
         m_failed = true;
         m_ui.stop();

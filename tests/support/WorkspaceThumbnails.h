@@ -65,13 +65,13 @@ public:
     const PVN::EditorThumbnailsRenderingStorage& get_storage() const { return *m_storage; }
 
 private:
-    void on_request(Controls::FilterEditor::ComponentThumbnailRequestEventArgs& arguments)
+    void on_request(const Controls::FilterEditor::ComponentThumbnailRequestEventArgs& arguments)
     {
         for (PVNLib::RenderableComponent* component : arguments.components)
             m_storage->add_component(component);
     }
 
-    void on_complete(PVNLib::RenderCompleteEventArgs& arguments)
+    void on_complete(const PVNLib::RenderCompleteEventArgs& arguments)
     {
         if (arguments.result != PVNLib::RenderResult::aborted && arguments.item.source != nullptr &&
             m_editor.has_item_info(arguments.item.source->get_name()))
@@ -83,7 +83,7 @@ private:
             m_ui.stop();
     }
 
-    void on_exception(PVNLib::RenderExceptionEventArgs& arguments)
+    void on_exception(const PVNLib::RenderExceptionEventArgs& arguments)
     {
         failures.push_back((arguments.item.source != nullptr ? arguments.item.source->get_name() : std::wstring()) +
                            L": " + arguments.exception.get_message());

@@ -772,7 +772,7 @@ void LocalApplication::on_loading_exception(const PVNLib::DataExchangeStorage::L
         Zelk::Kernel::handle_caught_exception(*arguments.exception);
 }
 
-void LocalApplication::on_preset_images_loading_process(PVNLib::PresetImagesLoadingProcessEventArgs& arguments)
+void LocalApplication::on_preset_images_loading_process(const PVNLib::PresetImagesLoadingProcessEventArgs& arguments)
 {
     if (arguments.image_file != m_last_external_image)
     {
@@ -785,14 +785,14 @@ void LocalApplication::on_preset_images_loading_process(PVNLib::PresetImagesLoad
                  percent));
 }
 
-void LocalApplication::on_preset_images_loading_error(PVNLib::PresetImagesLoadingErrorEventArgs& arguments)
+void LocalApplication::on_preset_images_loading_error(const PVNLib::PresetImagesLoadingErrorEventArgs& arguments)
 {
     print(format(L"\nAn error occurred while loading %ls. Filter controls referring to this image will use their "
                  L"values or overrides (when they are available.)\n",
                  arguments.image_file.c_str()));
 }
 
-void LocalApplication::on_preset_images_loading_complete(PVNLib::PresetImagesLoadingCompleteEventArgs&)
+void LocalApplication::on_preset_images_loading_complete(const PVNLib::PresetImagesLoadingCompleteEventArgs&)
 {
     m_last_external_image.clear();
     print(L"\n");
@@ -813,13 +813,13 @@ void LocalApplication::on_preset_images_loading_complete(PVNLib::PresetImagesLoa
     }
 }
 
-void LocalApplication::on_render_start(PVNLib::RenderStartEventArgs&)
+void LocalApplication::on_render_start(const PVNLib::RenderStartEventArgs&)
 {
     print(L"\r  0% completed...");
     m_start_time = Zelk::OS::get_time();
 }
 
-void LocalApplication::on_render_complete(PVNLib::RenderCompleteEventArgs&)
+void LocalApplication::on_render_complete(const PVNLib::RenderCompleteEventArgs&)
 {
     // Blocks that end after a render exception belong to a task that is already counted as failed.
     if (m_task_counted)
@@ -894,7 +894,7 @@ void LocalApplication::write_result_image(void* data, Zelk::Graphics::BitmapBase
     delete options;
 }
 
-void LocalApplication::on_render_exception(PVNLib::RenderExceptionEventArgs& arguments)
+void LocalApplication::on_render_exception(const PVNLib::RenderExceptionEventArgs& arguments)
 {
     // Every worker whose block fails reports it, some of them while stop_rendering below drains the workers'
     // results. The task fails once, on the first report; the later ones only reach the process log.

@@ -136,12 +136,12 @@ private:
     void load_filter(const std::wstring& path);
 
     void on_loading_exception(const PVNLib::DataExchangeStorage::LoadingExceptionEventArgs& arguments);
-    void on_render_start(PVNLib::RenderStartEventArgs& arguments);
-    void on_render_complete(PVNLib::RenderCompleteEventArgs& arguments);
-    void on_render_exception(PVNLib::RenderExceptionEventArgs& arguments);
-    void on_preset_images_loading_process(PVNLib::PresetImagesLoadingProcessEventArgs& arguments);
-    void on_preset_images_loading_error(PVNLib::PresetImagesLoadingErrorEventArgs& arguments);
-    void on_preset_images_loading_complete(PVNLib::PresetImagesLoadingCompleteEventArgs& arguments);
+    void on_render_start(const PVNLib::RenderStartEventArgs& arguments);
+    void on_render_complete(const PVNLib::RenderCompleteEventArgs& arguments);
+    void on_render_exception(const PVNLib::RenderExceptionEventArgs& arguments);
+    void on_preset_images_loading_process(const PVNLib::PresetImagesLoadingProcessEventArgs& arguments);
+    void on_preset_images_loading_error(const PVNLib::PresetImagesLoadingErrorEventArgs& arguments);
+    void on_preset_images_loading_complete(const PVNLib::PresetImagesLoadingCompleteEventArgs& arguments);
     void save_results();
     // What the plain save hands the result's writer: the application and the file the picture goes to.
     struct ResultWriter

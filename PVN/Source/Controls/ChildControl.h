@@ -39,6 +39,7 @@ struct AnchorRecord
 class DragStartQueryEventArgs : public Zelk::Events::BaseEventArgs, public Zelk::Features::NonAssignable
 {
 public:
+    static constexpr bool answers_raiser = true;
     DragStartQueryEventArgs(Control* sender_control, const Zelk::NativePoint& at, const std::uint32_t* modifier_bits)
         : sender(sender_control), point(at), modifiers(modifier_bits)
     {
@@ -53,6 +54,7 @@ public:
 class DragGetDataArgs : public Zelk::Events::BaseEventArgs, public Zelk::Features::NonAssignable
 {
 public:
+    static constexpr bool answers_raiser = true;
     DragGetDataArgs(Control* sender_control, const Zelk::NativePoint* start)
         : sender(sender_control), start_point(start)
     {
@@ -66,6 +68,7 @@ public:
 class ContextMenuEventArgs : public Zelk::Events::BaseEventArgs, public Zelk::Features::NonAssignable
 {
 public:
+    static constexpr bool answers_raiser = true;
     ContextMenuEventArgs(Control* sender_control, const Zelk::NativePoint& screen_point)
         : sender(sender_control), point(screen_point)
     {

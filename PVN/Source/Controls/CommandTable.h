@@ -167,7 +167,7 @@ public:
     }
 
     // The item of a click notification: its sender.
-    static MenuItem& clicked_item(ControlNotificationEventArgs& arguments)
+    static MenuItem& clicked_item(const ControlNotificationEventArgs& arguments)
     {
         auto* item = dynamic_cast<MenuItem*>(arguments.sender);
         if (item == nullptr)

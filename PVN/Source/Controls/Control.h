@@ -73,11 +73,14 @@ public:
     void set_suppressed(bool flag) { m_suppressed = flag; }
     bool is_suppressed() const { return m_suppressed; }
     bool can_raise() const { return m_handler && !m_suppressed; }
-    // Calls the handler with the arguments unless suppressed or without a handler.
-    void raise(Zelk::Events::BaseEventArgs& arguments) const
+    // Calls the handler with the arguments unless suppressed or without a handler: mutable for a record that
+    // answers the raiser (or one known only as BaseEventArgs), read-only otherwise.
+    template <class Arguments>
+    requires std::derived_from<std::remove_const_t<Arguments>, Zelk::Events::BaseEventArgs>
+    void raise(Arguments& arguments) const
     {
         if (can_raise())
-            m_handler->invoke(arguments);
+            Zelk::Events::invoke_as_raised(*m_handler, arguments);
     }
 
 private:
@@ -150,6 +153,7 @@ public:
 class DragOverQueryEventArgs : public Zelk::Events::BaseEventArgs, public Zelk::Features::NonAssignable
 {
 public:
+    static constexpr bool answers_raiser = true;
     DragOverQueryEventArgs(Control* target, Zelk::Object* source_object, const Zelk::NativePoint& at,
                            const std::uint32_t* modifier_bits)
         : sender(target), source(source_object), point(at), modifiers(modifier_bits)

@@ -33,6 +33,7 @@ enum FormStyle : std::uint32_t
 class CloseQueryEventArgs : public Zelk::Events::BaseEventArgs, public Zelk::Features::NonAssignable
 {
 public:
+    static constexpr bool answers_raiser = true;
     explicit CloseQueryEventArgs(Form* sender_form) : sender(sender_form) {}
     Form* sender;
     // A handler clears it to keep the form open.

@@ -29,6 +29,7 @@ class CommonMenu;
 class MenuPopupEventArgs : public Zelk::Events::BaseEventArgs, public Zelk::Features::NonAssignable
 {
 public:
+    static constexpr bool answers_raiser = true;
     explicit MenuPopupEventArgs(Menu* sender_menu) : sender(sender_menu) {}
     Menu* sender;
 };

@@ -13,6 +13,7 @@ namespace Controls
 class SimpleEventArgs : public Zelk::Events::BaseEventArgs, public Zelk::Features::NonAssignable
 {
 public:
+    static constexpr bool answers_raiser = true;
     SimpleEventArgs(const void* raiser, std::uint8_t initial) : sender(raiser), value(initial) {}
     // The object that raised the event.
     const void* sender;

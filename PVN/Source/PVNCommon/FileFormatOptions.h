@@ -31,6 +31,7 @@ class BitmapFormatOptions : public Zelk::Object
 public:
     struct RequestChangesEventArgs : public Zelk::Events::BaseEventArgs, public Zelk::Features::NonAssignable
     {
+        static constexpr bool answers_raiser = true;
         explicit RequestChangesEventArgs(BitmapFormatOptions& options) : options(options) {}
         BitmapFormatOptions& options;
         bool accepted = false;

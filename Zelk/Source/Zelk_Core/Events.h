@@ -3,6 +3,7 @@
 
 #include "Zelk_Core/Object.h"
 
+#include <concepts>
 #include <type_traits>
 #include <typeinfo>
 
@@ -14,6 +15,15 @@ class BaseEventArgs : public Mixins::TypeConvertible
 {
 public:
     ~BaseEventArgs() override = default;
+};
+
+// A record whose subscriber writes an answer back for the raiser declares
+// `static constexpr bool answers_raiser = true;` (derived records inherit it); every other record is raised
+// read-only and bound to subscribers that take it read-only.
+template <class Arguments>
+inline constexpr bool answers_raiser = requires
+{
+    requires std::remove_cvref_t<Arguments>::answers_raiser;
 };
 
 // An owned binding of an event to a subscriber. Invoking it with arguments of another class than the bound one
@@ -32,6 +42,10 @@ public:
 template <class Owner, class Arguments>
 class EventInvokeAdapter : public BaseEventInvokeAdapter
 {
+    // A plain BaseEventArgs subscriber may look at the record's own class and answer a sent one.
+    static_assert(std::is_const_v<Arguments> || answers_raiser<Arguments> || std::is_same_v<Arguments, BaseEventArgs>,
+                  "a subscriber of a record that answers nothing takes it read-only");
+
 public:
     using Method = void (Owner::*)(Arguments& arguments);
 
@@ -68,6 +82,19 @@ template <class Owner, class Arguments>
 EventInvokeAdapter<Owner, Arguments>* make_invoke_adapter(Owner* owner, void (Owner::*method)(Arguments&))
 {
     return new EventInvokeAdapter<Owner, Arguments>(owner, method);
+}
+
+// Invokes the adapter as the record's class is raised: mutable for records that answer the raiser and for a record
+// known only as BaseEventArgs (a forwarded record of any class), read-only otherwise.
+template <class Arguments>
+requires std::derived_from<std::remove_const_t<Arguments>, BaseEventArgs>
+void invoke_as_raised(const BaseEventInvokeAdapter& adapter, Arguments& arguments)
+{
+    if constexpr (!std::is_const_v<Arguments> &&
+                  (answers_raiser<Arguments> || std::is_same_v<Arguments, BaseEventArgs>))
+        adapter.invoke(static_cast<BaseEventArgs&>(arguments));
+    else
+        adapter.invoke(static_cast<const BaseEventArgs&>(arguments));
 }
 
 } // namespace Zelk::Events

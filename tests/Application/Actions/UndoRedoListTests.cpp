@@ -58,8 +58,8 @@ private:
 class Counter
 {
 public:
-    void on_change(Zelk::Events::BaseEventArgs&) { ++changes; }
-    void on_lock(PVN::UndoRedoList::LockChangeEventArgs& arguments) { locks.push_back(arguments.m_is_locked); }
+    void on_change(const Zelk::Events::BaseEventArgs&) { ++changes; }
+    void on_lock(const PVN::UndoRedoList::LockChangeEventArgs& arguments) { locks.push_back(arguments.m_is_locked); }
     int changes = 0;
     std::vector<bool> locks;
 };

@@ -147,8 +147,8 @@ TEST_F(BrowserLibraryCommandsTest, TheVisualsSavesAndRemovalsRaiseItsChangeEvent
     struct Counter
     {
         std::vector<std::string> events;
-        void changing(Zelk::Events::BaseEventArgs&) { events.push_back("changing"); }
-        void changed(Zelk::Events::BaseEventArgs&) { events.push_back("changed"); }
+        void changing(const Zelk::Events::BaseEventArgs&) { events.push_back("changing"); }
+        void changed(const Zelk::Events::BaseEventArgs&) { events.push_back("changed"); }
     } counter;
     PVN::FilterStorageVisual& visual = window->get_visual();
     visual.on_changing().subscribe(Zelk::Events::make_invoke_adapter(&counter, &Counter::changing));

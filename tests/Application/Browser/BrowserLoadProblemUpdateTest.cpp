@@ -51,7 +51,7 @@ public:
     }
     void read_library_again()
     {
-        Zelk::Events::BaseEventArgs arguments;
+        const Zelk::Events::BaseEventArgs arguments;
         m_visual.on_library_changing().raise(arguments);
         m_visual.get_filter_storage().reload(false);
         m_visual.on_library_updated().raise(arguments);

@@ -154,7 +154,7 @@ TEST_F(BrowserWindowTest, TheOnlineLibraryCommandsAreOfferedOnceItIsGiven)
     window->select_category(storage().find_filter_category(filter));
     window->fill_filter_list(filter);
     window->select_filter(filter);
-    Zelk::Events::BaseEventArgs arguments;
+    const Zelk::Events::BaseEventArgs arguments;
     window->get_visual().on_library_changing().raise(arguments);
     EXPECT_EQ(window->find_current_item(), nullptr);
     window->get_visual().on_library_updated().raise(arguments);

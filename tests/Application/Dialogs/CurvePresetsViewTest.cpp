@@ -36,7 +36,7 @@ using ParvaneTest::message_of;
 class Recorder
 {
 public:
-    void on_change(Controls::ControlNotificationEventArgs&) { ++changes; }
+    void on_change(const Controls::ControlNotificationEventArgs&) { ++changes; }
     int changes = 0;
 };
 

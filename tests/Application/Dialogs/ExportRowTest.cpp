@@ -145,8 +145,8 @@ protected:
         item.reset();
         ApplicationFixture::TearDown();
     }
-    void on_checked(Controls::ControlNotificationEventArgs&) { ++checked_events; }
-    void on_warning(Controls::ControlNotificationEventArgs&) { ++warning_events; }
+    void on_checked(const Controls::ControlNotificationEventArgs&) { ++checked_events; }
+    void on_warning(const Controls::ControlNotificationEventArgs&) { ++warning_events; }
     void choose(std::int32_t entry)
     {
         row->get_format_combo().set_selected_index(entry);

@@ -36,7 +36,7 @@ class OcclusionAdjustmentsFormTest : public ApplicationFixture
 protected:
     struct Recorder
     {
-        void on_change(PVN::OcclusionAdjustmentsForm::OcclusionAdjustmentsChangeArgs& arguments)
+        void on_change(const PVN::OcclusionAdjustmentsForm::OcclusionAdjustmentsChangeArgs& arguments)
         {
             events.push_back(arguments.adjustments);
         }

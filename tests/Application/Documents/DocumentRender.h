@@ -179,14 +179,14 @@ public:
     int completed_items = 0;
 
 private:
-    void on_complete(PVNLib::RenderCompleteEventArgs& arguments)
+    void on_complete(const PVNLib::RenderCompleteEventArgs& arguments)
     {
         if (arguments.result == PVNLib::RenderResult::done)
             ++completed_items;
         if ((stop_when && stop_when(arguments)) || document->get_rendering_manager()->is_rendering_complete())
             m_services.get_environment().stop();
     }
-    void on_exception(PVNLib::RenderExceptionEventArgs&)
+    void on_exception(const PVNLib::RenderExceptionEventArgs&)
     {
         failed = true;
         m_services.get_environment().stop();

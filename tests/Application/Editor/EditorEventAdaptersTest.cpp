@@ -23,7 +23,7 @@ public:
         ++calls;
         arguments.can_close = false;
     }
-    void on_notice(Zelk::Events::BaseEventArgs&) { ++calls; }
+    void on_notice(const Zelk::Events::BaseEventArgs&) { ++calls; }
     bool on_environment(Zelk::OS::Environment&, const PVNLib::FileProcessingProcessEvent&) { return true; }
     bool on_other_environment(Zelk::OS::Environment&, const PVNLib::FileProcessingProcessEvent&) { return false; }
     int calls = 0;
@@ -37,6 +37,22 @@ public:
         calls += 10;
         arguments.can_close = false;
     }
+};
+
+// Counts the calls of each variant of invoke.
+class VariantCounter : public Zelk::Events::BaseEventInvokeAdapter
+{
+public:
+    VariantCounter(int& mutable_calls, int& read_only_calls) : m_mutable(&mutable_calls), m_read_only(&read_only_calls)
+    {
+    }
+    void invoke(Zelk::Events::BaseEventArgs&) const override { ++*m_mutable; }
+    void invoke(const Zelk::Events::BaseEventArgs&) const override { ++*m_read_only; }
+    VariantCounter* clone() const override { return new VariantCounter(*this); }
+
+private:
+    int* m_mutable;
+    int* m_read_only;
 };
 
 // Both kinds of slot the editor binds: a control's event and a rendering manager's event.
@@ -121,6 +137,36 @@ TYPED_TEST(EditorEventSlots, ArgumentsOfAnotherClassFailBeforeTheMethodRuns)
     bind(slot, Zelk::Events::make_invoke_adapter(&receiver, &Receiver::on_notice));
     Controls::CloseQueryEventArgs query(nullptr);
     slot.raise(query);
+    EXPECT_EQ(receiver.calls, 1);
+}
+
+// A record that answers the raiser reaches the adapter mutable, every other one read-only; a record known only as
+// BaseEventArgs may be one that answers and goes mutable.
+TYPED_TEST(EditorEventSlots, OnlyARecordThatAnswersIsRaisedMutable)
+{
+    TypeParam slot;
+    int mutable_calls = 0;
+    int read_only_calls = 0;
+    bind(slot, new VariantCounter(mutable_calls, read_only_calls));
+    Controls::ControlNotificationEventArgs notification(nullptr);
+    slot.raise(notification);
+    EXPECT_EQ(read_only_calls, 1);
+    Controls::CloseQueryEventArgs query(nullptr);
+    slot.raise(query);
+    Zelk::Events::BaseEventArgs& forwarded = query;
+    slot.raise(forwarded);
+    EXPECT_EQ(mutable_calls, 2);
+    const Controls::CloseQueryEventArgs fixed(nullptr);
+    slot.raise(fixed);
+    const Zelk::Events::BaseEventArgs plain;
+    slot.raise(plain);
+    EXPECT_EQ(read_only_calls, 3);
+    EXPECT_EQ(mutable_calls, 2);
+
+    // A read-only method bound through the template takes a read-only raise.
+    Receiver receiver;
+    bind(slot, Zelk::Events::make_invoke_adapter(&receiver, &Receiver::on_notice));
+    slot.raise(notification);
     EXPECT_EQ(receiver.calls, 1);
 }
 

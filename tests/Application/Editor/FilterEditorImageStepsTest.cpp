@@ -524,7 +524,7 @@ struct ThumbnailRequests
 {
     PVN::EditorPreviewArea* area;
     std::size_t largest = 0;
-    void on_request(Controls::FilterEditor::ComponentThumbnailRequestEventArgs& arguments)
+    void on_request(const Controls::FilterEditor::ComponentThumbnailRequestEventArgs& arguments)
     {
         largest = std::max(largest, arguments.components.size());
         area->on_thumbnail_request(arguments);

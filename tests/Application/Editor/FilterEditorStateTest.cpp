@@ -867,7 +867,7 @@ TEST_F(FilterEditorStateTest, ABandEndedWhileTheThumbnailsRequestFailsFreesTheUn
     struct FailingRequest
     {
         int calls = 0;
-        void on_request(Workspace::ComponentThumbnailRequestEventArgs&)
+        void on_request(const Workspace::ComponentThumbnailRequestEventArgs&)
         {
             if (calls++ == 0)
                 throw Zelk::RuntimeError(L"The thumbnails could not be asked for.");
@@ -901,7 +901,7 @@ TEST_F(FilterEditorStateTest, ABandsEndRendersTheThumbnailsItsStartStopped)
     struct Recorder
     {
         std::vector<std::wstring> names;
-        void on_request(Workspace::ComponentThumbnailRequestEventArgs& arguments)
+        void on_request(const Workspace::ComponentThumbnailRequestEventArgs& arguments)
         {
             for (PVNLib::RenderableComponent* component : arguments.components)
                 names.push_back(component->get_name());

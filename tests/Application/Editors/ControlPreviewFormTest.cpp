@@ -162,7 +162,7 @@ protected:
         ApplicationFixture::TearDown();
     }
 
-    void on_placement(Controls::ControlNotificationEventArgs&)
+    void on_placement(const Controls::ControlNotificationEventArgs&)
     {
         form->stop_preview_rendering();
         apply_to_filter();

@@ -125,18 +125,21 @@ class ImportManagerTest : public ApplicationFixture
 protected:
     struct Recorder
     {
-        void on_progress(PVN::ImportProgressEventArgs& arguments)
+        void on_progress(const PVN::ImportProgressEventArgs& arguments)
         {
             ++progress;
             last_done = arguments.event.m_done;
             total = arguments.event.m_total;
         }
-        void on_complete(PVN::ImportCompleteEventArgs& arguments)
+        void on_complete(const PVN::ImportCompleteEventArgs& arguments)
         {
             completed = true;
             cancelled = arguments.cancelled;
         }
-        void on_exception(PVN::ImportExceptionEventArgs& arguments) { failure = arguments.exception.get_message(); }
+        void on_exception(const PVN::ImportExceptionEventArgs& arguments)
+        {
+            failure = arguments.exception.get_message();
+        }
 
         int progress = 0;
         std::uint32_t last_done = 0;

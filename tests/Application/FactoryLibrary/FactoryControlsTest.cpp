@@ -370,14 +370,14 @@ protected:
             Zelk::OS::Environment* environment;
             std::map<PVNLib::FilterInfo*, Picture> rendered;
             std::vector<std::wstring> errors;
-            void complete(PVNLib::RenderCompleteEventArgs& arguments)
+            void complete(const PVNLib::RenderCompleteEventArgs& arguments)
             {
                 if (arguments.result == PVNLib::RenderResult::done)
                     rendered[arguments.item.filter] = copy_block(*storage->get_block());
                 if (manager->is_rendering_complete())
                     environment->stop();
             }
-            void exception(PVNLib::RenderExceptionEventArgs& arguments)
+            void exception(const PVNLib::RenderExceptionEventArgs& arguments)
             {
                 errors.push_back((arguments.item.filter != nullptr ? arguments.item.filter->get_name() : L"?") + L": " +
                                  arguments.exception.get_message());

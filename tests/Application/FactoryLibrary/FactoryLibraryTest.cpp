@@ -157,14 +157,14 @@ TEST_F(FactoryLibrary, ShippedThumbnailsEqualThoseTheApplicationRenders)
         Zelk::OS::Environment* environment;
         std::map<PVNLib::FilterInfo*, std::unique_ptr<PVNLib::FilterBinaryCache::Picture>> rendered;
         std::vector<std::wstring> errors;
-        void complete(PVNLib::RenderCompleteEventArgs& arguments)
+        void complete(const PVNLib::RenderCompleteEventArgs& arguments)
         {
             if (arguments.result == PVNLib::RenderResult::done)
                 rendered[arguments.item.filter] = PVN::compose_filter_thumbnail(*storage->get_block());
             if (manager->is_rendering_complete())
                 environment->stop();
         }
-        void exception(PVNLib::RenderExceptionEventArgs& arguments)
+        void exception(const PVNLib::RenderExceptionEventArgs& arguments)
         {
             errors.push_back(arguments.exception.get_message());
         }

@@ -48,13 +48,13 @@ using Answer = LoopbackHttpServer::Answer;
 // What the owner of a download saw.
 struct Owner
 {
-    void on_complete(PVN::DownloadCompleteEventArgs& arguments)
+    void on_complete(const PVN::DownloadCompleteEventArgs& arguments)
     {
         ++completions;
         status = arguments.m_status;
         path = arguments.m_path;
     }
-    void on_exception(PVN::DownloadExceptionEventArgs& arguments)
+    void on_exception(const PVN::DownloadExceptionEventArgs& arguments)
     {
         ++exceptions;
         message = arguments.m_exception->get_message();

@@ -72,13 +72,13 @@ bool press_native(Controls::Control& button)
 class ComponentSettingsScriptToolsTest : public ApplicationFixture
 {
 public:
-    void on_locate(Controls::ControlNotificationEventArgs& args) { info_presses.emplace_back(L"Locate", args.sender); }
-    void on_detach(Controls::ControlNotificationEventArgs& args) { info_presses.emplace_back(L"Detach", args.sender); }
-    void on_change(Zelk::Events::BaseEventArgs& args)
+    void on_locate(const Controls::ControlNotificationEventArgs& args) { info_presses.emplace_back(L"Locate", args.sender); }
+    void on_detach(const Controls::ControlNotificationEventArgs& args) { info_presses.emplace_back(L"Detach", args.sender); }
+    void on_change(const Zelk::Events::BaseEventArgs& args)
     {
-        if (auto* inputs = dynamic_cast<PVN::CustomClassChangeEventArgs*>(&args))
+        if (const auto* inputs = dynamic_cast<const PVN::CustomClassChangeEventArgs*>(&args))
             class_changes.push_back(inputs->new_definition->get_interface_description().size());
-        if (auto* settings = dynamic_cast<PVN::ScriptSettingsChangeEventArgs*>(&args))
+        if (const auto* settings = dynamic_cast<const PVN::ScriptSettingsChangeEventArgs*>(&args))
             settings_changes.push_back(settings->new_settings.is_randomizable() !=
                                        settings->old_settings.is_randomizable());
     }

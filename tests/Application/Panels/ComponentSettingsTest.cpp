@@ -129,7 +129,7 @@ protected:
     }
 
 public:
-    void on_event(Controls::ControlNotificationEventArgs& args)
+    void on_event(const Controls::ControlNotificationEventArgs& args)
     {
         raised.push_back(dynamic_cast<Controls::Control*>(args.sender));
     }

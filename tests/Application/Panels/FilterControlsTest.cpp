@@ -46,7 +46,7 @@ using ParvaneTest::message_of;
 class FilterControlsTest : public ApplicationFixture
 {
 public:
-    void on_event(Controls::ControlNotificationEventArgs& args)
+    void on_event(const Controls::ControlNotificationEventArgs& args)
     {
         raised.push_back(dynamic_cast<Controls::Control*>(args.sender));
     }

@@ -349,7 +349,10 @@ TEST_F(PresetsPanelTest, MenuAndSelectedPresetFollowTheSelection)
     struct Listener
     {
         std::vector<std::uint32_t>* raised;
-        void on_delete(PVN::FilterPresetsPanel::DeletePresetsEventArgs& arguments) { *raised = arguments.m_indexes; }
+        void on_delete(const PVN::FilterPresetsPanel::DeletePresetsEventArgs& arguments)
+        {
+            *raised = arguments.m_indexes;
+        }
     } listener{&raised};
     panel->on_delete_presets.set_handler(Zelk::Events::make_invoke_adapter(&listener, &Listener::on_delete));
     ScriptedAlerts alerts({L"Yes"});
@@ -380,7 +383,7 @@ TEST_F(PresetsPanelTest, ADropRaisesTheNewOrderWithItsInverse)
     {
         std::vector<std::uint32_t>* new_order;
         std::vector<std::uint32_t>* restore_order;
-        void on_order(PVN::FilterPresetsPanel::ChangePresetsOrderEventArgs& arguments)
+        void on_order(const PVN::FilterPresetsPanel::ChangePresetsOrderEventArgs& arguments)
         {
             *new_order = arguments.m_new_order;
             *restore_order = arguments.m_restore_order;
@@ -436,7 +439,7 @@ TEST_F(PresetsPanelTest, ThumbnailsOfAnOlderQueueAreDroppedAndFailedOnesStayInMe
     struct Listener
     {
         int* failures;
-        void on_failure(PVNLib::RenderExceptionEventArgs&) { ++*failures; }
+        void on_failure(const PVNLib::RenderExceptionEventArgs&) { ++*failures; }
     } listener{&failures};
     panel->on_render_exception.set_handler(Zelk::Events::make_invoke_adapter(&listener, &Listener::on_failure));
     const std::string file_before = read_bytes(thumbnails_path());

@@ -114,11 +114,11 @@ protected:
         panel->get_lighting_settings(settings);
         return settings;
     }
-    void on_change(Controls::ControlNotificationEventArgs&)
+    void on_change(const Controls::ControlNotificationEventArgs&)
     {
         events.push_back(panel->is_editing() ? "change editing" : "change");
     }
-    void on_add_delete(PVN::LightingSettingsPanel::AddDeleteLightEventArgs& arguments)
+    void on_add_delete(const PVN::LightingSettingsPanel::AddDeleteLightEventArgs& arguments)
     {
         events.push_back(arguments.operation == 1 ? "added" : "deleted");
         last_added_selection = arguments.new_selection;

@@ -67,8 +67,8 @@ protected:
         owned.reset();
         ApplicationFixture::TearDown();
     }
-    void on_apply(PVN::ApplyRandomizePresetEventArgs& args) { applied.push_back(args.m_preset); }
-    void on_unlock(Controls::ControlNotificationEventArgs&) { ++unlocks; }
+    void on_apply(const PVN::ApplyRandomizePresetEventArgs& args) { applied.push_back(args.m_preset); }
+    void on_unlock(const Controls::ControlNotificationEventArgs&) { ++unlocks; }
 
     PVNLib::FilterInfo filter;
     std::unique_ptr<PVNLib::RenderingManager> owned;

@@ -60,7 +60,7 @@ void expect_wheel_column(PVN::LocalApplication& application, Controls::ScrollBox
 struct LayoutCounter
 {
     int count = 0;
-    void on_layout(Controls::ControlNotificationEventArgs&) { ++count; }
+    void on_layout(const Controls::ControlNotificationEventArgs&) { ++count; }
 };
 
 // Tells a frame, at each layout pass of its box, whether the box shows a scroll bar.
@@ -68,7 +68,7 @@ struct FrameFollower
 {
     Controls::Panel* frame;
     Controls::ScrollBox* box;
-    void on_layout(Controls::ControlNotificationEventArgs&) { PVN::show_scroll_bar_state(*frame, *box); }
+    void on_layout(const Controls::ControlNotificationEventArgs&) { PVN::show_scroll_bar_state(*frame, *box); }
 };
 
 class SettingsScrollBoxTest : public ApplicationFixture

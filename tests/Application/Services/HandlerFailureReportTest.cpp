@@ -86,8 +86,8 @@ public:
         run();
         return true;
     }
-    void on_click(Controls::ControlNotificationEventArgs&) { run(); }
-    void on_tick(Controls::TimerEventArgs&) { run(); }
+    void on_click(const Controls::ControlNotificationEventArgs&) { run(); }
+    void on_tick(const Controls::TimerEventArgs&) { run(); }
 
     void arm(Kind kind)
     {

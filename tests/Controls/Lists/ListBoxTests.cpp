@@ -15,13 +15,13 @@ namespace
 struct PressCounter
 {
     int count = 0;
-    void on_press(MouseEventArgs&) { ++count; }
+    void on_press(const MouseEventArgs&) { ++count; }
 };
 
 struct DrawRecorder
 {
     std::vector<int> indexes;
-    void on_draw(DrawItemEventArgs& arguments) { indexes.push_back(arguments.index); }
+    void on_draw(const DrawItemEventArgs& arguments) { indexes.push_back(arguments.index); }
 };
 
 class ListBoxTest : public ShownFormFixture
@@ -181,7 +181,7 @@ TEST_F(ListBoxTest, AKeyTheOwnerTakesIsNotTheListsAsWell)
     struct Owner
     {
         int keys = 0;
-        void on_key(KeyboardEventArgs& arguments)
+        void on_key(const KeyboardEventArgs& arguments)
         {
             ++keys;
             arguments.event.handled = true;

@@ -18,7 +18,7 @@ struct DrawRecorder
 {
     std::vector<int> indexes;
     std::vector<double> lefts;
-    void on_draw(DrawItemEventArgs& arguments)
+    void on_draw(const DrawItemEventArgs& arguments)
     {
         indexes.push_back(arguments.index);
         lefts.push_back(arguments.item_rect.left);
@@ -359,7 +359,7 @@ TEST_F(TreeViewTest, AKeyTheOwnerTakesIsNotTheTreesAsWell)
     struct Owner
     {
         int keys = 0;
-        void on_key(KeyboardEventArgs& arguments)
+        void on_key(const KeyboardEventArgs& arguments)
         {
             ++keys;
             arguments.event.handled = true;
@@ -382,7 +382,7 @@ TEST_F(TreeViewTest, EachReleasedKeyReachesTheKeyUpHandlerOnce)
     struct Owner
     {
         std::vector<char16_t> released;
-        void on_key_up(KeyboardEventArgs& arguments) { released.push_back(arguments.event.key); }
+        void on_key_up(const KeyboardEventArgs& arguments) { released.push_back(arguments.event.key); }
     } owner;
     view.m_key_up_event.set_handler(Zelk::Events::make_invoke_adapter(&owner, &Owner::on_key_up));
     qt_click(view, 40, 30);

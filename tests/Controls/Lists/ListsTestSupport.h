@@ -141,7 +141,7 @@ inline std::array<int, 3> rgb_of(Controls::RGBColor color)
 struct NotificationCounter
 {
     int count = 0;
-    void on_event(Controls::ControlNotificationEventArgs&) { ++count; }
+    void on_event(const Controls::ControlNotificationEventArgs&) { ++count; }
     Zelk::Events::BaseEventInvokeAdapter* adapter()
     {
         return Zelk::Events::make_invoke_adapter(this, &NotificationCounter::on_event);

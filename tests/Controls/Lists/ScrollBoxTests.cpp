@@ -94,7 +94,7 @@ namespace
 struct WheelKeeper
 {
     int count = 0;
-    void on_wheel(MouseWheelEventArgs& arguments)
+    void on_wheel(const MouseWheelEventArgs& arguments)
     {
         ++count;
         arguments.event.set_handled();

@@ -18,8 +18,8 @@ namespace
 
 struct BalloonRecorder
 {
-    void on_click(ControlNotificationEventArgs&) { ++clicks; }
-    void on_timeout(ControlNotificationEventArgs&) { ++timeouts; }
+    void on_click(const ControlNotificationEventArgs&) { ++clicks; }
+    void on_timeout(const ControlNotificationEventArgs&) { ++timeouts; }
     int clicks = 0;
     int timeouts = 0;
 };

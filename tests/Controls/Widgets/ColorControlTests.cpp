@@ -30,7 +30,7 @@ bool same(const RealColor& a, const RealColor& b)
 struct Pastes
 {
     std::vector<std::pair<RealColor, RealColor>> pastes;
-    void on_paste(ColorControl::ColorPasteEventArgs& arguments)
+    void on_paste(const ColorControl::ColorPasteEventArgs& arguments)
     {
         pastes.emplace_back(arguments.previous, arguments.color);
     }

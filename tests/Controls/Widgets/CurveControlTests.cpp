@@ -33,7 +33,7 @@ struct CurvePastes
 {
     int count = 0;
     bool had_previous = false;
-    void on_paste(CurveControl::CurvePasteEventArgs& arguments)
+    void on_paste(const CurveControl::CurvePasteEventArgs& arguments)
     {
         ++count;
         had_previous = arguments.previous != nullptr;

@@ -40,7 +40,7 @@ QImage painted(Control& control)
 
 struct Clicks
 {
-    void on_click(ControlNotificationEventArgs&) { ++count; }
+    void on_click(const ControlNotificationEventArgs&) { ++count; }
     int count = 0;
 };
 

@@ -65,12 +65,12 @@ double line_height(Control& control)
 struct Recorder
 {
     std::vector<std::string> calls;
-    void on_mouse_down(MouseEventArgs& arguments)
+    void on_mouse_down(const MouseEventArgs& arguments)
     {
         calls.push_back("mouse_down " + std::to_string(arguments.event.button));
     }
-    void on_refresh(ControlNotificationEventArgs&) { calls.push_back("refresh"); }
-    void on_click(ControlNotificationEventArgs&) { calls.push_back("click"); }
+    void on_refresh(const ControlNotificationEventArgs&) { calls.push_back("refresh"); }
+    void on_click(const ControlNotificationEventArgs&) { calls.push_back("click"); }
 };
 
 } // namespace

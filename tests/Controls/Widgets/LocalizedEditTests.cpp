@@ -17,7 +17,7 @@ struct TextChanges
 {
     LocalizedEdit* edit = nullptr;
     std::vector<bool> changing;
-    void on_change(ControlNotificationEventArgs&) { changing.push_back(edit->is_changing()); }
+    void on_change(const ControlNotificationEventArgs&) { changing.push_back(edit->is_changing()); }
 };
 
 // A shown form in German, with or without the language edit flag.

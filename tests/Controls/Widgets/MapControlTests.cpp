@@ -37,22 +37,25 @@ struct MapEvents
     std::vector<std::string> calls;
     std::vector<std::pair<MappableControl::ClipboardContent, MappableControl::ClipboardContent>> pastes;
     std::vector<std::pair<RealColor, RealColor>> color_pastes;
-    void on_image(ControlNotificationEventArgs&) { calls.push_back("image"); }
-    void on_placement(ControlNotificationEventArgs&) { calls.push_back("placement"); }
-    void on_value(ControlNotificationEventArgs&) { calls.push_back("value"); }
-    void on_color(ControlNotificationEventArgs&) { calls.push_back("color"); }
-    void on_preview_click(ControlNotificationEventArgs&) { calls.push_back("preview click"); }
-    void on_image_paste(MappableControl::ImagePasteEventArgs& arguments)
+    void on_image(const ControlNotificationEventArgs&) { calls.push_back("image"); }
+    void on_placement(const ControlNotificationEventArgs&) { calls.push_back("placement"); }
+    void on_value(const ControlNotificationEventArgs&) { calls.push_back("value"); }
+    void on_color(const ControlNotificationEventArgs&) { calls.push_back("color"); }
+    void on_preview_click(const ControlNotificationEventArgs&) { calls.push_back("preview click"); }
+    void on_image_paste(const MappableControl::ImagePasteEventArgs& arguments)
     {
         calls.push_back("image paste");
         pastes.emplace_back(arguments.old_content, arguments.new_content);
     }
-    void on_color_paste(ColorControl::ColorPasteEventArgs& arguments)
+    void on_color_paste(const ColorControl::ColorPasteEventArgs& arguments)
     {
         calls.push_back("color paste");
         color_pastes.emplace_back(arguments.previous, arguments.color);
     }
-    void on_focus(FocusEventArgs& arguments) { calls.push_back(arguments.event.focused ? "focus in" : "focus out"); }
+    void on_focus(const FocusEventArgs& arguments)
+    {
+        calls.push_back(arguments.event.focused ? "focus in" : "focus out");
+    }
 };
 
 MapControlImageSettings settings(bool external, const std::wstring& name, bool hdr = false,

@@ -20,7 +20,7 @@ struct ValueChanges
 {
     NumericEdit* edit = nullptr;
     std::vector<bool> changing;
-    void on_change(ControlNotificationEventArgs&) { changing.push_back(edit->is_changing()); }
+    void on_change(const ControlNotificationEventArgs&) { changing.push_back(edit->is_changing()); }
 };
 
 class NumericEditFixture : public ControlFixture

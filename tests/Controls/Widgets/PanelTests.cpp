@@ -16,8 +16,8 @@ struct PanelEvents
 {
     int scrolls = 0;
     std::vector<bool> shows;
-    void on_scroll(ControlNotificationEventArgs&) { ++scrolls; }
-    void on_show(ShowEventArgs& arguments) { shows.push_back(arguments.shown); }
+    void on_scroll(const ControlNotificationEventArgs&) { ++scrolls; }
+    void on_show(const ShowEventArgs& arguments) { shows.push_back(arguments.shown); }
 };
 
 } // namespace

@@ -22,13 +22,13 @@ struct Recorder
 {
     std::vector<std::string> calls;
     bool answer = false;
-    void on_click(ControlNotificationEventArgs&) { calls.push_back("click"); }
-    void on_mouse_down(MouseEventArgs& arguments)
+    void on_click(const ControlNotificationEventArgs&) { calls.push_back("click"); }
+    void on_mouse_down(const MouseEventArgs& arguments)
     {
         calls.push_back("mouse_down");
         arguments.event.handled = answer;
     }
-    void on_focus(FocusEventArgs& arguments) { calls.push_back(arguments.event.focused ? "focus" : "blur"); }
+    void on_focus(const FocusEventArgs& arguments) { calls.push_back(arguments.event.focused ? "focus" : "blur"); }
 };
 
 QAbstractButton* native_button(Control& control)
@@ -142,8 +142,8 @@ TEST_F(ControlFixture, AButtonDeletedByItsOwnClickIsTouchedNoMore)
             delete button;
             button = nullptr;
         }
-        void on_click(ControlNotificationEventArgs&) { remove(); }
-        void on_press(MouseEventArgs&) { remove(); }
+        void on_click(const ControlNotificationEventArgs&) { remove(); }
+        void on_press(const MouseEventArgs&) { remove(); }
     };
     for (const bool press : {false, true})
     {
@@ -213,13 +213,13 @@ TEST_F(ControlFixture, ACheckBoxKeepsTheUsersStateAcrossTakingTheFocus)
     struct Resetter
     {
         CheckBox* box = nullptr;
-        void on_focus(FocusEventArgs& arguments)
+        void on_focus(const FocusEventArgs& arguments)
         {
             if (!arguments.event.focused)
                 box->set_checked(false);
         }
         bool reported = false;
-        void on_click(ControlNotificationEventArgs&) { reported = box->is_checked(); }
+        void on_click(const ControlNotificationEventArgs&) { reported = box->is_checked(); }
     } resetter;
     auto* other = new CheckBox(form.get());
     other->set_bounds({10, 40, 100, 58});

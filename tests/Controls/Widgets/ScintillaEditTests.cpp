@@ -62,15 +62,18 @@ protected:
 struct KeyLog
 {
     std::vector<std::string> calls;
-    void on_key_down(KeyboardEventArgs& arguments) { calls.push_back("down " + std::to_string(arguments.event.key)); }
-    void on_char(KeyboardEventArgs& arguments) { calls.push_back("char " + std::to_string(arguments.event.key)); }
+    void on_key_down(const KeyboardEventArgs& arguments)
+    {
+        calls.push_back("down " + std::to_string(arguments.event.key));
+    }
+    void on_char(const KeyboardEventArgs& arguments) { calls.push_back("char " + std::to_string(arguments.event.key)); }
 };
 
 struct ChangeLog
 {
     ScintillaEdit* editor = nullptr;
     std::vector<bool> phases;
-    void on_change(ControlNotificationEventArgs&) { phases.push_back(editor->is_changing()); }
+    void on_change(const ControlNotificationEventArgs&) { phases.push_back(editor->is_changing()); }
 };
 
 } // namespace
@@ -325,12 +328,12 @@ TEST_F(ScintillaFixture, CopyAndPasteKeysCopyAndPasteInTheEditorOnce)
     {
         ScintillaEdit* editor = nullptr;
         std::vector<std::string> chosen;
-        void on_copy(ControlNotificationEventArgs&)
+        void on_copy(const ControlNotificationEventArgs&)
         {
             chosen.push_back("copy");
             editor->copy();
         }
-        void on_paste(ControlNotificationEventArgs&)
+        void on_paste(const ControlNotificationEventArgs&)
         {
             chosen.push_back("paste");
             editor->paste();

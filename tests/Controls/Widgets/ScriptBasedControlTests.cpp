@@ -18,7 +18,7 @@ namespace
 struct Messages
 {
     std::vector<std::wstring> received;
-    void on_message(MessageEventArgs& arguments) { received.push_back(arguments.message); }
+    void on_message(const MessageEventArgs& arguments) { received.push_back(arguments.message); }
 };
 
 class RichTextFixture : public ControlFixture

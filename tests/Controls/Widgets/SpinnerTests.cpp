@@ -240,7 +240,7 @@ struct SpinChanges
 {
     SpinNumericEdit* control = nullptr;
     std::vector<bool> changing;
-    void on_change(ControlNotificationEventArgs&) { changing.push_back(control->is_changing()); }
+    void on_change(const ControlNotificationEventArgs&) { changing.push_back(control->is_changing()); }
 };
 
 class SpinEditFixture : public SpinnerFixture

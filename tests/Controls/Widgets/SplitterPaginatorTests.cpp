@@ -21,7 +21,7 @@ namespace
 struct Destroyed
 {
     int count = 0;
-    void on_destroyed(ControlNotificationEventArgs&) { ++count; }
+    void on_destroyed(const ControlNotificationEventArgs&) { ++count; }
 };
 
 class SplitterFixture : public ControlFixture

@@ -20,7 +20,7 @@ namespace
 struct SenderRecorder
 {
     std::vector<Control*> senders;
-    void on_change(ControlNotificationEventArgs& arguments)
+    void on_change(const ControlNotificationEventArgs& arguments)
     {
         senders.push_back(dynamic_cast<Control*>(arguments.sender));
     }

@@ -164,7 +164,7 @@ struct ValueChanges
 {
     ValueControl* control = nullptr;
     std::vector<bool> changing;
-    void on_change(ControlNotificationEventArgs&) { changing.push_back(control->is_changing()); }
+    void on_change(const ControlNotificationEventArgs&) { changing.push_back(control->is_changing()); }
 };
 
 class ValueFixture : public TrackFixture

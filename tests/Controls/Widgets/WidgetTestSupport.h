@@ -184,14 +184,14 @@ public:
 struct Recorder
 {
     std::vector<std::string> calls;
-    void on_notify(Controls::ControlNotificationEventArgs&) { calls.push_back("notify"); }
-    void on_change(Controls::ControlNotificationEventArgs&) { calls.push_back("change"); }
-    void on_click(Controls::ControlNotificationEventArgs&) { calls.push_back("click"); }
-    void on_mouse(Controls::MouseEventArgs& arguments)
+    void on_notify(const Controls::ControlNotificationEventArgs&) { calls.push_back("notify"); }
+    void on_change(const Controls::ControlNotificationEventArgs&) { calls.push_back("change"); }
+    void on_click(const Controls::ControlNotificationEventArgs&) { calls.push_back("click"); }
+    void on_mouse(const Controls::MouseEventArgs& arguments)
     {
         calls.push_back("mouse " + std::to_string(arguments.event.button));
     }
-    void on_focus(Controls::FocusEventArgs& arguments)
+    void on_focus(const Controls::FocusEventArgs& arguments)
     {
         calls.push_back(arguments.event.focused ? "focus in" : "focus out");
     }

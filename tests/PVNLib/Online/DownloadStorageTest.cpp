@@ -383,7 +383,7 @@ TEST_F(DownloadStorageTls, TheDownloadQueueOrdersByPriorityAndTakesEachFilterOnc
     struct Window
     {
         std::vector<FilterDataReadyEventArgs>* raised;
-        void on_ready(FilterDataReadyEventArgs& arguments) { raised->push_back(arguments); }
+        void on_ready(const FilterDataReadyEventArgs& arguments) { raised->push_back(arguments); }
     } window{&raised};
     storage->m_filter_data_ready.subscribe(Zelk::Events::make_invoke_adapter(&window, &Window::on_ready));
     const std::uint32_t generation = storage->get_current_item().get_generation();
@@ -1008,12 +1008,12 @@ TEST_F(DownloadStorageTls, InstallationAddsNewFiltersAndReplacesOlderVersionsKee
     {
         std::atomic<int>* updated;
         std::atomic<int>* added;
-        void on_updated(DownloadUpdateFilterEventArgs& arguments)
+        void on_updated(const DownloadUpdateFilterEventArgs& arguments)
         {
             if (arguments.m_old_info->get_version() == 1 && arguments.m_new_info->get_version() == 2)
                 ++*updated;
         }
-        void on_added(DownloadNewFilterEventArgs&) { ++*added; }
+        void on_added(const DownloadNewFilterEventArgs&) { ++*added; }
     } window{&updated, &added};
     storage->m_filter_updated.subscribe(Zelk::Events::make_invoke_adapter(&window, &Window::on_updated));
     storage->m_new_filter_installed.subscribe(Zelk::Events::make_invoke_adapter(&window, &Window::on_added));

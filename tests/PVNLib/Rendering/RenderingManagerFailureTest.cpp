@@ -136,17 +136,20 @@ TEST(RenderingManagerTest, PresetImageEventsOfTheCurrentGenerationReachTheSubscr
     struct Subscriber
     {
         std::vector<std::wstring>* seen;
-        void process(PresetImagesLoadingProcessEventArgs& arguments)
+        void process(const PresetImagesLoadingProcessEventArgs& arguments)
         {
             seen->push_back(Zelk::Strings::format(L"process %ls %ls %d/%d", arguments.image_id.c_str(),
                                                   arguments.image_file.c_str(), arguments.done, arguments.total));
         }
-        void error(PresetImagesLoadingErrorEventArgs& arguments) { seen->push_back(L"error " + arguments.image_id); }
-        void limitation(PresetImagesLoadingLimitationEventArgs& arguments)
+        void error(const PresetImagesLoadingErrorEventArgs& arguments)
+        {
+            seen->push_back(L"error " + arguments.image_id);
+        }
+        void limitation(const PresetImagesLoadingLimitationEventArgs& arguments)
         {
             seen->push_back(Zelk::Strings::format(L"limitation %d ", arguments.code) + arguments.image_id);
         }
-        void complete(PresetImagesLoadingCompleteEventArgs& arguments)
+        void complete(const PresetImagesLoadingCompleteEventArgs& arguments)
         {
             std::wstring text = Zelk::Strings::format(L"complete %u", static_cast<unsigned>(arguments.images.size()));
             for (const auto& [id, file] : arguments.images)

@@ -100,7 +100,7 @@ public:
         return pump([this] { return manager->is_rendering_complete(); }, seconds);
     }
 
-    void on_complete(RenderCompleteEventArgs& arguments)
+    void on_complete(const RenderCompleteEventArgs& arguments)
     {
         ++reports;
         // The items still in flight besides the reporting one.
@@ -110,7 +110,7 @@ public:
         if (on_complete_hook)
             on_complete_hook(arguments);
     }
-    void on_exception(RenderExceptionEventArgs& arguments)
+    void on_exception(const RenderExceptionEventArgs& arguments)
     {
         ++reports;
         exceptions.push_back(arguments.exception.get_message());
@@ -153,7 +153,7 @@ public:
     std::vector<std::wstring> exceptions;
     int reports = 0;
     int32_t max_counter = 0;
-    std::function<void(RenderCompleteEventArgs&)> on_complete_hook;
+    std::function<void(const RenderCompleteEventArgs&)> on_complete_hook;
 };
 
 template <class Error, class Call>

@@ -90,7 +90,7 @@ TEST(RenderingManagerTest, AbortDrainsResultsAndRefusesNestedStops)
     fixture.map->work = 20000;
     bool stopping = false;
     std::vector<std::wstring> refusals;
-    fixture.on_complete_hook = [&](RenderCompleteEventArgs&) {
+    fixture.on_complete_hook = [&](const RenderCompleteEventArgs&) {
         if (!stopping)
             return;
         try
@@ -123,7 +123,7 @@ TEST(RenderingManagerTest, HandlersCannotReleaseOrRestartTheManager)
     ManagerFixture fixture(2, 0x100);
     const void* address = fixture.manager.get();
     std::vector<std::wstring> refusals;
-    fixture.on_complete_hook = [&](RenderCompleteEventArgs&) {
+    fixture.on_complete_hook = [&](const RenderCompleteEventArgs&) {
         for (auto call : {std::function<void()>([&] { fixture.manager->release(); }),
                           std::function<void()>([&] { fixture.manager->restart_rendering(); }),
                           std::function<void()>([&] { fixture.manager->start_rendering(); })})

@@ -166,7 +166,7 @@ void UndoRedoList::finish_editing_session()
 
 void UndoRedoList::raise_change()
 {
-    Zelk::Events::BaseEventArgs arguments;
+    const Zelk::Events::BaseEventArgs arguments;
     m_on_change.raise(arguments);
 }
 

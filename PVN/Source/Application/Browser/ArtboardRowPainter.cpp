@@ -53,7 +53,7 @@ Zelk::Graphics::Rect ArtboardRowPainter::fit_thumbnail(double left, double top, 
     return {x, y, x + fitted_width, y + fitted_height};
 }
 
-void ArtboardRowPainter::on_draw_item(Controls::DrawItemEventArgs& arguments)
+void ArtboardRowPainter::on_draw_item(const Controls::DrawItemEventArgs& arguments)
 {
     Zelk::GraphicsContext& context = *arguments.context;
     const Controls::RGBColor control = Controls::Utils::get_system_color(0);

@@ -32,7 +32,7 @@ public:
     static Zelk::Graphics::Rect fit_thumbnail(double left, double top, double width, double height);
 
 private:
-    void on_draw_item(Controls::DrawItemEventArgs& arguments);
+    void on_draw_item(const Controls::DrawItemEventArgs& arguments);
 
     Controls::ListBox& m_list;
     Controls::Form& m_form;

@@ -162,7 +162,7 @@ std::vector<Artboard*> FilterBrowserForm::get_selected_artboards() const
     return selected;
 }
 
-void BrowserArtboardsArea::on_artboard_menu_button(Controls::ControlNotificationEventArgs&)
+void BrowserArtboardsArea::on_artboard_menu_button(const Controls::ControlNotificationEventArgs&)
 {
     m_window.count_handled_event();
     run_reporting_failure(m_window.get_form(), [&] {
@@ -468,7 +468,7 @@ void BrowserArtboardsArea::forget_artboard_tab(Document& document)
         artboard->clear_document();
 }
 
-void BrowserArtboardsArea::on_artboard_tabs_changed(Controls::ControlNotificationEventArgs&)
+void BrowserArtboardsArea::on_artboard_tabs_changed(const Controls::ControlNotificationEventArgs&)
 {
     XProject* project = m_window.application().get_project();
     if (project == nullptr || m_window.is_released())
@@ -516,19 +516,19 @@ void FilterBrowserForm::select_filter_into_artboard(PVNLib::FilterInfo* filter)
     update_caption();
 }
 
-void BrowserArtboardsArea::on_imported_images_button(Controls::ControlNotificationEventArgs&)
+void BrowserArtboardsArea::on_imported_images_button(const Controls::ControlNotificationEventArgs&)
 {
     m_window.count_handled_event();
     run_reporting_failure(m_window.get_form(), [&] { m_projects.show_imported_images(); });
 }
 
-void BrowserArtboardsArea::on_create_artboard_link(Controls::ControlNotificationEventArgs&)
+void BrowserArtboardsArea::on_create_artboard_link(const Controls::ControlNotificationEventArgs&)
 {
     m_window.count_handled_event();
     run_reporting_failure(m_window.get_form(), [&] { m_projects.new_artboard(); });
 }
 
-void BrowserArtboardsArea::on_artboards_selection_changed(Controls::ControlNotificationEventArgs&)
+void BrowserArtboardsArea::on_artboards_selection_changed(const Controls::ControlNotificationEventArgs&)
 {
     m_window.count_handled_event();
     if (filling || m_window.is_released())
@@ -593,13 +593,13 @@ void BrowserArtboardsArea::show_in_active_tab(Artboard& artboard)
     m_commands.update_caption();
 }
 
-void BrowserArtboardsArea::on_artboards_double_click(Controls::MouseEventArgs&)
+void BrowserArtboardsArea::on_artboards_double_click(const Controls::MouseEventArgs&)
 {
     m_window.count_handled_event();
     run_reporting_failure(m_window.get_form(), [&] { m_projects.open_selected_artboards(); });
 }
 
-void BrowserArtboardsArea::on_artboards_key(Controls::KeyboardEventArgs& arguments)
+void BrowserArtboardsArea::on_artboards_key(const Controls::KeyboardEventArgs& arguments)
 {
     m_window.count_handled_event();
     const std::int32_t key = arguments.event.key;

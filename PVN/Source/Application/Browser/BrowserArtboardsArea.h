@@ -73,15 +73,15 @@ public:
     void open_waiting_artboards() override { open_artboards(std::vector<std::uint32_t>(to_open), restoring, activate); }
     // The activated tab's artboard is the project's selected one and the list's selected row.
     void note_active_artboard(const Document& document) override;
-    void on_artboard_menu_button(Controls::ControlNotificationEventArgs& arguments);
-    void on_create_artboard_link(Controls::ControlNotificationEventArgs& arguments);
-    void on_imported_images_button(Controls::ControlNotificationEventArgs& arguments);
-    void on_artboards_selection_changed(Controls::ControlNotificationEventArgs& arguments);
-    void on_artboards_double_click(Controls::MouseEventArgs& arguments);
-    void on_artboards_key(Controls::KeyboardEventArgs& arguments);
+    void on_artboard_menu_button(const Controls::ControlNotificationEventArgs& arguments);
+    void on_create_artboard_link(const Controls::ControlNotificationEventArgs& arguments);
+    void on_imported_images_button(const Controls::ControlNotificationEventArgs& arguments);
+    void on_artboards_selection_changed(const Controls::ControlNotificationEventArgs& arguments);
+    void on_artboards_double_click(const Controls::MouseEventArgs& arguments);
+    void on_artboards_key(const Controls::KeyboardEventArgs& arguments);
     // The closed tab's artboard has no tab any more.
     void forget_artboard_tab(Document& document) override;
-    void on_artboard_tabs_changed(Controls::ControlNotificationEventArgs& arguments);
+    void on_artboard_tabs_changed(const Controls::ControlNotificationEventArgs& arguments);
 
     Controls::PushButton* artboard_menu_button = nullptr;
     Controls::LinkLabel* create_artboard_link = nullptr;

@@ -62,13 +62,13 @@ std::vector<DialogRect> displays()
 }
 
 // The control that raised a control event, whatever the event's record.
-Controls::Control* sender_of(Zelk::Events::BaseEventArgs& arguments)
+Controls::Control* sender_of(const Zelk::Events::BaseEventArgs& arguments)
 {
-    if (auto* notification = dynamic_cast<Controls::ControlNotificationEventArgs*>(&arguments))
+    if (const auto* notification = dynamic_cast<const Controls::ControlNotificationEventArgs*>(&arguments))
         return dynamic_cast<Controls::Control*>(notification->sender);
-    if (auto* paste = dynamic_cast<Controls::MappableControl::ImagePasteEventArgs*>(&arguments))
+    if (const auto* paste = dynamic_cast<const Controls::MappableControl::ImagePasteEventArgs*>(&arguments))
         return paste->sender;
-    if (auto* paste = dynamic_cast<Controls::CurveControl::CurvePasteEventArgs*>(&arguments))
+    if (const auto* paste = dynamic_cast<const Controls::CurveControl::CurvePasteEventArgs*>(&arguments))
         return paste->sender;
     throw Zelk::TypeCastError(L"Unexpected record of a filter control event.");
 }
@@ -132,7 +132,7 @@ void BrowserControlsArea::run_color_picker(Controls::ColorControl& swatch, const
     m_commands.process_pending_requests();
 }
 
-void BrowserControlsArea::on_color_swatch_click(Controls::ControlNotificationEventArgs& arguments)
+void BrowserControlsArea::on_color_swatch_click(const Controls::ControlNotificationEventArgs& arguments)
 {
     m_window.count_handled_event();
     BrowserFormParts::run_reporting_failure(m_window.get_form(), [&] {
@@ -141,7 +141,7 @@ void BrowserControlsArea::on_color_swatch_click(Controls::ControlNotificationEve
     });
 }
 
-void BrowserControlsArea::on_color_map_swatch_click(Controls::ControlNotificationEventArgs& arguments)
+void BrowserControlsArea::on_color_map_swatch_click(const Controls::ControlNotificationEventArgs& arguments)
 {
     m_window.count_handled_event();
     BrowserFormParts::run_reporting_failure(m_window.get_form(), [&] {
@@ -151,7 +151,7 @@ void BrowserControlsArea::on_color_map_swatch_click(Controls::ControlNotificatio
     });
 }
 
-void BrowserControlsArea::on_curve_edit(Controls::ControlNotificationEventArgs& arguments)
+void BrowserControlsArea::on_curve_edit(const Controls::ControlNotificationEventArgs& arguments)
 {
     m_window.count_handled_event();
     BrowserFormParts::run_reporting_failure(m_window.get_form(), [&] {
@@ -218,7 +218,7 @@ void BrowserControlsArea::apply_map_control(Controls::MappableControl& control)
     apply_control_property(row.m_component->get_name(), value);
 }
 
-void BrowserControlsArea::on_map_changed(Zelk::Events::BaseEventArgs& arguments)
+void BrowserControlsArea::on_map_changed(const Zelk::Events::BaseEventArgs& arguments)
 {
     m_window.count_handled_event();
     BrowserFormParts::run_reporting_failure(m_window.get_form(), [&] {
@@ -226,20 +226,20 @@ void BrowserControlsArea::on_map_changed(Zelk::Events::BaseEventArgs& arguments)
     });
 }
 
-void BrowserControlsArea::on_map_image_changed(Zelk::Events::BaseEventArgs& arguments)
+void BrowserControlsArea::on_map_image_changed(const Zelk::Events::BaseEventArgs& arguments)
 {
     on_map_changed(arguments);
 }
-void BrowserControlsArea::on_map_placement_changed(Zelk::Events::BaseEventArgs& arguments)
+void BrowserControlsArea::on_map_placement_changed(const Zelk::Events::BaseEventArgs& arguments)
 {
     on_map_changed(arguments);
 }
-void BrowserControlsArea::on_map_image_pasted(Zelk::Events::BaseEventArgs& arguments)
+void BrowserControlsArea::on_map_image_pasted(const Zelk::Events::BaseEventArgs& arguments)
 {
     on_map_changed(arguments);
 }
 
-void BrowserControlsArea::on_curve_changed(Zelk::Events::BaseEventArgs& arguments)
+void BrowserControlsArea::on_curve_changed(const Zelk::Events::BaseEventArgs& arguments)
 {
     m_window.count_handled_event();
     BrowserFormParts::run_reporting_failure(m_window.get_form(), [&] {
@@ -247,12 +247,12 @@ void BrowserControlsArea::on_curve_changed(Zelk::Events::BaseEventArgs& argument
     });
 }
 
-void BrowserControlsArea::on_curve_pasted(Zelk::Events::BaseEventArgs& arguments)
+void BrowserControlsArea::on_curve_pasted(const Zelk::Events::BaseEventArgs& arguments)
 {
     on_curve_changed(arguments);
 }
 
-void BrowserControlsArea::on_map_preview_click(Zelk::Events::BaseEventArgs& arguments)
+void BrowserControlsArea::on_map_preview_click(const Zelk::Events::BaseEventArgs& arguments)
 {
     m_window.count_handled_event();
     BrowserFormParts::run_reporting_failure(m_window.get_form(), [&] {

@@ -165,7 +165,7 @@ void BrowserControlsArea::restart_randomize_history()
         m_side.filter_controls->get_randomize_control().validate_randomize_preset(true);
 }
 
-void BrowserControlsArea::on_size_changed(Controls::ControlNotificationEventArgs&)
+void BrowserControlsArea::on_size_changed(const Controls::ControlNotificationEventArgs&)
 {
     m_window.count_handled_event();
     BrowserFormParts::run_reporting_failure(m_window.get_form(), [&] {
@@ -227,7 +227,7 @@ void BrowserControlsArea::update_seamless_region()
     exchange.set_shade(shade);
 }
 
-void BrowserControlsArea::on_seamless_changed(Controls::ControlNotificationEventArgs&)
+void BrowserControlsArea::on_seamless_changed(const Controls::ControlNotificationEventArgs&)
 {
     m_window.count_handled_event();
     BrowserFormParts::run_reporting_failure(m_window.get_form(), [&] {
@@ -271,7 +271,7 @@ void BrowserControlsArea::change_fixed_lock(Change change)
     });
 }
 
-void BrowserControlsArea::on_size_lock_changed(Controls::ControlNotificationEventArgs&)
+void BrowserControlsArea::on_size_lock_changed(const Controls::ControlNotificationEventArgs&)
 {
     change_fixed_lock([&](PVNLib::LocksInfo& locks) {
         const bool locked = m_side.filter_controls->get_size_lock_control().is_locked();
@@ -282,7 +282,7 @@ void BrowserControlsArea::on_size_lock_changed(Controls::ControlNotificationEven
     });
 }
 
-void BrowserControlsArea::on_variation_lock_changed(Controls::ControlNotificationEventArgs&)
+void BrowserControlsArea::on_variation_lock_changed(const Controls::ControlNotificationEventArgs&)
 {
     change_fixed_lock([&](PVNLib::LocksInfo& locks) {
         const bool locked = m_side.filter_controls->get_variation_lock_control().is_locked();
@@ -293,7 +293,7 @@ void BrowserControlsArea::on_variation_lock_changed(Controls::ControlNotificatio
     });
 }
 
-void BrowserControlsArea::on_control_lock_changed(Controls::ControlNotificationEventArgs& arguments)
+void BrowserControlsArea::on_control_lock_changed(const Controls::ControlNotificationEventArgs& arguments)
 {
     change_fixed_lock([&](PVNLib::LocksInfo& locks) {
         auto& toggle = *Zelk::checked_cast<Controls::LockedControl>(arguments.sender);
@@ -326,7 +326,7 @@ void BrowserControlsArea::show_filter_locks()
     controls.apply_locks(locks);
 }
 
-void BrowserControlsArea::on_unlock_all(Zelk::Events::BaseEventArgs&)
+void BrowserControlsArea::on_unlock_all(const Zelk::Events::BaseEventArgs&)
 {
     m_window.count_handled_event();
     BrowserFormParts::run_reporting_failure(m_window.get_form(), [&] {
@@ -337,7 +337,7 @@ void BrowserControlsArea::on_unlock_all(Zelk::Events::BaseEventArgs&)
     });
 }
 
-void BrowserControlsArea::on_reset_locks(Zelk::Events::BaseEventArgs&)
+void BrowserControlsArea::on_reset_locks(const Zelk::Events::BaseEventArgs&)
 {
     m_window.count_handled_event();
     BrowserFormParts::run_reporting_failure(m_window.get_form(), [&] {
@@ -351,7 +351,7 @@ void BrowserControlsArea::on_reset_locks(Zelk::Events::BaseEventArgs&)
     });
 }
 
-void BrowserControlsArea::on_randomize_preset(Zelk::Events::BaseEventArgs& arguments)
+void BrowserControlsArea::on_randomize_preset(const Zelk::Events::BaseEventArgs& arguments)
 {
     m_window.count_handled_event();
     BrowserFormParts::run_reporting_failure(m_window.get_form(), [&] {

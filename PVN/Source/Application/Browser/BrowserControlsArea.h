@@ -83,12 +83,12 @@ public:
     // nothing happens when the document's component already has the value.
     void apply_control_property(const std::wstring& name, const PVNLib::Property& property);
     template <class Write>
-    void apply_control_value(Controls::ControlNotificationEventArgs& arguments, Write write);
-    void on_control_check_changed(Controls::ControlNotificationEventArgs& arguments);
-    void on_control_value_changed(Controls::ControlNotificationEventArgs& arguments);
-    void on_control_number_changed(Controls::ControlNotificationEventArgs& arguments);
-    void on_color_changed(Controls::ControlNotificationEventArgs& arguments);
-    void on_variation_changed(Controls::ControlNotificationEventArgs& arguments);
+    void apply_control_value(const Controls::ControlNotificationEventArgs& arguments, Write write);
+    void on_control_check_changed(const Controls::ControlNotificationEventArgs& arguments);
+    void on_control_value_changed(const Controls::ControlNotificationEventArgs& arguments);
+    void on_control_number_changed(const Controls::ControlNotificationEventArgs& arguments);
+    void on_color_changed(const Controls::ControlNotificationEventArgs& arguments);
+    void on_variation_changed(const Controls::ControlNotificationEventArgs& arguments);
     // The fixed controls, locks and randomize presets (BrowserControlSettings.cpp); the maps, curves and their
     // dialogs (BrowserControlDialogs.cpp).
     void bind_control_settings();
@@ -96,63 +96,63 @@ public:
     void update_settings_controls() override;
     void restart_randomize_history() override;
     void update_seamless_region();
-    void on_size_changed(Controls::ControlNotificationEventArgs& arguments);
-    void on_seamless_changed(Controls::ControlNotificationEventArgs& arguments);
+    void on_size_changed(const Controls::ControlNotificationEventArgs& arguments);
+    void on_seamless_changed(const Controls::ControlNotificationEventArgs& arguments);
     template <class Change>
     void change_fixed_lock(Change change);
-    void on_size_lock_changed(Controls::ControlNotificationEventArgs& arguments);
-    void on_variation_lock_changed(Controls::ControlNotificationEventArgs& arguments);
-    void on_control_lock_changed(Controls::ControlNotificationEventArgs& arguments);
+    void on_size_lock_changed(const Controls::ControlNotificationEventArgs& arguments);
+    void on_variation_lock_changed(const Controls::ControlNotificationEventArgs& arguments);
+    void on_control_lock_changed(const Controls::ControlNotificationEventArgs& arguments);
     // The filter's locks on the document's and the thumbnails' components and on the pages' toggles.
     void show_filter_locks();
-    void on_unlock_all(Zelk::Events::BaseEventArgs& arguments);
-    void on_reset_locks(Zelk::Events::BaseEventArgs& arguments);
-    void on_randomize_preset(Zelk::Events::BaseEventArgs& arguments);
+    void on_unlock_all(const Zelk::Events::BaseEventArgs& arguments);
+    void on_reset_locks(const Zelk::Events::BaseEventArgs& arguments);
+    void on_randomize_preset(const Zelk::Events::BaseEventArgs& arguments);
     void apply_randomize_preset(const PVNLib::PresetState& preset);
     void apply_randomize_preset_to(PVNLib::RenderingContext& context, const PVNLib::PresetState& preset);
     bool run_control_dialog(Controls::Form& dialog, std::int32_t kind, const DialogRect& anchor,
                             const std::function<bool()>& run);
     void run_color_picker(Controls::ColorControl& swatch, const DialogRect& anchor);
-    void on_color_swatch_click(Controls::ControlNotificationEventArgs& arguments);
-    void on_color_map_swatch_click(Controls::ControlNotificationEventArgs& arguments);
-    void on_color_map_color_changed(Controls::ControlNotificationEventArgs& arguments);
-    void on_grayscale_map_changed(Controls::ControlNotificationEventArgs& arguments);
-    void on_curve_edit(Controls::ControlNotificationEventArgs& arguments);
+    void on_color_swatch_click(const Controls::ControlNotificationEventArgs& arguments);
+    void on_color_map_swatch_click(const Controls::ControlNotificationEventArgs& arguments);
+    void on_color_map_color_changed(const Controls::ControlNotificationEventArgs& arguments);
+    void on_grayscale_map_changed(const Controls::ControlNotificationEventArgs& arguments);
+    void on_curve_edit(const Controls::ControlNotificationEventArgs& arguments);
     void apply_curve_control(Controls::CurveControl& control);
     void apply_map_control(Controls::MappableControl& control);
-    void on_map_changed(Zelk::Events::BaseEventArgs& arguments);
-    void on_map_image_changed(Zelk::Events::BaseEventArgs& arguments);
-    void on_map_placement_changed(Zelk::Events::BaseEventArgs& arguments);
-    void on_map_image_pasted(Zelk::Events::BaseEventArgs& arguments);
+    void on_map_changed(const Zelk::Events::BaseEventArgs& arguments);
+    void on_map_image_changed(const Zelk::Events::BaseEventArgs& arguments);
+    void on_map_placement_changed(const Zelk::Events::BaseEventArgs& arguments);
+    void on_map_image_pasted(const Zelk::Events::BaseEventArgs& arguments);
     // A click on a map control's picture: the placement window over the document's filter.
-    void on_map_preview_click(Zelk::Events::BaseEventArgs& arguments);
+    void on_map_preview_click(const Zelk::Events::BaseEventArgs& arguments);
     void run_placement_window(Controls::MappableControl& map);
     // The image menu of a map control (BrowserMapImageMenu.cpp).
-    void on_map_image_menu(Zelk::Events::BaseEventArgs& arguments);
+    void on_map_image_menu(const Zelk::Events::BaseEventArgs& arguments);
     void show_map_image_menu(Controls::MappableControl& map);
     EditorMapImageMenu::State map_image_menu_state(const Controls::MappableControl& map) const;
     void load_map_image(Controls::MappableControl& map, const std::wstring& image_id, bool reload, bool add_to_recent);
-    void on_curve_changed(Zelk::Events::BaseEventArgs& arguments);
-    void on_curve_pasted(Zelk::Events::BaseEventArgs& arguments);
+    void on_curve_changed(const Zelk::Events::BaseEventArgs& arguments);
+    void on_curve_pasted(const Zelk::Events::BaseEventArgs& arguments);
     // The Presets and Lighting pages, the page change, the state without documents (BrowserSidePanels.cpp).
     void bind_side_panels();
     PVNLib::Preset current_preset() const;
-    void on_preset_chosen(Zelk::Events::BaseEventArgs& arguments);
+    void on_preset_chosen(const Zelk::Events::BaseEventArgs& arguments);
     void on_preset_images_loaded() override;
-    void on_preset_added(Zelk::Events::BaseEventArgs& arguments);
-    void on_preset_updated(Zelk::Events::BaseEventArgs& arguments);
-    void on_presets_deleted(Zelk::Events::BaseEventArgs& arguments);
-    void on_presets_reordered(Zelk::Events::BaseEventArgs& arguments);
-    void on_presets_dialog_closed(Zelk::Events::BaseEventArgs& arguments);
-    void on_preset_thumbnail_exception(Zelk::Events::BaseEventArgs& arguments);
-    void on_lighting_lock_changed(Controls::ControlNotificationEventArgs& arguments);
-    void on_side_tab_changed(Controls::ControlNotificationEventArgs& arguments);
+    void on_preset_added(const Zelk::Events::BaseEventArgs& arguments);
+    void on_preset_updated(const Zelk::Events::BaseEventArgs& arguments);
+    void on_presets_deleted(const Zelk::Events::BaseEventArgs& arguments);
+    void on_presets_reordered(const Zelk::Events::BaseEventArgs& arguments);
+    void on_presets_dialog_closed(const Zelk::Events::BaseEventArgs& arguments);
+    void on_preset_thumbnail_exception(const Zelk::Events::BaseEventArgs& arguments);
+    void on_lighting_lock_changed(const Controls::ControlNotificationEventArgs& arguments);
+    void on_side_tab_changed(const Controls::ControlNotificationEventArgs& arguments);
     void set_no_documents(bool on) override;
     // Keeps the side pages at least 436 units high, taking the space from the filters area.
     void on_layout_changed();
     // Draft mode and an export run's documents (BrowserDraftMode.cpp): prepare answers false when the wait for
     // their full-size render was cancelled (they are restored then).
-    void on_draft_mode_clicked(Controls::ControlNotificationEventArgs& arguments);
+    void on_draft_mode_clicked(const Controls::ControlNotificationEventArgs& arguments);
     void set_document_draft_mode(Document& document, bool draft);
     void set_draft_mode(bool draft);
     bool prepare_export_documents();

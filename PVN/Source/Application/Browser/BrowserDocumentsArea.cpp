@@ -303,7 +303,7 @@ void FilterBrowserForm::close_tab()
         m_documents.documents_view->close_current();
 }
 
-void BrowserDocumentsArea::on_new_tab_request(DocumentViewEventArgs&)
+void BrowserDocumentsArea::on_new_tab_request(const DocumentViewEventArgs&)
 {
     m_window.count_handled_event();
     run_reporting_failure(m_window.get_form(), [&] {
@@ -313,7 +313,7 @@ void BrowserDocumentsArea::on_new_tab_request(DocumentViewEventArgs&)
     });
 }
 
-void BrowserDocumentsArea::on_open_new_tab_link(Controls::ControlNotificationEventArgs&)
+void BrowserDocumentsArea::on_open_new_tab_link(const Controls::ControlNotificationEventArgs&)
 {
     m_window.count_handled_event();
     run_reporting_failure(m_window.get_form(), [&] {
@@ -330,7 +330,7 @@ void BrowserDocumentsArea::on_open_new_tab_link(Controls::ControlNotificationEve
     });
 }
 
-void BrowserDocumentsArea::on_document_deactivating(DocumentViewEventArgs& arguments)
+void BrowserDocumentsArea::on_document_deactivating(const DocumentViewEventArgs& arguments)
 {
     m_window.count_handled_event();
     run_reporting_failure(m_window.get_form(), [&] {
@@ -344,7 +344,7 @@ void BrowserDocumentsArea::on_document_deactivating(DocumentViewEventArgs& argum
     });
 }
 
-void BrowserDocumentsArea::on_artboard_renamed(DocumentViewEventArgs&)
+void BrowserDocumentsArea::on_artboard_renamed(const DocumentViewEventArgs&)
 {
     m_window.count_handled_event();
     run_reporting_failure(m_window.get_form(), [&] {
@@ -358,7 +358,7 @@ void BrowserDocumentsArea::on_artboard_renamed(DocumentViewEventArgs&)
     });
 }
 
-void BrowserDocumentsArea::on_document_activated(DocumentViewEventArgs& arguments)
+void BrowserDocumentsArea::on_document_activated(const DocumentViewEventArgs& arguments)
 {
     m_window.count_handled_event();
     run_reporting_failure(m_window.get_form(), [&] {
@@ -447,7 +447,7 @@ void BrowserDocumentsArea::on_document_activated(DocumentViewEventArgs& argument
     });
 }
 
-void BrowserDocumentsArea::on_document_duplicated(DocumentViewEventArgs& arguments)
+void BrowserDocumentsArea::on_document_duplicated(const DocumentViewEventArgs& arguments)
 {
     m_window.count_handled_event();
     run_reporting_failure(m_window.get_form(), [&] {
@@ -481,7 +481,7 @@ void BrowserDocumentsArea::on_document_duplicated(DocumentViewEventArgs& argumen
     });
 }
 
-void BrowserDocumentsArea::on_document_closing(DocumentViewEventArgs& arguments)
+void BrowserDocumentsArea::on_document_closing(const DocumentViewEventArgs& arguments)
 {
     m_window.count_handled_event();
     run_reporting_failure(m_window.get_form(), [&] {
@@ -498,7 +498,7 @@ void BrowserDocumentsArea::on_document_closing(DocumentViewEventArgs& arguments)
     });
 }
 
-void BrowserDocumentsArea::on_document_closed(DocumentViewEventArgs& arguments)
+void BrowserDocumentsArea::on_document_closed(const DocumentViewEventArgs& arguments)
 {
     m_window.count_handled_event();
     run_reporting_failure(m_window.get_form(), [&] {
@@ -641,7 +641,7 @@ void FilterBrowserForm::update_zoom_commands(const Controls::FilterPreview& prev
         document->get_artboard()->set_ui_settings(zoom);
 }
 
-void FilterBrowserForm::on_preview_zoom_changed(DocumentViewEventArgs& arguments)
+void FilterBrowserForm::on_preview_zoom_changed(const DocumentViewEventArgs& arguments)
 {
     count_handled_event();
     if (arguments.view != nullptr && arguments.document != nullptr && arguments.document == m_documents.active)
@@ -656,26 +656,26 @@ void FilterBrowserForm::remember_viewed_filter_id()
         m_documents.viewing.set_viewed_filter(library->get_library_id());
 }
 
-void BrowserDocumentsArea::on_show_border_click(Controls::ControlNotificationEventArgs&)
+void BrowserDocumentsArea::on_show_border_click(const Controls::ControlNotificationEventArgs&)
 {
     m_window.count_handled_event();
     m_tabs.set_show_border(show_border_check->is_checked());
 }
 
-void BrowserDocumentsArea::on_show_original_click(Controls::ControlNotificationEventArgs&)
+void BrowserDocumentsArea::on_show_original_click(const Controls::ControlNotificationEventArgs&)
 {
     m_window.count_handled_event();
     m_tabs.set_show_original(show_original_check->is_checked());
 }
 
-void BrowserDocumentsArea::on_actual_pixels_click(Controls::ControlNotificationEventArgs&)
+void BrowserDocumentsArea::on_actual_pixels_click(const Controls::ControlNotificationEventArgs&)
 {
     m_window.count_handled_event();
     if (DocumentView* view = active != nullptr ? this->documents_view->find_view(active) : nullptr)
         view->get_preview()->reset_zoom();
 }
 
-void BrowserDocumentsArea::on_tool_data(Controls::DataEventArgs& arguments)
+void BrowserDocumentsArea::on_tool_data(const Controls::DataEventArgs& arguments)
 {
     m_window.count_handled_event();
     constexpr std::uintptr_t ZOOM_TOOL_DOUBLE_CLICK = 1;
@@ -685,7 +685,7 @@ void BrowserDocumentsArea::on_tool_data(Controls::DataEventArgs& arguments)
         view->get_preview()->reset_zoom();
 }
 
-void BrowserDocumentsArea::on_tool_selected(Controls::ControlNotificationEventArgs&)
+void BrowserDocumentsArea::on_tool_selected(const Controls::ControlNotificationEventArgs&)
 {
     m_window.count_handled_event();
     DocumentView* view = active != nullptr ? this->documents_view->find_view(active) : nullptr;
@@ -696,13 +696,13 @@ void BrowserDocumentsArea::on_tool_selected(Controls::ControlNotificationEventAr
                                                                                : Controls::FilterPreview::MOUSE_HAND);
 }
 
-void BrowserDocumentsArea::on_close_clicked(Controls::ControlNotificationEventArgs&)
+void BrowserDocumentsArea::on_close_clicked(const Controls::ControlNotificationEventArgs&)
 {
     m_window.count_handled_event();
     m_window.get_form().set_modal_result(Controls::MODAL_RESULT_CANCEL);
 }
 
-void BrowserDocumentsArea::on_apply_clicked(Controls::ControlNotificationEventArgs&)
+void BrowserDocumentsArea::on_apply_clicked(const Controls::ControlNotificationEventArgs&)
 {
     m_window.count_handled_event();
     if (m_window.is_standalone())

@@ -101,18 +101,18 @@ public:
     void set_pending_artboard_filter() override { pending_artboard_filter = true; }
     void enable_image_commands(bool enable) override;
 
-    void on_filter_images_loaded(DocumentViewPresetImagesLoadingCompleteEventArgs& arguments);
+    void on_filter_images_loaded(const DocumentViewPresetImagesLoadingCompleteEventArgs& arguments);
     // The tab left keeps where the library column's tree and list were scrolled; its activation brings them back.
-    void on_document_deactivating(DocumentViewEventArgs& arguments);
-    void on_document_activated(DocumentViewEventArgs& arguments);
+    void on_document_deactivating(const DocumentViewEventArgs& arguments);
+    void on_document_activated(const DocumentViewEventArgs& arguments);
     // An artboard's tab renamed in place: its row, the artboard's preview and the caption show the new name.
-    void on_artboard_renamed(DocumentViewEventArgs& arguments);
-    void on_new_tab_request(DocumentViewEventArgs& arguments);
-    void on_open_new_tab_link(Controls::ControlNotificationEventArgs& arguments);
-    void on_document_duplicated(DocumentViewEventArgs& arguments);
+    void on_artboard_renamed(const DocumentViewEventArgs& arguments);
+    void on_new_tab_request(const DocumentViewEventArgs& arguments);
+    void on_open_new_tab_link(const Controls::ControlNotificationEventArgs& arguments);
+    void on_document_duplicated(const DocumentViewEventArgs& arguments);
     // A tab about to close keeps its filter's session, whether it is active or not.
-    void on_document_closing(DocumentViewEventArgs& arguments);
-    void on_document_closed(DocumentViewEventArgs& arguments);
+    void on_document_closing(const DocumentViewEventArgs& arguments);
+    void on_document_closed(const DocumentViewEventArgs& arguments);
     // Every tab gone: the preview commands and the filter's pages have nothing to work on.
     void enter_no_documents();
     // The filter's own locks (a downloaded filter's library locks first) on its controls in the document.
@@ -120,17 +120,17 @@ public:
     // One box for the first (in sorted order) lighting environment that the filter's presets name and the
     // program does not have.
     void report_missing_environments(const PVNLib::FilterInfo& filter);
-    void on_render_progress(DocumentViewProgressEventArgs& arguments);
-    void on_show_border_click(Controls::ControlNotificationEventArgs& arguments);
-    void on_show_original_click(Controls::ControlNotificationEventArgs& arguments);
-    void on_actual_pixels_click(Controls::ControlNotificationEventArgs& arguments);
-    void on_tool_selected(Controls::ControlNotificationEventArgs& arguments);
+    void on_render_progress(const DocumentViewProgressEventArgs& arguments);
+    void on_show_border_click(const Controls::ControlNotificationEventArgs& arguments);
+    void on_show_original_click(const Controls::ControlNotificationEventArgs& arguments);
+    void on_actual_pixels_click(const Controls::ControlNotificationEventArgs& arguments);
+    void on_tool_selected(const Controls::ControlNotificationEventArgs& arguments);
     // A double click on the zoom tool (data 1) shows the preview at actual pixels.
-    void on_tool_data(Controls::DataEventArgs& arguments);
-    void on_close_clicked(Controls::ControlNotificationEventArgs& arguments);
-    void on_apply_clicked(Controls::ControlNotificationEventArgs& arguments);
-    void on_help_link(Controls::ControlNotificationEventArgs& arguments);
-    void on_lighting_changed(Controls::ControlNotificationEventArgs& arguments);
+    void on_tool_data(const Controls::DataEventArgs& arguments);
+    void on_close_clicked(const Controls::ControlNotificationEventArgs& arguments);
+    void on_apply_clicked(const Controls::ControlNotificationEventArgs& arguments);
+    void on_help_link(const Controls::ControlNotificationEventArgs& arguments);
+    void on_lighting_changed(const Controls::ControlNotificationEventArgs& arguments);
     void rebuild_channel_controls() override;
     // The preset's channel shown and offered; whether the preset was made on another built-in picture.
     void apply_preset_channel(const PVNLib::Preset& preset) override;

@@ -25,7 +25,7 @@
 namespace PVN
 {
 
-void BrowserControlsArea::on_draft_mode_clicked(Controls::ControlNotificationEventArgs&)
+void BrowserControlsArea::on_draft_mode_clicked(const Controls::ControlNotificationEventArgs&)
 {
     m_window.count_handled_event();
     BrowserFormParts::run_reporting_failure(m_window.get_form(), [&] {

@@ -482,7 +482,7 @@ void BrowserTreeArea::on_tree_drag_over(Controls::DragOverQueryEventArgs& argume
                            : 0;
 }
 
-void BrowserTreeArea::on_tree_drop(Controls::DropEventArgs& arguments)
+void BrowserTreeArea::on_tree_drop(const Controls::DropEventArgs& arguments)
 {
     m_window.count_handled_event();
     if (is_column_drag(arguments.source))
@@ -521,7 +521,7 @@ void BrowserTreeArea::bind_drags()
         arguments.data = this;
     }));
     list.m_drag_over_query_event.set_handler(make_invoke_adapter(this, &BrowserTreeArea::on_filter_list_drag_over));
-    list.m_drop_event.set_handler(call<Controls::DropEventArgs>([this, ours](auto& arguments) {
+    list.m_drop_event.set_handler(call<const Controls::DropEventArgs>([this, ours](auto& arguments) {
         m_window.count_handled_event();
         if (ours(arguments.source))
         {
@@ -544,7 +544,7 @@ void BrowserTreeArea::bind_drags()
         call<Controls::DragGetDataArgs>([this](auto& arguments) { arguments.data = m_frame.artboards_list; }));
     artboards.m_drag_over_query_event.set_handler(call<Controls::DragOverQueryEventArgs>(
         [this](auto& arguments) { arguments.effect = arguments.source == m_frame.artboards_list ? 1 : 0; }));
-    artboards.m_drop_event.set_handler(call<Controls::DropEventArgs>([this](auto& arguments) {
+    artboards.m_drop_event.set_handler(call<const Controls::DropEventArgs>([this](auto& arguments) {
         m_window.count_handled_event();
         if (arguments.source == m_frame.artboards_list)
             run_reporting_failure(m_window.get_form(), [&] {
@@ -553,10 +553,11 @@ void BrowserTreeArea::bind_drags()
     }));
     // The window layer compares endings exactly; the program's own rule compares them in lower case.
     m_window.get_form().register_for_file_drop({L""});
-    m_window.get_form().m_system_drop_event.set_handler(call<Controls::SystemDropEventArgs>([this](auto& arguments) {
-        m_window.count_handled_event();
-        m_commands.open_dropped_files(arguments.paths);
-    }));
+    m_window.get_form().m_system_drop_event.set_handler(
+        call<const Controls::SystemDropEventArgs>([this](auto& arguments) {
+            m_window.count_handled_event();
+            m_commands.open_dropped_files(arguments.paths);
+        }));
 }
 
 } // namespace PVN

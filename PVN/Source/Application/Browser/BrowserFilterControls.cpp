@@ -39,7 +39,7 @@ namespace
 
 // The sender of a control event as the class the handler expects.
 template <class Sender>
-Sender& sender_as(Controls::ControlNotificationEventArgs& arguments)
+Sender& sender_as(const Controls::ControlNotificationEventArgs& arguments)
 {
     Sender* sender = Zelk::checked_cast<Sender>(arguments.sender);
     if (sender == nullptr)
@@ -129,7 +129,7 @@ void BrowserControlsArea::apply_control_property(const std::wstring& name, const
 }
 
 template <class Write>
-void BrowserControlsArea::apply_control_value(Controls::ControlNotificationEventArgs& arguments, Write write)
+void BrowserControlsArea::apply_control_value(const Controls::ControlNotificationEventArgs& arguments, Write write)
 {
     m_window.count_handled_event();
     BrowserFormParts::run_reporting_failure(m_window.get_form(), [&] {
@@ -141,14 +141,14 @@ void BrowserControlsArea::apply_control_value(Controls::ControlNotificationEvent
     });
 }
 
-void BrowserControlsArea::on_control_check_changed(Controls::ControlNotificationEventArgs& arguments)
+void BrowserControlsArea::on_control_check_changed(const Controls::ControlNotificationEventArgs& arguments)
 {
     apply_control_value(arguments, [&](PVNLib::Property& value) {
         value.set_bool(sender_as<Controls::CheckBox>(arguments).is_checked());
     });
 }
 
-void BrowserControlsArea::on_control_value_changed(Controls::ControlNotificationEventArgs& arguments)
+void BrowserControlsArea::on_control_value_changed(const Controls::ControlNotificationEventArgs& arguments)
 {
     apply_control_value(arguments, [&](PVNLib::Property& value) {
         const auto& control = sender_as<Controls::ValueControl>(arguments);
@@ -169,14 +169,14 @@ void BrowserControlsArea::on_control_value_changed(Controls::ControlNotification
     });
 }
 
-void BrowserControlsArea::on_control_number_changed(Controls::ControlNotificationEventArgs& arguments)
+void BrowserControlsArea::on_control_number_changed(const Controls::ControlNotificationEventArgs& arguments)
 {
     apply_control_value(arguments, [&](PVNLib::Property& value) {
         value.set_value(sender_as<Controls::SpinNumericEdit>(arguments).get_real_value());
     });
 }
 
-void BrowserControlsArea::on_color_changed(Controls::ControlNotificationEventArgs& arguments)
+void BrowserControlsArea::on_color_changed(const Controls::ControlNotificationEventArgs& arguments)
 {
     apply_control_value(arguments, [&](PVNLib::Property& value) {
         const Controls::RealColor& color = sender_as<Controls::ColorControl>(arguments).get_color();
@@ -184,7 +184,7 @@ void BrowserControlsArea::on_color_changed(Controls::ControlNotificationEventArg
     });
 }
 
-void BrowserControlsArea::on_color_map_color_changed(Controls::ControlNotificationEventArgs& arguments)
+void BrowserControlsArea::on_color_map_color_changed(const Controls::ControlNotificationEventArgs& arguments)
 {
     apply_control_value(arguments, [&](PVNLib::Property& value) {
         const Controls::RealColor& color = Zelk::checked_cast<Controls::ColorMapControl>(arguments.sender)->get_color();
@@ -194,7 +194,7 @@ void BrowserControlsArea::on_color_map_color_changed(Controls::ControlNotificati
     });
 }
 
-void BrowserControlsArea::on_grayscale_map_changed(Controls::ControlNotificationEventArgs& arguments)
+void BrowserControlsArea::on_grayscale_map_changed(const Controls::ControlNotificationEventArgs& arguments)
 {
     apply_control_value(arguments, [&](PVNLib::Property& value) {
         PVNLib::GrayscaleMapControlValue map = value.get_grayscale_map_value();
@@ -203,7 +203,7 @@ void BrowserControlsArea::on_grayscale_map_changed(Controls::ControlNotification
     });
 }
 
-void BrowserControlsArea::on_variation_changed(Controls::ControlNotificationEventArgs&)
+void BrowserControlsArea::on_variation_changed(const Controls::ControlNotificationEventArgs&)
 {
     m_window.count_handled_event();
     BrowserFormParts::run_reporting_failure(m_window.get_form(), [&] {

@@ -70,17 +70,17 @@ public:
     void invalidate_filter_preview() override;
     void create_import_manager();
     void drop_import_manager();
-    void on_import_images_complete(Zelk::Events::BaseEventArgs& arguments);
+    void on_import_images_complete(const Zelk::Events::BaseEventArgs& arguments);
     // Answers true when the next waiting filter's import started.
     bool finish_project_import(const std::vector<ProjectImportManager::ImportRecord>& results);
     void build_project_panes();
     // The tab's mode: its artboard's filter, or the library.
     void enter_tab_mode(const Document& document) override;
-    void on_project_filter_click(Controls::ControlNotificationEventArgs& arguments);
+    void on_project_filter_click(const Controls::ControlNotificationEventArgs& arguments);
     // The box has no thumbnail of the artboard's filter: the library's thumbnail renderer makes it.
-    void on_project_filter_thumbnail_missing(Controls::ControlNotificationEventArgs& arguments);
-    void on_import_close_click(Controls::ControlNotificationEventArgs& arguments);
-    void on_import_click(Controls::ControlNotificationEventArgs& arguments);
+    void on_project_filter_thumbnail_missing(const Controls::ControlNotificationEventArgs& arguments);
+    void on_import_close_click(const Controls::ControlNotificationEventArgs& arguments);
+    void on_import_click(const Controls::ControlNotificationEventArgs& arguments);
 
     // Present while a project is open.
     std::unique_ptr<ProjectImportManager> manager;

@@ -43,13 +43,13 @@ public:
     void release_key_timer();
     void set_temporary_tools(const BrowserShortcuts::TemporaryTools& tools);
     bool run_key_action(BrowserShortcuts::Action action, std::int32_t argument);
-    void on_key_pressed(Controls::KeyboardEventArgs& arguments) override;
-    void on_key_up(Controls::KeyboardEventArgs& arguments);
-    void on_option_pressed(Controls::KeyboardEventArgs& arguments);
-    void on_key_released(Controls::KeyboardEventArgs& arguments);
-    void on_activated(Controls::ControlNotificationEventArgs& arguments);
-    void on_deactivated(Controls::ControlNotificationEventArgs& arguments);
-    void on_activation_timer(Controls::TimerEventArgs& arguments);
+    void on_key_pressed(const Controls::KeyboardEventArgs& arguments) override;
+    void on_key_up(const Controls::KeyboardEventArgs& arguments);
+    void on_option_pressed(const Controls::KeyboardEventArgs& arguments);
+    void on_key_released(const Controls::KeyboardEventArgs& arguments);
+    void on_activated(const Controls::ControlNotificationEventArgs& arguments);
+    void on_deactivated(const Controls::ControlNotificationEventArgs& arguments);
+    void on_activation_timer(const Controls::TimerEventArgs& arguments);
 
     BrowserShortcuts::TemporaryTools tools;
     std::unique_ptr<Controls::TimerWrapper> activation_timer;

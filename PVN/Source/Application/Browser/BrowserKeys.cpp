@@ -85,7 +85,7 @@ void BrowserKeyState::bind_keys()
 }
 
 // The colour inspector floats over the window: it stays in front when another window takes the keys.
-void BrowserKeyState::on_deactivated(Controls::ControlNotificationEventArgs&)
+void BrowserKeyState::on_deactivated(const Controls::ControlNotificationEventArgs&)
 {
     m_window.count_handled_event();
     if (m_documents.get_color_inspector() && m_documents.get_color_inspector()->is_visible())
@@ -139,7 +139,7 @@ bool FilterBrowserForm::run_command_handler(std::uint32_t id)
     return true;
 }
 
-void BrowserKeyState::on_key_pressed(Controls::KeyboardEventArgs& arguments)
+void BrowserKeyState::on_key_pressed(const Controls::KeyboardEventArgs& arguments)
 {
     m_window.count_handled_event();
     Controls::KeyboardEvent& event = arguments.event;
@@ -264,7 +264,7 @@ bool BrowserKeyState::run_key_action(BrowserShortcuts::Action action, std::int32
     return false;
 }
 
-void BrowserKeyState::on_key_up(Controls::KeyboardEventArgs& arguments)
+void BrowserKeyState::on_key_up(const Controls::KeyboardEventArgs& arguments)
 {
     m_window.count_handled_event();
     const Keys::Route route = Keys::key_up(key_of(arguments.event), !m_documents.has_no_documents(), tools);
@@ -272,7 +272,7 @@ void BrowserKeyState::on_key_up(Controls::KeyboardEventArgs& arguments)
     mark_lock_under_pointer(m_window.application(), m_window.get_form(), route.command_mark);
 }
 
-void BrowserKeyState::on_option_pressed(Controls::KeyboardEventArgs& arguments)
+void BrowserKeyState::on_option_pressed(const Controls::KeyboardEventArgs& arguments)
 {
     m_window.count_handled_event();
     if (arguments.event.key != Keys::KEY_OPTION)
@@ -281,7 +281,7 @@ void BrowserKeyState::on_option_pressed(Controls::KeyboardEventArgs& arguments)
     arguments.event.set_handled();
 }
 
-void BrowserKeyState::on_key_released(Controls::KeyboardEventArgs& arguments)
+void BrowserKeyState::on_key_released(const Controls::KeyboardEventArgs& arguments)
 {
     m_window.count_handled_event();
     Keys::Key key = key_of(arguments.event);
@@ -292,7 +292,7 @@ void BrowserKeyState::on_key_released(Controls::KeyboardEventArgs& arguments)
     mark_lock_under_pointer(m_window.application(), m_window.get_form(), route.command_mark);
 }
 
-void BrowserKeyState::on_activated(Controls::ControlNotificationEventArgs&)
+void BrowserKeyState::on_activated(const Controls::ControlNotificationEventArgs&)
 {
     m_window.count_handled_event();
     // The colour inspector floats over the window unless the preview it reads has the keys.
@@ -308,7 +308,7 @@ void BrowserKeyState::on_activated(Controls::ControlNotificationEventArgs&)
         Zelk::Events::make_invoke_adapter(this, &BrowserKeyState::on_activation_timer));
 }
 
-void BrowserKeyState::on_activation_timer(Controls::TimerEventArgs&)
+void BrowserKeyState::on_activation_timer(const Controls::TimerEventArgs&)
 {
     m_window.count_handled_event();
     release_key_timer();

@@ -434,7 +434,7 @@ PVNLib::FilterCategoryItem* FilterBrowserForm::get_current_item() const
     return category->get_item(static_cast<std::uint32_t>(marked.front()));
 }
 
-void BrowserLibraryColumn::on_tree_expand_changed(Controls::TreeView::ExpandStateChangeEventArgs& arguments)
+void BrowserLibraryColumn::on_tree_expand_changed(const Controls::TreeView::ExpandStateChangeEventArgs& arguments)
 {
     m_window.count_handled_event();
     if (auto* category =
@@ -442,7 +442,7 @@ void BrowserLibraryColumn::on_tree_expand_changed(Controls::TreeView::ExpandStat
         category->set_expanded(arguments.expanded, 0);
 }
 
-void BrowserLibraryColumn::on_tree_selection_changing(Controls::ControlNotificationEventArgs&)
+void BrowserLibraryColumn::on_tree_selection_changing(const Controls::ControlNotificationEventArgs&)
 {
     m_window.count_handled_event();
     run_reporting_failure(m_window.get_form(), [&] {
@@ -451,7 +451,7 @@ void BrowserLibraryColumn::on_tree_selection_changing(Controls::ControlNotificat
     });
 }
 
-void BrowserLibraryColumn::on_tree_selection_changed(Controls::ControlNotificationEventArgs&)
+void BrowserLibraryColumn::on_tree_selection_changed(const Controls::ControlNotificationEventArgs&)
 {
     m_window.count_handled_event();
     if (choosing_category == 0)
@@ -555,13 +555,13 @@ void FilterBrowserForm::navigate_forward()
     m_library.update_navigation_buttons();
 }
 
-void BrowserLibraryColumn::on_back(Controls::ControlNotificationEventArgs&)
+void BrowserLibraryColumn::on_back(const Controls::ControlNotificationEventArgs&)
 {
     m_window.count_handled_event();
     m_navigation.navigate_back();
 }
 
-void BrowserLibraryColumn::on_forward(Controls::ControlNotificationEventArgs&)
+void BrowserLibraryColumn::on_forward(const Controls::ControlNotificationEventArgs&)
 {
     m_window.count_handled_event();
     m_navigation.navigate_forward();
@@ -593,7 +593,7 @@ void FilterBrowserForm::open_current_item()
     edit_filter(filter->is_user_filter() ? 1 : 2, filter);
 }
 
-bool BrowserLibraryColumn::on_navigation_key(Controls::KeyboardEventArgs& arguments)
+bool BrowserLibraryColumn::on_navigation_key(const Controls::KeyboardEventArgs& arguments)
 {
     Controls::KeyboardEvent& event = arguments.event;
     const std::uint32_t modifiers = event.modifiers & (OPTION_BIT | CONTROL_BIT | SHIFT_BIT);
@@ -628,11 +628,11 @@ bool BrowserLibraryColumn::on_navigation_key(Controls::KeyboardEventArgs& argume
     return true;
 }
 
-void BrowserLibraryColumn::on_tree_key_up(Controls::KeyboardEventArgs&)
+void BrowserLibraryColumn::on_tree_key_up(const Controls::KeyboardEventArgs&)
 {
 }
 
-void BrowserLibraryColumn::on_tree_key_down(Controls::KeyboardEventArgs& arguments)
+void BrowserLibraryColumn::on_tree_key_down(const Controls::KeyboardEventArgs& arguments)
 {
     m_window.count_handled_event();
     if (on_navigation_key(arguments))
@@ -643,7 +643,7 @@ void BrowserLibraryColumn::on_tree_key_down(Controls::KeyboardEventArgs& argumen
         run_reporting_failure(m_window.get_form(), [&] { m_commands.delete_current_category(); });
 }
 
-void BrowserLibraryColumn::on_filter_list_key_down(Controls::KeyboardEventArgs& arguments)
+void BrowserLibraryColumn::on_filter_list_key_down(const Controls::KeyboardEventArgs& arguments)
 {
     m_window.count_handled_event();
     if (on_navigation_key(arguments))
@@ -656,13 +656,13 @@ void BrowserLibraryColumn::on_filter_list_key_down(Controls::KeyboardEventArgs& 
         run_reporting_failure(m_window.get_form(), [&] { m_commands.delete_selected_items(); });
 }
 
-void BrowserLibraryColumn::on_filter_list_double_click(Controls::MouseEventArgs&)
+void BrowserLibraryColumn::on_filter_list_double_click(const Controls::MouseEventArgs&)
 {
     m_window.count_handled_event();
     m_navigation.open_current_item();
 }
 
-void BrowserLibraryColumn::fill_background(Controls::DrawItemEventArgs& arguments, const wchar_t* failure)
+void BrowserLibraryColumn::fill_background(const Controls::DrawItemEventArgs& arguments, const wchar_t* failure)
 {
     // The background is painted again with the next request: a failed fill is only logged.
     try
@@ -675,7 +675,7 @@ void BrowserLibraryColumn::fill_background(Controls::DrawItemEventArgs& argument
     }
 }
 
-void BrowserLibraryColumn::on_tree_draw_item(Controls::DrawItemEventArgs& arguments)
+void BrowserLibraryColumn::on_tree_draw_item(const Controls::DrawItemEventArgs& arguments)
 {
     if (arguments.index == -1 || arguments.item == nullptr || redraw_pending)
     {
@@ -734,7 +734,7 @@ void BrowserLibraryColumn::draw_empty_list_text(Zelk::GraphicsContext& context)
                                two_lines ? EMPTY_TEXT_WRAPPED_FLAGS : EMPTY_TEXT_LINE_FLAGS);
 }
 
-void BrowserLibraryColumn::on_filter_list_draw_item(Controls::DrawItemEventArgs& arguments)
+void BrowserLibraryColumn::on_filter_list_draw_item(const Controls::DrawItemEventArgs& arguments)
 {
     Zelk::GraphicsContext& context = *arguments.context;
     if (arguments.index < 0 || redraw_pending)
@@ -810,7 +810,7 @@ void BrowserLibraryColumn::on_filter_list_draw_item(Controls::DrawItemEventArgs&
                                m_window.get_visual().get_small_font(scale), secondary, 0x154);
 }
 
-void BrowserLibraryColumn::on_filter_list_selection_changed(Controls::ControlNotificationEventArgs&)
+void BrowserLibraryColumn::on_filter_list_selection_changed(const Controls::ControlNotificationEventArgs&)
 {
     m_window.count_handled_event();
     run_reporting_failure(m_window.get_form(), [&] {

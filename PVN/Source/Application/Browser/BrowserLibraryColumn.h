@@ -79,55 +79,55 @@ public:
 
     // Before the selection moves away from a category: its thumbnails are dropped, so that the new category's rows
     // render next.
-    void on_tree_selection_changing(Controls::ControlNotificationEventArgs& arguments);
-    void on_tree_selection_changed(Controls::ControlNotificationEventArgs& arguments);
+    void on_tree_selection_changing(const Controls::ControlNotificationEventArgs& arguments);
+    void on_tree_selection_changed(const Controls::ControlNotificationEventArgs& arguments);
     // An entry opened or closed: its category keeps the state, so that the next rebuild shows it the same way.
-    void on_tree_expand_changed(Controls::TreeView::ExpandStateChangeEventArgs& arguments);
+    void on_tree_expand_changed(const Controls::TreeView::ExpandStateChangeEventArgs& arguments);
     // Fills a request's region with the background colour; a failure is logged with the given text.
-    static void fill_background(Controls::DrawItemEventArgs& arguments, const wchar_t* failure);
-    void on_filter_list_selection_changed(Controls::ControlNotificationEventArgs& arguments);
-    void on_filter_list_draw_item(Controls::DrawItemEventArgs& arguments);
+    static void fill_background(const Controls::DrawItemEventArgs& arguments, const wchar_t* failure);
+    void on_filter_list_selection_changed(const Controls::ControlNotificationEventArgs& arguments);
+    void on_filter_list_draw_item(const Controls::DrawItemEventArgs& arguments);
     // The text of the current category's kind when it has no item, centred in the list inset by 3 points.
     void draw_empty_list_text(Zelk::GraphicsContext& context);
-    void on_tree_draw_item(Controls::DrawItemEventArgs& arguments);
-    void on_back(Controls::ControlNotificationEventArgs& arguments);
-    void on_forward(Controls::ControlNotificationEventArgs& arguments);
+    void on_tree_draw_item(const Controls::DrawItemEventArgs& arguments);
+    void on_back(const Controls::ControlNotificationEventArgs& arguments);
+    void on_forward(const Controls::ControlNotificationEventArgs& arguments);
     void update_navigation_buttons();
     // The active document's filter when the category lists it: the row the list shows selected.
     PVNLib::FilterInfo* get_shown_filter_in(const PVNLib::FilterCategory* category) const;
-    void on_tree_key_down(Controls::KeyboardEventArgs& arguments);
+    void on_tree_key_down(const Controls::KeyboardEventArgs& arguments);
     // A released key changes nothing in the tree.
-    void on_tree_key_up(Controls::KeyboardEventArgs& arguments);
-    void on_filter_list_key_down(Controls::KeyboardEventArgs& arguments);
+    void on_tree_key_up(const Controls::KeyboardEventArgs& arguments);
+    void on_filter_list_key_down(const Controls::KeyboardEventArgs& arguments);
     // The keys the tree and the list share; true when the key was taken.
-    bool on_navigation_key(Controls::KeyboardEventArgs& arguments);
-    void on_filter_list_double_click(Controls::MouseEventArgs& arguments);
+    bool on_navigation_key(const Controls::KeyboardEventArgs& arguments);
+    void on_filter_list_double_click(const Controls::MouseEventArgs& arguments);
     // The two rename edits, and the tree and the list under them, share their handling.
-    void on_tree_rename_key(Controls::KeyboardEventArgs& arguments);
-    void on_filter_rename_key(Controls::KeyboardEventArgs& arguments);
-    void on_tree_rename_focus(Controls::FocusEventArgs& arguments);
-    void on_filter_rename_focus(Controls::FocusEventArgs& arguments);
-    void on_tree_scrolled(Controls::ControlNotificationEventArgs& arguments);
-    void on_filter_list_scrolled(Controls::ControlNotificationEventArgs& arguments);
-    void on_rename_key(Controls::KeyboardEventArgs& arguments);
-    void on_rename_focus(Controls::FocusEventArgs& arguments);
-    void on_rename_scrolled(Controls::ControlNotificationEventArgs& arguments);
+    void on_tree_rename_key(const Controls::KeyboardEventArgs& arguments);
+    void on_filter_rename_key(const Controls::KeyboardEventArgs& arguments);
+    void on_tree_rename_focus(const Controls::FocusEventArgs& arguments);
+    void on_filter_rename_focus(const Controls::FocusEventArgs& arguments);
+    void on_tree_scrolled(const Controls::ControlNotificationEventArgs& arguments);
+    void on_filter_list_scrolled(const Controls::ControlNotificationEventArgs& arguments);
+    void on_rename_key(const Controls::KeyboardEventArgs& arguments);
+    void on_rename_focus(const Controls::FocusEventArgs& arguments);
+    void on_rename_scrolled(const Controls::ControlNotificationEventArgs& arguments);
     // The edit loses its item: a commit when asked, then the edit hides and the window takes the focus.
     void leave_rename(bool commit);
     void end_rename(bool focus_window);
     // The rename edit of the tree (tree set) or of the filter list.
     Controls::Edit* make_rename_edit(Controls::Control* parent, bool tree);
-    void on_search_text_changed(Controls::ControlNotificationEventArgs& arguments);
-    void on_search_key_down(Controls::KeyboardEventArgs& arguments);
-    void on_search_focus_changed(Controls::FocusEventArgs& arguments);
-    void on_search_timer(Controls::TimerEventArgs& arguments);
-    void on_search_commit_timer(Controls::TimerEventArgs& arguments);
+    void on_search_text_changed(const Controls::ControlNotificationEventArgs& arguments);
+    void on_search_key_down(const Controls::KeyboardEventArgs& arguments);
+    void on_search_focus_changed(const Controls::FocusEventArgs& arguments);
+    void on_search_timer(const Controls::TimerEventArgs& arguments);
+    void on_search_commit_timer(const Controls::TimerEventArgs& arguments);
     void release_search_timers();
     // Ends the open search result: it is kept as it stands.
     void consolidate_searches();
     // The thumbnails of the list's rows.
-    void on_thumbnail_rendered(PVNLib::RenderCompleteEventArgs& arguments);
-    void on_thumbnail_failed(PVNLib::RenderExceptionEventArgs& arguments);
+    void on_thumbnail_rendered(const PVNLib::RenderCompleteEventArgs& arguments);
+    void on_thumbnail_failed(const PVNLib::RenderExceptionEventArgs& arguments);
     void repaint_filter_row(const PVNLib::FilterInfo* filter) override;
     ScrollPositions get_scroll_positions() const override;
     void set_scroll_positions(const ScrollPositions& positions) override;

@@ -45,32 +45,32 @@ Controls::Edit* BrowserLibraryColumn::make_rename_edit(Controls::Control* parent
     return edit;
 }
 
-void BrowserLibraryColumn::on_tree_rename_key(Controls::KeyboardEventArgs& arguments)
+void BrowserLibraryColumn::on_tree_rename_key(const Controls::KeyboardEventArgs& arguments)
 {
     on_rename_key(arguments);
 }
 
-void BrowserLibraryColumn::on_filter_rename_key(Controls::KeyboardEventArgs& arguments)
+void BrowserLibraryColumn::on_filter_rename_key(const Controls::KeyboardEventArgs& arguments)
 {
     on_rename_key(arguments);
 }
 
-void BrowserLibraryColumn::on_tree_rename_focus(Controls::FocusEventArgs& arguments)
+void BrowserLibraryColumn::on_tree_rename_focus(const Controls::FocusEventArgs& arguments)
 {
     on_rename_focus(arguments);
 }
 
-void BrowserLibraryColumn::on_filter_rename_focus(Controls::FocusEventArgs& arguments)
+void BrowserLibraryColumn::on_filter_rename_focus(const Controls::FocusEventArgs& arguments)
 {
     on_rename_focus(arguments);
 }
 
-void BrowserLibraryColumn::on_tree_scrolled(Controls::ControlNotificationEventArgs& arguments)
+void BrowserLibraryColumn::on_tree_scrolled(const Controls::ControlNotificationEventArgs& arguments)
 {
     on_rename_scrolled(arguments);
 }
 
-void BrowserLibraryColumn::on_filter_list_scrolled(Controls::ControlNotificationEventArgs& arguments)
+void BrowserLibraryColumn::on_filter_list_scrolled(const Controls::ControlNotificationEventArgs& arguments)
 {
     on_rename_scrolled(arguments);
 }
@@ -163,7 +163,7 @@ void BrowserLibraryColumn::leave_rename(bool commit)
     deferred.raise_if_any();
 }
 
-void BrowserLibraryColumn::on_rename_key(Controls::KeyboardEventArgs& arguments)
+void BrowserLibraryColumn::on_rename_key(const Controls::KeyboardEventArgs& arguments)
 {
     m_window.count_handled_event();
     run_reporting_failure(m_window.get_form(), [&] {
@@ -190,7 +190,7 @@ void BrowserLibraryColumn::on_rename_key(Controls::KeyboardEventArgs& arguments)
     });
 }
 
-void BrowserLibraryColumn::on_rename_focus(Controls::FocusEventArgs& arguments)
+void BrowserLibraryColumn::on_rename_focus(const Controls::FocusEventArgs& arguments)
 {
     m_window.count_handled_event();
     run_reporting_failure(m_window.get_form(), [&] {
@@ -199,7 +199,7 @@ void BrowserLibraryColumn::on_rename_focus(Controls::FocusEventArgs& arguments)
     });
 }
 
-void BrowserLibraryColumn::on_rename_scrolled(Controls::ControlNotificationEventArgs& arguments)
+void BrowserLibraryColumn::on_rename_scrolled(const Controls::ControlNotificationEventArgs& arguments)
 {
     m_window.count_handled_event();
     run_reporting_failure(m_window.get_form(), [&] {

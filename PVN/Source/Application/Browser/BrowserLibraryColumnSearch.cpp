@@ -57,7 +57,7 @@ void BrowserLibraryColumn::release_search_timers()
     search_commit_timer.reset();
 }
 
-void BrowserLibraryColumn::on_search_text_changed(Controls::ControlNotificationEventArgs&)
+void BrowserLibraryColumn::on_search_text_changed(const Controls::ControlNotificationEventArgs&)
 {
     m_window.count_handled_event();
     release_search_timers();
@@ -71,7 +71,7 @@ void BrowserLibraryColumn::on_search_text_changed(Controls::ControlNotificationE
         Zelk::Events::make_invoke_adapter(this, &BrowserLibraryColumn::on_search_commit_timer));
 }
 
-void BrowserLibraryColumn::on_search_timer(Controls::TimerEventArgs&)
+void BrowserLibraryColumn::on_search_timer(const Controls::TimerEventArgs&)
 {
     m_window.count_handled_event();
     if (search_timer)
@@ -80,7 +80,7 @@ void BrowserLibraryColumn::on_search_timer(Controls::TimerEventArgs&)
     m_navigation.start_filter_search(search_edit->get_text(), 0);
 }
 
-void BrowserLibraryColumn::on_search_commit_timer(Controls::TimerEventArgs&)
+void BrowserLibraryColumn::on_search_commit_timer(const Controls::TimerEventArgs&)
 {
     m_window.count_handled_event();
     if (search_commit_timer)
@@ -105,7 +105,7 @@ void BrowserLibraryColumn::consolidate_searches()
     m_navigation.process_pending_requests();
 }
 
-void BrowserLibraryColumn::on_search_key_down(Controls::KeyboardEventArgs& arguments)
+void BrowserLibraryColumn::on_search_key_down(const Controls::KeyboardEventArgs& arguments)
 {
     m_window.count_handled_event();
     if (arguments.event.key != RETURN_KEY)
@@ -121,7 +121,7 @@ void BrowserLibraryColumn::on_search_key_down(Controls::KeyboardEventArgs& argum
     arguments.event.set_handled();
 }
 
-void BrowserLibraryColumn::on_search_focus_changed(Controls::FocusEventArgs& arguments)
+void BrowserLibraryColumn::on_search_focus_changed(const Controls::FocusEventArgs& arguments)
 {
     m_window.count_handled_event();
     const std::wstring text = Zelk::Strings::trim(search_edit->get_text());
@@ -205,7 +205,7 @@ void FilterBrowserForm::drop_thumbnail_work()
     }
 }
 
-void BrowserLibraryColumn::on_thumbnail_rendered(PVNLib::RenderCompleteEventArgs& arguments)
+void BrowserLibraryColumn::on_thumbnail_rendered(const PVNLib::RenderCompleteEventArgs& arguments)
 {
     m_window.count_handled_event();
     if (arguments.item.filter == nullptr)
@@ -229,7 +229,7 @@ void BrowserLibraryColumn::on_thumbnail_rendered(PVNLib::RenderCompleteEventArgs
     repaint_filter_row(&filter);
 }
 
-void BrowserLibraryColumn::on_thumbnail_failed(PVNLib::RenderExceptionEventArgs& arguments)
+void BrowserLibraryColumn::on_thumbnail_failed(const PVNLib::RenderExceptionEventArgs& arguments)
 {
     m_window.count_handled_event();
     if (dynamic_cast<const PVNLib::RenderWorkflowException*>(&arguments.exception) == nullptr)

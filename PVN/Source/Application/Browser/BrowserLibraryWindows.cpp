@@ -68,7 +68,7 @@ void BrowserNoticesArea::offer_library_windows()
     }
 }
 
-void BrowserNoticesArea::on_library_link(Controls::ControlNotificationEventArgs&)
+void BrowserNoticesArea::on_library_link(const Controls::ControlNotificationEventArgs&)
 {
     m_window.count_handled_event();
     run_reporting_failure(m_window.get_form(), [&] { m_links.open_filter_library(); });
@@ -239,7 +239,7 @@ void FilterBrowserForm::reindex_library()
         m_library.get_search()->synchronize();
 }
 
-void FilterBrowserForm::on_library_changing(Zelk::Events::BaseEventArgs&)
+void FilterBrowserForm::on_library_changing(const Zelk::Events::BaseEventArgs&)
 {
     ++m_handled_events;
     // The library is read again on the client's thread: nothing of the old one stays shown or rendered.
@@ -262,7 +262,7 @@ void FilterBrowserForm::on_library_changing(Zelk::Events::BaseEventArgs&)
     m_library.category_tree->model().end_update();
 }
 
-void FilterBrowserForm::on_library_updated(Zelk::Events::BaseEventArgs&)
+void FilterBrowserForm::on_library_updated(const Zelk::Events::BaseEventArgs&)
 {
     ++m_handled_events;
     run_reporting_failure(*m_form, [&] {

@@ -70,11 +70,11 @@ std::vector<EditorMapImageMenu::Row> FilterBrowserForm::map_image_menu_rows(cons
     return Menu::rows(m_control_dialogs.map_image_menu_state(map));
 }
 
-void BrowserControlsArea::on_map_image_menu(Zelk::Events::BaseEventArgs& arguments)
+void BrowserControlsArea::on_map_image_menu(const Zelk::Events::BaseEventArgs& arguments)
 {
     m_window.count_handled_event();
     BrowserFormParts::run_reporting_failure(m_window.get_form(), [&] {
-        auto* notification = dynamic_cast<Controls::ControlNotificationEventArgs*>(&arguments);
+        auto* notification = dynamic_cast<const Controls::ControlNotificationEventArgs*>(&arguments);
         if (notification == nullptr)
             throw Zelk::TypeCastError(L"Unexpected record of a map control's image menu request.");
         show_map_image_menu(*Zelk::checked_cast<Controls::MappableControl>(notification->sender));

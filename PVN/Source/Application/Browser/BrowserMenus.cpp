@@ -72,7 +72,7 @@ void FilterBrowserForm::bind_command(Controls::MenuItem& item)
     item.click_event.set_handler(Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_menu));
 }
 
-void FilterBrowserForm::on_menu(Controls::ControlNotificationEventArgs& arguments)
+void FilterBrowserForm::on_menu(const Controls::ControlNotificationEventArgs& arguments)
 {
     ++m_handled_events;
     BrowserFormParts::run_reporting_failure(*m_form, [&] {

@@ -314,13 +314,13 @@ void FilterBrowserForm::import_chosen_filter()
     close_filter_choice();
 }
 
-void BrowserImportArea::on_project_filter_click(Controls::ControlNotificationEventArgs&)
+void BrowserImportArea::on_project_filter_click(const Controls::ControlNotificationEventArgs&)
 {
     m_window.count_handled_event();
     run_reporting_failure(m_window.get_form(), [&] { m_projects.choose_artboard_filter(); });
 }
 
-void BrowserImportArea::on_project_filter_thumbnail_missing(Controls::ControlNotificationEventArgs&)
+void BrowserImportArea::on_project_filter_thumbnail_missing(const Controls::ControlNotificationEventArgs&)
 {
     m_window.count_handled_event();
     const auto* artboard = static_cast<const Artboard*>(project_filter_preview->get_artboard());
@@ -339,13 +339,13 @@ void BrowserImportArea::on_project_filter_thumbnail_missing(Controls::ControlNot
     }
 }
 
-void BrowserImportArea::on_import_close_click(Controls::ControlNotificationEventArgs&)
+void BrowserImportArea::on_import_close_click(const Controls::ControlNotificationEventArgs&)
 {
     m_window.count_handled_event();
     run_reporting_failure(m_window.get_form(), [&] { m_projects.close_filter_choice(); });
 }
 
-void BrowserImportArea::on_import_click(Controls::ControlNotificationEventArgs&)
+void BrowserImportArea::on_import_click(const Controls::ControlNotificationEventArgs&)
 {
     m_window.count_handled_event();
     run_reporting_failure(m_window.get_form(), [&] { m_projects.import_chosen_filter(); });

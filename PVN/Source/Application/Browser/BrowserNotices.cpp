@@ -81,7 +81,7 @@ void BrowserNoticesArea::add_notice(const NoticeTexts::Notice& notice)
         notices->add_message(notice.text, notice.id, notice.timeout);
 }
 
-void BrowserNoticesArea::on_notice_link(Controls::MessageEventArgs& arguments)
+void BrowserNoticesArea::on_notice_link(const Controls::MessageEventArgs& arguments)
 {
     m_window.count_handled_event();
     run_reporting_failure(m_window.get_form(), [&] { m_links.on_link_clicked(arguments.message); });

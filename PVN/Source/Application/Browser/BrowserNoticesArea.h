@@ -44,8 +44,8 @@ public:
     void add_notice(const NoticeTexts::Notice& notice) override;
     BrowserOnlineLibrary* get_online_library() const override { return online_library; }
     void offer_library_windows();
-    void on_library_link(Controls::ControlNotificationEventArgs& arguments);
-    void on_notice_link(Controls::MessageEventArgs& arguments);
+    void on_library_link(const Controls::ControlNotificationEventArgs& arguments);
+    void on_notice_link(const Controls::MessageEventArgs& arguments);
 
     // Not owned; null until the online library is given to the window.
     BrowserOnlineLibrary* online_library = nullptr;

@@ -135,12 +135,12 @@ void FilterBrowserForm::import_filter_into_project(PVNLib::FilterCategory* categ
     }
 }
 
-void BrowserImportArea::on_import_images_complete(Zelk::Events::BaseEventArgs& arguments)
+void BrowserImportArea::on_import_images_complete(const Zelk::Events::BaseEventArgs& arguments)
 {
     m_window.count_handled_event();
     if (m_window.is_released())
         return;
-    const auto& results = dynamic_cast<ProjectImportManager::ImportImagesCompleteEventArgs&>(arguments).results;
+    const auto& results = dynamic_cast<const ProjectImportManager::ImportImagesCompleteEventArgs&>(arguments).results;
     bool next_started = false;
     try
     {

@@ -133,14 +133,14 @@ void BrowserRenderStrip::select_channel(std::size_t position)
     m_quiet = quiet;
 }
 
-void BrowserRenderStrip::on_combo_changed(Controls::ControlNotificationEventArgs&)
+void BrowserRenderStrip::on_combo_changed(const Controls::ControlNotificationEventArgs&)
 {
     const std::int32_t index = m_channels_combo->get_selected_index();
     if (index >= 0)
         report(m_combo_handler, static_cast<std::size_t>(index));
 }
 
-void BrowserRenderStrip::on_segment_changed(Controls::ControlNotificationEventArgs&)
+void BrowserRenderStrip::on_segment_changed(const Controls::ControlNotificationEventArgs&)
 {
     for (std::uint32_t index = 0; index < m_channels_segments->get_segment_count(); ++index)
         if (m_channels_segments->is_segment_selected(index))

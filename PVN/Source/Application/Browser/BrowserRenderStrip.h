@@ -65,8 +65,8 @@ public:
     Controls::PushButton& get_channels_button() const { return *m_channels_button; }
 
 private:
-    void on_combo_changed(Controls::ControlNotificationEventArgs& arguments);
-    void on_segment_changed(Controls::ControlNotificationEventArgs& arguments);
+    void on_combo_changed(const Controls::ControlNotificationEventArgs& arguments);
+    void on_segment_changed(const Controls::ControlNotificationEventArgs& arguments);
     void report(const std::function<void(std::size_t)>& handler, std::size_t position);
 
     Controls::Panel* m_strip = nullptr;

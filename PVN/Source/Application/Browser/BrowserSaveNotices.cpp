@@ -24,7 +24,7 @@ namespace PVN
 
 using namespace BrowserFormParts;
 
-void FilterBrowserForm::on_render_failed(DocumentViewEventArgs& arguments)
+void FilterBrowserForm::on_render_failed(const DocumentViewEventArgs& arguments)
 {
     ++m_handled_events;
     // A waiting save (of the active tab) or export (of the tabs of its run) ends when a render it waits for failed,

@@ -89,7 +89,7 @@ PVNLib::Preset BrowserControlsArea::current_preset() const
     return preset;
 }
 
-void BrowserControlsArea::on_preset_chosen(Zelk::Events::BaseEventArgs&)
+void BrowserControlsArea::on_preset_chosen(const Zelk::Events::BaseEventArgs&)
 {
     m_window.count_handled_event();
     BrowserFormParts::run_reporting_failure(m_window.get_form(), [&] {
@@ -168,7 +168,7 @@ void BrowserControlsArea::on_preset_images_loaded()
     m_commands.process_pending_requests();
 }
 
-void BrowserControlsArea::on_preset_added(Zelk::Events::BaseEventArgs& arguments)
+void BrowserControlsArea::on_preset_added(const Zelk::Events::BaseEventArgs& arguments)
 {
     m_window.count_handled_event();
     BrowserFormParts::run_reporting_failure(m_window.get_form(), [&] {
@@ -184,7 +184,7 @@ void BrowserControlsArea::on_preset_added(Zelk::Events::BaseEventArgs& arguments
     });
 }
 
-void BrowserControlsArea::on_preset_updated(Zelk::Events::BaseEventArgs& arguments)
+void BrowserControlsArea::on_preset_updated(const Zelk::Events::BaseEventArgs& arguments)
 {
     m_window.count_handled_event();
     BrowserFormParts::run_reporting_failure(m_window.get_form(), [&] {
@@ -202,7 +202,7 @@ void BrowserControlsArea::on_preset_updated(Zelk::Events::BaseEventArgs& argumen
     });
 }
 
-void BrowserControlsArea::on_presets_deleted(Zelk::Events::BaseEventArgs& arguments)
+void BrowserControlsArea::on_presets_deleted(const Zelk::Events::BaseEventArgs& arguments)
 {
     m_window.count_handled_event();
     BrowserFormParts::run_reporting_failure(m_window.get_form(), [&] {
@@ -217,7 +217,7 @@ void BrowserControlsArea::on_presets_deleted(Zelk::Events::BaseEventArgs& argume
     });
 }
 
-void BrowserControlsArea::on_presets_reordered(Zelk::Events::BaseEventArgs& arguments)
+void BrowserControlsArea::on_presets_reordered(const Zelk::Events::BaseEventArgs& arguments)
 {
     m_window.count_handled_event();
     BrowserFormParts::run_reporting_failure(m_window.get_form(), [&] {
@@ -228,14 +228,14 @@ void BrowserControlsArea::on_presets_reordered(Zelk::Events::BaseEventArgs& argu
     });
 }
 
-void BrowserControlsArea::on_presets_dialog_closed(Zelk::Events::BaseEventArgs&)
+void BrowserControlsArea::on_presets_dialog_closed(const Zelk::Events::BaseEventArgs&)
 {
     m_window.count_handled_event();
     // Requests that came while the notes dialog ran are taken now.
     BrowserFormParts::run_reporting_failure(m_window.get_form(), [&] { m_commands.process_pending_requests(); });
 }
 
-void BrowserControlsArea::on_preset_thumbnail_exception(Zelk::Events::BaseEventArgs& arguments)
+void BrowserControlsArea::on_preset_thumbnail_exception(const Zelk::Events::BaseEventArgs& arguments)
 {
     m_window.count_handled_event();
     // A failure of the filter's own content shows in the thumbnail; any other is the kernel's to report.
@@ -245,7 +245,7 @@ void BrowserControlsArea::on_preset_thumbnail_exception(Zelk::Events::BaseEventA
     Zelk::Kernel::handle_caught_exception(failure->exception);
 }
 
-void BrowserControlsArea::on_lighting_lock_changed(Controls::ControlNotificationEventArgs&)
+void BrowserControlsArea::on_lighting_lock_changed(const Controls::ControlNotificationEventArgs&)
 {
     m_window.count_handled_event();
     BrowserFormParts::run_reporting_failure(m_window.get_form(), [&] {
@@ -261,7 +261,7 @@ void BrowserControlsArea::on_lighting_lock_changed(Controls::ControlNotification
     });
 }
 
-void BrowserControlsArea::on_side_tab_changed(Controls::ControlNotificationEventArgs&)
+void BrowserControlsArea::on_side_tab_changed(const Controls::ControlNotificationEventArgs&)
 {
     m_window.count_handled_event();
     const Controls::Panel* page = m_side.side_tabs->get_selected_panel();

@@ -76,7 +76,7 @@ public:
     void on_tree_drag_start(Controls::DragStartQueryEventArgs& arguments);
     void on_tree_drag_get_data(Controls::DragGetDataArgs& arguments);
     void on_tree_drag_over(Controls::DragOverQueryEventArgs& arguments);
-    void on_tree_drop(Controls::DropEventArgs& arguments);
+    void on_tree_drop(const Controls::DropEventArgs& arguments);
     void on_filter_list_drag_over(Controls::DragOverQueryEventArgs& arguments);
 
     // The dragged sub-folders and filters in order (not owned), the category they come from, and the control the

@@ -16,7 +16,7 @@
 namespace PVN
 {
 
-double draw_category_tree_row(Controls::DrawItemEventArgs& arguments, const Controls::TreeView& tree,
+double draw_category_tree_row(const Controls::DrawItemEventArgs& arguments, const Controls::TreeView& tree,
                               const BrowserBitmaps& bitmaps, const FilterStorageVisual& visual, double scale,
                               const std::wstring& caption, Zelk::NativeFont& font)
 {

@@ -23,7 +23,7 @@ class BrowserBitmaps;
 class FilterStorageVisual;
 
 // Draws the row of arguments.item (not the background of index -1) and returns the caption's left edge.
-double draw_category_tree_row(Controls::DrawItemEventArgs& arguments, const Controls::TreeView& tree,
+double draw_category_tree_row(const Controls::DrawItemEventArgs& arguments, const Controls::TreeView& tree,
                               const BrowserBitmaps& bitmaps, const FilterStorageVisual& visual, double scale,
                               const std::wstring& caption, Zelk::NativeFont& font);
 

@@ -444,7 +444,7 @@ void FilterBrowserForm::release()
     deferred.raise_if_any();
 }
 
-void FilterBrowserForm::on_form_destroyed(Controls::ControlNotificationEventArgs&)
+void FilterBrowserForm::on_form_destroyed(const Controls::ControlNotificationEventArgs&)
 {
     release();
 }
@@ -501,7 +501,7 @@ void FilterBrowserForm::restore_splitters()
     m_control_dialogs.on_layout_changed();
 }
 
-void FilterBrowserForm::on_hidden(Controls::ShowEventArgs& arguments)
+void FilterBrowserForm::on_hidden(const Controls::ShowEventArgs& arguments)
 {
     ++m_handled_events;
     if (arguments.shown || !m_form || !m_form->has_valid_handle())
@@ -631,7 +631,7 @@ void FilterBrowserForm::show_project_panel(bool shown)
     m_control_dialogs.on_layout_changed();
 }
 
-void FilterBrowserForm::on_bounds_changed(Controls::ControlNotificationEventArgs&)
+void FilterBrowserForm::on_bounds_changed(const Controls::ControlNotificationEventArgs&)
 {
     layout_columns();
     layout_render_strip(false);
@@ -639,7 +639,7 @@ void FilterBrowserForm::on_bounds_changed(Controls::ControlNotificationEventArgs
     m_control_dialogs.on_layout_changed();
 }
 
-void FilterBrowserForm::on_shown(Controls::ShowEventArgs& arguments)
+void FilterBrowserForm::on_shown(const Controls::ShowEventArgs& arguments)
 {
     ++m_handled_events;
     // Once per run: the flag is set at the end and cleared by run_modal.

@@ -226,8 +226,8 @@ public:
     void open_filter_library() override;
     void reindex_library(); // the search index brought in step after a library window changed the library
     void on_submit_to_library();
-    void on_library_changing(Zelk::Events::BaseEventArgs& arguments) override;
-    void on_library_updated(Zelk::Events::BaseEventArgs& arguments) override;
+    void on_library_changing(const Zelk::Events::BaseEventArgs& arguments) override;
+    void on_library_updated(const Zelk::Events::BaseEventArgs& arguments) override;
     void set_url_opener(std::function<bool(const std::wstring&)> opener);
 
     // ---- Filters from outside ----
@@ -328,7 +328,7 @@ public:
     void on_new_filter() override;
     void on_edit_filter();
     // "Filter Editor...": asks whether to edit the chosen filter or create one, then opens the editor.
-    void on_filter_editor_button(Controls::ControlNotificationEventArgs& arguments);
+    void on_filter_editor_button(const Controls::ControlNotificationEventArgs& arguments);
 
     // ---- Projects ----
     // The save-changes question: true when the caller may go on (the project is then released), false when the
@@ -565,7 +565,7 @@ private:
 
     // ---- Menu ----
     void bind_command(Controls::MenuItem& item) override;
-    void on_menu(Controls::ControlNotificationEventArgs& arguments);
+    void on_menu(const Controls::ControlNotificationEventArgs& arguments);
     // Sets every command's enabling from its rule.
     void update_commands() override;
     void add_recent_placeholder(Controls::MenuItem& submenu);
@@ -597,7 +597,7 @@ private:
     void on_preview_size_item(std::uint32_t id);
     void fill_render_channels_menu();
     void on_render_channel_item(std::uint32_t id);
-    void on_configure_channels(Controls::ControlNotificationEventArgs& arguments);
+    void on_configure_channels(const Controls::ControlNotificationEventArgs& arguments);
     void check_menu_item(std::uint32_t id, bool checked) override;
 
     // ---- Library column ----
@@ -631,7 +631,7 @@ private:
 
     // ---- Window ----
     // The form's native window went away: the window is released.
-    void on_form_destroyed(Controls::ControlNotificationEventArgs& arguments);
+    void on_form_destroyed(const Controls::ControlNotificationEventArgs& arguments);
     // The handlers of an image save still running, and those of a map control's picture being read, leave the
     // environment (each only when it is registered).
     void remove_save_handlers();
@@ -639,11 +639,11 @@ private:
     void on_close_query(Controls::CloseQueryEventArgs& arguments);
     // The window's first show of a run (until run_modal starts the next): its layout, the handed-over filter,
     // the start's arguments, notices and questions, then the outside requests. Hidden, it stores its place.
-    void on_shown(Controls::ShowEventArgs& arguments);
-    void on_hidden(Controls::ShowEventArgs& arguments);
+    void on_shown(const Controls::ShowEventArgs& arguments);
+    void on_hidden(const Controls::ShowEventArgs& arguments);
     // The first show's return to a category and row the user chose before it ran.
     void bring_back_choice(PVNLib::FilterCategory& category, PVNLib::FilterCategoryItem* item);
-    void on_bounds_changed(Controls::ControlNotificationEventArgs& arguments);
+    void on_bounds_changed(const Controls::ControlNotificationEventArgs& arguments);
     bool on_preferences_changed(Zelk::OS::Environment& environment, const PreferencesChangedEvent& event);
     bool on_options_changed(Zelk::OS::Environment& environment, const OptionsChangedEvent& event);
     bool on_check_updates_ready(Zelk::OS::Environment& environment, const PVNLib::CheckUpdatesReadyEvent& event);
@@ -653,9 +653,9 @@ private:
     // The library is empty: Show Original and Show Border are cleared, and the preview draws no tile border.
     void clear_view_checks();
     // A failed render ends a save or export waiting for it; the notice before saving a discrete filter.
-    void on_render_failed(DocumentViewEventArgs& arguments);
+    void on_render_failed(const DocumentViewEventArgs& arguments);
     // The active document's preview zoomed: its zoom commands follow.
-    void on_preview_zoom_changed(DocumentViewEventArgs& arguments);
+    void on_preview_zoom_changed(const DocumentViewEventArgs& arguments);
     void warn_discrete_filter() override;
     // The paste notice; whether a pasted image has the host picture's size (told when not); the gamma notice
     // after a load (0) or a save or export (1).

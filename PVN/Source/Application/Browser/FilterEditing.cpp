@@ -204,7 +204,7 @@ void FilterBrowserForm::on_edit_filter()
     edit_filter(2 - (filter->is_user_filter() ? 1 : 0), filter);
 }
 
-void FilterBrowserForm::on_filter_editor_button(Controls::ControlNotificationEventArgs&)
+void FilterBrowserForm::on_filter_editor_button(const Controls::ControlNotificationEventArgs&)
 {
     ++m_handled_events;
     auto* filter = dynamic_cast<PVNLib::FilterInfo*>(find_current_item());

@@ -22,8 +22,8 @@ public:
     virtual void on_link_clicked(const std::wstring& id) = 0;
     // The web page with the option UseWebLibrary, else the download window.
     virtual void open_filter_library() = 0;
-    virtual void on_library_changing(Zelk::Events::BaseEventArgs& arguments) = 0;
-    virtual void on_library_updated(Zelk::Events::BaseEventArgs& arguments) = 0;
+    virtual void on_library_changing(const Zelk::Events::BaseEventArgs& arguments) = 0;
+    virtual void on_library_updated(const Zelk::Events::BaseEventArgs& arguments) = 0;
     // Reports the recorded load problem and runs the structure update the user agreed to; the update's
     // connection result code, 0 when no update was asked for.
     virtual std::int32_t report_load_problem_and_update() = 0;

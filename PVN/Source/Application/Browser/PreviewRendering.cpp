@@ -376,7 +376,7 @@ void BrowserDocumentsArea::note_filter_output()
     note_filter_use();
 }
 
-void BrowserDocumentsArea::on_filter_images_loaded(DocumentViewPresetImagesLoadingCompleteEventArgs&)
+void BrowserDocumentsArea::on_filter_images_loaded(const DocumentViewPresetImagesLoadingCompleteEventArgs&)
 {
     m_window.count_handled_event();
     if (active == nullptr || active->get_filter() == nullptr)
@@ -602,7 +602,7 @@ std::int32_t FilterBrowserForm::get_render_progress() const
     return m_documents.render_strip->get_progress();
 }
 
-void BrowserDocumentsArea::on_render_progress(DocumentViewProgressEventArgs& arguments)
+void BrowserDocumentsArea::on_render_progress(const DocumentViewProgressEventArgs& arguments)
 {
     m_window.count_handled_event();
     m_side_pages->on_export_render_progress();

@@ -115,7 +115,7 @@ void BrowserDocumentsArea::on_channel_segment_changed(std::size_t position)
     });
 }
 
-void FilterBrowserForm::on_configure_channels(Controls::ControlNotificationEventArgs&)
+void FilterBrowserForm::on_configure_channels(const Controls::ControlNotificationEventArgs&)
 {
     ++m_handled_events;
     run_reporting_failure(*m_form, [&] {

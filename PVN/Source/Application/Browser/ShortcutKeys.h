@@ -14,7 +14,7 @@ class ShortcutKeys
 {
 public:
     // The key runs the window's shortcut when it has one (the event is then marked handled).
-    virtual void on_key_pressed(Controls::KeyboardEventArgs& arguments) = 0;
+    virtual void on_key_pressed(const Controls::KeyboardEventArgs& arguments) = 0;
 
 protected:
     ~ShortcutKeys() = default;

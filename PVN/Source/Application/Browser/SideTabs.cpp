@@ -381,7 +381,7 @@ void FilterBrowserForm::show_about(PVNLib::FilterInfo* filter, bool images_pendi
     show_side_pages(filter, images_pending);
 }
 
-void BrowserDocumentsArea::on_help_link(Controls::ControlNotificationEventArgs& arguments)
+void BrowserDocumentsArea::on_help_link(const Controls::ControlNotificationEventArgs& arguments)
 {
     m_window.count_handled_event();
     // Each page's link opens the page's own topic.
@@ -398,7 +398,7 @@ void BrowserDocumentsArea::on_help_link(Controls::ControlNotificationEventArgs& 
     m_commands.show_help();
 }
 
-void BrowserDocumentsArea::on_lighting_changed(Controls::ControlNotificationEventArgs&)
+void BrowserDocumentsArea::on_lighting_changed(const Controls::ControlNotificationEventArgs&)
 {
     m_window.count_handled_event();
     m_side_pages->check_filter_loaded();

@@ -290,7 +290,7 @@ void UserFolderPreferencesForm::tell(const std::wstring& message, std::int32_t i
                             MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
 }
 
-void UserFolderPreferencesForm::on_ok(Controls::ControlNotificationEventArgs&)
+void UserFolderPreferencesForm::on_ok(const Controls::ControlNotificationEventArgs&)
 {
     const std::wstring name = Zelk::Strings::trim(m_name->get_text());
     std::wstring problem = check_display_name(name);
@@ -557,12 +557,12 @@ void UserFolderPreferencesForm::remove_half_added_storage()
         m_filter_storage.remove_item(half, &get_user_root(), false, false);
 }
 
-void UserFolderPreferencesForm::on_cancel(Controls::ControlNotificationEventArgs&)
+void UserFolderPreferencesForm::on_cancel(const Controls::ControlNotificationEventArgs&)
 {
     m_form->set_modal_result(Controls::MODAL_RESULT_CANCEL);
 }
 
-void UserFolderPreferencesForm::on_browse(Controls::ControlNotificationEventArgs&)
+void UserFolderPreferencesForm::on_browse(const Controls::ControlNotificationEventArgs&)
 {
     std::wstring folder = m_folder->get_text();
     try
@@ -576,13 +576,13 @@ void UserFolderPreferencesForm::on_browse(Controls::ControlNotificationEventArgs
     }
 }
 
-void UserFolderPreferencesForm::on_key(Controls::KeyboardEventArgs& arguments)
+void UserFolderPreferencesForm::on_key(const Controls::KeyboardEventArgs& arguments)
 {
     if (DialogLayout::is_plain_escape(arguments) && m_cancel->is_enabled())
         m_form->set_modal_result(Controls::MODAL_RESULT_CANCEL);
 }
 
-void UserFolderPreferencesForm::on_show(Controls::ShowEventArgs& arguments)
+void UserFolderPreferencesForm::on_show(const Controls::ShowEventArgs& arguments)
 {
     if (arguments.shown)
         m_browse->set_focus();

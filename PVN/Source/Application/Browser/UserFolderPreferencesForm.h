@@ -106,11 +106,11 @@ private:
     void remove_half_added_storage();
     static void stop_worker(Zelk::OS::Environment& environment, Zelk::OS::Event& terminate);
 
-    void on_ok(Controls::ControlNotificationEventArgs& arguments);
-    void on_cancel(Controls::ControlNotificationEventArgs& arguments);
-    void on_browse(Controls::ControlNotificationEventArgs& arguments);
-    void on_key(Controls::KeyboardEventArgs& arguments);
-    void on_show(Controls::ShowEventArgs& arguments);
+    void on_ok(const Controls::ControlNotificationEventArgs& arguments);
+    void on_cancel(const Controls::ControlNotificationEventArgs& arguments);
+    void on_browse(const Controls::ControlNotificationEventArgs& arguments);
+    void on_key(const Controls::KeyboardEventArgs& arguments);
+    void on_show(const Controls::ShowEventArgs& arguments);
     void tell(const std::wstring& message, std::int32_t icon);
     PVNLib::FilterCategoryUserRoot& get_user_root() const;
 

@@ -115,19 +115,19 @@ void AboutForm::on_ok()
     close(RESULT_OK);
 }
 
-void AboutForm::on_key(Controls::KeyboardEventArgs& arguments)
+void AboutForm::on_key(const Controls::KeyboardEventArgs& arguments)
 {
     if (DialogLayout::is_plain_escape(arguments))
         close(RESULT_CANCEL);
 }
 
-void AboutForm::on_show(Controls::ShowEventArgs& arguments)
+void AboutForm::on_show(const Controls::ShowEventArgs& arguments)
 {
     if (arguments.shown)
         get_form().center(false);
 }
 
-void AboutForm::on_link(Controls::MessageEventArgs& arguments)
+void AboutForm::on_link(const Controls::MessageEventArgs& arguments)
 {
     // Only web addresses leave the program; a notice's text cannot name a command or a file to open.
     if (is_web_link(arguments.message))

@@ -34,10 +34,10 @@ public:
 
 private:
     Controls::ScriptBasedControl* add_page(const wchar_t* caption, Controls::Panel*& page);
-    void on_key(Controls::KeyboardEventArgs& arguments);
+    void on_key(const Controls::KeyboardEventArgs& arguments);
     void on_ok();
-    void on_show(Controls::ShowEventArgs& arguments);
-    void on_link(Controls::MessageEventArgs& arguments);
+    void on_show(const Controls::ShowEventArgs& arguments);
+    void on_link(const Controls::MessageEventArgs& arguments);
 
     Controls::TabHeader* m_tabs = nullptr;
     Controls::Panel* m_about_page = nullptr;

@@ -125,7 +125,7 @@ void AboutPanel::set_script(const std::wstring& script)
     m_text->invalidate();
 }
 
-void AboutPanel::on_link_click(Controls::MessageEventArgs& args)
+void AboutPanel::on_link_click(const Controls::MessageEventArgs& args)
 {
     if (!is_web_link(args.message))
         return;

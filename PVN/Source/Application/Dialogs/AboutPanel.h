@@ -49,7 +49,7 @@ public:
     const std::wstring& get_script() const { return m_script; }
 
     // Opens the clicked link when it is a web address.
-    void on_link_click(Controls::MessageEventArgs& args);
+    void on_link_click(const Controls::MessageEventArgs& args);
 
 private:
     void set_script(const std::wstring& script);

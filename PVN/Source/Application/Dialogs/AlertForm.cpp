@@ -140,7 +140,7 @@ std::size_t AlertForm::execute()
     return m_answered ? m_chosen : get_escape_button(m_request);
 }
 
-void AlertForm::on_button(Controls::ControlNotificationEventArgs& arguments)
+void AlertForm::on_button(const Controls::ControlNotificationEventArgs& arguments)
 {
     const auto found = std::find(m_buttons.begin(), m_buttons.end(), arguments.sender);
     if (found == m_buttons.end())
@@ -150,7 +150,7 @@ void AlertForm::on_button(Controls::ControlNotificationEventArgs& arguments)
     m_form->set_modal_result(ModalForm::RESULT_OK);
 }
 
-void AlertForm::on_key(Controls::KeyboardEventArgs& arguments)
+void AlertForm::on_key(const Controls::KeyboardEventArgs& arguments)
 {
     if (!DialogLayout::is_plain_escape(arguments))
         return;
@@ -159,7 +159,7 @@ void AlertForm::on_key(Controls::KeyboardEventArgs& arguments)
     m_form->set_modal_result(ModalForm::RESULT_CANCEL);
 }
 
-void AlertForm::on_paint_mark(Controls::PaintEventArgs& arguments)
+void AlertForm::on_paint_mark(const Controls::PaintEventArgs& arguments)
 {
     const bool caution = m_request.icon == PVNCommon::MessageBoxIcon::caution;
     const Controls::RGBColor fill = caution ? Controls::RGBColor{232, 160, 24} : Controls::RGBColor{52, 112, 204};

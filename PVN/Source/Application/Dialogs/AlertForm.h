@@ -46,9 +46,9 @@ public:
     const std::vector<Controls::PushButton*>& get_buttons() const { return m_buttons; }
 
 private:
-    void on_button(Controls::ControlNotificationEventArgs& arguments);
-    void on_key(Controls::KeyboardEventArgs& arguments);
-    void on_paint_mark(Controls::PaintEventArgs& arguments);
+    void on_button(const Controls::ControlNotificationEventArgs& arguments);
+    void on_key(const Controls::KeyboardEventArgs& arguments);
+    void on_paint_mark(const Controls::PaintEventArgs& arguments);
 
     PVNCommon::MessageBoxRequest m_request;
     std::unique_ptr<Controls::Form> m_form;

@@ -359,7 +359,7 @@ void ArtboardPropertiesForm::write_result()
     artboard.update_placeholders();
 }
 
-void ArtboardPropertiesForm::on_import_click(Controls::ControlNotificationEventArgs&)
+void ArtboardPropertiesForm::on_import_click(const Controls::ControlNotificationEventArgs&)
 {
     import_images();
 }
@@ -381,7 +381,7 @@ void ArtboardPropertiesForm::import_images()
     }
 }
 
-void ArtboardPropertiesForm::on_import_complete(ProjectImportManager::ImportImagesCompleteEventArgs& arguments)
+void ArtboardPropertiesForm::on_import_complete(const ProjectImportManager::ImportImagesCompleteEventArgs& arguments)
 {
     // The form is enabled again once the list holds the imported images, also when reporting them fails.
     try
@@ -396,7 +396,7 @@ void ArtboardPropertiesForm::on_import_complete(ProjectImportManager::ImportImag
     get_form().set_enabled(true);
 }
 
-void ArtboardPropertiesForm::show_import_results(ProjectImportManager::ImportImagesCompleteEventArgs& arguments)
+void ArtboardPropertiesForm::show_import_results(const ProjectImportManager::ImportImagesCompleteEventArgs& arguments)
 {
     std::vector<ArtboardRules::ImportResult> results;
     for (const ProjectImportManager::ImportRecord& record : arguments.results)
@@ -418,7 +418,7 @@ void ArtboardPropertiesForm::show_import_results(ProjectImportManager::ImportIma
     }
 }
 
-void ArtboardPropertiesForm::on_field_key(Controls::KeyboardEventArgs& arguments)
+void ArtboardPropertiesForm::on_field_key(const Controls::KeyboardEventArgs& arguments)
 {
     if (arguments.event.key != RETURN_KEY)
         return;
@@ -428,7 +428,7 @@ void ArtboardPropertiesForm::on_field_key(Controls::KeyboardEventArgs& arguments
     on_ok();
 }
 
-void ArtboardPropertiesForm::on_name_focus(Controls::FocusEventArgs& arguments)
+void ArtboardPropertiesForm::on_name_focus(const Controls::FocusEventArgs& arguments)
 {
     const std::wstring trimmed = Zelk::Strings::trim(m_name->get_text());
     if (arguments.event.focused)
@@ -440,7 +440,7 @@ void ArtboardPropertiesForm::on_name_focus(Controls::FocusEventArgs& arguments)
         m_name->set_text(ArtboardRules::PLACEHOLDER);
 }
 
-void ArtboardPropertiesForm::on_source_click(Controls::ControlNotificationEventArgs& arguments)
+void ArtboardPropertiesForm::on_source_click(const Controls::ControlNotificationEventArgs& arguments)
 {
     // The layer leaves the other button of the pair alone.
     m_blank->set_checked(arguments.sender == m_blank);
@@ -448,7 +448,7 @@ void ArtboardPropertiesForm::on_source_click(Controls::ControlNotificationEventA
     update_source_controls();
 }
 
-void ArtboardPropertiesForm::on_swatch_click(Controls::ControlNotificationEventArgs&)
+void ArtboardPropertiesForm::on_swatch_click(const Controls::ControlNotificationEventArgs&)
 {
     ColorPickerForm picker(&get_form(), true, false);
     Zelk::ReleaseGuard guard(picker);
@@ -462,12 +462,12 @@ void ArtboardPropertiesForm::on_swatch_click(Controls::ControlNotificationEventA
     guard.release();
 }
 
-void ArtboardPropertiesForm::on_help(Controls::ControlNotificationEventArgs&)
+void ArtboardPropertiesForm::on_help(const Controls::ControlNotificationEventArgs&)
 {
     ServicesHost::get().get_help_manager().show_help(&get_form(), HELP_TOPIC, L"", L"");
 }
 
-void ArtboardPropertiesForm::on_after_show(Controls::ShowEventArgs&)
+void ArtboardPropertiesForm::on_after_show(const Controls::ShowEventArgs&)
 {
     m_name->set_focus();
 }

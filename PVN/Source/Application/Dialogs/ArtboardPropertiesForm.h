@@ -81,16 +81,16 @@ private:
     void on_ok();
     void write_result();
     void import_images();
-    void on_import_click(Controls::ControlNotificationEventArgs& arguments);
-    void on_import_complete(ProjectImportManager::ImportImagesCompleteEventArgs& arguments);
+    void on_import_click(const Controls::ControlNotificationEventArgs& arguments);
+    void on_import_complete(const ProjectImportManager::ImportImagesCompleteEventArgs& arguments);
     // The report of an import, then its images added to the list, the last one selected.
-    void show_import_results(ProjectImportManager::ImportImagesCompleteEventArgs& arguments);
-    void on_field_key(Controls::KeyboardEventArgs& arguments);
-    void on_name_focus(Controls::FocusEventArgs& arguments);
-    void on_source_click(Controls::ControlNotificationEventArgs& arguments);
-    void on_swatch_click(Controls::ControlNotificationEventArgs& arguments);
-    void on_help(Controls::ControlNotificationEventArgs& arguments);
-    void on_after_show(Controls::ShowEventArgs& arguments);
+    void show_import_results(const ProjectImportManager::ImportImagesCompleteEventArgs& arguments);
+    void on_field_key(const Controls::KeyboardEventArgs& arguments);
+    void on_name_focus(const Controls::FocusEventArgs& arguments);
+    void on_source_click(const Controls::ControlNotificationEventArgs& arguments);
+    void on_swatch_click(const Controls::ControlNotificationEventArgs& arguments);
+    void on_help(const Controls::ControlNotificationEventArgs& arguments);
+    void on_after_show(const Controls::ShowEventArgs& arguments);
 
     XProject* m_project;
     std::unique_ptr<ProjectImportManager> m_import_manager;

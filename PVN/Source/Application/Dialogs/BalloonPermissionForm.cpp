@@ -63,12 +63,12 @@ bool BalloonPermissionForm::execute(std::int32_t& choice)
     return result == RESULT_OK;
 }
 
-void BalloonPermissionForm::on_cancel(Controls::ControlNotificationEventArgs&)
+void BalloonPermissionForm::on_cancel(const Controls::ControlNotificationEventArgs&)
 {
     close(RESULT_CANCEL);
 }
 
-void BalloonPermissionForm::on_ok(Controls::ControlNotificationEventArgs&)
+void BalloonPermissionForm::on_ok(const Controls::ControlNotificationEventArgs&)
 {
     // A value the options refuse leaves the form open with the options' error.
     ServicesHost::get().get_options().set_library_check_type(

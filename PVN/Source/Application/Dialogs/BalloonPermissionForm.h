@@ -31,8 +31,8 @@ public:
 
 private:
     // Cancel closes the form; OK stores the chosen value in the options, then closes the form.
-    void on_cancel(Controls::ControlNotificationEventArgs& arguments);
-    void on_ok(Controls::ControlNotificationEventArgs& arguments);
+    void on_cancel(const Controls::ControlNotificationEventArgs& arguments);
+    void on_ok(const Controls::ControlNotificationEventArgs& arguments);
 
     Controls::Label* m_question = nullptr;
     Controls::ComboBox* m_choice = nullptr;

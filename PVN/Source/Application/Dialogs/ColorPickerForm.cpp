@@ -392,7 +392,7 @@ void ColorPickerForm::changed(const Controls::Control* sender)
     apply_to_target();
 }
 
-void ColorPickerForm::on_plane_changed(Controls::ControlNotificationEventArgs&)
+void ColorPickerForm::on_plane_changed(const Controls::ControlNotificationEventArgs&)
 {
     if (m_updating)
         return;
@@ -403,7 +403,7 @@ void ColorPickerForm::on_plane_changed(Controls::ControlNotificationEventArgs&)
     changed(m_plane);
 }
 
-void ColorPickerForm::on_hue_changed(Controls::ControlNotificationEventArgs&)
+void ColorPickerForm::on_hue_changed(const Controls::ControlNotificationEventArgs&)
 {
     if (m_updating)
         return;
@@ -418,7 +418,7 @@ void ColorPickerForm::on_hue_changed(Controls::ControlNotificationEventArgs&)
     changed(m_hue_strip);
 }
 
-void ColorPickerForm::on_value_changed(Controls::ControlNotificationEventArgs& arguments)
+void ColorPickerForm::on_value_changed(const Controls::ControlNotificationEventArgs& arguments)
 {
     if (m_updating)
         return;
@@ -452,7 +452,7 @@ void ColorPickerForm::on_value_changed(Controls::ControlNotificationEventArgs& a
     changed(control);
 }
 
-void ColorPickerForm::on_spin_changed(Controls::ControlNotificationEventArgs& arguments)
+void ColorPickerForm::on_spin_changed(const Controls::ControlNotificationEventArgs& arguments)
 {
     if (m_updating)
         return;
@@ -474,7 +474,7 @@ void ColorPickerForm::on_spin_changed(Controls::ControlNotificationEventArgs& ar
     changed(spin);
 }
 
-void ColorPickerForm::on_hex_changed(Controls::ControlNotificationEventArgs&)
+void ColorPickerForm::on_hex_changed(const Controls::ControlNotificationEventArgs&)
 {
     if (m_updating)
         return;
@@ -485,14 +485,14 @@ void ColorPickerForm::on_hex_changed(Controls::ControlNotificationEventArgs&)
     changed(m_hex);
 }
 
-void ColorPickerForm::on_field_focus(Controls::FocusEventArgs& arguments)
+void ColorPickerForm::on_field_focus(const Controls::FocusEventArgs& arguments)
 {
     if (m_updating || arguments.event.focused)
         return;
     update_controls(nullptr);
 }
 
-void ColorPickerForm::on_paste(Zelk::Events::BaseEventArgs& arguments)
+void ColorPickerForm::on_paste(const Zelk::Events::BaseEventArgs& arguments)
 {
     const auto& paste = static_cast<const Controls::ColorControl::ColorPasteEventArgs&>(arguments);
     if (same(paste.color, m_color))
@@ -507,7 +507,7 @@ void ColorPickerForm::on_paste(Zelk::Events::BaseEventArgs& arguments)
     update_controls(nullptr);
 }
 
-void ColorPickerForm::on_hdr_clicked(Controls::ControlNotificationEventArgs&)
+void ColorPickerForm::on_hdr_clicked(const Controls::ControlNotificationEventArgs&)
 {
     m_is_hdr_mode = m_hdr_box->is_checked();
     if (m_is_hdr_mode)
@@ -539,39 +539,39 @@ void ColorPickerForm::on_hdr_clicked(Controls::ControlNotificationEventArgs&)
     update_controls(m_hdr_box);
 }
 
-void ColorPickerForm::on_ok(Controls::ControlNotificationEventArgs&)
+void ColorPickerForm::on_ok(const Controls::ControlNotificationEventArgs&)
 {
     m_form->set_modal_result(ModalForm::RESULT_OK);
 }
 
-void ColorPickerForm::on_cancel(Controls::ControlNotificationEventArgs&)
+void ColorPickerForm::on_cancel(const Controls::ControlNotificationEventArgs&)
 {
     m_form->set_modal_result(ModalForm::RESULT_CANCEL);
 }
 
-void ColorPickerForm::on_help(Controls::ControlNotificationEventArgs&)
+void ColorPickerForm::on_help(const Controls::ControlNotificationEventArgs&)
 {
     if (ServicesHost::is_installed())
         ServicesHost::get().get_help_manager().show_help(m_form.get(), HELP_TOPIC, L"", L"");
 }
 
-void ColorPickerForm::on_key(Controls::KeyboardEventArgs& arguments)
+void ColorPickerForm::on_key(const Controls::KeyboardEventArgs& arguments)
 {
     if (DialogLayout::is_plain_escape(arguments))
         m_form->set_modal_result(ModalForm::RESULT_CANCEL);
 }
 
-void ColorPickerForm::on_field_key(Controls::KeyboardEventArgs& arguments)
+void ColorPickerForm::on_field_key(const Controls::KeyboardEventArgs& arguments)
 {
     DialogLayout::pass_return_on(arguments);
 }
 
-void ColorPickerForm::on_after_show(Controls::ShowEventArgs&)
+void ColorPickerForm::on_after_show(const Controls::ShowEventArgs&)
 {
     DialogLayout::focus_first_field(*m_form);
 }
 
-void ColorPickerForm::on_paint(Controls::PaintEventArgs& arguments)
+void ColorPickerForm::on_paint(const Controls::PaintEventArgs& arguments)
 {
     if (arguments.context == nullptr)
         return;

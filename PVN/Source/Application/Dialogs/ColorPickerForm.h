@@ -100,22 +100,22 @@ private:
     bool color_to_signed_hsb();
     void changed(const Controls::Control* sender);
 
-    void on_plane_changed(Controls::ControlNotificationEventArgs& arguments);
-    void on_hue_changed(Controls::ControlNotificationEventArgs& arguments);
-    void on_value_changed(Controls::ControlNotificationEventArgs& arguments);
-    void on_spin_changed(Controls::ControlNotificationEventArgs& arguments);
-    void on_hex_changed(Controls::ControlNotificationEventArgs& arguments);
-    void on_field_focus(Controls::FocusEventArgs& arguments);
-    void on_paste(Zelk::Events::BaseEventArgs& arguments);
-    void on_hdr_clicked(Controls::ControlNotificationEventArgs& arguments);
-    void on_ok(Controls::ControlNotificationEventArgs& arguments);
-    void on_cancel(Controls::ControlNotificationEventArgs& arguments);
-    void on_help(Controls::ControlNotificationEventArgs& arguments);
-    void on_key(Controls::KeyboardEventArgs& arguments);
-    void on_after_show(Controls::ShowEventArgs& arguments);
+    void on_plane_changed(const Controls::ControlNotificationEventArgs& arguments);
+    void on_hue_changed(const Controls::ControlNotificationEventArgs& arguments);
+    void on_value_changed(const Controls::ControlNotificationEventArgs& arguments);
+    void on_spin_changed(const Controls::ControlNotificationEventArgs& arguments);
+    void on_hex_changed(const Controls::ControlNotificationEventArgs& arguments);
+    void on_field_focus(const Controls::FocusEventArgs& arguments);
+    void on_paste(const Zelk::Events::BaseEventArgs& arguments);
+    void on_hdr_clicked(const Controls::ControlNotificationEventArgs& arguments);
+    void on_ok(const Controls::ControlNotificationEventArgs& arguments);
+    void on_cancel(const Controls::ControlNotificationEventArgs& arguments);
+    void on_help(const Controls::ControlNotificationEventArgs& arguments);
+    void on_key(const Controls::KeyboardEventArgs& arguments);
+    void on_after_show(const Controls::ShowEventArgs& arguments);
     // Return in a number field takes the number and answers the dialog.
-    void on_field_key(Controls::KeyboardEventArgs& arguments);
-    void on_paint(Controls::PaintEventArgs& arguments);
+    void on_field_key(const Controls::KeyboardEventArgs& arguments);
+    void on_paint(const Controls::PaintEventArgs& arguments);
 
     std::unique_ptr<Controls::Form> m_form;
     Controls::OwnerDrawControl* m_background = nullptr;

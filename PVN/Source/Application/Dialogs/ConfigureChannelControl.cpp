@@ -147,12 +147,12 @@ void ConfigureChannelControl::notify()
     check_changed_event.raise(arguments);
 }
 
-void ConfigureChannelControl::on_check_click(Controls::ControlNotificationEventArgs&)
+void ConfigureChannelControl::on_check_click(const Controls::ControlNotificationEventArgs&)
 {
     notify();
 }
 
-void ConfigureChannelControl::on_label_mouse_down(Controls::MouseEventArgs&)
+void ConfigureChannelControl::on_label_mouse_down(const Controls::MouseEventArgs&)
 {
     toggle();
 }
@@ -169,7 +169,7 @@ void ConfigureChannelControl::on_double_click(Controls::MouseEvent& event)
     Controls::CustomDrawControl::on_double_click(event);
 }
 
-void ConfigureChannelControl::on_variant_changed(Controls::ControlNotificationEventArgs&)
+void ConfigureChannelControl::on_variant_changed(const Controls::ControlNotificationEventArgs&)
 {
     const std::int32_t chosen_index = m_combo->get_selected_index();
     if (chosen_index < 0 || static_cast<std::size_t>(chosen_index) >= m_variants.size())

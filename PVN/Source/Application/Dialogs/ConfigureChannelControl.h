@@ -69,9 +69,9 @@ private:
     void layout_children();
     void toggle();
     void notify();
-    void on_check_click(Controls::ControlNotificationEventArgs& arguments);
-    void on_label_mouse_down(Controls::MouseEventArgs& arguments);
-    void on_variant_changed(Controls::ControlNotificationEventArgs& arguments);
+    void on_check_click(const Controls::ControlNotificationEventArgs& arguments);
+    void on_label_mouse_down(const Controls::MouseEventArgs& arguments);
+    void on_variant_changed(const Controls::ControlNotificationEventArgs& arguments);
     void delete_row_handlers();
 
     Controls::CheckBox* m_check = nullptr;

@@ -274,7 +274,7 @@ void ConfigureChannelsForm::update_ok_button()
     m_ok->set_enabled(mask != 0 && (mask != m_initial_mask || settings_changed));
 }
 
-void ConfigureChannelsForm::on_set_changed(Controls::ControlNotificationEventArgs&)
+void ConfigureChannelsForm::on_set_changed(const Controls::ControlNotificationEventArgs&)
 {
     m_settings.set = m_allowed_sets.at(static_cast<std::size_t>(m_sets_combo->get_selected_index()));
     m_settings.variant = current_state().settings.variant;
@@ -282,34 +282,34 @@ void ConfigureChannelsForm::on_set_changed(Controls::ControlNotificationEventArg
     update_ok_button();
 }
 
-void ConfigureChannelsForm::on_channel_checked(Controls::ControlNotificationEventArgs&)
+void ConfigureChannelsForm::on_channel_checked(const Controls::ControlNotificationEventArgs&)
 {
     current_state().mask = ticked_mask();
     update_ok_button();
 }
 
-void ConfigureChannelsForm::on_variant_changed(Controls::ControlNotificationEventArgs&)
+void ConfigureChannelsForm::on_variant_changed(const Controls::ControlNotificationEventArgs&)
 {
     m_settings = current_state().settings;
     update_ok_button();
 }
 
-void ConfigureChannelsForm::on_ok(Controls::ControlNotificationEventArgs&)
+void ConfigureChannelsForm::on_ok(const Controls::ControlNotificationEventArgs&)
 {
     m_form->set_modal_result(ModalForm::RESULT_OK);
 }
 
-void ConfigureChannelsForm::on_cancel(Controls::ControlNotificationEventArgs&)
+void ConfigureChannelsForm::on_cancel(const Controls::ControlNotificationEventArgs&)
 {
     m_form->set_modal_result(ModalForm::RESULT_CANCEL);
 }
 
-void ConfigureChannelsForm::on_help(Controls::ControlNotificationEventArgs&)
+void ConfigureChannelsForm::on_help(const Controls::ControlNotificationEventArgs&)
 {
     ServicesHost::get().get_help_manager().show_help(m_form.get(), HELP_TOPIC, L"", L"");
 }
 
-void ConfigureChannelsForm::on_key(Controls::KeyboardEventArgs& arguments)
+void ConfigureChannelsForm::on_key(const Controls::KeyboardEventArgs& arguments)
 {
     if (DialogLayout::is_plain_escape(arguments))
         m_form->set_modal_result(ModalForm::RESULT_CANCEL);
@@ -327,7 +327,7 @@ void ConfigureChannelsForm::remember_rectangle()
     m_rectangle[3] = frame.top + client.height();
 }
 
-void ConfigureChannelsForm::on_bounds_changed(Controls::ControlNotificationEventArgs&)
+void ConfigureChannelsForm::on_bounds_changed(const Controls::ControlNotificationEventArgs&)
 {
     remember_rectangle();
     apply_size_limits();
@@ -366,12 +366,12 @@ void ConfigureChannelsForm::apply_size_limits()
         m_form->set_size_limits(min_width, min_height, 0, 0);
 }
 
-void ConfigureChannelsForm::on_after_show(Controls::ShowEventArgs&)
+void ConfigureChannelsForm::on_after_show(const Controls::ShowEventArgs&)
 {
     apply_size_limits();
 }
 
-void ConfigureChannelsForm::on_show(Controls::ShowEventArgs& arguments)
+void ConfigureChannelsForm::on_show(const Controls::ShowEventArgs& arguments)
 {
     if (!arguments.shown)
         store_rectangle();

@@ -81,16 +81,16 @@ private:
     void remember_rectangle();
     void store_rectangle();
 
-    void on_set_changed(Controls::ControlNotificationEventArgs& arguments);
-    void on_channel_checked(Controls::ControlNotificationEventArgs& arguments);
-    void on_variant_changed(Controls::ControlNotificationEventArgs& arguments);
-    void on_ok(Controls::ControlNotificationEventArgs& arguments);
-    void on_cancel(Controls::ControlNotificationEventArgs& arguments);
-    void on_help(Controls::ControlNotificationEventArgs& arguments);
-    void on_key(Controls::KeyboardEventArgs& arguments);
-    void on_bounds_changed(Controls::ControlNotificationEventArgs& arguments);
-    void on_show(Controls::ShowEventArgs& arguments);
-    void on_after_show(Controls::ShowEventArgs& arguments);
+    void on_set_changed(const Controls::ControlNotificationEventArgs& arguments);
+    void on_channel_checked(const Controls::ControlNotificationEventArgs& arguments);
+    void on_variant_changed(const Controls::ControlNotificationEventArgs& arguments);
+    void on_ok(const Controls::ControlNotificationEventArgs& arguments);
+    void on_cancel(const Controls::ControlNotificationEventArgs& arguments);
+    void on_help(const Controls::ControlNotificationEventArgs& arguments);
+    void on_key(const Controls::KeyboardEventArgs& arguments);
+    void on_bounds_changed(const Controls::ControlNotificationEventArgs& arguments);
+    void on_show(const Controls::ShowEventArgs& arguments);
+    void on_after_show(const Controls::ShowEventArgs& arguments);
 
     std::unique_ptr<Controls::Form> m_form;
     Controls::ComboBox* m_sets_combo = nullptr;

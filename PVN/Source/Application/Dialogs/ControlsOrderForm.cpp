@@ -192,7 +192,7 @@ void ControlsOrderForm::update_buttons()
     m_move_up->set_enabled(movable && selected != 0);
 }
 
-void ControlsOrderForm::on_order_kind_click(Controls::ControlNotificationEventArgs&)
+void ControlsOrderForm::on_order_kind_click(const Controls::ControlNotificationEventArgs&)
 {
     const bool automatic = m_automatic_button->is_checked();
     if (automatic == m_is_automatic)
@@ -224,12 +224,12 @@ void ControlsOrderForm::on_order_kind_click(Controls::ControlNotificationEventAr
     update_buttons();
 }
 
-void ControlsOrderForm::on_list_selection_change(Controls::ControlNotificationEventArgs&)
+void ControlsOrderForm::on_list_selection_change(const Controls::ControlNotificationEventArgs&)
 {
     update_buttons();
 }
 
-void ControlsOrderForm::on_draw_item(Controls::DrawItemEventArgs& arguments)
+void ControlsOrderForm::on_draw_item(const Controls::DrawItemEventArgs& arguments)
 {
     if (arguments.context == nullptr)
         return;
@@ -277,26 +277,26 @@ void ControlsOrderForm::move_control(std::int32_t from, std::int32_t to)
     update_buttons();
 }
 
-void ControlsOrderForm::on_move_up_click(Controls::ControlNotificationEventArgs&)
+void ControlsOrderForm::on_move_up_click(const Controls::ControlNotificationEventArgs&)
 {
     const std::int32_t selected = m_list->get_selected_index();
     if (selected > 0)
         move_control(selected, selected - 1);
 }
 
-void ControlsOrderForm::on_move_down_click(Controls::ControlNotificationEventArgs&)
+void ControlsOrderForm::on_move_down_click(const Controls::ControlNotificationEventArgs&)
 {
     const std::int32_t selected = m_list->get_selected_index();
     if (selected >= 0 && selected < m_list->get_item_count() - 1)
         move_control(selected, selected + 1);
 }
 
-void ControlsOrderForm::on_help(Controls::ControlNotificationEventArgs&)
+void ControlsOrderForm::on_help(const Controls::ControlNotificationEventArgs&)
 {
     ServicesHost::get().get_help_manager().show_help(&get_form(), CONTROLS_ORDER_TOPIC, L"", L"");
 }
 
-void ControlsOrderForm::on_key_down(Controls::KeyboardEventArgs& arguments)
+void ControlsOrderForm::on_key_down(const Controls::KeyboardEventArgs& arguments)
 {
     const Controls::KeyboardEvent& event = arguments.event;
     if (event.key == ESCAPE_KEY && event.has_no_modifiers())
@@ -334,7 +334,7 @@ void ControlsOrderForm::on_key_down(Controls::KeyboardEventArgs& arguments)
     arguments.event.propagate = false;
 }
 
-void ControlsOrderForm::on_list_key(Controls::KeyboardEventArgs& arguments)
+void ControlsOrderForm::on_list_key(const Controls::KeyboardEventArgs& arguments)
 {
     DialogLayout::press_default_on_return(get_form(), arguments);
 }

@@ -65,15 +65,15 @@ public:
 private:
     void fill(const std::vector<PVNLib::ControlComponent*>& order);
     void update_buttons();
-    void on_order_kind_click(Controls::ControlNotificationEventArgs& arguments);
-    void on_list_selection_change(Controls::ControlNotificationEventArgs& arguments);
+    void on_order_kind_click(const Controls::ControlNotificationEventArgs& arguments);
+    void on_list_selection_change(const Controls::ControlNotificationEventArgs& arguments);
     // Draws an item (or, for index -1, the area without items) in the colours of its selection state.
-    void on_draw_item(Controls::DrawItemEventArgs& arguments);
-    void on_move_up_click(Controls::ControlNotificationEventArgs& arguments);
-    void on_move_down_click(Controls::ControlNotificationEventArgs& arguments);
-    void on_help(Controls::ControlNotificationEventArgs& arguments);
-    void on_key_down(Controls::KeyboardEventArgs& arguments);
-    void on_list_key(Controls::KeyboardEventArgs& arguments);
+    void on_draw_item(const Controls::DrawItemEventArgs& arguments);
+    void on_move_up_click(const Controls::ControlNotificationEventArgs& arguments);
+    void on_move_down_click(const Controls::ControlNotificationEventArgs& arguments);
+    void on_help(const Controls::ControlNotificationEventArgs& arguments);
+    void on_key_down(const Controls::KeyboardEventArgs& arguments);
+    void on_list_key(const Controls::KeyboardEventArgs& arguments);
 
     bool m_is_automatic = true;
     std::vector<PVNLib::ControlComponent*> m_automatic_order;

@@ -131,7 +131,7 @@ void CurvePresetsViewControl::on_thumbnail_ready(const std::wstring& key)
         invalidate();
 }
 
-void CurvePresetsViewControl::on_draw_item(Controls::DrawItemEventArgs& arguments)
+void CurvePresetsViewControl::on_draw_item(const Controls::DrawItemEventArgs& arguments)
 {
     Zelk::GraphicsContext& context = *arguments.context;
     if (arguments.index < 0 || static_cast<std::size_t>(arguments.index) >= m_items.size())
@@ -211,7 +211,7 @@ void CurvePresetsViewControl::draw_thumbnail(Zelk::GraphicsContext& context, con
     source_guard.release();
 }
 
-void CurvePresetsViewControl::on_combo_selection_change(Controls::ControlNotificationEventArgs&)
+void CurvePresetsViewControl::on_combo_selection_change(const Controls::ControlNotificationEventArgs&)
 {
     m_selected_index = Controls::ComboBox::get_selected_index();
     raise_change();

@@ -37,7 +37,7 @@ public:
     // Draws one entry of an owner-drawn list (bound to the list's draw-item event): the background by the
     // entry's state, the thumbnail (or its placeholder) in a square of the entry's height at the left, the
     // caption after it. Index -1 fills the region with the window colour.
-    void on_draw_item(Controls::DrawItemEventArgs& arguments);
+    void on_draw_item(const Controls::DrawItemEventArgs& arguments);
     // Redraws the entries of that preset; the selected one invalidates the control.
     void on_thumbnail_ready(const std::wstring& key) override;
     std::wstring describe_view() const override;
@@ -49,7 +49,7 @@ public:
     Controls::ControlEvent m_change_event;
 
 private:
-    void on_combo_selection_change(Controls::ControlNotificationEventArgs& arguments);
+    void on_combo_selection_change(const Controls::ControlNotificationEventArgs& arguments);
     void raise_change();
     void show_thumbnail(std::uint32_t index);
     void detach();

@@ -122,7 +122,7 @@ void DialogLayout::focus_first_field(Controls::Form& form)
     }
 }
 
-void DialogLayout::pass_return_on(Controls::KeyboardEventArgs& arguments)
+void DialogLayout::pass_return_on(const Controls::KeyboardEventArgs& arguments)
 {
     if (arguments.event.key == RETURN_KEY && arguments.event.has_no_modifiers())
     {
@@ -131,7 +131,7 @@ void DialogLayout::pass_return_on(Controls::KeyboardEventArgs& arguments)
     }
 }
 
-void DialogLayout::press_default_on_return(Controls::Form& form, Controls::KeyboardEventArgs& arguments)
+void DialogLayout::press_default_on_return(Controls::Form& form, const Controls::KeyboardEventArgs& arguments)
 {
     if (arguments.event.key != RETURN_KEY || !arguments.event.has_no_modifiers())
         return;

@@ -64,10 +64,10 @@ public:
     static void focus_first_field(Controls::Form& form);
     // Return that a number field keeps for itself goes on to the form's default button once the field has
     // taken the number: bound to the key-down event of such a field.
-    static void pass_return_on(Controls::KeyboardEventArgs& arguments);
+    static void pass_return_on(const Controls::KeyboardEventArgs& arguments);
     // Return in a list that would keep it for itself presses the form's default button, when it is enabled:
     // bound to the key-press event of a list whose items Return has nothing to do with.
-    static void press_default_on_return(Controls::Form& form, Controls::KeyboardEventArgs& arguments);
+    static void press_default_on_return(Controls::Form& form, const Controls::KeyboardEventArgs& arguments);
 };
 
 } // namespace PVN

@@ -32,7 +32,11 @@ class HelpLinkAdapter : public Zelk::Events::BaseEventInvokeAdapter
 {
 public:
     HelpLinkAdapter(Controls::Form& form, std::int32_t topic) : m_form(&form), m_topic(topic) {}
-    void invoke(Zelk::Events::BaseEventArgs&) const override
+    void invoke(Zelk::Events::BaseEventArgs& arguments) const override
+    {
+        invoke(static_cast<const Zelk::Events::BaseEventArgs&>(arguments));
+    }
+    void invoke(const Zelk::Events::BaseEventArgs&) const override
     {
         ServicesHost::get().get_help_manager().show_help(m_form, m_topic, L"", L"");
     }

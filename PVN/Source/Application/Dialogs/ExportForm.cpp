@@ -126,7 +126,7 @@ void ExportForm::build()
     m_tab_combo = placed(new Controls::ComboBox(panel, 1, 0), 10, 10, 200, 20, 1);
     m_tab_combo->change_event.set_handler(Zelk::Events::make_invoke_adapter(this, &ExportForm::on_tab_selected));
     const auto top_button = [&](const wchar_t* text, double left, std::uint32_t focus,
-                                void (ExportForm::*handler)(Controls::ControlNotificationEventArgs&)) {
+                                void (ExportForm::*handler)(const Controls::ControlNotificationEventArgs&)) {
         auto* button = placed(new Controls::PushButton(panel, false), left, 10, 46, 20, focus);
         button->set_text(text);
         button->click_event.set_handler(Zelk::Events::make_invoke_adapter(this, handler));
@@ -156,7 +156,7 @@ void ExportForm::build()
     m_file_name_label->set_text(L"Filename =");
     m_file_name_label->set_anchors(LEFT_BOTTOM);
     const auto edit = [&](double left, std::uint32_t focus, std::uint32_t anchors,
-                          void (ExportForm::*handler)(Controls::ControlNotificationEventArgs&)) {
+                          void (ExportForm::*handler)(const Controls::ControlNotificationEventArgs&)) {
         auto* field = placed(new Controls::Edit(panel), left, 294, 55, 20, focus);
         // The name rule keeps a prefix's trailing and a postfix's leading spaces: the field hands the text as typed.
         field->set_trim_spaces(false);
@@ -166,7 +166,7 @@ void ExportForm::build()
         return field;
     };
     const auto name_button = [&](const wchar_t* text, double left, std::uint32_t focus,
-                                 void (ExportForm::*handler)(Controls::ControlNotificationEventArgs&)) {
+                                 void (ExportForm::*handler)(const Controls::ControlNotificationEventArgs&)) {
         auto* button = placed(new Controls::PushButton(panel, false), left, 293, 89, 22, focus);
         button->set_text(text);
         button->set_anchors(RIGHT_BOTTOM);
@@ -364,7 +364,7 @@ void ExportForm::update_buttons()
     m_export_button->set_enabled(any_ticked);
 }
 
-ExportItemControl& ExportForm::row_of(Controls::ControlNotificationEventArgs& arguments) const
+ExportItemControl& ExportForm::row_of(const Controls::ControlNotificationEventArgs& arguments) const
 {
     auto* row = dynamic_cast<ExportItemControl*>(arguments.sender);
     if (row == nullptr)
@@ -372,13 +372,13 @@ ExportItemControl& ExportForm::row_of(Controls::ControlNotificationEventArgs& ar
     return *row;
 }
 
-void ExportForm::on_key_down(Controls::KeyboardEventArgs& arguments)
+void ExportForm::on_key_down(const Controls::KeyboardEventArgs& arguments)
 {
     if (DialogLayout::is_plain_escape(arguments))
         m_form->set_modal_result(ModalForm::RESULT_CANCEL);
 }
 
-void ExportForm::on_show(Controls::ShowEventArgs& arguments)
+void ExportForm::on_show(const Controls::ShowEventArgs& arguments)
 {
     if (arguments.shown)
         return;
@@ -397,7 +397,7 @@ void ExportForm::on_show(Controls::ShowEventArgs& arguments)
     preferences.end_update();
 }
 
-void ExportForm::on_bounds_changed(Controls::ControlNotificationEventArgs&)
+void ExportForm::on_bounds_changed(const Controls::ControlNotificationEventArgs&)
 {
     if (m_form->is_minimized())
         return;
@@ -406,12 +406,12 @@ void ExportForm::on_bounds_changed(Controls::ControlNotificationEventArgs&)
     m_window_rect = {bounds.left, bounds.top, bounds.left + client.width(), bounds.top + client.height()};
 }
 
-void ExportForm::on_tab_selected(Controls::ControlNotificationEventArgs&)
+void ExportForm::on_tab_selected(const Controls::ControlNotificationEventArgs&)
 {
     rebuild_rows();
 }
 
-void ExportForm::on_all(Controls::ControlNotificationEventArgs&)
+void ExportForm::on_all(const Controls::ControlNotificationEventArgs&)
 {
     for (ExportItemControl* row : m_rows)
         if (!row->is_checked())
@@ -422,7 +422,7 @@ void ExportForm::on_all(Controls::ControlNotificationEventArgs&)
     update_buttons();
 }
 
-void ExportForm::on_none(Controls::ControlNotificationEventArgs&)
+void ExportForm::on_none(const Controls::ControlNotificationEventArgs&)
 {
     for (ExportItemControl* row : m_rows)
         if (row->is_checked())
@@ -433,7 +433,7 @@ void ExportForm::on_none(Controls::ControlNotificationEventArgs&)
     update_buttons();
 }
 
-void ExportForm::on_invert(Controls::ControlNotificationEventArgs&)
+void ExportForm::on_invert(const Controls::ControlNotificationEventArgs&)
 {
     for (ExportItemControl* row : m_rows)
     {
@@ -444,22 +444,22 @@ void ExportForm::on_invert(Controls::ControlNotificationEventArgs&)
     update_buttons();
 }
 
-void ExportForm::on_prefix_changed(Controls::ControlNotificationEventArgs&)
+void ExportForm::on_prefix_changed(const Controls::ControlNotificationEventArgs&)
 {
     m_export_manager.set_prefix(clean_export_name_part(m_prefix_edit->get_text(), ExportNamePart::prefix));
 }
 
-void ExportForm::on_separator_changed(Controls::ControlNotificationEventArgs&)
+void ExportForm::on_separator_changed(const Controls::ControlNotificationEventArgs&)
 {
     m_export_manager.set_separator(clean_export_name_part(m_separator_edit->get_text(), ExportNamePart::separator));
 }
 
-void ExportForm::on_postfix_changed(Controls::ControlNotificationEventArgs&)
+void ExportForm::on_postfix_changed(const Controls::ControlNotificationEventArgs&)
 {
     m_export_manager.set_suffix(clean_export_name_part(m_postfix_edit->get_text(), ExportNamePart::postfix));
 }
 
-void ExportForm::on_tab_name(Controls::ControlNotificationEventArgs&)
+void ExportForm::on_tab_name(const Controls::ControlNotificationEventArgs&)
 {
     RenameTabsForm rename(m_form.get());
     Zelk::ReleaseGuard guard(rename);
@@ -477,7 +477,7 @@ std::wstring ExportForm::tab_entry_text(const Document& document) const
     return document.get_display_name() + (current && m_several_tabs ? L" (current)" : L"");
 }
 
-void ExportForm::on_channel(Controls::ControlNotificationEventArgs&)
+void ExportForm::on_channel(const Controls::ControlNotificationEventArgs&)
 {
     show_message_box(m_form->get_handle(),
                      L"Sorry, this is not implemented yet. The ability to customize filename suffixes for channels "
@@ -485,7 +485,7 @@ void ExportForm::on_channel(Controls::ControlNotificationEventArgs&)
                      MESSAGE_BUTTONS_OK, MESSAGE_ICON_INFORMATION, MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
 }
 
-void ExportForm::on_cancel(Controls::ControlNotificationEventArgs&)
+void ExportForm::on_cancel(const Controls::ControlNotificationEventArgs&)
 {
     m_form->set_modal_result(ModalForm::RESULT_CANCEL);
 }
@@ -532,7 +532,7 @@ bool ExportForm::confirm_export()
                                 KIND_OVERWRITE_CANCEL) == OVERWRITE;
 }
 
-void ExportForm::on_export(Controls::ControlNotificationEventArgs&)
+void ExportForm::on_export(const Controls::ControlNotificationEventArgs&)
 {
     // An accepted queue keeps its documents marked for the export run that follows; a refused one frees them.
     bool accepted = false;
@@ -551,19 +551,19 @@ void ExportForm::on_export(Controls::ControlNotificationEventArgs&)
         m_export_manager.end_run();
 }
 
-void ExportForm::on_help(Controls::ControlNotificationEventArgs&)
+void ExportForm::on_help(const Controls::ControlNotificationEventArgs&)
 {
     m_services.get_help_manager().show_help(m_form.get(), EXPORT_HELP_TOPIC, L"", L"");
 }
 
-void ExportForm::on_row_checked(Controls::ControlNotificationEventArgs& arguments)
+void ExportForm::on_row_checked(const Controls::ControlNotificationEventArgs& arguments)
 {
     ExportItemControl& row = row_of(arguments);
     row.get_item()->set_checked(row.is_checked());
     update_buttons();
 }
 
-void ExportForm::on_row_warning(Controls::ControlNotificationEventArgs& arguments)
+void ExportForm::on_row_warning(const Controls::ControlNotificationEventArgs& arguments)
 {
     const ExportItem& item = *row_of(arguments).get_item();
     const std::wstring& title = item.get_channel_info().DisplayName;
@@ -581,7 +581,7 @@ void ExportForm::on_row_warning(Controls::ControlNotificationEventArgs& argument
                                 MESSAGE_DEFAULT_FIRST);
 }
 
-void ExportForm::on_row_info(Controls::ControlNotificationEventArgs& arguments)
+void ExportForm::on_row_info(const Controls::ControlNotificationEventArgs& arguments)
 {
     const ExportItem& item = *row_of(arguments).get_item();
     const Document& document = *item.get_document();

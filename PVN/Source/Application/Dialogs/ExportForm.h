@@ -84,24 +84,24 @@ public:
     Controls::Edit& get_postfix_edit() const { return *m_postfix_edit; }
 
 private:
-    void on_key_down(Controls::KeyboardEventArgs& arguments);
-    void on_show(Controls::ShowEventArgs& arguments);
-    void on_bounds_changed(Controls::ControlNotificationEventArgs& arguments);
-    void on_tab_selected(Controls::ControlNotificationEventArgs& arguments);
-    void on_all(Controls::ControlNotificationEventArgs& arguments);
-    void on_none(Controls::ControlNotificationEventArgs& arguments);
-    void on_invert(Controls::ControlNotificationEventArgs& arguments);
-    void on_prefix_changed(Controls::ControlNotificationEventArgs& arguments);
-    void on_separator_changed(Controls::ControlNotificationEventArgs& arguments);
-    void on_postfix_changed(Controls::ControlNotificationEventArgs& arguments);
-    void on_tab_name(Controls::ControlNotificationEventArgs& arguments);
-    void on_channel(Controls::ControlNotificationEventArgs& arguments);
-    void on_cancel(Controls::ControlNotificationEventArgs& arguments);
-    void on_export(Controls::ControlNotificationEventArgs& arguments);
-    void on_help(Controls::ControlNotificationEventArgs& arguments);
-    void on_row_checked(Controls::ControlNotificationEventArgs& arguments);
-    void on_row_warning(Controls::ControlNotificationEventArgs& arguments);
-    void on_row_info(Controls::ControlNotificationEventArgs& arguments);
+    void on_key_down(const Controls::KeyboardEventArgs& arguments);
+    void on_show(const Controls::ShowEventArgs& arguments);
+    void on_bounds_changed(const Controls::ControlNotificationEventArgs& arguments);
+    void on_tab_selected(const Controls::ControlNotificationEventArgs& arguments);
+    void on_all(const Controls::ControlNotificationEventArgs& arguments);
+    void on_none(const Controls::ControlNotificationEventArgs& arguments);
+    void on_invert(const Controls::ControlNotificationEventArgs& arguments);
+    void on_prefix_changed(const Controls::ControlNotificationEventArgs& arguments);
+    void on_separator_changed(const Controls::ControlNotificationEventArgs& arguments);
+    void on_postfix_changed(const Controls::ControlNotificationEventArgs& arguments);
+    void on_tab_name(const Controls::ControlNotificationEventArgs& arguments);
+    void on_channel(const Controls::ControlNotificationEventArgs& arguments);
+    void on_cancel(const Controls::ControlNotificationEventArgs& arguments);
+    void on_export(const Controls::ControlNotificationEventArgs& arguments);
+    void on_help(const Controls::ControlNotificationEventArgs& arguments);
+    void on_row_checked(const Controls::ControlNotificationEventArgs& arguments);
+    void on_row_warning(const Controls::ControlNotificationEventArgs& arguments);
+    void on_row_info(const Controls::ControlNotificationEventArgs& arguments);
 
     void build();
     void rebuild_rows();
@@ -111,7 +111,7 @@ private:
     bool confirm_export();
     // The tab's entry in the tab choice: its name, marked when it is the active tab among several.
     std::wstring tab_entry_text(const Document& document) const;
-    ExportItemControl& row_of(Controls::ControlNotificationEventArgs& arguments) const;
+    ExportItemControl& row_of(const Controls::ControlNotificationEventArgs& arguments) const;
 
     std::unique_ptr<Controls::Form> m_form;
     Controls::Panel* m_main_panel = nullptr;

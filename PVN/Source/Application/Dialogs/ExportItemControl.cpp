@@ -273,7 +273,7 @@ void ExportItemControl::raise(Controls::ControlEvent& event)
     event.raise(arguments);
 }
 
-void ExportItemControl::on_check_clicked(Controls::ControlNotificationEventArgs&)
+void ExportItemControl::on_check_clicked(const Controls::ControlNotificationEventArgs&)
 {
     const bool checked = m_check->is_checked();
     if (checked == m_item->is_checked())
@@ -283,7 +283,7 @@ void ExportItemControl::on_check_clicked(Controls::ControlNotificationEventArgs&
     invalidate();
 }
 
-void ExportItemControl::on_info_clicked(Controls::ControlNotificationEventArgs&)
+void ExportItemControl::on_info_clicked(const Controls::ControlNotificationEventArgs&)
 {
     raise(m_info_requested);
 }
@@ -294,7 +294,7 @@ void ExportItemControl::update_warnings()
     set_hdr_warning(m_item->loses_hdr());
 }
 
-void ExportItemControl::on_format_changed(Controls::ControlNotificationEventArgs&)
+void ExportItemControl::on_format_changed(const Controls::ControlNotificationEventArgs&)
 {
     const std::int32_t entry = m_combo->get_selected_index();
     if (entry < 0)
@@ -309,14 +309,14 @@ void ExportItemControl::on_format_changed(Controls::ControlNotificationEventArgs
     update_warnings();
 }
 
-void ExportItemControl::on_options_clicked(Controls::ControlNotificationEventArgs&)
+void ExportItemControl::on_options_clicked(const Controls::ControlNotificationEventArgs&)
 {
     PVNCommon::FileFormatOptions& options = m_item->get_file_format_options();
     if (options.request_changes(options.get_default_format()))
         update_warnings();
 }
 
-void ExportItemControl::on_item_changed(Zelk::Events::BaseEventArgs&)
+void ExportItemControl::on_item_changed(const Zelk::Events::BaseEventArgs&)
 {
     invalidate_file_name();
 }

@@ -88,11 +88,11 @@ public:
     Controls::ControlEvent m_warning_clicked;
 
 private:
-    void on_check_clicked(Controls::ControlNotificationEventArgs& arguments);
-    void on_info_clicked(Controls::ControlNotificationEventArgs& arguments);
-    void on_format_changed(Controls::ControlNotificationEventArgs& arguments);
-    void on_options_clicked(Controls::ControlNotificationEventArgs& arguments);
-    void on_item_changed(Zelk::Events::BaseEventArgs& arguments);
+    void on_check_clicked(const Controls::ControlNotificationEventArgs& arguments);
+    void on_info_clicked(const Controls::ControlNotificationEventArgs& arguments);
+    void on_format_changed(const Controls::ControlNotificationEventArgs& arguments);
+    void on_options_clicked(const Controls::ControlNotificationEventArgs& arguments);
+    void on_item_changed(const Zelk::Events::BaseEventArgs& arguments);
     void update_warnings();
     void load_warning_icons();
     void delete_row_handlers();

@@ -154,12 +154,12 @@ std::wstring FileProcessingForm::get_status_text() const
 }
 
 // Cancel and Escape end the run; the run's end sets the cancelled flag, which the worker reads at its next step.
-void FileProcessingForm::on_cancel(Controls::ControlNotificationEventArgs&)
+void FileProcessingForm::on_cancel(const Controls::ControlNotificationEventArgs&)
 {
     m_form->set_modal_result(ModalForm::RESULT_CANCEL);
 }
 
-void FileProcessingForm::on_key(Controls::KeyboardEventArgs& arguments)
+void FileProcessingForm::on_key(const Controls::KeyboardEventArgs& arguments)
 {
     if (DialogLayout::is_plain_escape(arguments) && m_cancel->is_enabled())
         m_form->set_modal_result(ModalForm::RESULT_CANCEL);

@@ -75,8 +75,8 @@ public:
 
 private:
     std::int32_t run_modal(const std::wstring& title, const std::wstring& text);
-    void on_cancel(Controls::ControlNotificationEventArgs& arguments);
-    void on_key(Controls::KeyboardEventArgs& arguments);
+    void on_cancel(const Controls::ControlNotificationEventArgs& arguments);
+    void on_key(const Controls::KeyboardEventArgs& arguments);
 
     std::unique_ptr<Controls::Form> m_form;
     Controls::ProgressBar* m_progress = nullptr;

@@ -55,7 +55,7 @@ void FormatOptionsForm::add_button_row(std::function<void()> store)
     get_form().set_default_button(m_ok);
 }
 
-void FormatOptionsForm::on_key(Controls::KeyboardEventArgs& arguments)
+void FormatOptionsForm::on_key(const Controls::KeyboardEventArgs& arguments)
 {
     // Escape closes only while Cancel may.
     if (DialogLayout::is_plain_escape(arguments) && m_cancel != nullptr && m_cancel->is_enabled())

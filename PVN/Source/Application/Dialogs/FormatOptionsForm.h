@@ -87,7 +87,7 @@ protected:
 private:
     // OK writes the controls' values into the options, then closes with RESULT_OK; Cancel closes with
     // RESULT_CANCEL.
-    void on_key(Controls::KeyboardEventArgs& arguments);
+    void on_key(const Controls::KeyboardEventArgs& arguments);
     void on_ok_clicked();
     void on_cancel_clicked();
     FormatOptionsChoice read_choice() const;

@@ -145,7 +145,7 @@ void HDRIImportForm::show_message(const std::wstring& message, std::int32_t icon
                             MESSAGE_DEFAULT_FIRST);
 }
 
-void HDRIImportForm::on_key(Controls::KeyboardEventArgs& arguments)
+void HDRIImportForm::on_key(const Controls::KeyboardEventArgs& arguments)
 {
     // Escape closes only while Cancel may.
     if (DialogLayout::is_plain_escape(arguments) && m_cancel->is_enabled())
@@ -207,22 +207,22 @@ void HDRIImportForm::on_import()
     m_manager->start(m_source.get(), m_name->get_localized_text());
 }
 
-void HDRIImportForm::on_help(Controls::ControlNotificationEventArgs&)
+void HDRIImportForm::on_help(const Controls::ControlNotificationEventArgs&)
 {
     m_services.get_help_manager().show_help(&get_form(), HDRI_IMPORT_TOPIC, L"", L"");
 }
 
-void HDRIImportForm::on_import_complete(ImportCompleteEventArgs&)
+void HDRIImportForm::on_import_complete(const ImportCompleteEventArgs&)
 {
     m_progress->complete();
 }
 
-void HDRIImportForm::on_import_progress(ImportProgressEventArgs& arguments)
+void HDRIImportForm::on_import_progress(const ImportProgressEventArgs& arguments)
 {
     m_progress->set_progress(arguments.event.m_done, arguments.event.m_total);
 }
 
-void HDRIImportForm::on_import_exception(ImportExceptionEventArgs& arguments)
+void HDRIImportForm::on_import_exception(const ImportExceptionEventArgs& arguments)
 {
     m_progress->cancel();
     const Controls::NativeHandle parent = m_parent != nullptr ? m_parent->get_handle() : get_form().get_handle();

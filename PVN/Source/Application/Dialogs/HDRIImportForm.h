@@ -52,14 +52,14 @@ public:
     ImportManager& get_import_manager() { return *m_manager; }
 
 private:
-    void on_key(Controls::KeyboardEventArgs& arguments);
+    void on_key(const Controls::KeyboardEventArgs& arguments);
     void on_cancel();
     void on_browse();
     void on_import();
-    void on_help(Controls::ControlNotificationEventArgs& arguments);
-    void on_import_complete(ImportCompleteEventArgs& arguments);
-    void on_import_progress(ImportProgressEventArgs& arguments);
-    void on_import_exception(ImportExceptionEventArgs& arguments);
+    void on_help(const Controls::ControlNotificationEventArgs& arguments);
+    void on_import_complete(const ImportCompleteEventArgs& arguments);
+    void on_import_progress(const ImportProgressEventArgs& arguments);
+    void on_import_exception(const ImportExceptionEventArgs& arguments);
     // Shows the message titled with the dialog's title; icon 1 caution, 2 information.
     void show_message(const std::wstring& message, std::int32_t icon_kind);
 

@@ -75,24 +75,24 @@ bool HelpForm::get_show_again() const
     return !m_dont_show->is_checked();
 }
 
-void HelpForm::on_show_help(Controls::ControlNotificationEventArgs&)
+void HelpForm::on_show_help(const Controls::ControlNotificationEventArgs&)
 {
     m_form->set_modal_result(ModalForm::RESULT_OK);
     open_url(m_address, m_form->get_handle(), true);
 }
 
-void HelpForm::on_cancel(Controls::ControlNotificationEventArgs&)
+void HelpForm::on_cancel(const Controls::ControlNotificationEventArgs&)
 {
     m_form->set_modal_result(ModalForm::RESULT_CANCEL);
 }
 
-void HelpForm::on_key(Controls::KeyboardEventArgs& arguments)
+void HelpForm::on_key(const Controls::KeyboardEventArgs& arguments)
 {
     if (DialogLayout::is_plain_escape(arguments))
         m_form->set_modal_result(ModalForm::RESULT_CANCEL);
 }
 
-void HelpForm::on_after_show(Controls::ShowEventArgs&)
+void HelpForm::on_after_show(const Controls::ShowEventArgs&)
 {
     // The focus starts where the focus order does: on Show Help.
     m_form->focus_next(nullptr, true);

@@ -36,10 +36,10 @@ public:
     Controls::Form& get_form() { return *m_form; }
 
 private:
-    void on_show_help(Controls::ControlNotificationEventArgs& arguments);
-    void on_cancel(Controls::ControlNotificationEventArgs& arguments);
-    void on_after_show(Controls::ShowEventArgs& arguments);
-    void on_key(Controls::KeyboardEventArgs& arguments);
+    void on_show_help(const Controls::ControlNotificationEventArgs& arguments);
+    void on_cancel(const Controls::ControlNotificationEventArgs& arguments);
+    void on_after_show(const Controls::ShowEventArgs& arguments);
+    void on_key(const Controls::KeyboardEventArgs& arguments);
 
     std::unique_ptr<Controls::Form> m_form;
     Controls::CheckBox* m_dont_show = nullptr;

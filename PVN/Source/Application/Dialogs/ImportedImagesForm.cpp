@@ -91,7 +91,7 @@ bool choose_files(Controls::Control* owner, std::vector<std::wstring>& paths)
     return chosen && !paths.empty();
 }
 
-using Notification = void (ImportedImagesForm::*)(Controls::ControlNotificationEventArgs&);
+using Notification = void (ImportedImagesForm::*)(const Controls::ControlNotificationEventArgs&);
 
 template <class T>
 T* placed(T* control, const Controls::ControlRect& rect, std::uint32_t anchors, std::uint32_t focus = 0)
@@ -392,7 +392,7 @@ void ImportedImagesForm::import_images()
     }
 }
 
-void ImportedImagesForm::on_import_complete(ProjectImportManager::ImportImagesCompleteEventArgs& arguments)
+void ImportedImagesForm::on_import_complete(const ProjectImportManager::ImportImagesCompleteEventArgs& arguments)
 {
     const std::wstring message = import_results_message(arguments.results);
     if (!message.empty())
@@ -405,7 +405,7 @@ void ImportedImagesForm::on_import_complete(ProjectImportManager::ImportImagesCo
     m_form->set_enabled(true);
 }
 
-void ImportedImagesForm::on_key(Controls::KeyboardEventArgs& arguments)
+void ImportedImagesForm::on_key(const Controls::KeyboardEventArgs& arguments)
 {
     if (!arguments.event.has_no_modifiers())
         return;
@@ -417,7 +417,7 @@ void ImportedImagesForm::on_key(Controls::KeyboardEventArgs& arguments)
         delete_selected_images();
 }
 
-void ImportedImagesForm::on_show(Controls::ShowEventArgs& arguments)
+void ImportedImagesForm::on_show(const Controls::ShowEventArgs& arguments)
 {
     if (arguments.shown)
         return;
@@ -436,7 +436,7 @@ void ImportedImagesForm::on_show(Controls::ShowEventArgs& arguments)
     preferences.end_update();
 }
 
-void ImportedImagesForm::on_bounds_changed(Controls::ControlNotificationEventArgs&)
+void ImportedImagesForm::on_bounds_changed(const Controls::ControlNotificationEventArgs&)
 {
     if (m_form->is_minimized())
         return;
@@ -445,37 +445,37 @@ void ImportedImagesForm::on_bounds_changed(Controls::ControlNotificationEventArg
     m_window_rect = {bounds.left, bounds.top, bounds.left + client.width(), bounds.top + client.height()};
 }
 
-void ImportedImagesForm::delete_selected_images(Controls::ControlNotificationEventArgs&)
+void ImportedImagesForm::delete_selected_images(const Controls::ControlNotificationEventArgs&)
 {
     delete_selected_images();
 }
 
-void ImportedImagesForm::rename_selected_image(Controls::ControlNotificationEventArgs&)
+void ImportedImagesForm::rename_selected_image(const Controls::ControlNotificationEventArgs&)
 {
     rename_selected_image();
 }
 
-void ImportedImagesForm::import_images(Controls::ControlNotificationEventArgs&)
+void ImportedImagesForm::import_images(const Controls::ControlNotificationEventArgs&)
 {
     import_images();
 }
 
-void ImportedImagesForm::update_state(Controls::ControlNotificationEventArgs&)
+void ImportedImagesForm::update_state(const Controls::ControlNotificationEventArgs&)
 {
     update_state();
 }
 
-void ImportedImagesForm::on_close(Controls::ControlNotificationEventArgs&)
+void ImportedImagesForm::on_close(const Controls::ControlNotificationEventArgs&)
 {
     m_form->set_modal_result(ModalForm::RESULT_OK);
 }
 
-void ImportedImagesForm::on_help(Controls::ControlNotificationEventArgs&)
+void ImportedImagesForm::on_help(const Controls::ControlNotificationEventArgs&)
 {
     ServicesHost::get().get_help_manager().show_help(m_form.get(), HELP_TOPIC, L"", L"");
 }
 
-void ImportedImagesForm::on_draw_item(Controls::DrawItemEventArgs& arguments)
+void ImportedImagesForm::on_draw_item(const Controls::DrawItemEventArgs& arguments)
 {
     Zelk::GraphicsContext& context = *arguments.context;
     try
@@ -653,7 +653,7 @@ void ImportedImagesForm::on_drag_over(Controls::DragOverQueryEventArgs& argument
     m_list_box->model().set_drop_highlight(own && inside && m_list_box->model().is_reorder_drop());
 }
 
-void ImportedImagesForm::on_drop(Controls::DropEventArgs&)
+void ImportedImagesForm::on_drop(const Controls::DropEventArgs&)
 {
     std::vector<int> order;
     m_list_box->model().get_drop_order(order);
@@ -675,7 +675,7 @@ void ImportedImagesForm::on_drop(Controls::DropEventArgs&)
     m_list_box->end_update();
 }
 
-void ImportedImagesForm::on_edit_key(Controls::KeyboardEventArgs& arguments)
+void ImportedImagesForm::on_edit_key(const Controls::KeyboardEventArgs& arguments)
 {
     if (arguments.event.key == KEY_RETURN)
     {
@@ -690,7 +690,7 @@ void ImportedImagesForm::on_edit_key(Controls::KeyboardEventArgs& arguments)
     }
 }
 
-void ImportedImagesForm::on_edit_focus(Controls::FocusEventArgs& arguments)
+void ImportedImagesForm::on_edit_focus(const Controls::FocusEventArgs& arguments)
 {
     if (m_handling_edit_key || arguments.event.focused || !m_rename_edit->is_visible())
         return;

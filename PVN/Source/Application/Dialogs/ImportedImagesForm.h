@@ -83,10 +83,10 @@ public:
     void import_images();
     void update_state();
     // The same as the handlers of the Delete, Rename and Import buttons and of the list's selection change.
-    void delete_selected_images(Controls::ControlNotificationEventArgs& arguments);
-    void rename_selected_image(Controls::ControlNotificationEventArgs& arguments);
-    void import_images(Controls::ControlNotificationEventArgs& arguments);
-    void update_state(Controls::ControlNotificationEventArgs& arguments);
+    void delete_selected_images(const Controls::ControlNotificationEventArgs& arguments);
+    void rename_selected_image(const Controls::ControlNotificationEventArgs& arguments);
+    void import_images(const Controls::ControlNotificationEventArgs& arguments);
+    void update_state(const Controls::ControlNotificationEventArgs& arguments);
 
 private:
     void build();
@@ -99,19 +99,19 @@ private:
     void commit_rename();
     void end_rename();
 
-    void on_key(Controls::KeyboardEventArgs& arguments);
-    void on_show(Controls::ShowEventArgs& arguments);
-    void on_bounds_changed(Controls::ControlNotificationEventArgs& arguments);
-    void on_import_complete(ProjectImportManager::ImportImagesCompleteEventArgs& arguments);
-    void on_close(Controls::ControlNotificationEventArgs& arguments);
-    void on_help(Controls::ControlNotificationEventArgs& arguments);
-    void on_draw_item(Controls::DrawItemEventArgs& arguments);
+    void on_key(const Controls::KeyboardEventArgs& arguments);
+    void on_show(const Controls::ShowEventArgs& arguments);
+    void on_bounds_changed(const Controls::ControlNotificationEventArgs& arguments);
+    void on_import_complete(const ProjectImportManager::ImportImagesCompleteEventArgs& arguments);
+    void on_close(const Controls::ControlNotificationEventArgs& arguments);
+    void on_help(const Controls::ControlNotificationEventArgs& arguments);
+    void on_draw_item(const Controls::DrawItemEventArgs& arguments);
     void on_context_menu(Controls::ContextMenuEventArgs& arguments);
     void on_drag_start(Controls::DragStartQueryEventArgs& arguments);
     void on_drag_over(Controls::DragOverQueryEventArgs& arguments);
-    void on_drop(Controls::DropEventArgs& arguments);
-    void on_edit_key(Controls::KeyboardEventArgs& arguments);
-    void on_edit_focus(Controls::FocusEventArgs& arguments);
+    void on_drop(const Controls::DropEventArgs& arguments);
+    void on_edit_key(const Controls::KeyboardEventArgs& arguments);
+    void on_edit_focus(const Controls::FocusEventArgs& arguments);
 
     std::unique_ptr<Controls::Form> m_form;
     Controls::Panel* m_base_panel = nullptr;

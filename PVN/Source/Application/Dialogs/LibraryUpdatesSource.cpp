@@ -240,7 +240,7 @@ void LibraryUpdatesSource::raise(const Event& event)
     }
 }
 
-void LibraryUpdatesSource::on_filter_data(PVNLib::FilterDataReadyEventArgs& arguments)
+void LibraryUpdatesSource::on_filter_data(const PVNLib::FilterDataReadyEventArgs& arguments)
 {
     Entry* found = nullptr;
     for (const std::unique_ptr<Entry>& entry : m_entries)

@@ -102,7 +102,7 @@ private:
     void raise(const Event& event);
 
     bool on_check(Zelk::OS::Environment& environment, const PVNLib::CheckUpdatesReadyEvent& event);
-    void on_filter_data(PVNLib::FilterDataReadyEventArgs& arguments);
+    void on_filter_data(const PVNLib::FilterDataReadyEventArgs& arguments);
     void remove_handlers();
 
     Zelk::OS::Environment& m_environment;

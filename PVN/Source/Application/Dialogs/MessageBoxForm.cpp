@@ -139,7 +139,7 @@ bool MessageBoxForm::answer_from_session(const std::wstring& message, std::int32
     return true;
 }
 
-void MessageBoxForm::on_accept(Controls::ControlNotificationEventArgs&)
+void MessageBoxForm::on_accept(const Controls::ControlNotificationEventArgs&)
 {
     if (MessageBoxKinds::is_valid(m_kind))
         m_result = MessageBoxKinds::get_affirmative_code(m_kind);
@@ -154,25 +154,25 @@ void MessageBoxForm::cancel()
     m_form->set_modal_result(ModalForm::RESULT_OK);
 }
 
-void MessageBoxForm::on_cancel(Controls::ControlNotificationEventArgs&)
+void MessageBoxForm::on_cancel(const Controls::ControlNotificationEventArgs&)
 {
     cancel();
 }
 
-void MessageBoxForm::on_dont_save(Controls::ControlNotificationEventArgs&)
+void MessageBoxForm::on_dont_save(const Controls::ControlNotificationEventArgs&)
 {
     if (MessageBoxKinds::has_dont_save(m_kind))
         m_result = MessageBoxKinds::RESULT_DONT_SAVE;
     m_form->set_modal_result(ModalForm::RESULT_OK);
 }
 
-void MessageBoxForm::on_key_down(Controls::KeyboardEventArgs& arguments)
+void MessageBoxForm::on_key_down(const Controls::KeyboardEventArgs& arguments)
 {
     if (DialogLayout::is_plain_escape(arguments))
         cancel();
 }
 
-void MessageBoxForm::on_help(Controls::ControlNotificationEventArgs&)
+void MessageBoxForm::on_help(const Controls::ControlNotificationEventArgs&)
 {
     ServicesHost::get().get_help_manager().show_help(m_form.get(), m_help_topic, L"", L"");
 }

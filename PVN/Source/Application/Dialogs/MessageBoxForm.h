@@ -51,11 +51,11 @@ public:
     MessageTextArea& get_message_area() { return *m_message_label; }
 
 private:
-    void on_accept(Controls::ControlNotificationEventArgs& arguments);
-    void on_cancel(Controls::ControlNotificationEventArgs& arguments);
-    void on_dont_save(Controls::ControlNotificationEventArgs& arguments);
-    void on_key_down(Controls::KeyboardEventArgs& arguments);
-    void on_help(Controls::ControlNotificationEventArgs& arguments);
+    void on_accept(const Controls::ControlNotificationEventArgs& arguments);
+    void on_cancel(const Controls::ControlNotificationEventArgs& arguments);
+    void on_dont_save(const Controls::ControlNotificationEventArgs& arguments);
+    void on_key_down(const Controls::KeyboardEventArgs& arguments);
+    void on_help(const Controls::ControlNotificationEventArgs& arguments);
     void cancel();
     // The answer of a session's scripted responder, when one drives the program.
     bool answer_from_session(const std::wstring& message, std::int32_t& code) const;

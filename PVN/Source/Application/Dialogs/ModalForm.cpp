@@ -25,7 +25,7 @@ ModalForm::ModalForm(Controls::Control* parent, double width, double height, con
     });
 }
 
-void ModalForm::on_after_show(Controls::ShowEventArgs&)
+void ModalForm::on_after_show(const Controls::ShowEventArgs&)
 {
     if (m_focus_first_field)
         focus_first_field();
@@ -130,7 +130,7 @@ bool ModalForm::is_cancel_enabled() const
     return !has_cancel;
 }
 
-void ModalForm::on_button(Controls::ControlNotificationEventArgs& arguments)
+void ModalForm::on_button(const Controls::ControlNotificationEventArgs& arguments)
 {
     for (const Button& button : m_buttons)
     {
@@ -144,13 +144,13 @@ void ModalForm::on_button(Controls::ControlNotificationEventArgs& arguments)
     }
 }
 
-void ModalForm::on_link(Controls::MessageEventArgs& arguments)
+void ModalForm::on_link(const Controls::MessageEventArgs& arguments)
 {
     if (m_on_link)
         m_on_link(arguments.message);
 }
 
-void ModalForm::on_key(Controls::KeyboardEventArgs& arguments)
+void ModalForm::on_key(const Controls::KeyboardEventArgs& arguments)
 {
     if (!DialogLayout::is_plain_escape(arguments) || !is_cancel_enabled())
         return;

@@ -74,9 +74,9 @@ protected:
     void build_on_form(const std::function<void()>& controls);
     // The frame's keyboard handler: plain Escape closes with RESULT_CANCEL while Cancel may (or runs what
     // set_escape gave). A dialog with its own handler binds it over this one with bind_key.
-    void on_key(Controls::KeyboardEventArgs& arguments);
+    void on_key(const Controls::KeyboardEventArgs& arguments);
     template <typename Dialog>
-    void bind_key(Dialog* dialog, void (Dialog::*handler)(Controls::KeyboardEventArgs&))
+    void bind_key(Dialog* dialog, void (Dialog::*handler)(const Controls::KeyboardEventArgs&))
     {
         m_form->m_key_down_event.set_handler(Zelk::Events::make_invoke_adapter(dialog, handler));
     }
@@ -117,11 +117,11 @@ private:
         std::function<void()> on_click;
     };
 
-    void on_button(Controls::ControlNotificationEventArgs& arguments);
-    void on_link(Controls::MessageEventArgs& arguments);
+    void on_button(const Controls::ControlNotificationEventArgs& arguments);
+    void on_link(const Controls::MessageEventArgs& arguments);
     // Whether a button that closes with RESULT_CANCEL is enabled; true for a dialog without one.
     bool is_cancel_enabled() const;
-    void on_after_show(Controls::ShowEventArgs& arguments);
+    void on_after_show(const Controls::ShowEventArgs& arguments);
     // Runs the step; on a failure releases the form, then lets the failure go on.
     void releasing_on_failure(const std::function<void()>& step);
 

@@ -155,13 +155,13 @@ void NewImageForm::on_ok()
     close(RESULT_OK);
 }
 
-void NewImageForm::on_key(Controls::KeyboardEventArgs& arguments)
+void NewImageForm::on_key(const Controls::KeyboardEventArgs& arguments)
 {
     if (DialogLayout::is_plain_escape(arguments))
         close(RESULT_CANCEL);
 }
 
-void NewImageForm::on_field_key(Controls::KeyboardEventArgs& arguments)
+void NewImageForm::on_field_key(const Controls::KeyboardEventArgs& arguments)
 {
     if (arguments.event.key != RETURN_KEY)
         return;
@@ -175,12 +175,12 @@ void NewImageForm::on_field_key(Controls::KeyboardEventArgs& arguments)
     on_ok();
 }
 
-void NewImageForm::on_after_show(Controls::ShowEventArgs&)
+void NewImageForm::on_after_show(const Controls::ShowEventArgs&)
 {
     m_width->set_focus();
 }
 
-void NewImageForm::on_swatch_click(Controls::ControlNotificationEventArgs& arguments)
+void NewImageForm::on_swatch_click(const Controls::ControlNotificationEventArgs& arguments)
 {
     auto* swatch = dynamic_cast<Controls::ColorControl*>(arguments.sender);
     if (swatch == nullptr)
@@ -197,7 +197,7 @@ void NewImageForm::on_swatch_click(Controls::ControlNotificationEventArgs& argum
     guard.release();
 }
 
-void NewImageForm::on_help(Controls::ControlNotificationEventArgs&)
+void NewImageForm::on_help(const Controls::ControlNotificationEventArgs&)
 {
     ServicesHost::get().get_help_manager().show_help(&get_form(), NEW_IMAGE_TOPIC, L"", L"");
 }

@@ -54,11 +54,11 @@ public:
 
 private:
     void on_ok();
-    void on_key(Controls::KeyboardEventArgs& arguments);
-    void on_field_key(Controls::KeyboardEventArgs& arguments);
-    void on_after_show(Controls::ShowEventArgs& arguments);
-    void on_swatch_click(Controls::ControlNotificationEventArgs& arguments);
-    void on_help(Controls::ControlNotificationEventArgs& arguments);
+    void on_key(const Controls::KeyboardEventArgs& arguments);
+    void on_field_key(const Controls::KeyboardEventArgs& arguments);
+    void on_after_show(const Controls::ShowEventArgs& arguments);
+    void on_swatch_click(const Controls::ControlNotificationEventArgs& arguments);
+    void on_help(const Controls::ControlNotificationEventArgs& arguments);
 
     Controls::Label* m_width_label = nullptr;
     Controls::Label* m_height_label = nullptr;

@@ -37,7 +37,7 @@ NotifyForm::NotifyForm(Controls::Control* parent) : ModalForm(parent, 371, 134, 
     });
 }
 
-void NotifyForm::on_ok(Controls::ControlNotificationEventArgs&)
+void NotifyForm::on_ok(const Controls::ControlNotificationEventArgs&)
 {
     close(RESULT_OK);
 }

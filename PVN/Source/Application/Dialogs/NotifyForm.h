@@ -26,7 +26,7 @@ public:
 
 private:
     void on_link(const std::wstring& target);
-    void on_ok(Controls::ControlNotificationEventArgs& arguments);
+    void on_ok(const Controls::ControlNotificationEventArgs& arguments);
 
     Controls::CheckBox* m_check_box = nullptr;
 };

@@ -149,14 +149,14 @@ void OcclusionAdjustmentsForm::raise_change()
     m_on_change.raise(arguments);
 }
 
-void OcclusionAdjustmentsForm::on_value_change(Controls::ControlNotificationEventArgs&)
+void OcclusionAdjustmentsForm::on_value_change(const Controls::ControlNotificationEventArgs&)
 {
     update_states();
     if (m_is_live)
         raise_change();
 }
 
-void OcclusionAdjustmentsForm::on_help(Controls::ControlNotificationEventArgs&)
+void OcclusionAdjustmentsForm::on_help(const Controls::ControlNotificationEventArgs&)
 {
     ServicesHost::get().get_help_manager().show_help(&get_form(), OCCLUSION_TOPIC, L"", L"");
 }

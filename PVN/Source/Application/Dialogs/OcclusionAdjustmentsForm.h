@@ -71,8 +71,8 @@ private:
     void set_controls(const OcclusionAdjustments& adjustments);
     void update_states();
     void raise_change();
-    void on_value_change(Controls::ControlNotificationEventArgs& arguments);
-    void on_help(Controls::ControlNotificationEventArgs& arguments);
+    void on_value_change(const Controls::ControlNotificationEventArgs& arguments);
+    void on_help(const Controls::ControlNotificationEventArgs& arguments);
 
     Controls::PushButton* m_reset = nullptr;
     Controls::ValueControl* m_black = nullptr;

@@ -161,7 +161,7 @@ PVNLib::OcclusionSettings OcclusionSettingsForm::read_values() const
     return settings;
 }
 
-void OcclusionSettingsForm::on_preset(Controls::ControlNotificationEventArgs&)
+void OcclusionSettingsForm::on_preset(const Controls::ControlNotificationEventArgs&)
 {
     const std::int32_t entry = m_preset->get_selected_index();
     if (entry >= 0 && entry < OcclusionPresets::PRESET_COUNT)
@@ -170,7 +170,7 @@ void OcclusionSettingsForm::on_preset(Controls::ControlNotificationEventArgs&)
         show_values(m_custom);
 }
 
-void OcclusionSettingsForm::on_edit(Controls::ControlNotificationEventArgs&)
+void OcclusionSettingsForm::on_edit(const Controls::ControlNotificationEventArgs&)
 {
     m_custom = read_values();
     select_preset(OcclusionPresets::CUSTOM);

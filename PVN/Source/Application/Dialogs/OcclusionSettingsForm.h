@@ -50,8 +50,8 @@ private:
     void show_values(const PVNLib::OcclusionSettings& settings);
     void select_preset(std::int32_t entry);
     PVNLib::OcclusionSettings read_values() const;
-    void on_preset(Controls::ControlNotificationEventArgs& arguments);
-    void on_edit(Controls::ControlNotificationEventArgs& arguments);
+    void on_preset(const Controls::ControlNotificationEventArgs& arguments);
+    void on_edit(const Controls::ControlNotificationEventArgs& arguments);
 
     Controls::ComboBox* m_preset = nullptr;
     Controls::ValueControl* m_ray_directions = nullptr;

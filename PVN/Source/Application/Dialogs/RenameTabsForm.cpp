@@ -121,7 +121,7 @@ RenameTabsForm::RenameTabsForm(Controls::Control* parent)
     });
 }
 
-void RenameTabsForm::on_key(Controls::KeyboardEventArgs& arguments)
+void RenameTabsForm::on_key(const Controls::KeyboardEventArgs& arguments)
 {
     // Escape closes only while Cancel may.
     if (DialogLayout::is_plain_escape(arguments) && m_cancel->is_enabled())
@@ -228,7 +228,7 @@ void RenameTabsForm::on_rename()
     close(RESULT_OK);
 }
 
-void RenameTabsForm::on_bounds_changed(Controls::ControlNotificationEventArgs&)
+void RenameTabsForm::on_bounds_changed(const Controls::ControlNotificationEventArgs&)
 {
     if (get_form().is_minimized())
         return;
@@ -240,7 +240,7 @@ void RenameTabsForm::on_bounds_changed(Controls::ControlNotificationEventArgs&)
     m_rectangle[3] = frame.top + client.height();
 }
 
-void RenameTabsForm::on_show(Controls::ShowEventArgs& arguments)
+void RenameTabsForm::on_show(const Controls::ShowEventArgs& arguments)
 {
     if (arguments.shown)
         return;

@@ -58,10 +58,10 @@ public:
     const std::vector<Controls::Edit*>& get_fields() const { return m_fields; }
 
 private:
-    void on_key(Controls::KeyboardEventArgs& arguments);
+    void on_key(const Controls::KeyboardEventArgs& arguments);
     void on_rename();
-    void on_bounds_changed(Controls::ControlNotificationEventArgs& arguments);
-    void on_show(Controls::ShowEventArgs& arguments);
+    void on_bounds_changed(const Controls::ControlNotificationEventArgs& arguments);
+    void on_show(const Controls::ShowEventArgs& arguments);
 
     Controls::PushButton* m_rename = nullptr;
     Controls::PushButton* m_cancel = nullptr;

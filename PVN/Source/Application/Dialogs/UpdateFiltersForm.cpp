@@ -208,7 +208,7 @@ void UpdateFiltersForm::apply_label_colors()
     m_hint->invalidate();
 }
 
-void UpdateFiltersForm::on_label_refresh(Controls::ControlNotificationEventArgs&)
+void UpdateFiltersForm::on_label_refresh(const Controls::ControlNotificationEventArgs&)
 {
     apply_label_colors();
 }
@@ -246,7 +246,7 @@ bool UpdateFiltersForm::run(std::uint32_t& count)
     return result == ModalForm::RESULT_OK;
 }
 
-void UpdateFiltersForm::on_show(Controls::ShowEventArgs& arguments)
+void UpdateFiltersForm::on_show(const Controls::ShowEventArgs& arguments)
 {
     if (!arguments.shown)
     {
@@ -267,12 +267,12 @@ void UpdateFiltersForm::on_show(Controls::ShowEventArgs& arguments)
     }
 }
 
-void UpdateFiltersForm::on_list_key(Controls::KeyboardEventArgs& arguments)
+void UpdateFiltersForm::on_list_key(const Controls::KeyboardEventArgs& arguments)
 {
     DialogLayout::press_default_on_return(*m_form, arguments);
 }
 
-void UpdateFiltersForm::on_after_show(Controls::ShowEventArgs& arguments)
+void UpdateFiltersForm::on_after_show(const Controls::ShowEventArgs& arguments)
 {
     if (arguments.shown && !m_list_loaded)
         load_list();
@@ -402,7 +402,7 @@ void UpdateFiltersForm::update_details()
     m_download->set_enabled(!selected.empty() && !any_too_new);
 }
 
-void UpdateFiltersForm::draw_update_item(Controls::DrawItemEventArgs& arguments)
+void UpdateFiltersForm::draw_update_item(const Controls::DrawItemEventArgs& arguments)
 {
     Zelk::GraphicsContext& context = *arguments.context;
     if (arguments.index == -1)
@@ -457,13 +457,13 @@ void UpdateFiltersForm::draw_update_item(Controls::DrawItemEventArgs& arguments)
     }
 }
 
-void UpdateFiltersForm::on_selection_changed(Controls::ControlNotificationEventArgs&)
+void UpdateFiltersForm::on_selection_changed(const Controls::ControlNotificationEventArgs&)
 {
     mark_selected_seen();
     update_details();
 }
 
-void UpdateFiltersForm::on_key(Controls::KeyboardEventArgs& arguments)
+void UpdateFiltersForm::on_key(const Controls::KeyboardEventArgs& arguments)
 {
     const Controls::KeyboardEvent& key = arguments.event;
     if (DialogLayout::is_plain_escape(arguments))
@@ -473,7 +473,7 @@ void UpdateFiltersForm::on_key(Controls::KeyboardEventArgs& arguments)
         select_all();
 }
 
-void UpdateFiltersForm::on_download(Controls::ControlNotificationEventArgs&)
+void UpdateFiltersForm::on_download(const Controls::ControlNotificationEventArgs&)
 {
     m_queued_count = 0;
     for (const int index : m_list->model().get_selected_indices())
@@ -485,12 +485,12 @@ void UpdateFiltersForm::on_download(Controls::ControlNotificationEventArgs&)
     m_form->set_modal_result(ModalForm::RESULT_OK);
 }
 
-void UpdateFiltersForm::on_cancel(Controls::ControlNotificationEventArgs&)
+void UpdateFiltersForm::on_cancel(const Controls::ControlNotificationEventArgs&)
 {
     m_form->set_modal_result(ModalForm::RESULT_CANCEL);
 }
 
-void UpdateFiltersForm::on_help(Controls::ControlNotificationEventArgs&)
+void UpdateFiltersForm::on_help(const Controls::ControlNotificationEventArgs&)
 {
     ServicesHost::get().get_help_manager().show_help(m_form.get(), HELP_TOPIC, L"", L"");
 }

@@ -66,16 +66,16 @@ private:
     void apply_label_colors();
     const UpdatesSource::Update& update_at(int index) const;
 
-    void draw_update_item(Controls::DrawItemEventArgs& arguments);
-    void on_selection_changed(Controls::ControlNotificationEventArgs& arguments);
-    void on_show(Controls::ShowEventArgs& arguments);
-    void on_after_show(Controls::ShowEventArgs& arguments);
-    void on_key(Controls::KeyboardEventArgs& arguments);
-    void on_list_key(Controls::KeyboardEventArgs& arguments);
-    void on_download(Controls::ControlNotificationEventArgs& arguments);
-    void on_cancel(Controls::ControlNotificationEventArgs& arguments);
-    void on_help(Controls::ControlNotificationEventArgs& arguments);
-    void on_label_refresh(Controls::ControlNotificationEventArgs& arguments);
+    void draw_update_item(const Controls::DrawItemEventArgs& arguments);
+    void on_selection_changed(const Controls::ControlNotificationEventArgs& arguments);
+    void on_show(const Controls::ShowEventArgs& arguments);
+    void on_after_show(const Controls::ShowEventArgs& arguments);
+    void on_key(const Controls::KeyboardEventArgs& arguments);
+    void on_list_key(const Controls::KeyboardEventArgs& arguments);
+    void on_download(const Controls::ControlNotificationEventArgs& arguments);
+    void on_cancel(const Controls::ControlNotificationEventArgs& arguments);
+    void on_help(const Controls::ControlNotificationEventArgs& arguments);
+    void on_label_refresh(const Controls::ControlNotificationEventArgs& arguments);
     void on_download_event(const UpdatesSource::Event& event);
     void load_list();
 

@@ -139,11 +139,11 @@ public:
     void on_reset_default_values();
     void on_order_of_inputs();
     // The handlers bound to the context menu's items: an item that the main menu also has runs its command.
-    void on_context_command(Controls::ControlNotificationEventArgs& arguments);
-    void on_save_default_values_clicked(Controls::ControlNotificationEventArgs& arguments);
-    void on_reset_default_values_clicked(Controls::ControlNotificationEventArgs& arguments);
-    void on_create_note_clicked(Controls::ControlNotificationEventArgs& arguments);
-    void on_order_of_inputs_clicked(Controls::ControlNotificationEventArgs& arguments);
+    void on_context_command(const Controls::ControlNotificationEventArgs& arguments);
+    void on_save_default_values_clicked(const Controls::ControlNotificationEventArgs& arguments);
+    void on_reset_default_values_clicked(const Controls::ControlNotificationEventArgs& arguments);
+    void on_create_note_clicked(const Controls::ControlNotificationEventArgs& arguments);
+    void on_order_of_inputs_clicked(const Controls::ControlNotificationEventArgs& arguments);
 
     // ---- Creation steps, shared with the palette and the grouping ----
     // A control made inside the group becomes one of its inputs: the group's class takes the new interface.
@@ -184,8 +184,8 @@ public:
 
     // ---- Events bound by the form and its workspace events ----
     void on_workspace_context_menu(Controls::ContextMenuEventArgs& arguments) override;
-    void on_group_clicked(Controls::ControlNotificationEventArgs& arguments);
-    void on_ungroup_clicked(Controls::ControlNotificationEventArgs& arguments);
+    void on_group_clicked(const Controls::ControlNotificationEventArgs& arguments);
+    void on_ungroup_clicked(const Controls::ControlNotificationEventArgs& arguments);
 
 private:
     // A value a control is being edited to is taken before a context menu's item acts on the workspace.

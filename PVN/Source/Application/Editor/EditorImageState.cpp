@@ -246,7 +246,7 @@ void EditorImageState::close_first_notice()
         m_notices->close_first_message();
 }
 
-void EditorImageState::on_action(Controls::MessageEventArgs& arguments)
+void EditorImageState::on_action(const Controls::MessageEventArgs& arguments)
 {
     if (on_link)
         on_link(arguments.message);

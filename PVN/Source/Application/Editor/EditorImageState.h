@@ -101,7 +101,7 @@ public:
 
 private:
     void make_notices(Controls::Control& parent);
-    void on_action(Controls::MessageEventArgs& arguments);
+    void on_action(const Controls::MessageEventArgs& arguments);
 
     // The saving's handlers: each takes the event of the running save (the shared steps of the operation), and the
     // request to show the progress window ("Saving...").

@@ -203,7 +203,7 @@ void EditorMenuCommands::fill_render_channels_menu()
     }
 }
 
-void EditorMenuCommands::on_render_channel(Controls::ControlNotificationEventArgs& arguments)
+void EditorMenuCommands::on_render_channel(const Controls::ControlNotificationEventArgs& arguments)
 {
     Controls::MenuItem& item = Controls::CommandTable<FilterEditorForm>::clicked_item(arguments);
     m_session.reporting([&] {
@@ -216,7 +216,7 @@ void EditorMenuCommands::on_render_channel(Controls::ControlNotificationEventArg
     });
 }
 
-void EditorMenuCommands::on_configure_channels(Controls::ControlNotificationEventArgs&)
+void EditorMenuCommands::on_configure_channels(const Controls::ControlNotificationEventArgs&)
 {
     m_session.reporting([&] {
         m_undo.finish_editing_session();

@@ -62,8 +62,8 @@ public:
 
 private:
     // The render channel items and "Configure Channels..." of the Render Channels submenu.
-    void on_render_channel(Controls::ControlNotificationEventArgs& arguments);
-    void on_configure_channels(Controls::ControlNotificationEventArgs& arguments);
+    void on_render_channel(const Controls::ControlNotificationEventArgs& arguments);
+    void on_configure_channels(const Controls::ControlNotificationEventArgs& arguments);
 
     FilterEditorOperations& m_operations;
     EditorMenuSession& m_session;

@@ -141,34 +141,34 @@ public:
 
 private:
     // The Settings tab's filter controls.
-    void on_size_control_change(Zelk::Events::BaseEventArgs& arguments);
-    void on_variation_control_change(Zelk::Events::BaseEventArgs& arguments);
-    void on_seamless_toggle(Zelk::Events::BaseEventArgs& arguments);
+    void on_size_control_change(const Zelk::Events::BaseEventArgs& arguments);
+    void on_variation_control_change(const Zelk::Events::BaseEventArgs& arguments);
+    void on_seamless_toggle(const Zelk::Events::BaseEventArgs& arguments);
     void change_locks(const std::function<void(PVNLib::LocksInfo& locks)>& change);
-    void on_unlock_all(Zelk::Events::BaseEventArgs& arguments);
-    void on_size_lock_toggle(Zelk::Events::BaseEventArgs& arguments);
-    void on_variation_lock_toggle(Zelk::Events::BaseEventArgs& arguments);
-    void on_control_lock_toggle(Zelk::Events::BaseEventArgs& arguments);
-    void on_undo_lock_change(Zelk::Events::BaseEventArgs& arguments);
-    void on_help_link(Zelk::Events::BaseEventArgs& arguments);
+    void on_unlock_all(const Zelk::Events::BaseEventArgs& arguments);
+    void on_size_lock_toggle(const Zelk::Events::BaseEventArgs& arguments);
+    void on_variation_lock_toggle(const Zelk::Events::BaseEventArgs& arguments);
+    void on_control_lock_toggle(const Zelk::Events::BaseEventArgs& arguments);
+    void on_undo_lock_change(const Zelk::Events::BaseEventArgs& arguments);
+    void on_help_link(const Zelk::Events::BaseEventArgs& arguments);
 
     // The component settings' editors.
     PVNLib::FilterItem& settings_item() const;
-    void on_settings_script_text(Zelk::Events::BaseEventArgs& arguments);
+    void on_settings_script_text(const Zelk::Events::BaseEventArgs& arguments);
     // The component settings' class, script settings, reference, show, help, detach and status events
     // (EditorPanelSettingsEvents.cpp).
     void bind_component_settings_requests();
-    void on_custom_class_change(Zelk::Events::BaseEventArgs& arguments);
-    void on_script_settings_change(Zelk::Events::BaseEventArgs& arguments);
+    void on_custom_class_change(const Zelk::Events::BaseEventArgs& arguments);
+    void on_script_settings_change(const Zelk::Events::BaseEventArgs& arguments);
     // The reference link selects the component it names, in that component's group; the show button the
     // component of the shown item; the detach button detaches the shown group from its instancing; the help
     // link opens the page of the selected item and zone. Selections and additions are undo steps.
-    void on_settings_reference(Zelk::Events::BaseEventArgs& arguments);
-    void on_settings_show_component(Zelk::Events::BaseEventArgs& arguments);
-    void on_settings_detach(Zelk::Events::BaseEventArgs& arguments);
-    void on_settings_help(Zelk::Events::BaseEventArgs& arguments);
+    void on_settings_reference(const Zelk::Events::BaseEventArgs& arguments);
+    void on_settings_show_component(const Zelk::Events::BaseEventArgs& arguments);
+    void on_settings_detach(const Zelk::Events::BaseEventArgs& arguments);
+    void on_settings_help(const Zelk::Events::BaseEventArgs& arguments);
     // An add button: a component of the button's class, joined to the component it serves, right of that box.
-    void on_settings_add_component(Zelk::Events::BaseEventArgs& arguments);
+    void on_settings_add_component(const Zelk::Events::BaseEventArgs& arguments);
     void select_in_its_group(const PVNLib::FilterComponent& component);
 
     // The value editors of both panels. A row's item and property: the component settings' item and the row's
@@ -185,64 +185,65 @@ private:
     void take_dependents(const ValueTarget& target);
     // One undo step; the dependents snapshot is dropped after it in every case.
     void commit(const ValueTarget& target, const PVNLib::Property& old_value, const PVNLib::Property& new_value);
-    void single_step(Zelk::Events::BaseEventArgs& arguments, const std::function<void(PVNLib::Property& value)>& write);
+    void single_step(const Zelk::Events::BaseEventArgs& arguments,
+                     const std::function<void(PVNLib::Property& value)>& write);
     // Live while changing, then one step from the value the gesture started from.
-    void continuous(Zelk::Events::BaseEventArgs& arguments, bool changing, bool dependents,
+    void continuous(const Zelk::Events::BaseEventArgs& arguments, bool changing, bool dependents,
                     const std::function<void(PVNLib::Property& value)>& write);
-    void live(Zelk::Events::BaseEventArgs& arguments, const std::function<void(PVNLib::Property& value)>& write);
+    void live(const Zelk::Events::BaseEventArgs& arguments, const std::function<void(PVNLib::Property& value)>& write);
     // A dialog that edits the control live: confirmed, one step from the value before it; cancelled or failed,
     // the value before it is put back live and nothing is recorded.
     void dialog_step(Controls::Control& control, const std::function<bool()>& run,
                      const std::function<void(PVNLib::Property& value)>& write);
     static void write_color(PVNLib::Property& value, const Controls::RealColor& color);
-    void on_check_box(Zelk::Events::BaseEventArgs& arguments);
-    void on_value_control(Zelk::Events::BaseEventArgs& arguments);
-    void on_spin_edit(Zelk::Events::BaseEventArgs& arguments);
-    void on_color_click(Zelk::Events::BaseEventArgs& arguments);
-    void on_color_change(Zelk::Events::BaseEventArgs& arguments);
-    void on_color_paste(Zelk::Events::BaseEventArgs& arguments);
-    void on_grayscale_map(Zelk::Events::BaseEventArgs& arguments);
-    void on_curve_change(Zelk::Events::BaseEventArgs& arguments);
-    void on_curve_paste(Zelk::Events::BaseEventArgs& arguments);
-    void on_curve_edit(Zelk::Events::BaseEventArgs& arguments);
-    void on_list_change(Zelk::Events::BaseEventArgs& arguments);
-    void on_localized_string(Zelk::Events::BaseEventArgs& arguments);
-    void on_localized_text(Zelk::Events::BaseEventArgs& arguments);
-    void on_input_cache_settings(Zelk::Events::BaseEventArgs& arguments);
+    void on_check_box(const Zelk::Events::BaseEventArgs& arguments);
+    void on_value_control(const Zelk::Events::BaseEventArgs& arguments);
+    void on_spin_edit(const Zelk::Events::BaseEventArgs& arguments);
+    void on_color_click(const Zelk::Events::BaseEventArgs& arguments);
+    void on_color_change(const Zelk::Events::BaseEventArgs& arguments);
+    void on_color_paste(const Zelk::Events::BaseEventArgs& arguments);
+    void on_grayscale_map(const Zelk::Events::BaseEventArgs& arguments);
+    void on_curve_change(const Zelk::Events::BaseEventArgs& arguments);
+    void on_curve_paste(const Zelk::Events::BaseEventArgs& arguments);
+    void on_curve_edit(const Zelk::Events::BaseEventArgs& arguments);
+    void on_list_change(const Zelk::Events::BaseEventArgs& arguments);
+    void on_localized_string(const Zelk::Events::BaseEventArgs& arguments);
+    void on_localized_text(const Zelk::Events::BaseEventArgs& arguments);
+    void on_input_cache_settings(const Zelk::Events::BaseEventArgs& arguments);
     // The map rows: the form's map-image menu, map value (committed or live) and image placement operations.
-    void on_map_image_menu(Zelk::Events::BaseEventArgs& arguments);
-    void on_map_commit(Zelk::Events::BaseEventArgs& arguments);
-    void on_map_live(Zelk::Events::BaseEventArgs& arguments);
-    void on_map_placement(Zelk::Events::BaseEventArgs& arguments);
-    void map_value(Zelk::Events::BaseEventArgs& arguments, bool commit);
+    void on_map_image_menu(const Zelk::Events::BaseEventArgs& arguments);
+    void on_map_commit(const Zelk::Events::BaseEventArgs& arguments);
+    void on_map_live(const Zelk::Events::BaseEventArgs& arguments);
+    void on_map_placement(const Zelk::Events::BaseEventArgs& arguments);
+    void map_value(const Zelk::Events::BaseEventArgs& arguments, bool commit);
     // A filter control's label: its text drawn 75 % of the way towards red.
-    void on_control_label(Zelk::Events::BaseEventArgs& arguments);
+    void on_control_label(const Zelk::Events::BaseEventArgs& arguments);
 
     // The lighting panel, the side tabs and the presets panel.
-    void on_lighting_change(Zelk::Events::BaseEventArgs& arguments);
-    void on_lighting_locks_change(Zelk::Events::BaseEventArgs& arguments);
-    void on_lighting_selection_change(Zelk::Events::BaseEventArgs& arguments);
-    void on_lighting_add_delete(Zelk::Events::BaseEventArgs& arguments);
-    void on_side_tab_change(Zelk::Events::BaseEventArgs& arguments);
-    void on_apply_preset_request(Zelk::Events::BaseEventArgs& arguments);
-    void on_add_preset_request(Zelk::Events::BaseEventArgs& arguments);
-    void on_update_preset_request(Zelk::Events::BaseEventArgs& arguments);
-    void on_presets_order_request(Zelk::Events::BaseEventArgs& arguments);
-    void on_delete_presets_request(Zelk::Events::BaseEventArgs& arguments);
+    void on_lighting_change(const Zelk::Events::BaseEventArgs& arguments);
+    void on_lighting_locks_change(const Zelk::Events::BaseEventArgs& arguments);
+    void on_lighting_selection_change(const Zelk::Events::BaseEventArgs& arguments);
+    void on_lighting_add_delete(const Zelk::Events::BaseEventArgs& arguments);
+    void on_side_tab_change(const Zelk::Events::BaseEventArgs& arguments);
+    void on_apply_preset_request(const Zelk::Events::BaseEventArgs& arguments);
+    void on_add_preset_request(const Zelk::Events::BaseEventArgs& arguments);
+    void on_update_preset_request(const Zelk::Events::BaseEventArgs& arguments);
+    void on_presets_order_request(const Zelk::Events::BaseEventArgs& arguments);
+    void on_delete_presets_request(const Zelk::Events::BaseEventArgs& arguments);
 
     // The palette.
-    void on_palette_search_changed(Controls::ControlNotificationEventArgs& arguments);
-    void on_palette_search_focus(Controls::FocusEventArgs& arguments);
-    void on_category_changed(Controls::ControlNotificationEventArgs& arguments);
-    void on_palette_draw_item(Controls::DrawItemEventArgs& arguments);
+    void on_palette_search_changed(const Controls::ControlNotificationEventArgs& arguments);
+    void on_palette_search_focus(const Controls::FocusEventArgs& arguments);
+    void on_category_changed(const Controls::ControlNotificationEventArgs& arguments);
+    void on_palette_draw_item(const Controls::DrawItemEventArgs& arguments);
     void on_palette_drag_start(Controls::DragStartQueryEventArgs& arguments);
     void on_palette_drag_data(Controls::DragGetDataArgs& arguments);
     void on_palette_drag_over(Controls::DragOverQueryEventArgs& arguments);
-    void on_palette_double_click(Controls::MouseEventArgs& arguments);
+    void on_palette_double_click(const Controls::MouseEventArgs& arguments);
     void on_palette_context_menu(Controls::ContextMenuEventArgs& arguments);
     // The workspace takes rows of the component list: each drop makes a component of the row's class there.
     void on_workspace_drag_over(Controls::DragOverQueryEventArgs& arguments);
-    void on_workspace_drop(Controls::DropEventArgs& arguments);
+    void on_workspace_drop(const Controls::DropEventArgs& arguments);
 
     FilterEditorOperations& m_operations;
     const EditorSelectionQueries& m_queries;

@@ -100,7 +100,7 @@ public:
     // A rebuild of the component settings' rows that waited for a control's gesture or dialog to end.
     virtual void resume_component_settings() = 0;
     // The randomize strip's state chosen in the filter controls: applied as one undo step.
-    virtual void on_apply_randomize_preset(Zelk::Events::BaseEventArgs& arguments) = 0;
+    virtual void on_apply_randomize_preset(const Zelk::Events::BaseEventArgs& arguments) = 0;
 };
 
 } // namespace PVN

@@ -79,6 +79,10 @@ public:
     }
     void invoke(Zelk::Events::BaseEventArgs& arguments) const override
     {
+        invoke(static_cast<const Zelk::Events::BaseEventArgs&>(arguments));
+    }
+    void invoke(const Zelk::Events::BaseEventArgs& arguments) const override
+    {
         const auto* notification = dynamic_cast<const Controls::ControlNotificationEventArgs*>(&arguments);
         auto* label = notification != nullptr ? dynamic_cast<Controls::Label*>(notification->sender) : nullptr;
         if (label == nullptr)
@@ -102,7 +106,11 @@ class StatusFrame : public Zelk::Events::BaseEventInvokeAdapter
 public:
     void invoke(Zelk::Events::BaseEventArgs& arguments) const override
     {
-        auto* paint = dynamic_cast<Controls::PaintEventArgs*>(&arguments);
+        invoke(static_cast<const Zelk::Events::BaseEventArgs&>(arguments));
+    }
+    void invoke(const Zelk::Events::BaseEventArgs& arguments) const override
+    {
+        const auto* paint = dynamic_cast<const Controls::PaintEventArgs*>(&arguments);
         if (paint == nullptr || paint->sender == nullptr || paint->context == nullptr)
             return;
         const Controls::ControlRect bounds = paint->sender->get_bounds();
@@ -196,7 +204,7 @@ void EditorPanelEvents::select_in_its_group(const PVNLib::FilterComponent& compo
     m_undo.add(action);
 }
 
-void EditorPanelEvents::on_settings_reference(Zelk::Events::BaseEventArgs& arguments)
+void EditorPanelEvents::on_settings_reference(const Zelk::Events::BaseEventArgs& arguments)
 {
     m_session.reporting([&] {
         // A press on the link: only the left button follows it.
@@ -214,7 +222,7 @@ void EditorPanelEvents::on_settings_reference(Zelk::Events::BaseEventArgs& argum
     });
 }
 
-void EditorPanelEvents::on_settings_show_component(Zelk::Events::BaseEventArgs&)
+void EditorPanelEvents::on_settings_show_component(const Zelk::Events::BaseEventArgs&)
 {
     m_session.reporting([&] {
         PVNLib::FilterItem* shown = m_session.component_settings()->get_filter_item();
@@ -226,7 +234,7 @@ void EditorPanelEvents::on_settings_show_component(Zelk::Events::BaseEventArgs&)
     });
 }
 
-void EditorPanelEvents::on_settings_add_component(Zelk::Events::BaseEventArgs& arguments)
+void EditorPanelEvents::on_settings_add_component(const Zelk::Events::BaseEventArgs& arguments)
 {
     m_session.reporting([&] {
         // The button's press (its action, by the mouse or the keyboard).
@@ -245,12 +253,12 @@ void EditorPanelEvents::on_settings_add_component(Zelk::Events::BaseEventArgs& a
     });
 }
 
-void EditorPanelEvents::on_settings_detach(Zelk::Events::BaseEventArgs&)
+void EditorPanelEvents::on_settings_detach(const Zelk::Events::BaseEventArgs&)
 {
     m_session.reporting([&] { m_component_commands.make_group_unique(); });
 }
 
-void EditorPanelEvents::on_settings_help(Zelk::Events::BaseEventArgs&)
+void EditorPanelEvents::on_settings_help(const Zelk::Events::BaseEventArgs&)
 {
     m_session.reporting([&] {
         const auto selected = m_selection_view.get_selected_items();
@@ -313,7 +321,7 @@ void EditorPanelEvents::on_settings_help(Zelk::Events::BaseEventArgs&)
     });
 }
 
-void EditorPanelEvents::on_custom_class_change(Zelk::Events::BaseEventArgs& arguments)
+void EditorPanelEvents::on_custom_class_change(const Zelk::Events::BaseEventArgs& arguments)
 {
     m_session.reporting([&] {
         auto& change = *Zelk::checked_cast<CustomClassChangeEventArgs>(&arguments);
@@ -323,7 +331,7 @@ void EditorPanelEvents::on_custom_class_change(Zelk::Events::BaseEventArgs& argu
     });
 }
 
-void EditorPanelEvents::on_script_settings_change(Zelk::Events::BaseEventArgs& arguments)
+void EditorPanelEvents::on_script_settings_change(const Zelk::Events::BaseEventArgs& arguments)
 {
     m_session.reporting([&] {
         auto& change = *Zelk::checked_cast<ScriptSettingsChangeEventArgs>(&arguments);

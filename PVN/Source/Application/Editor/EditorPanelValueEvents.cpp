@@ -56,7 +56,7 @@ namespace PVN
 namespace
 {
 
-Controls::Control* sender_control(Zelk::Events::BaseEventArgs& arguments)
+Controls::Control* sender_control(const Zelk::Events::BaseEventArgs& arguments)
 {
     if (const auto* notification = dynamic_cast<const Controls::ControlNotificationEventArgs*>(&arguments))
         return dynamic_cast<Controls::Control*>(notification->sender);
@@ -69,7 +69,7 @@ Controls::Control* sender_control(Zelk::Events::BaseEventArgs& arguments)
 
 // The control that sent the event, of the class the event stands for.
 template <class Editor>
-Editor& sender_as(Zelk::Events::BaseEventArgs& arguments, const wchar_t* expected)
+Editor& sender_as(const Zelk::Events::BaseEventArgs& arguments, const wchar_t* expected)
 {
     auto* editor = dynamic_cast<Editor*>(sender_control(arguments));
     if (editor == nullptr)
@@ -163,7 +163,7 @@ void EditorPanelEvents::commit(const ValueTarget& target, const PVNLib::Property
     m_session.set_filter_item_property(*target.item, old_value, new_value, target.settings_panel);
 }
 
-void EditorPanelEvents::single_step(Zelk::Events::BaseEventArgs& arguments,
+void EditorPanelEvents::single_step(const Zelk::Events::BaseEventArgs& arguments,
                                     const std::function<void(PVNLib::Property& value)>& write)
 {
     // A one-step change ends the gesture another control has open (a field being typed in), so that the field's
@@ -180,7 +180,7 @@ void EditorPanelEvents::single_step(Zelk::Events::BaseEventArgs& arguments,
     });
 }
 
-void EditorPanelEvents::continuous(Zelk::Events::BaseEventArgs& arguments, bool changing, bool dependents,
+void EditorPanelEvents::continuous(const Zelk::Events::BaseEventArgs& arguments, bool changing, bool dependents,
                                    const std::function<void(PVNLib::Property& value)>& write)
 {
     m_session.reporting([&] {
@@ -206,7 +206,7 @@ void EditorPanelEvents::continuous(Zelk::Events::BaseEventArgs& arguments, bool 
     });
 }
 
-void EditorPanelEvents::live(Zelk::Events::BaseEventArgs& arguments,
+void EditorPanelEvents::live(const Zelk::Events::BaseEventArgs& arguments,
                              const std::function<void(PVNLib::Property& value)>& write)
 {
     m_session.reporting([&] {
@@ -255,13 +255,13 @@ void EditorPanelEvents::dialog_step(Controls::Control& control, const std::funct
 
 // ---- The events ----
 
-void EditorPanelEvents::on_check_box(Zelk::Events::BaseEventArgs& arguments)
+void EditorPanelEvents::on_check_box(const Zelk::Events::BaseEventArgs& arguments)
 {
     auto& box = sender_as<Controls::CheckBox>(arguments, L"Controls::CheckBox");
     single_step(arguments, [&](PVNLib::Property& value) { value.set_bool(box.is_checked()); });
 }
 
-void EditorPanelEvents::on_value_control(Zelk::Events::BaseEventArgs& arguments)
+void EditorPanelEvents::on_value_control(const Zelk::Events::BaseEventArgs& arguments)
 {
     auto& control = sender_as<Controls::ValueControl>(arguments, L"Controls::ValueControl");
     continuous(arguments, control.is_changing(), true, [&](PVNLib::Property& value) {
@@ -283,7 +283,7 @@ void EditorPanelEvents::on_value_control(Zelk::Events::BaseEventArgs& arguments)
     });
 }
 
-void EditorPanelEvents::on_spin_edit(Zelk::Events::BaseEventArgs& arguments)
+void EditorPanelEvents::on_spin_edit(const Zelk::Events::BaseEventArgs& arguments)
 {
     auto& edit = sender_as<Controls::SpinNumericEdit>(arguments, L"Controls::SpinNumericEdit");
     const bool integer = value_target(&edit).descriptor.get_type() == PVNLib::PROPERTY_UNSIGNED;
@@ -297,7 +297,7 @@ void EditorPanelEvents::on_spin_edit(Zelk::Events::BaseEventArgs& arguments)
     });
 }
 
-void EditorPanelEvents::on_color_click(Zelk::Events::BaseEventArgs& arguments)
+void EditorPanelEvents::on_color_click(const Zelk::Events::BaseEventArgs& arguments)
 {
     // A colour row's swatch, or a colour map's swatch: the picker edits the swatch itself.
     Controls::Control* sender = sender_control(arguments);
@@ -345,7 +345,7 @@ void EditorPanelEvents::write_color(PVNLib::Property& value, const Controls::Rea
         value.set_color(to_model(color));
 }
 
-void EditorPanelEvents::on_color_change(Zelk::Events::BaseEventArgs& arguments)
+void EditorPanelEvents::on_color_change(const Zelk::Events::BaseEventArgs& arguments)
 {
     Controls::Control* sender = sender_control(arguments);
     Controls::RealColor color;
@@ -356,7 +356,7 @@ void EditorPanelEvents::on_color_change(Zelk::Events::BaseEventArgs& arguments)
     live(arguments, [&](PVNLib::Property& value) { write_color(value, color); });
 }
 
-void EditorPanelEvents::on_color_paste(Zelk::Events::BaseEventArgs& arguments)
+void EditorPanelEvents::on_color_paste(const Zelk::Events::BaseEventArgs& arguments)
 {
     m_session.reporting([&] {
         auto& paste = *Zelk::checked_cast<Controls::ColorControl::ColorPasteEventArgs>(&arguments);
@@ -370,7 +370,7 @@ void EditorPanelEvents::on_color_paste(Zelk::Events::BaseEventArgs& arguments)
     });
 }
 
-void EditorPanelEvents::on_grayscale_map(Zelk::Events::BaseEventArgs& arguments)
+void EditorPanelEvents::on_grayscale_map(const Zelk::Events::BaseEventArgs& arguments)
 {
     auto& map = sender_as<Controls::GrayscaleMapControl>(arguments, L"Controls::GrayscaleMapControl");
     continuous(arguments, map.is_changing(), false, [&](PVNLib::Property& value) {
@@ -380,7 +380,7 @@ void EditorPanelEvents::on_grayscale_map(Zelk::Events::BaseEventArgs& arguments)
     });
 }
 
-void EditorPanelEvents::on_curve_change(Zelk::Events::BaseEventArgs& arguments)
+void EditorPanelEvents::on_curve_change(const Zelk::Events::BaseEventArgs& arguments)
 {
     auto& control = sender_as<Controls::CurveControl>(arguments, L"Controls::CurveControl");
     if (control.get_curve() == nullptr)
@@ -388,7 +388,7 @@ void EditorPanelEvents::on_curve_change(Zelk::Events::BaseEventArgs& arguments)
     live(arguments, [&](PVNLib::Property& value) { value.set_curve(curve_of(control.get_curve())); });
 }
 
-void EditorPanelEvents::on_curve_paste(Zelk::Events::BaseEventArgs& arguments)
+void EditorPanelEvents::on_curve_paste(const Zelk::Events::BaseEventArgs& arguments)
 {
     m_session.reporting([&] {
         auto& paste = *Zelk::checked_cast<Controls::CurveControl::CurvePasteEventArgs>(&arguments);
@@ -403,7 +403,7 @@ void EditorPanelEvents::on_curve_paste(Zelk::Events::BaseEventArgs& arguments)
     });
 }
 
-void EditorPanelEvents::on_curve_edit(Zelk::Events::BaseEventArgs& arguments)
+void EditorPanelEvents::on_curve_edit(const Zelk::Events::BaseEventArgs& arguments)
 {
     auto& control = sender_as<Controls::CurveControl>(arguments, L"Controls::CurveControl");
     const std::unique_ptr<Controls::CurveValue> shown = control.get_curve() ? control.get_curve()->clone() : nullptr;
@@ -431,7 +431,7 @@ void EditorPanelEvents::on_curve_edit(Zelk::Events::BaseEventArgs& arguments)
         });
 }
 
-void EditorPanelEvents::on_list_change(Zelk::Events::BaseEventArgs& arguments)
+void EditorPanelEvents::on_list_change(const Zelk::Events::BaseEventArgs& arguments)
 {
     Controls::Control* sender = sender_control(arguments);
     std::int32_t shown = -1;
@@ -449,7 +449,7 @@ void EditorPanelEvents::on_list_change(Zelk::Events::BaseEventArgs& arguments)
     });
 }
 
-void EditorPanelEvents::on_localized_string(Zelk::Events::BaseEventArgs& arguments)
+void EditorPanelEvents::on_localized_string(const Zelk::Events::BaseEventArgs& arguments)
 {
     auto& edit = sender_as<Controls::LocalizedEdit>(arguments, L"Controls::LocalizedEdit");
     const Zelk::LocalizedString text = edit.get_localized_text();
@@ -457,14 +457,14 @@ void EditorPanelEvents::on_localized_string(Zelk::Events::BaseEventArgs& argumen
                [&](PVNLib::Property& value) { value.set_localized_string(text); });
 }
 
-void EditorPanelEvents::on_localized_text(Zelk::Events::BaseEventArgs& arguments)
+void EditorPanelEvents::on_localized_text(const Zelk::Events::BaseEventArgs& arguments)
 {
     auto& edit = sender_as<Controls::LocalizedEdit>(arguments, L"Controls::LocalizedEdit");
     const Zelk::LocalizedString text = edit.get_localized_text();
     continuous(arguments, edit.is_changing(), false, [&](PVNLib::Property& value) { value.set_localized_text(text); });
 }
 
-void EditorPanelEvents::on_input_cache_settings(Zelk::Events::BaseEventArgs& arguments)
+void EditorPanelEvents::on_input_cache_settings(const Zelk::Events::BaseEventArgs& arguments)
 {
     m_session.reporting([&] {
         // The button's press (its action, by the mouse or the keyboard).
@@ -493,7 +493,7 @@ void EditorPanelEvents::on_input_cache_settings(Zelk::Events::BaseEventArgs& arg
     });
 }
 
-void EditorPanelEvents::on_map_image_menu(Zelk::Events::BaseEventArgs& arguments)
+void EditorPanelEvents::on_map_image_menu(const Zelk::Events::BaseEventArgs& arguments)
 {
     m_session.reporting([&] {
         Controls::Control* sender = sender_control(arguments);
@@ -501,7 +501,7 @@ void EditorPanelEvents::on_map_image_menu(Zelk::Events::BaseEventArgs& arguments
     });
 }
 
-void EditorPanelEvents::map_value(Zelk::Events::BaseEventArgs& arguments, bool commit)
+void EditorPanelEvents::map_value(const Zelk::Events::BaseEventArgs& arguments, bool commit)
 {
     m_session.reporting([&] {
         Controls::Control* sender = sender_control(arguments);
@@ -510,17 +510,17 @@ void EditorPanelEvents::map_value(Zelk::Events::BaseEventArgs& arguments, bool c
     });
 }
 
-void EditorPanelEvents::on_map_commit(Zelk::Events::BaseEventArgs& arguments)
+void EditorPanelEvents::on_map_commit(const Zelk::Events::BaseEventArgs& arguments)
 {
     map_value(arguments, true);
 }
 
-void EditorPanelEvents::on_map_live(Zelk::Events::BaseEventArgs& arguments)
+void EditorPanelEvents::on_map_live(const Zelk::Events::BaseEventArgs& arguments)
 {
     map_value(arguments, false);
 }
 
-void EditorPanelEvents::on_map_placement(Zelk::Events::BaseEventArgs& arguments)
+void EditorPanelEvents::on_map_placement(const Zelk::Events::BaseEventArgs& arguments)
 {
     m_session.reporting([&] {
         Controls::Control* sender = sender_control(arguments);
@@ -528,7 +528,7 @@ void EditorPanelEvents::on_map_placement(Zelk::Events::BaseEventArgs& arguments)
     });
 }
 
-void EditorPanelEvents::on_control_label(Zelk::Events::BaseEventArgs& arguments)
+void EditorPanelEvents::on_control_label(const Zelk::Events::BaseEventArgs& arguments)
 {
     m_session.reporting([&] {
         auto& label = sender_as<Controls::Label>(arguments, L"Controls::Label");

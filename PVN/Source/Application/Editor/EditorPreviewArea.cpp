@@ -90,7 +90,7 @@ bool rendering_complete_notice_on(ServicesHost& services)
 
 } // namespace
 
-void EditorPreviewArea::on_preview_start(PVNLib::RenderStartEventArgs&)
+void EditorPreviewArea::on_preview_start(const PVNLib::RenderStartEventArgs&)
 {
     m_progressive_pass = m_session.get_preview_storage() ? m_session.get_preview_storage()->get_first_pass() : -1;
     m_render_start_time = Zelk::OS::get_time();
@@ -106,14 +106,14 @@ void EditorPreviewArea::on_preview_start(PVNLib::RenderStartEventArgs&)
     m_images.report_window_progress(0, false);
 }
 
-void EditorPreviewArea::on_preview_stop(PVNLib::RenderStopEventArgs&)
+void EditorPreviewArea::on_preview_stop(const PVNLib::RenderStopEventArgs&)
 {
     m_images.report_window_progress(0, true);
     // A save that waits for a stopped render waits no more: what the picture lacks is told then.
     m_images.update_rendering_wait();
 }
 
-void EditorPreviewArea::on_preview_complete(PVNLib::RenderCompleteEventArgs& arguments)
+void EditorPreviewArea::on_preview_complete(const PVNLib::RenderCompleteEventArgs& arguments)
 {
     if (!m_session.get_preview_storage())
         return;
@@ -280,7 +280,7 @@ void EditorPreviewArea::report_render_failure(const Zelk::Exception& error, cons
     m_session.add_log_message(text, MessageLog::ERROR, component, line);
 }
 
-void EditorPreviewArea::on_preview_exception(PVNLib::RenderExceptionEventArgs& arguments)
+void EditorPreviewArea::on_preview_exception(const PVNLib::RenderExceptionEventArgs& arguments)
 {
     m_images.report_window_progress(0, true);
     // The failed block stays empty: a save that waits for the render waits no more.
@@ -288,7 +288,8 @@ void EditorPreviewArea::on_preview_exception(PVNLib::RenderExceptionEventArgs& a
     report_render_failure(arguments.exception, arguments.item.source, false);
 }
 
-void EditorPreviewArea::on_thumbnail_request(Controls::FilterEditor::ComponentThumbnailRequestEventArgs& arguments)
+void EditorPreviewArea::on_thumbnail_request(
+    const Controls::FilterEditor::ComponentThumbnailRequestEventArgs& arguments)
 {
     if (!m_session.thumbnails_storage() || !m_session.get_thumbnails_manager())
         return;
@@ -301,7 +302,7 @@ void EditorPreviewArea::on_thumbnail_request(Controls::FilterEditor::ComponentTh
         m_session.get_thumbnails_manager()->update_rendering();
 }
 
-void EditorPreviewArea::on_thumbnail_complete(PVNLib::RenderCompleteEventArgs& arguments)
+void EditorPreviewArea::on_thumbnail_complete(const PVNLib::RenderCompleteEventArgs& arguments)
 {
     // Only a finished thumbnail is drawn: a partial result comes again until it is done.
     if (arguments.result != PVNLib::RenderResult::done || arguments.item.source == nullptr ||
@@ -310,7 +311,7 @@ void EditorPreviewArea::on_thumbnail_complete(PVNLib::RenderCompleteEventArgs& a
     m_controls.workspace->update_thumbnail(*arguments.item.source);
 }
 
-void EditorPreviewArea::on_thumbnail_exception(PVNLib::RenderExceptionEventArgs& arguments)
+void EditorPreviewArea::on_thumbnail_exception(const PVNLib::RenderExceptionEventArgs& arguments)
 {
     report_render_failure(arguments.exception, arguments.item.source, true);
 }

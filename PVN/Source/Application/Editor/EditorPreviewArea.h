@@ -76,7 +76,7 @@ public:
     // The preview repeats whole seamless regions of a seamless filter with discrete components, else its image.
     void update_preview_tiling();
     // Bound by the form on its workspace.
-    void on_thumbnail_request(Controls::FilterEditor::ComponentThumbnailRequestEventArgs& arguments);
+    void on_thumbnail_request(const Controls::FilterEditor::ComponentThumbnailRequestEventArgs& arguments);
 
     // ---- The side area and the preview following the selection ----
     // The side area and the preview for the workspace selection (held back while updates are locked).
@@ -103,16 +103,16 @@ private:
     // The curve plot's ground: white.
     static constexpr std::uint32_t CURVE_GROUND = 0xFFFFFFFFu;
 
-    void on_preview_start(PVNLib::RenderStartEventArgs& arguments);
-    void on_preview_stop(PVNLib::RenderStopEventArgs& arguments);
-    void on_preview_complete(PVNLib::RenderCompleteEventArgs& arguments);
+    void on_preview_start(const PVNLib::RenderStartEventArgs& arguments);
+    void on_preview_stop(const PVNLib::RenderStopEventArgs& arguments);
+    void on_preview_complete(const PVNLib::RenderCompleteEventArgs& arguments);
     // A finished block of a curve: drawn into the preview's plot.
     void show_curve_block(const PVNLib::RenderCompleteEventArgs& arguments);
     // The colour inspector shows the pixel under the pointer when the finished block holds it.
     void inspect_finished_block(const PVNLib::RenderCompleteEventArgs& arguments, const PVNLib::RenderTarget& target);
-    void on_preview_exception(PVNLib::RenderExceptionEventArgs& arguments);
-    void on_thumbnail_complete(PVNLib::RenderCompleteEventArgs& arguments);
-    void on_thumbnail_exception(PVNLib::RenderExceptionEventArgs& arguments);
+    void on_preview_exception(const PVNLib::RenderExceptionEventArgs& arguments);
+    void on_thumbnail_complete(const PVNLib::RenderCompleteEventArgs& arguments);
+    void on_thumbnail_exception(const PVNLib::RenderExceptionEventArgs& arguments);
 
     FilterEditorOperations& m_operations;
     EditorPreviewSession& m_session;

@@ -116,20 +116,20 @@ void EditorWindowEvents::bind_preview()
     preview.m_mouse_enter_event.set_handler(make_invoke_adapter(this, &EditorWindowEvents::on_preview_entered));
 }
 
-void EditorWindowEvents::on_right_area_bounds(Controls::ControlNotificationEventArgs&)
+void EditorWindowEvents::on_right_area_bounds(const Controls::ControlNotificationEventArgs&)
 {
     m_session.layout_workspace_toolbar();
     follow_default_view();
 }
 
-void EditorWindowEvents::on_preview_tool(Controls::ControlNotificationEventArgs&)
+void EditorWindowEvents::on_preview_tool(const Controls::ControlNotificationEventArgs&)
 {
     for (std::uint32_t segment = 0; segment < 3; ++segment)
         if (m_parts.preview_tools->is_segment_selected(segment))
             m_controls.preview->set_mouse_mode(static_cast<int>(segment));
 }
 
-void EditorWindowEvents::on_preview_tool_segment(Controls::DataEventArgs& arguments)
+void EditorWindowEvents::on_preview_tool_segment(const Controls::DataEventArgs& arguments)
 {
     const auto segment = reinterpret_cast<std::uintptr_t>(arguments.data);
     if (segment == 1)
@@ -138,14 +138,14 @@ void EditorWindowEvents::on_preview_tool_segment(Controls::DataEventArgs& argume
         m_controls.preview->zoom_to_fit();
 }
 
-void EditorWindowEvents::on_workspace_tool(Controls::ControlNotificationEventArgs&)
+void EditorWindowEvents::on_workspace_tool(const Controls::ControlNotificationEventArgs&)
 {
     for (std::uint32_t segment = 0; segment < 3; ++segment)
         if (m_parts.workspace_tools->is_segment_selected(segment))
             m_controls.workspace->set_tool(segment);
 }
 
-void EditorWindowEvents::on_workspace_tool_segment(Controls::DataEventArgs& arguments)
+void EditorWindowEvents::on_workspace_tool_segment(const Controls::DataEventArgs& arguments)
 {
     const auto segment = reinterpret_cast<std::uintptr_t>(arguments.data);
     Controls::FilterEditor& workspace = *m_controls.workspace;
@@ -160,7 +160,7 @@ void EditorWindowEvents::on_workspace_tool_segment(Controls::DataEventArgs& argu
         workspace.zoom_to_actual_size();
 }
 
-void EditorWindowEvents::on_preview_zoomed(Controls::ControlNotificationEventArgs&)
+void EditorWindowEvents::on_preview_zoomed(const Controls::ControlNotificationEventArgs&)
 {
     // The zoom items follow the new factor while the preview shows a picture; a render still running goes on with
     // the blocks now in view.
@@ -173,37 +173,37 @@ void EditorWindowEvents::on_preview_zoomed(Controls::ControlNotificationEventArg
         manager->update_rendering();
 }
 
-void EditorWindowEvents::on_actual_pixels(Controls::ControlNotificationEventArgs&)
+void EditorWindowEvents::on_actual_pixels(const Controls::ControlNotificationEventArgs&)
 {
     m_controls.preview->reset_zoom();
 }
 
-void EditorWindowEvents::on_zoom_to_fit(Controls::ControlNotificationEventArgs&)
+void EditorWindowEvents::on_zoom_to_fit(const Controls::ControlNotificationEventArgs&)
 {
     m_controls.workspace->fit_view();
 }
 
-void EditorWindowEvents::on_move_subtree(Controls::ControlNotificationEventArgs&)
+void EditorWindowEvents::on_move_subtree(const Controls::ControlNotificationEventArgs&)
 {
     m_session.reporting([this] { m_session.toggle_move_subtree(); });
 }
 
-void EditorWindowEvents::on_snap_to_grid(Controls::ControlNotificationEventArgs&)
+void EditorWindowEvents::on_snap_to_grid(const Controls::ControlNotificationEventArgs&)
 {
     m_session.reporting([this] { m_session.toggle_snap_to_grid(); });
 }
 
-void EditorWindowEvents::on_lock_preview(Controls::ControlNotificationEventArgs&)
+void EditorWindowEvents::on_lock_preview(const Controls::ControlNotificationEventArgs&)
 {
     m_session.reporting([this] { m_preview_commands.follow_preview_lock_box(); });
 }
 
-void EditorWindowEvents::on_components_toggled(Controls::ControlNotificationEventArgs&)
+void EditorWindowEvents::on_components_toggled(const Controls::ControlNotificationEventArgs&)
 {
     m_session.set_components_visible(m_parts.components->get_state());
 }
 
-void EditorWindowEvents::on_form_shown(Controls::ShowEventArgs& arguments)
+void EditorWindowEvents::on_form_shown(const Controls::ShowEventArgs& arguments)
 {
     // Hidden: the window's place and its splitters' are kept for the next time.
     if (!arguments.shown)
@@ -244,7 +244,7 @@ void EditorWindowEvents::on_form_shown(Controls::ShowEventArgs& arguments)
     m_parts.workspace_tools->get_view()->set_focus();
 }
 
-void EditorWindowEvents::on_form_activated(Controls::ControlNotificationEventArgs&)
+void EditorWindowEvents::on_form_activated(const Controls::ControlNotificationEventArgs&)
 {
     if (m_session.color_inspector() && m_session.get_form().get_focused_control(false) != m_controls.preview)
         m_session.color_inspector()->hide();
@@ -256,7 +256,7 @@ void EditorWindowEvents::on_form_activated(Controls::ControlNotificationEventArg
     m_modifiers_timer->timer_event.set_handler(make_invoke_adapter(this, &EditorWindowEvents::on_modifiers_timer));
 }
 
-void EditorWindowEvents::on_modifiers_timer(Controls::TimerEventArgs&)
+void EditorWindowEvents::on_modifiers_timer(const Controls::TimerEventArgs&)
 {
     release_modifiers_timer();
     m_session.sync_modifier_tools();
@@ -270,13 +270,13 @@ void EditorWindowEvents::release_modifiers_timer()
     timer->release();
 }
 
-void EditorWindowEvents::on_form_deactivated(Controls::ControlNotificationEventArgs&)
+void EditorWindowEvents::on_form_deactivated(const Controls::ControlNotificationEventArgs&)
 {
     if (m_session.color_inspector())
         m_session.color_inspector()->hide();
 }
 
-void EditorWindowEvents::on_form_bounds(Controls::ControlNotificationEventArgs&)
+void EditorWindowEvents::on_form_bounds(const Controls::ControlNotificationEventArgs&)
 {
     m_session.record_window_frame();
     // The window's events are bound before its parts are built: a move or resize that comes meanwhile has no
@@ -294,7 +294,7 @@ void EditorWindowEvents::on_form_bounds(Controls::ControlNotificationEventArgs&)
     follow_default_view();
 }
 
-void EditorWindowEvents::on_form_scale(Controls::ControlNotificationEventArgs&)
+void EditorWindowEvents::on_form_scale(const Controls::ControlNotificationEventArgs&)
 {
     // The boxes' thumbnails were rendered at the old scale.
     if (!m_session.get_thumbnails_manager())
@@ -306,7 +306,7 @@ void EditorWindowEvents::on_form_scale(Controls::ControlNotificationEventArgs&)
     });
 }
 
-void EditorWindowEvents::on_preview_moved(Controls::ControlNotificationEventArgs&)
+void EditorWindowEvents::on_preview_moved(const Controls::ControlNotificationEventArgs&)
 {
     // Not while a change of the filter holds rendering back: its end starts the render again.
     PVNLib::RenderingManager* manager = m_session.get_preview_manager();
@@ -315,7 +315,7 @@ void EditorWindowEvents::on_preview_moved(Controls::ControlNotificationEventArgs
         manager->update_rendering();
 }
 
-void EditorWindowEvents::on_preview_entered(Controls::MouseEventArgs&)
+void EditorWindowEvents::on_preview_entered(const Controls::MouseEventArgs&)
 {
     m_session.sync_modifier_tools();
 }

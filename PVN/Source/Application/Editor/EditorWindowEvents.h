@@ -105,49 +105,49 @@ public:
 
 private:
     // The tool strips.
-    void on_preview_tool(Controls::ControlNotificationEventArgs& arguments);
-    void on_preview_tool_segment(Controls::DataEventArgs& arguments);
-    void on_workspace_tool(Controls::ControlNotificationEventArgs& arguments);
-    void on_workspace_tool_segment(Controls::DataEventArgs& arguments);
-    void on_actual_pixels(Controls::ControlNotificationEventArgs& arguments);
-    void on_preview_zoomed(Controls::ControlNotificationEventArgs& arguments);
-    void on_zoom_to_fit(Controls::ControlNotificationEventArgs& arguments);
-    void on_move_subtree(Controls::ControlNotificationEventArgs& arguments);
-    void on_snap_to_grid(Controls::ControlNotificationEventArgs& arguments);
-    void on_lock_preview(Controls::ControlNotificationEventArgs& arguments);
-    void on_components_toggled(Controls::ControlNotificationEventArgs& arguments);
-    void on_right_area_bounds(Controls::ControlNotificationEventArgs& arguments);
+    void on_preview_tool(const Controls::ControlNotificationEventArgs& arguments);
+    void on_preview_tool_segment(const Controls::DataEventArgs& arguments);
+    void on_workspace_tool(const Controls::ControlNotificationEventArgs& arguments);
+    void on_workspace_tool_segment(const Controls::DataEventArgs& arguments);
+    void on_actual_pixels(const Controls::ControlNotificationEventArgs& arguments);
+    void on_preview_zoomed(const Controls::ControlNotificationEventArgs& arguments);
+    void on_zoom_to_fit(const Controls::ControlNotificationEventArgs& arguments);
+    void on_move_subtree(const Controls::ControlNotificationEventArgs& arguments);
+    void on_snap_to_grid(const Controls::ControlNotificationEventArgs& arguments);
+    void on_lock_preview(const Controls::ControlNotificationEventArgs& arguments);
+    void on_components_toggled(const Controls::ControlNotificationEventArgs& arguments);
+    void on_right_area_bounds(const Controls::ControlNotificationEventArgs& arguments);
 
     // The message log's list.
-    void on_log_draw_item(Controls::DrawItemEventArgs& arguments);
+    void on_log_draw_item(const Controls::DrawItemEventArgs& arguments);
     void on_log_context_menu(Controls::ContextMenuEventArgs& arguments);
-    void on_log_double_click(Controls::MouseEventArgs& arguments);
+    void on_log_double_click(const Controls::MouseEventArgs& arguments);
 
     // The window.
-    void on_form_key_down(Controls::KeyboardEventArgs& arguments);
-    void on_form_key_up(Controls::KeyboardEventArgs& arguments);
-    void on_form_system_key_down(Controls::KeyboardEventArgs& arguments);
-    void on_form_system_key_up(Controls::KeyboardEventArgs& arguments);
-    void on_form_shown(Controls::ShowEventArgs& arguments);
-    void on_form_activated(Controls::ControlNotificationEventArgs& arguments);
-    void on_form_deactivated(Controls::ControlNotificationEventArgs& arguments);
-    void on_form_bounds(Controls::ControlNotificationEventArgs& arguments);
+    void on_form_key_down(const Controls::KeyboardEventArgs& arguments);
+    void on_form_key_up(const Controls::KeyboardEventArgs& arguments);
+    void on_form_system_key_down(const Controls::KeyboardEventArgs& arguments);
+    void on_form_system_key_up(const Controls::KeyboardEventArgs& arguments);
+    void on_form_shown(const Controls::ShowEventArgs& arguments);
+    void on_form_activated(const Controls::ControlNotificationEventArgs& arguments);
+    void on_form_deactivated(const Controls::ControlNotificationEventArgs& arguments);
+    void on_form_bounds(const Controls::ControlNotificationEventArgs& arguments);
     // A moment after the window became active, the keys held now set the temporary tools (one tick).
-    void on_modifiers_timer(Controls::TimerEventArgs& arguments);
+    void on_modifiers_timer(const Controls::TimerEventArgs& arguments);
     void release_modifiers_timer();
     // The layout scale changed: the thumbnails are made again at the new scale.
-    void on_form_scale(Controls::ControlNotificationEventArgs& arguments);
+    void on_form_scale(const Controls::ControlNotificationEventArgs& arguments);
     // The workspace's default view, while the user has not moved it, follows the window as it takes its size.
     void follow_default_view();
 
     // The preview.
-    void on_preview_inspect(Zelk::Events::BaseEventArgs& arguments);
+    void on_preview_inspect(const Zelk::Events::BaseEventArgs& arguments);
     void on_preview_context_menu(Controls::ContextMenuEventArgs& arguments);
-    void on_preview_inspect_end(Controls::ControlNotificationEventArgs& arguments);
+    void on_preview_inspect_end(const Controls::ControlNotificationEventArgs& arguments);
     // The preview scrolled or resized: a render it stopped short goes on with the blocks now in view.
-    void on_preview_moved(Controls::ControlNotificationEventArgs& arguments);
+    void on_preview_moved(const Controls::ControlNotificationEventArgs& arguments);
     // The pointer came over the preview: its tools and the workspace's follow the modifier keys held now.
-    void on_preview_entered(Controls::MouseEventArgs& arguments);
+    void on_preview_entered(const Controls::MouseEventArgs& arguments);
 
     // The application's events: a request to open a filter or a project waits for the window to close (a notice
     // says so, once while it shows), and the preferences' workspace toggles follow their values. Each lets the

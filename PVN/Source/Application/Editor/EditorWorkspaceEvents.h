@@ -42,19 +42,19 @@ public:
     void bind_workspace_events();
 
 private:
-    void on_selection_change(Controls::FilterEditor::SelectionChangeEventArgs& arguments);
-    void on_lock_preview_request(Controls::FilterEditor::ComponentLockPreviewEventArgs& arguments);
-    void on_delete_request(Controls::ControlNotificationEventArgs& arguments);
-    void on_content_change(Controls::ControlNotificationEventArgs& arguments);
-    void on_zoom_change(Controls::FilterEditor::ZoomChangeEventArgs& arguments);
-    void on_selecting(Controls::FilterEditor::SelectingEventArgs& arguments);
-    void on_interaction_begin(Controls::ControlNotificationEventArgs& arguments);
-    void on_interaction_end(Controls::ControlNotificationEventArgs& arguments);
-    void on_view_moved(Controls::ControlNotificationEventArgs& arguments);
-    void on_pan_zoom_tutorial_done(Controls::ControlNotificationEventArgs& arguments);
+    void on_selection_change(const Controls::FilterEditor::SelectionChangeEventArgs& arguments);
+    void on_lock_preview_request(const Controls::FilterEditor::ComponentLockPreviewEventArgs& arguments);
+    void on_delete_request(const Controls::ControlNotificationEventArgs& arguments);
+    void on_content_change(const Controls::ControlNotificationEventArgs& arguments);
+    void on_zoom_change(const Controls::FilterEditor::ZoomChangeEventArgs& arguments);
+    void on_selecting(const Controls::FilterEditor::SelectingEventArgs& arguments);
+    void on_interaction_begin(const Controls::ControlNotificationEventArgs& arguments);
+    void on_interaction_end(const Controls::ControlNotificationEventArgs& arguments);
+    void on_view_moved(const Controls::ControlNotificationEventArgs& arguments);
+    void on_pan_zoom_tutorial_done(const Controls::ControlNotificationEventArgs& arguments);
     // The start of a scroll and a zoom request take no action: the gesture's own end records what it changed and
     // the zoom goes ahead as the workspace allows it.
-    void on_scroll_begin(Controls::ControlNotificationEventArgs& arguments);
+    void on_scroll_begin(const Controls::ControlNotificationEventArgs& arguments);
     void on_zoom_request(Controls::FilterEditor::ZoomRequestEventArgs& arguments);
     void reset_paste_offset();
 

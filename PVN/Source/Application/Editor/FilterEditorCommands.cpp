@@ -685,7 +685,7 @@ void FilterEditorForm::run_command(Controls::MenuItem& item)
     commands().dispatch(*this, item);
 }
 
-void FilterEditorForm::on_menu(Controls::ControlNotificationEventArgs& arguments)
+void FilterEditorForm::on_menu(const Controls::ControlNotificationEventArgs& arguments)
 {
     reporting([&] { run_command(Controls::CommandTable<FilterEditorForm>::clicked_item(arguments)); });
     commands().update_enabling(*this, m_form->get_main_menu());

@@ -166,7 +166,7 @@ void EditorEditing::show_workspace_context_menu(Controls::ContextMenuEventArgs& 
 
 void EditorEditing::fill_workspace_context_menu(Controls::PopupMenu& menu, bool item_menu)
 {
-    using Click = void (EditorEditing::*)(Controls::ControlNotificationEventArgs&);
+    using Click = void (EditorEditing::*)(const Controls::ControlNotificationEventArgs&);
     // The items the main menu does not have run their own handlers; every other one runs the main menu's command.
     const auto handler_of = [](std::uint32_t id) -> Click {
         switch (id)
@@ -210,7 +210,7 @@ void EditorEditing::finish_control_edit()
         m_undo.finish_editing_session();
 }
 
-void EditorEditing::on_context_command(Controls::ControlNotificationEventArgs& arguments)
+void EditorEditing::on_context_command(const Controls::ControlNotificationEventArgs& arguments)
 {
     finish_control_edit();
     const auto* clicked = dynamic_cast<const Controls::MenuItem*>(arguments.sender);
@@ -223,25 +223,25 @@ void EditorEditing::on_context_command(Controls::ControlNotificationEventArgs& a
     m_session.run_command(*item);
 }
 
-void EditorEditing::on_save_default_values_clicked(Controls::ControlNotificationEventArgs&)
+void EditorEditing::on_save_default_values_clicked(const Controls::ControlNotificationEventArgs&)
 {
     finish_control_edit();
     on_save_default_values();
 }
 
-void EditorEditing::on_reset_default_values_clicked(Controls::ControlNotificationEventArgs&)
+void EditorEditing::on_reset_default_values_clicked(const Controls::ControlNotificationEventArgs&)
 {
     finish_control_edit();
     on_reset_default_values();
 }
 
-void EditorEditing::on_create_note_clicked(Controls::ControlNotificationEventArgs&)
+void EditorEditing::on_create_note_clicked(const Controls::ControlNotificationEventArgs&)
 {
     finish_control_edit();
     create_component(L"Note", m_context_menu_point);
 }
 
-void EditorEditing::on_order_of_inputs_clicked(Controls::ControlNotificationEventArgs&)
+void EditorEditing::on_order_of_inputs_clicked(const Controls::ControlNotificationEventArgs&)
 {
     finish_control_edit();
     on_order_of_inputs();

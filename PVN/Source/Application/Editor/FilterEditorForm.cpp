@@ -411,17 +411,17 @@ void FilterEditorForm::reporting(const std::function<void()>& work)
     BrowserFormParts::run_reporting_failure(*m_form, work);
 }
 
-void FilterEditorForm::on_save_clicked(Controls::ControlNotificationEventArgs&)
+void FilterEditorForm::on_save_clicked(const Controls::ControlNotificationEventArgs&)
 {
     reporting([this] { save_and_close(); });
 }
 
-void FilterEditorForm::on_cancel_clicked(Controls::ControlNotificationEventArgs&)
+void FilterEditorForm::on_cancel_clicked(const Controls::ControlNotificationEventArgs&)
 {
     reporting([this] { exit_editor(); });
 }
 
-void FilterEditorForm::on_undo_list_changed(Zelk::Events::BaseEventArgs&)
+void FilterEditorForm::on_undo_list_changed(const Zelk::Events::BaseEventArgs&)
 {
     update_caption();
     // Undo and Redo follow the list, so that their keys work after every change.

@@ -285,7 +285,7 @@ public:
     // A randomized state applied to every copy but for what the filter's locks hold; one undo step.
     void apply_randomize_preset(const PVNLib::PresetState& preset);
     void apply_preset_to_context(PVNLib::RenderingManager& context, const RandomizePreset& preset);
-    void on_apply_randomize_preset(Zelk::Events::BaseEventArgs& arguments) override;
+    void on_apply_randomize_preset(const Zelk::Events::BaseEventArgs& arguments) override;
 
     // ---- Menu commands: rendering settings, the filter's dialogs, the border and help: EditorMenuCommands ----
     EditorMenuCommands& menu_commands() { return m_menu_commands; }
@@ -310,7 +310,7 @@ public:
     EditorImages& images() { return m_images; }
     const EditorImages& images() const { return m_images; }
     // ---- The start's preset images ----
-    void on_preset_images_loading_complete(PVNLib::PresetImagesLoadingCompleteEventArgs& arguments);
+    void on_preset_images_loading_complete(const PVNLib::PresetImagesLoadingCompleteEventArgs& arguments);
     void on_preset_images_loading_process(std::int32_t done, std::int32_t total, const std::wstring& file_name);
     // The start's request refused by the storage: every image fails and the start finishes.
     void fail_initial_images(const Zelk::Exception& error);
@@ -520,23 +520,23 @@ private:
     void build_controls();
     void build_menu();
     void bind_command(Controls::MenuItem& item) override;
-    void on_menu(Controls::ControlNotificationEventArgs& arguments);
+    void on_menu(const Controls::ControlNotificationEventArgs& arguments);
     void place_window();
     // The window's remembered frame and maximized state into the preferences.
     void remember_place();
 
     // ---- Window events ----
     void on_close_query(Controls::CloseQueryEventArgs& arguments);
-    void on_save_clicked(Controls::ControlNotificationEventArgs& arguments);
-    void on_cancel_clicked(Controls::ControlNotificationEventArgs& arguments);
-    void on_undo_list_changed(Zelk::Events::BaseEventArgs& arguments);
-    void on_connect_disconnect(Controls::FilterEditor::ComponentConnectDisconnectEventArgs& arguments);
+    void on_save_clicked(const Controls::ControlNotificationEventArgs& arguments);
+    void on_cancel_clicked(const Controls::ControlNotificationEventArgs& arguments);
+    void on_undo_list_changed(const Zelk::Events::BaseEventArgs& arguments);
+    void on_connect_disconnect(const Controls::FilterEditor::ComponentConnectDisconnectEventArgs& arguments);
     PVNLib::FilterComponent* selection_after_connect(
         const Controls::FilterEditor::ComponentConnectDisconnectEventArgs& arguments,
         const PVNLib::ConnectionPoint& target, PVNLib::RenderableComponent* previous) const;
-    void on_move_resize_begin(Controls::ControlNotificationEventArgs& arguments);
-    void on_move_resize_end(Controls::ControlNotificationEventArgs& arguments);
-    void on_group_navigate(Controls::FilterEditor::GroupNavigateEventArgs& arguments);
+    void on_move_resize_begin(const Controls::ControlNotificationEventArgs& arguments);
+    void on_move_resize_end(const Controls::ControlNotificationEventArgs& arguments);
+    void on_group_navigate(const Controls::FilterEditor::GroupNavigateEventArgs& arguments);
     // Runs a handler's work; a failure is shown over the window.
     void reporting(const std::function<void()>& work) override;
 
@@ -553,14 +553,14 @@ private:
     private:
         FilterEditorForm& m_form;
     };
-    void on_preset_images_complete(PVNLib::PresetImagesLoadingCompleteEventArgs& arguments);
+    void on_preset_images_complete(const PVNLib::PresetImagesLoadingCompleteEventArgs& arguments);
     // The images the loading could not read, told over the workspace (a present notice stays when none failed).
     // The failed images of a loading, told: one by its file name, more by their count; none, nothing.
     void show_preset_images_loading_notice(const PVNLib::PresetImagesLoadingCompleteEventArgs& arguments);
     void show_preset_image_error_notice(const std::wstring& path);
     void show_preset_images_errors_notice(std::size_t count);
-    void on_preset_images_error(PVNLib::PresetImagesLoadingErrorEventArgs& arguments);
-    void on_preset_images_progress(PVNLib::PresetImagesLoadingProcessEventArgs& arguments);
+    void on_preset_images_error(const PVNLib::PresetImagesLoadingErrorEventArgs& arguments);
+    void on_preset_images_progress(const PVNLib::PresetImagesLoadingProcessEventArgs& arguments);
     // The preset's render channel, shown and rendered with the others (the main channel when not allowed).
     void apply_preset_render_channel(const PVNLib::Preset& preset);
     // The presets' images load, at the window's first show and for an applied preset, whose handlers are bound
@@ -819,8 +819,8 @@ private:
     void build_image_dialogs();
     // The component settings page shown refreshes the panel (pending while updates are locked); the tab page area
     // shown puts the filter controls in the filter's order.
-    void on_settings_page_shown(Controls::ShowEventArgs& arguments);
-    void on_tab_area_shown(Controls::ShowEventArgs& arguments);
+    void on_settings_page_shown(const Controls::ShowEventArgs& arguments);
+    void on_tab_area_shown(const Controls::ShowEventArgs& arguments);
     void restore_splitters() override;
     void remember_splitters();
     void record_window_frame() override;

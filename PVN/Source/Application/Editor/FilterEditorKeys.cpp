@@ -307,7 +307,7 @@ bool FilterEditorForm::handle_system_key_up(std::int32_t code, std::uint32_t mod
     }
 }
 
-void EditorWindowEvents::on_form_key_down(Controls::KeyboardEventArgs& arguments)
+void EditorWindowEvents::on_form_key_down(const Controls::KeyboardEventArgs& arguments)
 {
     // Letters typed into a text field are its own.
     Controls::ChildControl* focused = m_session.get_form().get_focused_control(false);
@@ -321,12 +321,12 @@ void EditorWindowEvents::on_form_key_down(Controls::KeyboardEventArgs& arguments
         arguments.event.set_handled();
 }
 
-void EditorWindowEvents::on_form_key_up(Controls::KeyboardEventArgs& arguments)
+void EditorWindowEvents::on_form_key_up(const Controls::KeyboardEventArgs& arguments)
 {
     m_session.handle_key_up(arguments.event.key, arguments.event.modifiers);
 }
 
-void EditorWindowEvents::on_form_system_key_down(Controls::KeyboardEventArgs& arguments)
+void EditorWindowEvents::on_form_system_key_down(const Controls::KeyboardEventArgs& arguments)
 {
     bool handled = false;
     m_session.reporting(
@@ -335,7 +335,7 @@ void EditorWindowEvents::on_form_system_key_down(Controls::KeyboardEventArgs& ar
         arguments.event.set_handled();
 }
 
-void EditorWindowEvents::on_form_system_key_up(Controls::KeyboardEventArgs& arguments)
+void EditorWindowEvents::on_form_system_key_up(const Controls::KeyboardEventArgs& arguments)
 {
     if (m_session.handle_system_key_up(arguments.event.key, arguments.event.modifiers))
         arguments.event.set_handled();
@@ -356,9 +356,9 @@ void FilterEditorForm::sync_modifier_tools()
     m_controls.workspace->set_temporary_hand(false);
 }
 
-void EditorWindowEvents::on_preview_inspect(Zelk::Events::BaseEventArgs& event)
+void EditorWindowEvents::on_preview_inspect(const Zelk::Events::BaseEventArgs& event)
 {
-    auto& arguments = dynamic_cast<Controls::FilterPreview::InspectColorEventArgs&>(event);
+    const auto& arguments = dynamic_cast<const Controls::FilterPreview::InspectColorEventArgs&>(event);
     if (!m_session.color_inspector() || !m_session.get_preview_storage())
         return;
     DocumentServices& services = DocumentServices::get();
@@ -431,7 +431,7 @@ void EditorWindowEvents::on_preview_context_menu(Controls::ContextMenuEventArgs&
             m_session.reporting([&] { m_session.run_command(*item); });
 }
 
-void EditorWindowEvents::on_preview_inspect_end(Controls::ControlNotificationEventArgs&)
+void EditorWindowEvents::on_preview_inspect_end(const Controls::ControlNotificationEventArgs&)
 {
     ColorInspectorForm* inspector = m_session.color_inspector();
     if (inspector == nullptr)

@@ -124,7 +124,7 @@ void FilterEditorForm::add_log_row(const std::wstring& text)
     list->model().ensure_visible(list->get_item_count() - 1);
 }
 
-void EditorWindowEvents::on_log_draw_item(Controls::DrawItemEventArgs& arguments)
+void EditorWindowEvents::on_log_draw_item(const Controls::DrawItemEventArgs& arguments)
 {
     const MessageLog& log = m_log;
     Zelk::GraphicsContext& context = *arguments.context;
@@ -200,7 +200,7 @@ void EditorWindowEvents::on_log_context_menu(Controls::ContextMenuEventArgs& arg
     });
 }
 
-void EditorWindowEvents::on_log_double_click(Controls::MouseEventArgs& arguments)
+void EditorWindowEvents::on_log_double_click(const Controls::MouseEventArgs& arguments)
 {
     if (arguments.event.button != 1)
         return;

@@ -340,13 +340,13 @@ void FilterEditorForm::show_search_results()
         m_parts.categories->set_selected_index(SEARCH_ROW);
 }
 
-void EditorPanelEvents::on_palette_search_changed(Controls::ControlNotificationEventArgs&)
+void EditorPanelEvents::on_palette_search_changed(const Controls::ControlNotificationEventArgs&)
 {
     const std::wstring text = m_parts.palette_search->get_text();
     m_session.reporting([&] { m_session.search_palette(text); });
 }
 
-void EditorPanelEvents::on_palette_search_focus(Controls::FocusEventArgs& arguments)
+void EditorPanelEvents::on_palette_search_focus(const Controls::FocusEventArgs& arguments)
 {
     Controls::Edit& search = *m_parts.palette_search;
     const std::wstring text = trimmed(search.get_text());
@@ -356,7 +356,7 @@ void EditorPanelEvents::on_palette_search_focus(Controls::FocusEventArgs& argume
         search.set_text(CUE);
 }
 
-void EditorPanelEvents::on_category_changed(Controls::ControlNotificationEventArgs&)
+void EditorPanelEvents::on_category_changed(const Controls::ControlNotificationEventArgs&)
 {
     m_session.reporting([this] { refill_component_list(); });
 }
@@ -429,7 +429,7 @@ void EditorPanelEvents::on_palette_drag_data(Controls::DragGetDataArgs& argument
     arguments.data = const_cast<ComponentPaletteEntry*>(entry);
 }
 
-void EditorPanelEvents::on_palette_draw_item(Controls::DrawItemEventArgs& arguments)
+void EditorPanelEvents::on_palette_draw_item(const Controls::DrawItemEventArgs& arguments)
 {
     Zelk::GraphicsContext& context = *arguments.context;
     Controls::ListBox& list = *m_parts.palette_list;

@@ -138,7 +138,7 @@ const ComponentPaletteEntry* EditorPanelEvents::selected_palette_entry() const
     return m_state.palette_shown[static_cast<std::size_t>(row)];
 }
 
-void EditorPanelEvents::on_palette_double_click(Controls::MouseEventArgs& arguments)
+void EditorPanelEvents::on_palette_double_click(const Controls::MouseEventArgs& arguments)
 {
     // Only the left button on the selected row.
     if (arguments.event.button != 1)
@@ -180,7 +180,7 @@ const ComponentPaletteEntry* EditorPanelEvents::dragged_palette_entry() const
     return static_cast<const ComponentPaletteEntry*>(list.get_drag_data());
 }
 
-void EditorPanelEvents::on_workspace_drop(Controls::DropEventArgs& arguments)
+void EditorPanelEvents::on_workspace_drop(const Controls::DropEventArgs& arguments)
 {
     if (arguments.source != m_parts.palette_list)
         return;

@@ -171,7 +171,7 @@ void EditorPanelEvents::bind_undo_lock()
     m_undo.on_lock_change().set_handler(make_invoke_adapter(this, &EditorPanelEvents::on_undo_lock_change));
 }
 
-void EditorPanelEvents::on_size_control_change(Zelk::Events::BaseEventArgs&)
+void EditorPanelEvents::on_size_control_change(const Zelk::Events::BaseEventArgs&)
 {
     m_session.reporting([this] {
         Controls::ValueControl& control = m_session.filter_controls()->get_size_control();
@@ -195,7 +195,7 @@ void EditorPanelEvents::on_size_control_change(Zelk::Events::BaseEventArgs&)
     });
 }
 
-void EditorPanelEvents::on_variation_control_change(Zelk::Events::BaseEventArgs&)
+void EditorPanelEvents::on_variation_control_change(const Zelk::Events::BaseEventArgs&)
 {
     m_session.reporting([this] {
         Controls::ValueControl& control = m_session.filter_controls()->get_variation_control();
@@ -224,7 +224,7 @@ void EditorPanelEvents::on_variation_control_change(Zelk::Events::BaseEventArgs&
     });
 }
 
-void EditorPanelEvents::on_seamless_toggle(Zelk::Events::BaseEventArgs&)
+void EditorPanelEvents::on_seamless_toggle(const Zelk::Events::BaseEventArgs&)
 {
     m_session.reporting(
         [this] { m_session.change_seamless(m_session.filter_controls()->get_seamless_control().is_checked()); });
@@ -243,12 +243,12 @@ void EditorPanelEvents::change_locks(const std::function<void(PVNLib::LocksInfo&
     m_session.change_locks_info(before, after);
 }
 
-void EditorPanelEvents::on_unlock_all(Zelk::Events::BaseEventArgs&)
+void EditorPanelEvents::on_unlock_all(const Zelk::Events::BaseEventArgs&)
 {
     m_session.reporting([this] { change_locks([](PVNLib::LocksInfo& locks) { locks.clear_all(); }); });
 }
 
-void EditorPanelEvents::on_size_lock_toggle(Zelk::Events::BaseEventArgs&)
+void EditorPanelEvents::on_size_lock_toggle(const Zelk::Events::BaseEventArgs&)
 {
     m_session.reporting([this] {
         const bool locked = m_session.filter_controls()->get_size_lock_control().is_locked();
@@ -260,7 +260,7 @@ void EditorPanelEvents::on_size_lock_toggle(Zelk::Events::BaseEventArgs&)
     });
 }
 
-void EditorPanelEvents::on_variation_lock_toggle(Zelk::Events::BaseEventArgs&)
+void EditorPanelEvents::on_variation_lock_toggle(const Zelk::Events::BaseEventArgs&)
 {
     m_session.reporting([this] {
         const bool locked = m_session.filter_controls()->get_variation_lock_control().is_locked();
@@ -272,7 +272,7 @@ void EditorPanelEvents::on_variation_lock_toggle(Zelk::Events::BaseEventArgs&)
     });
 }
 
-void EditorPanelEvents::on_control_lock_toggle(Zelk::Events::BaseEventArgs& arguments)
+void EditorPanelEvents::on_control_lock_toggle(const Zelk::Events::BaseEventArgs& arguments)
 {
     m_session.reporting([&] {
         auto& notification = *Zelk::checked_cast<Controls::ControlNotificationEventArgs>(&arguments);
@@ -298,7 +298,7 @@ void EditorPanelEvents::on_control_lock_toggle(Zelk::Events::BaseEventArgs& argu
     });
 }
 
-void EditorPanelEvents::on_undo_lock_change(Zelk::Events::BaseEventArgs& arguments)
+void EditorPanelEvents::on_undo_lock_change(const Zelk::Events::BaseEventArgs& arguments)
 {
     const auto* change = dynamic_cast<const UndoRedoList::LockChangeEventArgs*>(&arguments);
     if (change == nullptr || change->m_is_locked)
@@ -314,7 +314,7 @@ void EditorPanelEvents::on_undo_lock_change(Zelk::Events::BaseEventArgs& argumen
     });
 }
 
-void EditorPanelEvents::on_help_link(Zelk::Events::BaseEventArgs& arguments)
+void EditorPanelEvents::on_help_link(const Zelk::Events::BaseEventArgs& arguments)
 {
     const auto* click = dynamic_cast<const Controls::ControlNotificationEventArgs*>(&arguments);
     if (click == nullptr)

@@ -50,6 +50,7 @@ class TimerAdapter : public Zelk::Events::BaseEventInvokeAdapter
 public:
     explicit TimerAdapter(std::function<void()> function) : m_function(std::move(function)) {}
     void invoke(Zelk::Events::BaseEventArgs&) const override { m_function(); }
+    void invoke(const Zelk::Events::BaseEventArgs&) const override { m_function(); }
     TimerAdapter* clone() const override { return new TimerAdapter(*this); }
 
 private:
@@ -212,7 +213,7 @@ void FilterEditorForm::show_preset_loading_window()
     m_preset_loading.release_waiting();
 }
 
-void FilterEditorForm::on_preset_images_progress(PVNLib::PresetImagesLoadingProcessEventArgs& arguments)
+void FilterEditorForm::on_preset_images_progress(const PVNLib::PresetImagesLoadingProcessEventArgs& arguments)
 {
     if (m_preset_loading.progress && m_preset_loading.loading)
         m_preset_loading.progress->set_loading_progress(
@@ -220,7 +221,7 @@ void FilterEditorForm::on_preset_images_progress(PVNLib::PresetImagesLoadingProc
             DocumentServices::get().get_image_display_name(arguments.image_id));
 }
 
-void FilterEditorForm::on_preset_images_complete(PVNLib::PresetImagesLoadingCompleteEventArgs& arguments)
+void FilterEditorForm::on_preset_images_complete(const PVNLib::PresetImagesLoadingCompleteEventArgs& arguments)
 {
     reporting([&] {
         m_preset_loading.loading = false;
@@ -264,7 +265,7 @@ void FilterEditorForm::show_preset_images_errors_notice(std::size_t count)
                                      L"PresetImagesLoadingMessageID", -1);
 }
 
-void FilterEditorForm::on_preset_images_error(PVNLib::PresetImagesLoadingErrorEventArgs&)
+void FilterEditorForm::on_preset_images_error(const PVNLib::PresetImagesLoadingErrorEventArgs&)
 {
     // A failed image shows as its control's colour; the loading goes on to its end.
 }

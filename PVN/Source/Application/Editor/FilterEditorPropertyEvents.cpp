@@ -42,7 +42,7 @@ namespace
 
 // The editor control that sent a change, of the class the event stands for.
 template <class Editor>
-Editor& sender_of(Zelk::Events::BaseEventArgs& arguments, const wchar_t* expected)
+Editor& sender_of(const Zelk::Events::BaseEventArgs& arguments, const wchar_t* expected)
 {
     const auto* notification = dynamic_cast<const Controls::ControlNotificationEventArgs*>(&arguments);
     auto* editor = notification != nullptr ? dynamic_cast<Editor*>(notification->sender) : nullptr;
@@ -117,7 +117,7 @@ PVNLib::FilterItem& EditorPanelEvents::settings_item() const
     return *item;
 }
 
-void EditorPanelEvents::on_settings_script_text(Zelk::Events::BaseEventArgs& arguments)
+void EditorPanelEvents::on_settings_script_text(const Zelk::Events::BaseEventArgs& arguments)
 {
     m_session.reporting([&] {
         auto& edit = sender_of<Controls::ScintillaEdit>(arguments, L"Controls::ScintillaEdit");

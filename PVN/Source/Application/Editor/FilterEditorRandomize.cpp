@@ -26,7 +26,7 @@
 namespace PVN
 {
 
-void FilterEditorForm::on_apply_randomize_preset(Zelk::Events::BaseEventArgs& arguments)
+void FilterEditorForm::on_apply_randomize_preset(const Zelk::Events::BaseEventArgs& arguments)
 {
     reporting([&] {
         const auto& event = *Zelk::checked_cast<ApplyRandomizePresetEventArgs>(&arguments);

@@ -316,7 +316,7 @@ void FilterEditorForm::end_lighting_update()
 
 // ---- Lighting panel events ----
 
-void EditorPanelEvents::on_lighting_change(Zelk::Events::BaseEventArgs&)
+void EditorPanelEvents::on_lighting_change(const Zelk::Events::BaseEventArgs&)
 {
     m_session.reporting([this] {
         LightingSettingsPanel& panel = *m_state.lighting;
@@ -342,7 +342,7 @@ void EditorPanelEvents::on_lighting_change(Zelk::Events::BaseEventArgs&)
     });
 }
 
-void EditorPanelEvents::on_lighting_locks_change(Zelk::Events::BaseEventArgs&)
+void EditorPanelEvents::on_lighting_locks_change(const Zelk::Events::BaseEventArgs&)
 {
     m_session.reporting([this] {
         const PVNLib::LocksInfo before = m_session.get_filter_info()->get_locks();
@@ -357,7 +357,7 @@ void EditorPanelEvents::on_lighting_locks_change(Zelk::Events::BaseEventArgs&)
     });
 }
 
-void EditorPanelEvents::on_lighting_selection_change(Zelk::Events::BaseEventArgs& arguments)
+void EditorPanelEvents::on_lighting_selection_change(const Zelk::Events::BaseEventArgs& arguments)
 {
     m_session.reporting([&] {
         auto& change = *Zelk::checked_cast<Controls::EnvironmentPreviewControl::LighingSelectionChangeArgs>(&arguments);
@@ -369,7 +369,7 @@ void EditorPanelEvents::on_lighting_selection_change(Zelk::Events::BaseEventArgs
     });
 }
 
-void EditorPanelEvents::on_lighting_add_delete(Zelk::Events::BaseEventArgs& arguments)
+void EditorPanelEvents::on_lighting_add_delete(const Zelk::Events::BaseEventArgs& arguments)
 {
     m_session.reporting([&] {
         auto& change = *Zelk::checked_cast<LightingSettingsPanel::AddDeleteLightEventArgs>(&arguments);
@@ -394,7 +394,7 @@ void EditorPanelEvents::on_lighting_add_delete(Zelk::Events::BaseEventArgs& argu
     });
 }
 
-void EditorPanelEvents::on_side_tab_change(Zelk::Events::BaseEventArgs&)
+void EditorPanelEvents::on_side_tab_change(const Zelk::Events::BaseEventArgs&)
 {
     m_state.m_lighting_tab_selected = m_parts.side_tabs->get_selected_panel() == m_parts.lighting_page;
 }
@@ -411,7 +411,7 @@ PVNLib::Preset EditorPanelEvents::capture_current_preset() const
     return preset;
 }
 
-void EditorPanelEvents::on_apply_preset_request(Zelk::Events::BaseEventArgs&)
+void EditorPanelEvents::on_apply_preset_request(const Zelk::Events::BaseEventArgs&)
 {
     m_session.reporting([this] {
         if (m_session.pending_preset_action())
@@ -441,7 +441,7 @@ void EditorPanelEvents::on_apply_preset_request(Zelk::Events::BaseEventArgs&)
     });
 }
 
-void EditorPanelEvents::on_add_preset_request(Zelk::Events::BaseEventArgs& arguments)
+void EditorPanelEvents::on_add_preset_request(const Zelk::Events::BaseEventArgs& arguments)
 {
     m_session.reporting([&] {
         auto& request = *Zelk::checked_cast<FilterPresetsPanel::AddPresetEventArgs>(&arguments);
@@ -462,7 +462,7 @@ void EditorPanelEvents::on_add_preset_request(Zelk::Events::BaseEventArgs& argum
     });
 }
 
-void EditorPanelEvents::on_update_preset_request(Zelk::Events::BaseEventArgs& arguments)
+void EditorPanelEvents::on_update_preset_request(const Zelk::Events::BaseEventArgs& arguments)
 {
     m_session.reporting([&] {
         auto& request = *Zelk::checked_cast<FilterPresetsPanel::UpdatePresetEventArgs>(&arguments);
@@ -476,7 +476,7 @@ void EditorPanelEvents::on_update_preset_request(Zelk::Events::BaseEventArgs& ar
     });
 }
 
-void EditorPanelEvents::on_presets_order_request(Zelk::Events::BaseEventArgs& arguments)
+void EditorPanelEvents::on_presets_order_request(const Zelk::Events::BaseEventArgs& arguments)
 {
     m_session.reporting([&] {
         auto& request = *Zelk::checked_cast<FilterPresetsPanel::ChangePresetsOrderEventArgs>(&arguments);
@@ -486,7 +486,7 @@ void EditorPanelEvents::on_presets_order_request(Zelk::Events::BaseEventArgs& ar
     });
 }
 
-void EditorPanelEvents::on_delete_presets_request(Zelk::Events::BaseEventArgs& arguments)
+void EditorPanelEvents::on_delete_presets_request(const Zelk::Events::BaseEventArgs& arguments)
 {
     m_session.reporting([&] {
         auto& request = *Zelk::checked_cast<FilterPresetsPanel::DeletePresetsEventArgs>(&arguments);

@@ -122,13 +122,13 @@ void FilterEditorForm::build_side_tabs()
     tabs->add_tab(L"About", m_controls.about, true);
 }
 
-void FilterEditorForm::on_settings_page_shown(Controls::ShowEventArgs& arguments)
+void FilterEditorForm::on_settings_page_shown(const Controls::ShowEventArgs& arguments)
 {
     if (arguments.shown)
         reporting([this] { refresh_component_settings(false); });
 }
 
-void FilterEditorForm::on_tab_area_shown(Controls::ShowEventArgs& arguments)
+void FilterEditorForm::on_tab_area_shown(const Controls::ShowEventArgs& arguments)
 {
     if (arguments.shown)
         reporting([this] { apply_controls_order(0); });

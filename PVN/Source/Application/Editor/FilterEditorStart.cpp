@@ -54,15 +54,16 @@ constexpr std::uint32_t SMALL_PICTURES_SUPERSAMPLING = 2;
 class FunctionAdapter : public Zelk::Events::BaseEventInvokeAdapter
 {
 public:
-    explicit FunctionAdapter(std::function<void(Zelk::Events::BaseEventArgs&)> function)
+    explicit FunctionAdapter(std::function<void(const Zelk::Events::BaseEventArgs&)> function)
         : m_function(std::move(function))
     {
     }
     void invoke(Zelk::Events::BaseEventArgs& arguments) const override { m_function(arguments); }
+    void invoke(const Zelk::Events::BaseEventArgs& arguments) const override { m_function(arguments); }
     FunctionAdapter* clone() const override { return new FunctionAdapter(*this); }
 
 private:
-    std::function<void(Zelk::Events::BaseEventArgs&)> m_function;
+    std::function<void(const Zelk::Events::BaseEventArgs&)> m_function;
 };
 
 } // namespace
@@ -76,13 +77,13 @@ void FilterEditorForm::bind_initial_images_events()
     PVNLib::RenderingManager& preview = *m_preview_manager;
     // The complete event names the loaded images only: the failed ones are collected as they are told.
     preview.m_preset_images_loading_error_event.subscribe(
-        new FunctionAdapter([this](Zelk::Events::BaseEventArgs& event) {
+        new FunctionAdapter([this](const Zelk::Events::BaseEventArgs& event) {
             const auto& error = dynamic_cast<const PVNLib::PresetImagesLoadingErrorEventArgs&>(event);
             m_start.failed.push_back(error.image_file.empty() ? error.image_id : error.image_file);
             m_start.failed_ids.push_back(error.image_id);
         }));
     preview.m_preset_images_loading_process_event.subscribe(
-        new FunctionAdapter([this](Zelk::Events::BaseEventArgs& event) {
+        new FunctionAdapter([this](const Zelk::Events::BaseEventArgs& event) {
             const auto& step = dynamic_cast<const PVNLib::PresetImagesLoadingProcessEventArgs&>(event);
             on_preset_images_loading_process(step.done, step.total, step.image_id);
         }));
@@ -116,7 +117,7 @@ void FilterEditorForm::on_preset_images_loading_process(std::int32_t done, std::
                                                         DocumentServices::get().get_image_display_name(image_id));
 }
 
-void FilterEditorForm::on_preset_images_loading_complete(PVNLib::PresetImagesLoadingCompleteEventArgs&)
+void FilterEditorForm::on_preset_images_loading_complete(const PVNLib::PresetImagesLoadingCompleteEventArgs&)
 {
     if (!m_start.loading)
         return;

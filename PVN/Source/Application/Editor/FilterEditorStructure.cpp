@@ -550,12 +550,12 @@ void EditorEditing::make_group_unique()
     m_operations.resume_rendering();
 }
 
-void EditorEditing::on_group_clicked(Controls::ControlNotificationEventArgs&)
+void EditorEditing::on_group_clicked(const Controls::ControlNotificationEventArgs&)
 {
     m_session.reporting([this] { group_selected_components(); });
 }
 
-void EditorEditing::on_ungroup_clicked(Controls::ControlNotificationEventArgs&)
+void EditorEditing::on_ungroup_clicked(const Controls::ControlNotificationEventArgs&)
 {
     m_session.reporting([this] { ungroup_selected_group(); });
 }

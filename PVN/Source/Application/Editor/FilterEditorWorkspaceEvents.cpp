@@ -90,7 +90,7 @@ void EditorWorkspaceEvents::bind_workspace_events()
         make_invoke_adapter(&m_selection_commands, &EditorSelectionCommands::on_workspace_context_menu));
 }
 
-void EditorWorkspaceEvents::on_scroll_begin(Controls::ControlNotificationEventArgs&)
+void EditorWorkspaceEvents::on_scroll_begin(const Controls::ControlNotificationEventArgs&)
 {
 }
 
@@ -145,7 +145,7 @@ void FilterEditorForm::update_group_commands()
 
 // ---- Selection and groups ----
 
-void EditorWorkspaceEvents::on_selection_change(Controls::FilterEditor::SelectionChangeEventArgs& arguments)
+void EditorWorkspaceEvents::on_selection_change(const Controls::FilterEditor::SelectionChangeEventArgs& arguments)
 {
     m_session.reporting([&] {
         if (!m_session.is_editing())
@@ -215,7 +215,7 @@ std::unique_ptr<SelectionChangeAction> FilterEditorForm::make_select_component_a
     return std::make_unique<SelectionChangeAction>(this, before, root_name, describe_selection());
 }
 
-void FilterEditorForm::on_group_navigate(Controls::FilterEditor::GroupNavigateEventArgs& arguments)
+void FilterEditorForm::on_group_navigate(const Controls::FilterEditor::GroupNavigateEventArgs& arguments)
 {
     reporting([&] {
         if (m_edit_mode == MODE_NO_EDIT_SESSION)
@@ -271,7 +271,8 @@ void FilterEditorForm::lock_preview(const std::wstring& name)
     m_undo.add(batch);
 }
 
-void EditorWorkspaceEvents::on_lock_preview_request(Controls::FilterEditor::ComponentLockPreviewEventArgs& arguments)
+void EditorWorkspaceEvents::on_lock_preview_request(
+    const Controls::FilterEditor::ComponentLockPreviewEventArgs& arguments)
 {
     m_session.reporting([&] {
         if (!m_session.is_editing() || m_undo.is_locked())
@@ -288,7 +289,8 @@ void EditorWorkspaceEvents::on_lock_preview_request(Controls::FilterEditor::Comp
 
 // ---- Connections ----
 
-void FilterEditorForm::on_connect_disconnect(Controls::FilterEditor::ComponentConnectDisconnectEventArgs& arguments)
+void FilterEditorForm::on_connect_disconnect(
+    const Controls::FilterEditor::ComponentConnectDisconnectEventArgs& arguments)
 {
     reporting([&] {
         if (arguments.to == nullptr || m_edit_mode == MODE_NO_EDIT_SESSION)
@@ -413,7 +415,7 @@ PVNLib::FilterComponent* FilterEditorForm::selection_after_connect(
 
 // ---- Moving and resizing ----
 
-void FilterEditorForm::on_move_resize_begin(Controls::ControlNotificationEventArgs&)
+void FilterEditorForm::on_move_resize_begin(const Controls::ControlNotificationEventArgs&)
 {
     reporting([this] {
         m_moved_from = m_controls.workspace->get_item_rectangles();
@@ -421,7 +423,7 @@ void FilterEditorForm::on_move_resize_begin(Controls::ControlNotificationEventAr
     });
 }
 
-void FilterEditorForm::on_move_resize_end(Controls::ControlNotificationEventArgs&)
+void FilterEditorForm::on_move_resize_end(const Controls::ControlNotificationEventArgs&)
 {
     reporting([this] {
         Controls::FilterEditor& workspace = *m_controls.workspace;
@@ -464,17 +466,17 @@ void FilterEditorForm::on_move_resize_end(Controls::ControlNotificationEventArgs
 
 // ---- View, tools and gestures ----
 
-void EditorWorkspaceEvents::on_delete_request(Controls::ControlNotificationEventArgs&)
+void EditorWorkspaceEvents::on_delete_request(const Controls::ControlNotificationEventArgs&)
 {
     m_session.reporting([this] { m_selection_commands.delete_selection(); });
 }
 
-void EditorWorkspaceEvents::on_content_change(Controls::ControlNotificationEventArgs&)
+void EditorWorkspaceEvents::on_content_change(const Controls::ControlNotificationEventArgs&)
 {
     m_session.reporting([this] { m_session.refresh_component_settings(false); });
 }
 
-void EditorWorkspaceEvents::on_zoom_change(Controls::FilterEditor::ZoomChangeEventArgs&)
+void EditorWorkspaceEvents::on_zoom_change(const Controls::FilterEditor::ZoomChangeEventArgs&)
 {
     const Controls::FilterEditor& workspace = m_operations.get_workspace();
     for (const auto& [id, enabled] : {std::pair{FilterEditorMenuIds::WORKSPACE_ACTUAL_SIZE, workspace.can_zoom_in()},
@@ -484,7 +486,7 @@ void EditorWorkspaceEvents::on_zoom_change(Controls::FilterEditor::ZoomChangeEve
             item->set_enabled(enabled);
 }
 
-void EditorWorkspaceEvents::on_selecting(Controls::FilterEditor::SelectingEventArgs& arguments)
+void EditorWorkspaceEvents::on_selecting(const Controls::FilterEditor::SelectingEventArgs& arguments)
 {
     m_session.reporting([&] {
         if (arguments.starting)
@@ -510,12 +512,12 @@ void EditorWorkspaceEvents::on_selecting(Controls::FilterEditor::SelectingEventA
     });
 }
 
-void EditorWorkspaceEvents::on_interaction_begin(Controls::ControlNotificationEventArgs&)
+void EditorWorkspaceEvents::on_interaction_begin(const Controls::ControlNotificationEventArgs&)
 {
     m_session.reporting([this] { m_undo.begin_editing_session(&m_operations.get_workspace()); });
 }
 
-void EditorWorkspaceEvents::on_interaction_end(Controls::ControlNotificationEventArgs&)
+void EditorWorkspaceEvents::on_interaction_end(const Controls::ControlNotificationEventArgs&)
 {
     m_session.reporting([this] {
         Controls::FilterEditor& workspace = m_operations.get_workspace();
@@ -527,7 +529,7 @@ void EditorWorkspaceEvents::on_interaction_end(Controls::ControlNotificationEven
     });
 }
 
-void EditorWorkspaceEvents::on_view_moved(Controls::ControlNotificationEventArgs&)
+void EditorWorkspaceEvents::on_view_moved(const Controls::ControlNotificationEventArgs&)
 {
     m_session.reporting([this] { reset_paste_offset(); });
 }
@@ -547,7 +549,7 @@ void EditorWorkspaceEvents::reset_paste_offset()
     m_undo.add(action);
 }
 
-void EditorWorkspaceEvents::on_pan_zoom_tutorial_done(Controls::ControlNotificationEventArgs&)
+void EditorWorkspaceEvents::on_pan_zoom_tutorial_done(const Controls::ControlNotificationEventArgs&)
 {
     // The user has panned and zoomed enough: the notice goes and no later editor shows it again.
     m_session.reporting([this] {

@@ -137,31 +137,31 @@ void FilterSaveForm::load_triangles()
     m_triangles->load_triangles(m_services.get_resource_path(L""), get_form().get_scale_factor());
 }
 
-void FilterSaveForm::on_key(Controls::KeyboardEventArgs& arguments)
+void FilterSaveForm::on_key(const Controls::KeyboardEventArgs& arguments)
 {
     if (DialogLayout::is_plain_escape(arguments))
         close(RESULT_CANCEL);
 }
 
-void FilterSaveForm::on_bounds_changed(Controls::ControlNotificationEventArgs&)
+void FilterSaveForm::on_bounds_changed(const Controls::ControlNotificationEventArgs&)
 {
     load_triangles();
     m_visual.notify_form(get_form());
 }
 
-void FilterSaveForm::on_show(Controls::ShowEventArgs& arguments)
+void FilterSaveForm::on_show(const Controls::ShowEventArgs& arguments)
 {
     if (arguments.shown)
         m_name->set_focus();
 }
 
-void FilterSaveForm::on_expand_state_change(Controls::TreeView::ExpandStateChangeEventArgs& arguments)
+void FilterSaveForm::on_expand_state_change(const Controls::TreeView::ExpandStateChangeEventArgs& arguments)
 {
     if (auto* category = static_cast<PVNLib::FilterCategory*>(arguments.item->data))
         category->set_expanded(arguments.expanded, 1);
 }
 
-void FilterSaveForm::on_draw_item(Controls::DrawItemEventArgs& arguments)
+void FilterSaveForm::on_draw_item(const Controls::DrawItemEventArgs& arguments)
 {
     if (arguments.index == -1 || arguments.item == nullptr)
     {

@@ -61,12 +61,12 @@ private:
     // The expander triangles at the form's scale, loaded when the dialog is built and again on every change of its
     // bounds.
     void load_triangles();
-    void on_key(Controls::KeyboardEventArgs& arguments);
-    void on_bounds_changed(Controls::ControlNotificationEventArgs& arguments);
+    void on_key(const Controls::KeyboardEventArgs& arguments);
+    void on_bounds_changed(const Controls::ControlNotificationEventArgs& arguments);
     // The name field takes the focus when the dialog appears.
-    void on_show(Controls::ShowEventArgs& arguments);
-    void on_draw_item(Controls::DrawItemEventArgs& arguments);
-    void on_expand_state_change(Controls::TreeView::ExpandStateChangeEventArgs& arguments);
+    void on_show(const Controls::ShowEventArgs& arguments);
+    void on_draw_item(const Controls::DrawItemEventArgs& arguments);
+    void on_expand_state_change(const Controls::TreeView::ExpandStateChangeEventArgs& arguments);
 
     ServicesHost& m_services;
     FilterStorageVisual& m_visual;

@@ -141,7 +141,7 @@ void AddInputForm::on_ok()
     close(RESULT_OK);
 }
 
-void AddInputForm::on_show(Controls::ShowEventArgs&)
+void AddInputForm::on_show(const Controls::ShowEventArgs&)
 {
     m_name->set_focus();
 }
@@ -151,7 +151,7 @@ void AddInputForm::on_measure(Controls::MeasureItemEventArgs& arguments)
     arguments.height = InputRowPainter::measure(*m_types, arguments.index);
 }
 
-void AddInputForm::on_draw(Controls::DrawItemEventArgs& arguments)
+void AddInputForm::on_draw(const Controls::DrawItemEventArgs& arguments)
 {
     const bool row = arguments.index >= 0 && static_cast<std::size_t>(arguments.index) < ROW_COUNT;
     m_painter.paint(*m_types, arguments,

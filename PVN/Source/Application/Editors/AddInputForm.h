@@ -41,9 +41,9 @@ public:
 
 private:
     void on_ok();
-    void on_show(Controls::ShowEventArgs& arguments);
+    void on_show(const Controls::ShowEventArgs& arguments);
     void on_measure(Controls::MeasureItemEventArgs& arguments);
-    void on_draw(Controls::DrawItemEventArgs& arguments);
+    void on_draw(const Controls::DrawItemEventArgs& arguments);
 
     InputEditorForm& m_owner;
     PVNLib::ConnectionPointDescriptor* m_descriptor = nullptr;

@@ -527,17 +527,17 @@ void ControlPreviewForm::set_show_original(bool show)
     m_preview->zoom_to_fit();
 }
 
-void ControlPreviewForm::on_ok(Controls::ControlNotificationEventArgs&)
+void ControlPreviewForm::on_ok(const Controls::ControlNotificationEventArgs&)
 {
     m_form->set_modal_result(ModalForm::RESULT_OK);
 }
 
-void ControlPreviewForm::on_cancel(Controls::ControlNotificationEventArgs&)
+void ControlPreviewForm::on_cancel(const Controls::ControlNotificationEventArgs&)
 {
     m_form->set_modal_result(ModalForm::RESULT_CANCEL);
 }
 
-void ControlPreviewForm::on_list_change(Controls::ControlNotificationEventArgs& arguments)
+void ControlPreviewForm::on_list_change(const Controls::ControlNotificationEventArgs& arguments)
 {
     for (std::int32_t index = 0; index < 4; ++index)
     {
@@ -552,35 +552,35 @@ void ControlPreviewForm::on_list_change(Controls::ControlNotificationEventArgs& 
     }
 }
 
-void ControlPreviewForm::on_show_original(Controls::ControlNotificationEventArgs&)
+void ControlPreviewForm::on_show_original(const Controls::ControlNotificationEventArgs&)
 {
     set_show_original(m_show_original_box->is_checked());
 }
 
-void ControlPreviewForm::on_tool(Controls::ControlNotificationEventArgs&)
+void ControlPreviewForm::on_tool(const Controls::ControlNotificationEventArgs&)
 {
     m_preview->set_mouse_mode(m_tools->is_segment_selected(1) ? 1 : 0);
 }
 
-void ControlPreviewForm::on_tool_data(Controls::DataEventArgs& arguments)
+void ControlPreviewForm::on_tool_data(const Controls::DataEventArgs& arguments)
 {
     // The event carries the segment's index.
     if (arguments.data != nullptr && *static_cast<const std::int32_t*>(arguments.data) == 1)
         m_preview->reset_zoom();
 }
 
-void ControlPreviewForm::on_actual_pixels(Controls::ControlNotificationEventArgs&)
+void ControlPreviewForm::on_actual_pixels(const Controls::ControlNotificationEventArgs&)
 {
     m_preview->reset_zoom();
 }
 
-void ControlPreviewForm::on_zoom_changed(Controls::ControlNotificationEventArgs& arguments)
+void ControlPreviewForm::on_zoom_changed(const Controls::ControlNotificationEventArgs& arguments)
 {
     m_actual_pixels->set_enabled(m_preview->get_zoom_factor() != 1);
     on_scroll(arguments);
 }
 
-void ControlPreviewForm::on_scroll(Controls::ControlNotificationEventArgs&)
+void ControlPreviewForm::on_scroll(const Controls::ControlNotificationEventArgs&)
 {
     if (m_show_original)
     {
@@ -633,7 +633,7 @@ void ControlPreviewForm::on_context_menu(Controls::ContextMenuEventArgs& argumen
     }
 }
 
-void ControlPreviewForm::on_preview_mouse_move(Controls::MouseEventArgs&)
+void ControlPreviewForm::on_preview_mouse_move(const Controls::MouseEventArgs&)
 {
     const bool alt = Controls::Utils::is_alt_key_down();
     m_preview->set_zoom_out_modifier(alt);
@@ -641,7 +641,7 @@ void ControlPreviewForm::on_preview_mouse_move(Controls::MouseEventArgs&)
     m_preview->set_temporary_hand(Controls::Utils::is_key_down(32));
 }
 
-void ControlPreviewForm::on_key_down(Controls::KeyboardEventArgs& arguments)
+void ControlPreviewForm::on_key_down(const Controls::KeyboardEventArgs& arguments)
 {
     Controls::KeyboardEvent& event = arguments.event;
     const std::int32_t key = event.key;
@@ -674,7 +674,7 @@ void ControlPreviewForm::on_key_down(Controls::KeyboardEventArgs& arguments)
         m_tools->set_selected_segment(0);
 }
 
-void ControlPreviewForm::on_key_up(Controls::KeyboardEventArgs& arguments)
+void ControlPreviewForm::on_key_up(const Controls::KeyboardEventArgs& arguments)
 {
     Controls::KeyboardEvent& event = arguments.event;
     if (event.key == KEY_COMMAND)
@@ -689,7 +689,7 @@ void ControlPreviewForm::on_key_up(Controls::KeyboardEventArgs& arguments)
     }
 }
 
-void ControlPreviewForm::on_alt_key_down(Controls::KeyboardEventArgs& arguments)
+void ControlPreviewForm::on_alt_key_down(const Controls::KeyboardEventArgs& arguments)
 {
     Controls::KeyboardEvent& event = arguments.event;
     // Option is the key of the Alt modifier (AltGr sets no modifier of its own and is not Option).
@@ -701,7 +701,7 @@ void ControlPreviewForm::on_alt_key_down(Controls::KeyboardEventArgs& arguments)
     }
 }
 
-void ControlPreviewForm::on_alt_key_up(Controls::KeyboardEventArgs& arguments)
+void ControlPreviewForm::on_alt_key_up(const Controls::KeyboardEventArgs& arguments)
 {
     Controls::KeyboardEvent& event = arguments.event;
     if (event.key == 32)
@@ -716,7 +716,7 @@ void ControlPreviewForm::on_alt_key_up(Controls::KeyboardEventArgs& arguments)
     }
 }
 
-void ControlPreviewForm::on_render_complete(PVNLib::RenderCompleteEventArgs& arguments)
+void ControlPreviewForm::on_render_complete(const PVNLib::RenderCompleteEventArgs& arguments)
 {
     // A result of a stopped run: its storage may be gone, so nothing of the item is read.
     if (!m_storage || arguments.item.tag != m_storage->get_generation() || m_show_original)
@@ -727,7 +727,7 @@ void ControlPreviewForm::on_render_complete(PVNLib::RenderCompleteEventArgs& arg
         m_preview->invalidate();
 }
 
-void ControlPreviewForm::on_render_exception(PVNLib::RenderExceptionEventArgs& arguments)
+void ControlPreviewForm::on_render_exception(const PVNLib::RenderExceptionEventArgs& arguments)
 {
     if (dynamic_cast<const PVNLib::RenderWorkflowException*>(&arguments.exception) == nullptr)
     {
@@ -744,13 +744,13 @@ void ControlPreviewForm::on_render_exception(PVNLib::RenderExceptionEventArgs& a
     m_form->set_modal_result(ModalForm::RESULT_CANCEL);
 }
 
-void ControlPreviewForm::on_fetch_complete(FetchCompleteEventArgs&)
+void ControlPreviewForm::on_fetch_complete(const FetchCompleteEventArgs&)
 {
     if (m_fetching_manager && m_fetching_manager->is_idle())
         m_preview->invalidate();
 }
 
-void ControlPreviewForm::on_fetch_exception(FetchExceptionEventArgs& arguments)
+void ControlPreviewForm::on_fetch_exception(const FetchExceptionEventArgs& arguments)
 {
     Zelk::Kernel::handle_caught_exception(arguments.exception);
 }

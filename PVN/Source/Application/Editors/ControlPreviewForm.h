@@ -124,27 +124,27 @@ private:
     void show_placement();
     void set_preview_image_size(std::int32_t width, std::int32_t height);
 
-    void on_ok(Controls::ControlNotificationEventArgs& arguments);
-    void on_cancel(Controls::ControlNotificationEventArgs& arguments);
-    void on_list_change(Controls::ControlNotificationEventArgs& arguments);
-    void on_show_original(Controls::ControlNotificationEventArgs& arguments);
-    void on_tool(Controls::ControlNotificationEventArgs& arguments);
-    void on_tool_data(Controls::DataEventArgs& arguments);
-    void on_actual_pixels(Controls::ControlNotificationEventArgs& arguments);
-    void on_zoom_changed(Controls::ControlNotificationEventArgs& arguments);
-    void on_scroll(Controls::ControlNotificationEventArgs& arguments);
-    void on_key_down(Controls::KeyboardEventArgs& arguments);
+    void on_ok(const Controls::ControlNotificationEventArgs& arguments);
+    void on_cancel(const Controls::ControlNotificationEventArgs& arguments);
+    void on_list_change(const Controls::ControlNotificationEventArgs& arguments);
+    void on_show_original(const Controls::ControlNotificationEventArgs& arguments);
+    void on_tool(const Controls::ControlNotificationEventArgs& arguments);
+    void on_tool_data(const Controls::DataEventArgs& arguments);
+    void on_actual_pixels(const Controls::ControlNotificationEventArgs& arguments);
+    void on_zoom_changed(const Controls::ControlNotificationEventArgs& arguments);
+    void on_scroll(const Controls::ControlNotificationEventArgs& arguments);
+    void on_key_down(const Controls::KeyboardEventArgs& arguments);
     void on_context_menu(Controls::ContextMenuEventArgs& arguments);
     // The tool flags from the keys held now: zoom out with Alt, the zoom tool with Alt or Ctrl, the hand with
     // the space bar.
-    void on_preview_mouse_move(Controls::MouseEventArgs& arguments);
-    void on_key_up(Controls::KeyboardEventArgs& arguments);
-    void on_alt_key_down(Controls::KeyboardEventArgs& arguments);
-    void on_alt_key_up(Controls::KeyboardEventArgs& arguments);
-    void on_render_complete(PVNLib::RenderCompleteEventArgs& arguments);
-    void on_render_exception(PVNLib::RenderExceptionEventArgs& arguments);
-    void on_fetch_complete(FetchCompleteEventArgs& arguments);
-    void on_fetch_exception(FetchExceptionEventArgs& arguments);
+    void on_preview_mouse_move(const Controls::MouseEventArgs& arguments);
+    void on_key_up(const Controls::KeyboardEventArgs& arguments);
+    void on_alt_key_down(const Controls::KeyboardEventArgs& arguments);
+    void on_alt_key_up(const Controls::KeyboardEventArgs& arguments);
+    void on_render_complete(const PVNLib::RenderCompleteEventArgs& arguments);
+    void on_render_exception(const PVNLib::RenderExceptionEventArgs& arguments);
+    void on_fetch_complete(const FetchCompleteEventArgs& arguments);
+    void on_fetch_exception(const FetchExceptionEventArgs& arguments);
 
     std::unique_ptr<Controls::Form> m_form;
     Controls::Panel* m_panel = nullptr;

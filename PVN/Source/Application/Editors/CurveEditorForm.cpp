@@ -441,24 +441,24 @@ void CurveEditorForm::redo()
 // ---------------------------------------------------------------------------------------------
 // Handlers of the window's controls
 
-void CurveEditorForm::on_ok(Controls::ControlNotificationEventArgs&)
+void CurveEditorForm::on_ok(const Controls::ControlNotificationEventArgs&)
 {
     m_accepted = true;
     m_form->set_modal_result(ModalForm::RESULT_OK);
 }
 
-void CurveEditorForm::on_cancel(Controls::ControlNotificationEventArgs&)
+void CurveEditorForm::on_cancel(const Controls::ControlNotificationEventArgs&)
 {
     m_accepted = false;
     m_form->set_modal_result(ModalForm::RESULT_CANCEL);
 }
 
-void CurveEditorForm::on_help(Controls::ControlNotificationEventArgs&)
+void CurveEditorForm::on_help(const Controls::ControlNotificationEventArgs&)
 {
     m_services.get_help_manager().show_help(m_form.get(), HELP_TOPIC, L"", L"");
 }
 
-void CurveEditorForm::on_tool(Controls::ControlNotificationEventArgs&)
+void CurveEditorForm::on_tool(const Controls::ControlNotificationEventArgs&)
 {
     if (m_tool_selector->is_segment_selected(0))
         m_curve_editor->set_tool_mode(Controls::CURVE_TOOL_EDIT);
@@ -468,22 +468,22 @@ void CurveEditorForm::on_tool(Controls::ControlNotificationEventArgs&)
         m_curve_editor->set_tool_mode(Controls::CURVE_TOOL_PAN);
 }
 
-void CurveEditorForm::on_zoom_one(Controls::ControlNotificationEventArgs&)
+void CurveEditorForm::on_zoom_one(const Controls::ControlNotificationEventArgs&)
 {
     m_curve_editor->reset_zoom();
 }
 
-void CurveEditorForm::on_add_button(Controls::ControlNotificationEventArgs&)
+void CurveEditorForm::on_add_button(const Controls::ControlNotificationEventArgs&)
 {
     add_point();
 }
 
-void CurveEditorForm::on_delete_button(Controls::ControlNotificationEventArgs&)
+void CurveEditorForm::on_delete_button(const Controls::ControlNotificationEventArgs&)
 {
     delete_points();
 }
 
-void CurveEditorForm::on_continuation(Controls::ControlNotificationEventArgs& arguments)
+void CurveEditorForm::on_continuation(const Controls::ControlNotificationEventArgs& arguments)
 {
     auto* combo = dynamic_cast<Controls::ComboBox*>(arguments.sender);
     if (combo == nullptr)
@@ -517,7 +517,7 @@ void CurveEditorForm::on_continuation(Controls::ControlNotificationEventArgs& ar
     perform(action);
 }
 
-void CurveEditorForm::on_lock(Controls::ControlNotificationEventArgs&)
+void CurveEditorForm::on_lock(const Controls::ControlNotificationEventArgs&)
 {
     m_continuation_locked = !m_continuation_locked;
     if (m_continuation_locked &&
@@ -528,7 +528,7 @@ void CurveEditorForm::on_lock(Controls::ControlNotificationEventArgs&)
     m_right_continuation->set_enabled(!m_continuation_locked && !m_periodic_check->is_checked());
 }
 
-void CurveEditorForm::on_periodic(Controls::ControlNotificationEventArgs&)
+void CurveEditorForm::on_periodic(const Controls::ControlNotificationEventArgs&)
 {
     // A point field's value taken first shows the curve's flag again: the tick is read before.
     const bool ticked = m_periodic_check->is_checked();
@@ -569,29 +569,29 @@ void CurveEditorForm::on_close_query(Controls::CloseQueryEventArgs& arguments)
 // ---------------------------------------------------------------------------------------------
 // Events of the curve area
 
-void CurveEditorForm::on_curve_change(Controls::ControlNotificationEventArgs&)
+void CurveEditorForm::on_curve_change(const Controls::ControlNotificationEventArgs&)
 {
     refresh_after_change(nullptr);
 }
 
-void CurveEditorForm::on_selection_changing(Controls::ControlNotificationEventArgs&)
+void CurveEditorForm::on_selection_changing(const Controls::ControlNotificationEventArgs&)
 {
     update_selection_panel();
 }
 
-void CurveEditorForm::on_selection_change(Controls::CurveChangeTemplateArgs<CurveSelectionChangeInfo>& arguments)
+void CurveEditorForm::on_selection_change(const Controls::CurveChangeTemplateArgs<CurveSelectionChangeInfo>& arguments)
 {
     update_selection_panel();
     CurveSelectionChangeAction action(this, arguments.info);
     perform(action);
 }
 
-void CurveEditorForm::on_point_change_start(Controls::ControlNotificationEventArgs&)
+void CurveEditorForm::on_point_change_start(const Controls::ControlNotificationEventArgs&)
 {
     m_undo_list->begin_editing_session(m_curve_editor);
 }
 
-void CurveEditorForm::on_point_change(Controls::CurveChangeTemplateArgs<ModifyPointInfo>& arguments)
+void CurveEditorForm::on_point_change(const Controls::CurveChangeTemplateArgs<ModifyPointInfo>& arguments)
 {
     if (m_undo_list->is_locked())
         m_undo_list->end_editing_session(m_curve_editor);
@@ -599,17 +599,17 @@ void CurveEditorForm::on_point_change(Controls::CurveChangeTemplateArgs<ModifyPo
     perform(action);
 }
 
-void CurveEditorForm::on_add_point(Controls::CurveChangeTemplateArgs<AddPointInfo>& arguments)
+void CurveEditorForm::on_add_point(const Controls::CurveChangeTemplateArgs<AddPointInfo>& arguments)
 {
     add_point_with(arguments.info);
 }
 
-void CurveEditorForm::on_delete_points(Controls::CurveChangeTemplateArgs<DeletePointInfo>& arguments)
+void CurveEditorForm::on_delete_points(const Controls::CurveChangeTemplateArgs<DeletePointInfo>& arguments)
 {
     delete_points_with(arguments.info);
 }
 
-void CurveEditorForm::on_inspection_change(Controls::ControlNotificationEventArgs&)
+void CurveEditorForm::on_inspection_change(const Controls::ControlNotificationEventArgs&)
 {
     const bool has = m_curve_editor->has_inspection_point();
     m_add_button->set_enabled(has);
@@ -617,12 +617,12 @@ void CurveEditorForm::on_inspection_change(Controls::ControlNotificationEventArg
                                 : L"Click somewhere within the curve editing area to add or edit points.");
 }
 
-void CurveEditorForm::on_finish_owner_change(Controls::ControlNotificationEventArgs&)
+void CurveEditorForm::on_finish_owner_change(const Controls::ControlNotificationEventArgs&)
 {
     m_point_panel->finish_field_session();
 }
 
-void CurveEditorForm::on_zoom_change(Controls::ControlNotificationEventArgs&)
+void CurveEditorForm::on_zoom_change(const Controls::ControlNotificationEventArgs&)
 {
     if (m_zoom_button != nullptr)
         m_zoom_button->set_enabled(m_curve_editor->get_zoom() != 1);

@@ -111,41 +111,41 @@ private:
     Controls::Edit* focused_text_field() const;
     void perform(BaseAction& action);
 
-    void on_ok(Controls::ControlNotificationEventArgs& arguments);
-    void on_cancel(Controls::ControlNotificationEventArgs& arguments);
-    void on_help(Controls::ControlNotificationEventArgs& arguments);
-    void on_tool(Controls::ControlNotificationEventArgs& arguments);
-    void on_zoom_one(Controls::ControlNotificationEventArgs& arguments);
-    void on_add_button(Controls::ControlNotificationEventArgs& arguments);
-    void on_delete_button(Controls::ControlNotificationEventArgs& arguments);
-    void on_continuation(Controls::ControlNotificationEventArgs& arguments);
-    void on_lock(Controls::ControlNotificationEventArgs& arguments);
-    void on_periodic(Controls::ControlNotificationEventArgs& arguments);
+    void on_ok(const Controls::ControlNotificationEventArgs& arguments);
+    void on_cancel(const Controls::ControlNotificationEventArgs& arguments);
+    void on_help(const Controls::ControlNotificationEventArgs& arguments);
+    void on_tool(const Controls::ControlNotificationEventArgs& arguments);
+    void on_zoom_one(const Controls::ControlNotificationEventArgs& arguments);
+    void on_add_button(const Controls::ControlNotificationEventArgs& arguments);
+    void on_delete_button(const Controls::ControlNotificationEventArgs& arguments);
+    void on_continuation(const Controls::ControlNotificationEventArgs& arguments);
+    void on_lock(const Controls::ControlNotificationEventArgs& arguments);
+    void on_periodic(const Controls::ControlNotificationEventArgs& arguments);
     void on_close_query(Controls::CloseQueryEventArgs& arguments);
-    void on_key_down(Controls::KeyboardEventArgs& arguments);
-    void on_key_up(Controls::KeyboardEventArgs& arguments);
-    void on_alt_down(Controls::KeyboardEventArgs& arguments);
-    void on_alt_up(Controls::KeyboardEventArgs& arguments);
+    void on_key_down(const Controls::KeyboardEventArgs& arguments);
+    void on_key_up(const Controls::KeyboardEventArgs& arguments);
+    void on_alt_down(const Controls::KeyboardEventArgs& arguments);
+    void on_alt_up(const Controls::KeyboardEventArgs& arguments);
     void on_context_menu(Controls::ContextMenuEventArgs& arguments);
 
-    void on_curve_change(Controls::ControlNotificationEventArgs& arguments);
-    void on_selection_changing(Controls::ControlNotificationEventArgs& arguments);
-    void on_selection_change(Controls::CurveChangeTemplateArgs<CurveSelectionChangeInfo>& arguments);
-    void on_point_change_start(Controls::ControlNotificationEventArgs& arguments);
-    void on_point_change(Controls::CurveChangeTemplateArgs<ModifyPointInfo>& arguments);
-    void on_add_point(Controls::CurveChangeTemplateArgs<AddPointInfo>& arguments);
-    void on_delete_points(Controls::CurveChangeTemplateArgs<DeletePointInfo>& arguments);
-    void on_inspection_change(Controls::ControlNotificationEventArgs& arguments);
-    void on_zoom_change(Controls::ControlNotificationEventArgs& arguments);
+    void on_curve_change(const Controls::ControlNotificationEventArgs& arguments);
+    void on_selection_changing(const Controls::ControlNotificationEventArgs& arguments);
+    void on_selection_change(const Controls::CurveChangeTemplateArgs<CurveSelectionChangeInfo>& arguments);
+    void on_point_change_start(const Controls::ControlNotificationEventArgs& arguments);
+    void on_point_change(const Controls::CurveChangeTemplateArgs<ModifyPointInfo>& arguments);
+    void on_add_point(const Controls::CurveChangeTemplateArgs<AddPointInfo>& arguments);
+    void on_delete_points(const Controls::CurveChangeTemplateArgs<DeletePointInfo>& arguments);
+    void on_inspection_change(const Controls::ControlNotificationEventArgs& arguments);
+    void on_zoom_change(const Controls::ControlNotificationEventArgs& arguments);
     // The curve area is about to act: a point field's change ends first, with its value.
-    void on_finish_owner_change(Controls::ControlNotificationEventArgs& arguments);
+    void on_finish_owner_change(const Controls::ControlNotificationEventArgs& arguments);
     void add_point_with(const AddPointInfo& info);
     void delete_points_with(const DeletePointInfo& info);
     Zelk::NativePoint curve_area_centre() const;
     // A window that gains the keyboard focus missed the key changes made elsewhere: a moment later the
     // curve area takes the keys held then.
-    void on_activated(Controls::ControlNotificationEventArgs& arguments);
-    void on_focus_timer(Controls::TimerEventArgs& arguments);
+    void on_activated(const Controls::ControlNotificationEventArgs& arguments);
+    void on_focus_timer(const Controls::TimerEventArgs& arguments);
     void release_focus_timer();
 
     std::unique_ptr<Controls::Form> m_form;

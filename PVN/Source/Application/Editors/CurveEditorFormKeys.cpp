@@ -68,7 +68,7 @@ bool command(const Controls::KeyboardEvent& event)
 
 } // namespace
 
-void CurveEditorForm::on_key_down(Controls::KeyboardEventArgs& arguments)
+void CurveEditorForm::on_key_down(const Controls::KeyboardEventArgs& arguments)
 {
     Controls::KeyboardEvent& event = arguments.event;
     const std::int32_t key = event.key;
@@ -137,7 +137,7 @@ void CurveEditorForm::on_key_down(Controls::KeyboardEventArgs& arguments)
         event.set_handled();
 }
 
-void CurveEditorForm::on_key_up(Controls::KeyboardEventArgs& arguments)
+void CurveEditorForm::on_key_up(const Controls::KeyboardEventArgs& arguments)
 {
     Controls::KeyboardEvent& event = arguments.event;
     if (event.key == 32)
@@ -146,25 +146,25 @@ void CurveEditorForm::on_key_up(Controls::KeyboardEventArgs& arguments)
         m_curve_editor->set_constrain(false);
 }
 
-void CurveEditorForm::on_alt_down(Controls::KeyboardEventArgs& arguments)
+void CurveEditorForm::on_alt_down(const Controls::KeyboardEventArgs& arguments)
 {
     m_curve_editor->set_zoom_out_modifier(arguments.event.is_alt_down() || arguments.event.pressed);
     arguments.event.set_handled();
 }
 
-void CurveEditorForm::on_alt_up(Controls::KeyboardEventArgs&)
+void CurveEditorForm::on_alt_up(const Controls::KeyboardEventArgs&)
 {
     m_curve_editor->set_zoom_out_modifier(false);
 }
 
-void CurveEditorForm::on_activated(Controls::ControlNotificationEventArgs&)
+void CurveEditorForm::on_activated(const Controls::ControlNotificationEventArgs&)
 {
     release_focus_timer();
     m_focus_timer = std::make_unique<Controls::TimerWrapper>(m_form->get_handle(), FOCUS_TIMER_ID, 20);
     m_focus_timer->timer_event.set_handler(Zelk::Events::make_invoke_adapter(this, &CurveEditorForm::on_focus_timer));
 }
 
-void CurveEditorForm::on_focus_timer(Controls::TimerEventArgs&)
+void CurveEditorForm::on_focus_timer(const Controls::TimerEventArgs&)
 {
     release_focus_timer();
     m_curve_editor->set_zoom_out_modifier(Controls::Utils::is_alt_key_down());

@@ -290,7 +290,7 @@ double CurvePointPanel::get_handle_direction() const
     }
 }
 
-void CurvePointPanel::on_point_type(Controls::ControlNotificationEventArgs&)
+void CurvePointPanel::on_point_type(const Controls::ControlNotificationEventArgs&)
 {
     if (m_updating)
         return;
@@ -407,7 +407,7 @@ void CurvePointPanel::abandon_field_session() noexcept
     }
 }
 
-void CurvePointPanel::on_field(Controls::ControlNotificationEventArgs& arguments)
+void CurvePointPanel::on_field(const Controls::ControlNotificationEventArgs& arguments)
 {
     if (m_updating)
         return;

@@ -88,8 +88,8 @@ private:
                                       std::uint32_t focus_order);
     Controls::SpinNumericEdit* add_spin(Controls::GroupBox* group, double row, std::uint32_t focus_order);
 
-    void on_point_type(Controls::ControlNotificationEventArgs& arguments);
-    void on_field(Controls::ControlNotificationEventArgs& arguments);
+    void on_point_type(const Controls::ControlNotificationEventArgs& arguments);
+    void on_field(const Controls::ControlNotificationEventArgs& arguments);
     // Applies the field's value to the curve editor control inside the point change session.
     void apply_field(Controls::ChildControl* field);
     bool is_field_changing(Controls::ChildControl* field) const;

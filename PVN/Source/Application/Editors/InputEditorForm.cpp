@@ -571,7 +571,7 @@ void InputEditorForm::delete_input()
 
 // ---- Handlers ----
 
-void InputEditorForm::on_selection(Controls::ControlNotificationEventArgs&)
+void InputEditorForm::on_selection(const Controls::ControlNotificationEventArgs&)
 {
     show_selected_input();
 }
@@ -581,7 +581,7 @@ void InputEditorForm::on_measure(Controls::MeasureItemEventArgs& arguments)
     arguments.height = InputRowPainter::measure(*m_list, arguments.index);
 }
 
-void InputEditorForm::draw_input_row(Controls::DrawItemEventArgs& arguments)
+void InputEditorForm::draw_input_row(const Controls::DrawItemEventArgs& arguments)
 {
     if (arguments.index < 0 || static_cast<std::size_t>(arguments.index) >= m_items.size())
     {
@@ -597,7 +597,7 @@ void InputEditorForm::draw_input_row(Controls::DrawItemEventArgs& arguments)
                                    row.top + (row.height() - InputErrorSign::SMALL_SIZE) / 2, *m_small_error_icon);
 }
 
-void InputEditorForm::on_list_key(Controls::KeyboardEventArgs& arguments)
+void InputEditorForm::on_list_key(const Controls::KeyboardEventArgs& arguments)
 {
     if (arguments.event.key == FORWARD_DELETE_KEY && arguments.event.has_no_modifiers())
     {
@@ -608,7 +608,7 @@ void InputEditorForm::on_list_key(Controls::KeyboardEventArgs& arguments)
     on_key(arguments);
 }
 
-void InputEditorForm::on_key(Controls::KeyboardEventArgs& arguments)
+void InputEditorForm::on_key(const Controls::KeyboardEventArgs& arguments)
 {
     Controls::KeyboardEvent& event = arguments.event;
     if (DialogLayout::is_plain_escape(arguments))
@@ -638,14 +638,14 @@ void InputEditorForm::end_field_editing(const void* field)
         end_maximum_editing();
 }
 
-void InputEditorForm::on_field_focus(Controls::FocusEventArgs& arguments)
+void InputEditorForm::on_field_focus(const Controls::FocusEventArgs& arguments)
 {
     if (arguments.event.focused)
         return;
     end_field_editing(arguments.sender);
 }
 
-void InputEditorForm::on_field_key(Controls::KeyboardEventArgs& arguments)
+void InputEditorForm::on_field_key(const Controls::KeyboardEventArgs& arguments)
 {
     if (arguments.event.key != RETURN_KEY || !arguments.event.has_no_modifiers())
         return;
@@ -653,14 +653,14 @@ void InputEditorForm::on_field_key(Controls::KeyboardEventArgs& arguments)
     end_field_editing(arguments.sender);
 }
 
-void InputEditorForm::on_bound_char(Controls::KeyboardEventArgs& arguments)
+void InputEditorForm::on_bound_char(const Controls::KeyboardEventArgs& arguments)
 {
     const std::int32_t key = arguments.event.key;
     if (key > 27 && (key < '0' || key > '9'))
         arguments.event.set_handled();
 }
 
-void InputEditorForm::on_sign(Controls::ControlNotificationEventArgs& arguments)
+void InputEditorForm::on_sign(const Controls::ControlNotificationEventArgs& arguments)
 {
     const std::int32_t position = selected();
     if (position < 0)
@@ -675,7 +675,7 @@ void InputEditorForm::on_sign(Controls::ControlNotificationEventArgs& arguments)
     }
 }
 
-void InputEditorForm::on_flag(Controls::ControlNotificationEventArgs& arguments)
+void InputEditorForm::on_flag(const Controls::ControlNotificationEventArgs& arguments)
 {
     InputItem* item = selected_item();
     if (item == nullptr)
@@ -689,12 +689,12 @@ void InputEditorForm::on_flag(Controls::ControlNotificationEventArgs& arguments)
     select_item(InputItem(*item));
 }
 
-void InputEditorForm::on_mode(Controls::ControlNotificationEventArgs&)
+void InputEditorForm::on_mode(const Controls::ControlNotificationEventArgs&)
 {
     set_automatic_order(m_automatic->is_checked());
 }
 
-void InputEditorForm::on_button(Controls::ControlNotificationEventArgs& arguments)
+void InputEditorForm::on_button(const Controls::ControlNotificationEventArgs& arguments)
 {
     if (arguments.sender == m_up)
         move(InputGroups::MOVE_UP);
@@ -778,20 +778,20 @@ void InputEditorForm::load_error_icons()
     deferred.raise_if_any();
 }
 
-void InputEditorForm::on_scale(Controls::ControlNotificationEventArgs&)
+void InputEditorForm::on_scale(const Controls::ControlNotificationEventArgs&)
 {
     load_error_icons();
     for (InputErrorSign* sign : m_signs)
         sign->cut_corners();
 }
 
-void InputEditorForm::on_shown(Controls::ShowEventArgs&)
+void InputEditorForm::on_shown(const Controls::ShowEventArgs&)
 {
     if (m_balloon != nullptr)
         m_balloon->hide();
 }
 
-void InputEditorForm::on_bounds(Controls::ControlNotificationEventArgs&)
+void InputEditorForm::on_bounds(const Controls::ControlNotificationEventArgs&)
 {
     if (m_balloon == nullptr || !m_balloon->is_visible() || m_balloon_anchor == nullptr)
         return;

@@ -148,24 +148,24 @@ private:
     void end_bound_editing(Field field);
     // Runs the editing step, then the balloon step it left, also when the step failed.
 
-    void on_selection(Controls::ControlNotificationEventArgs& arguments);
+    void on_selection(const Controls::ControlNotificationEventArgs& arguments);
     void on_measure(Controls::MeasureItemEventArgs& arguments);
-    void draw_input_row(Controls::DrawItemEventArgs& arguments);
-    void on_list_key(Controls::KeyboardEventArgs& arguments);
-    void on_key(Controls::KeyboardEventArgs& arguments);
-    void on_field_focus(Controls::FocusEventArgs& arguments);
-    void on_field_key(Controls::KeyboardEventArgs& arguments);
-    void on_bound_char(Controls::KeyboardEventArgs& arguments);
-    void on_sign(Controls::ControlNotificationEventArgs& arguments);
-    void on_flag(Controls::ControlNotificationEventArgs& arguments);
-    void on_mode(Controls::ControlNotificationEventArgs& arguments);
-    void on_button(Controls::ControlNotificationEventArgs& arguments);
+    void draw_input_row(const Controls::DrawItemEventArgs& arguments);
+    void on_list_key(const Controls::KeyboardEventArgs& arguments);
+    void on_key(const Controls::KeyboardEventArgs& arguments);
+    void on_field_focus(const Controls::FocusEventArgs& arguments);
+    void on_field_key(const Controls::KeyboardEventArgs& arguments);
+    void on_bound_char(const Controls::KeyboardEventArgs& arguments);
+    void on_sign(const Controls::ControlNotificationEventArgs& arguments);
+    void on_flag(const Controls::ControlNotificationEventArgs& arguments);
+    void on_mode(const Controls::ControlNotificationEventArgs& arguments);
+    void on_button(const Controls::ControlNotificationEventArgs& arguments);
     void on_close_query(Controls::CloseQueryEventArgs& arguments);
-    void on_bounds(Controls::ControlNotificationEventArgs& arguments);
+    void on_bounds(const Controls::ControlNotificationEventArgs& arguments);
     // The window was brought to the front: a balloon of an earlier showing no longer points at its field.
-    void on_shown(Controls::ShowEventArgs& arguments);
+    void on_shown(const Controls::ShowEventArgs& arguments);
     // The window's backing scale changed: the signs' pictures are read again for it and the signs are shaped.
-    void on_scale(Controls::ControlNotificationEventArgs& arguments);
+    void on_scale(const Controls::ControlNotificationEventArgs& arguments);
     // Reads the signs' two pictures for the window's backing scale; RuntimeError for a picture of the wrong size.
     void load_error_icons();
     void on_ok();

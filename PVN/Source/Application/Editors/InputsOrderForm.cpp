@@ -164,7 +164,7 @@ void InputsOrderForm::move(InputGroups::Move move)
     show_mode();
 }
 
-void InputsOrderForm::on_mode(Controls::ControlNotificationEventArgs&)
+void InputsOrderForm::on_mode(const Controls::ControlNotificationEventArgs&)
 {
     const bool automatic = m_automatic->is_checked();
     if (automatic == m_model.is_automatic())
@@ -175,17 +175,17 @@ void InputsOrderForm::on_mode(Controls::ControlNotificationEventArgs&)
     show_mode();
 }
 
-void InputsOrderForm::on_move_up(Controls::ControlNotificationEventArgs&)
+void InputsOrderForm::on_move_up(const Controls::ControlNotificationEventArgs&)
 {
     move(InputGroups::MOVE_UP);
 }
 
-void InputsOrderForm::on_move_down(Controls::ControlNotificationEventArgs&)
+void InputsOrderForm::on_move_down(const Controls::ControlNotificationEventArgs&)
 {
     move(InputGroups::MOVE_DOWN);
 }
 
-void InputsOrderForm::on_key(Controls::KeyboardEventArgs& arguments)
+void InputsOrderForm::on_key(const Controls::KeyboardEventArgs& arguments)
 {
     Controls::KeyboardEvent& event = arguments.event;
     if (DialogLayout::is_plain_escape(arguments))
@@ -207,7 +207,7 @@ void InputsOrderForm::on_measure(Controls::MeasureItemEventArgs& arguments)
     arguments.height = InputRowPainter::measure(*m_list, arguments.index);
 }
 
-void InputsOrderForm::on_draw(Controls::DrawItemEventArgs& arguments)
+void InputsOrderForm::on_draw(const Controls::DrawItemEventArgs& arguments)
 {
     if (arguments.index < 0 || static_cast<std::size_t>(arguments.index) >= m_model.get_inputs().size())
     {

@@ -52,12 +52,12 @@ private:
     void fill_list(std::int32_t index);
     void show_mode();
     void move(InputGroups::Move move);
-    void on_mode(Controls::ControlNotificationEventArgs& arguments);
-    void on_move_up(Controls::ControlNotificationEventArgs& arguments);
-    void on_move_down(Controls::ControlNotificationEventArgs& arguments);
-    void on_key(Controls::KeyboardEventArgs& arguments);
+    void on_mode(const Controls::ControlNotificationEventArgs& arguments);
+    void on_move_up(const Controls::ControlNotificationEventArgs& arguments);
+    void on_move_down(const Controls::ControlNotificationEventArgs& arguments);
+    void on_key(const Controls::KeyboardEventArgs& arguments);
     void on_measure(Controls::MeasureItemEventArgs& arguments);
-    void on_draw(Controls::DrawItemEventArgs& arguments);
+    void on_draw(const Controls::DrawItemEventArgs& arguments);
 
     InputsOrderModel m_model;
     InputRowPainter m_painter;

@@ -72,12 +72,12 @@ void InputsValidatorBalloon::hide()
         m_form->set_modal_result(Controls::MODAL_RESULT_CANCEL);
 }
 
-void InputsValidatorBalloon::on_close(Controls::ControlNotificationEventArgs&)
+void InputsValidatorBalloon::on_close(const Controls::ControlNotificationEventArgs&)
 {
     hide();
 }
 
-void InputsValidatorBalloon::on_key(Controls::KeyboardEventArgs& arguments)
+void InputsValidatorBalloon::on_key(const Controls::KeyboardEventArgs& arguments)
 {
     if (DialogLayout::is_plain_escape(arguments))
         hide();

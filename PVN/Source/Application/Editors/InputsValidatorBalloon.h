@@ -46,8 +46,8 @@ public:
     InputsValidatorBalloonControl& get_control() { return *m_control; }
 
 private:
-    void on_close(Controls::ControlNotificationEventArgs& arguments);
-    void on_key(Controls::KeyboardEventArgs& arguments);
+    void on_close(const Controls::ControlNotificationEventArgs& arguments);
+    void on_key(const Controls::KeyboardEventArgs& arguments);
 
     std::unique_ptr<Controls::Form> m_form;
     InputsValidatorBalloonControl* m_control = nullptr;

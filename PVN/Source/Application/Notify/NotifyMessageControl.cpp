@@ -135,7 +135,7 @@ void NotifyMessageControl::close()
     m_environment->send_event(event);
 }
 
-void NotifyMessageControl::on_timer(Controls::TimerEventArgs& arguments)
+void NotifyMessageControl::on_timer(const Controls::TimerEventArgs& arguments)
 {
     if (arguments.sender->get_identifier() == TIMEOUT_TIMER)
         on_timeout();
@@ -173,7 +173,7 @@ void NotifyMessageControl::animate()
     m_environment->post_event(NotifyMessageAnimateEvent(this, rise));
 }
 
-void NotifyMessageControl::on_click(Controls::ControlNotificationEventArgs&)
+void NotifyMessageControl::on_click(const Controls::ControlNotificationEventArgs&)
 {
     if (is_busy() || !m_closable)
         return;
@@ -183,7 +183,7 @@ void NotifyMessageControl::on_click(Controls::ControlNotificationEventArgs&)
         m_environment->post_event(NotifyMessageActionEvent(this, link));
 }
 
-void NotifyMessageControl::on_link(Controls::MessageEventArgs& arguments)
+void NotifyMessageControl::on_link(const Controls::MessageEventArgs& arguments)
 {
     if (is_busy() || !m_closable)
         return;
@@ -192,7 +192,7 @@ void NotifyMessageControl::on_link(Controls::MessageEventArgs& arguments)
         m_environment->post_event(NotifyMessageActionEvent(this, arguments.message));
 }
 
-void NotifyMessageControl::on_close_clicked(Controls::ControlNotificationEventArgs&)
+void NotifyMessageControl::on_close_clicked(const Controls::ControlNotificationEventArgs&)
 {
     if (!is_busy())
         close();

@@ -65,10 +65,10 @@ public:
     void animate();
 
 private:
-    void on_timer(Controls::TimerEventArgs& arguments);
-    void on_click(Controls::ControlNotificationEventArgs& arguments);
-    void on_link(Controls::MessageEventArgs& arguments);
-    void on_close_clicked(Controls::ControlNotificationEventArgs& arguments);
+    void on_timer(const Controls::TimerEventArgs& arguments);
+    void on_click(const Controls::ControlNotificationEventArgs& arguments);
+    void on_link(const Controls::MessageEventArgs& arguments);
+    void on_close_clicked(const Controls::ControlNotificationEventArgs& arguments);
     void load_close_images();
     void clip(double width, double height);
     void release_timer(std::unique_ptr<Controls::TimerWrapper>& timer);

@@ -47,7 +47,7 @@ void AboutPage::activate()
     m_about_panel->set_filter_info(&m_form.get_filter_info(), is_update());
 }
 
-void AboutPage::on_edit_click(Controls::ControlNotificationEventArgs&)
+void AboutPage::on_edit_click(const Controls::ControlNotificationEventArgs&)
 {
     // A failure of the dialog or of the save goes to the event dispatch, which tells it over the window.
     edit_filter_info();

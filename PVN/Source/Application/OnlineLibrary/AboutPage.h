@@ -31,7 +31,7 @@ public:
 
 private:
     bool is_update() const;
-    void on_edit_click(Controls::ControlNotificationEventArgs& arguments);
+    void on_edit_click(const Controls::ControlNotificationEventArgs& arguments);
     void edit_filter_info();
 
     AboutPanel* m_about_panel = nullptr;

@@ -74,7 +74,7 @@ void CheckPage::next()
     throw Zelk::LogicError(L"Unexpected nexting on check page screen.");
 }
 
-void CheckPage::on_help_link_click(Controls::MessageEventArgs&)
+void CheckPage::on_help_link_click(const Controls::MessageEventArgs&)
 {
     m_form.services().get_help_manager().show_help(&m_form.get_form(), HELP_TOPIC_FIXING_PROBLEMS, L"", L"");
 }

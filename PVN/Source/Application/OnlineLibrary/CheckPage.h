@@ -30,7 +30,7 @@ public:
     Controls::ListBox& get_problem_list() const { return *m_problem_list; }
 
 private:
-    void on_help_link_click(Controls::MessageEventArgs& arguments);
+    void on_help_link_click(const Controls::MessageEventArgs& arguments);
 
     Controls::ScriptBasedControl* m_notice = nullptr;
     Controls::Panel* m_list_panel = nullptr;

@@ -201,7 +201,7 @@ void ConnectServerForm::show_failure(Operation operation, std::int32_t status, c
         show(message, MESSAGE_ICON_CAUTION);
 }
 
-void ConnectServerForm::cancel(Controls::ControlNotificationEventArgs&)
+void ConnectServerForm::cancel(const Controls::ControlNotificationEventArgs&)
 {
     m_cancel_button->set_enabled(false);
     m_storage.abort();
@@ -216,7 +216,7 @@ void ConnectServerForm::on_close_query(Controls::CloseQueryEventArgs& arguments)
     cancel(none);
 }
 
-void ConnectServerForm::on_key_down(Controls::KeyboardEventArgs& arguments)
+void ConnectServerForm::on_key_down(const Controls::KeyboardEventArgs& arguments)
 {
     if (!DialogLayout::is_plain_escape(arguments))
         return;
@@ -409,7 +409,7 @@ void ConnectServerForm::raise_library_event(bool changing)
     FilterStorageVisual& visual = m_resources->get_filter_storage_visual();
     if (&visual.get_download_storage() != &m_storage)
         return;
-    Zelk::Events::BaseEventArgs arguments;
+    const Zelk::Events::BaseEventArgs arguments;
     (changing ? visual.on_library_changing() : visual.on_library_updated()).raise(arguments);
 }
 

@@ -122,8 +122,8 @@ private:
     void end_with_retry_question(bool end_first);
     void show_failure(ConnectServerResults::Operation operation, std::int32_t status, const std::wstring& reason);
     void show(const std::wstring& message, std::int32_t icon);
-    void cancel(Controls::ControlNotificationEventArgs& arguments);
-    void on_key_down(Controls::KeyboardEventArgs& arguments);
+    void cancel(const Controls::ControlNotificationEventArgs& arguments);
+    void on_key_down(const Controls::KeyboardEventArgs& arguments);
     // The close box cancels a running request and keeps the window until its answer; a second one closes it.
     void on_close_query(Controls::CloseQueryEventArgs& arguments);
     void remove_handlers();

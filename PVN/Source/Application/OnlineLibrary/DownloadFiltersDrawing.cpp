@@ -52,7 +52,7 @@ RGBColor blend(RGBColor from, RGBColor to, double percent)
 
 } // namespace
 
-void DownloadFiltersForm::draw_category_item(Controls::DrawItemEventArgs& arguments)
+void DownloadFiltersForm::draw_category_item(const Controls::DrawItemEventArgs& arguments)
 {
     Zelk::GraphicsContext& context = *arguments.context;
     if (arguments.index < 0)
@@ -102,7 +102,7 @@ void DownloadFiltersForm::draw_category_item(Controls::DrawItemEventArgs& argume
     }
 }
 
-void DownloadFiltersForm::draw_filter_item(Controls::DrawItemEventArgs& arguments)
+void DownloadFiltersForm::draw_filter_item(const Controls::DrawItemEventArgs& arguments)
 {
     Zelk::GraphicsContext& context = *arguments.context;
     if (arguments.index < 0)

@@ -410,13 +410,13 @@ bool DownloadFiltersForm::run()
     return result == Controls::MODAL_RESULT_OK;
 }
 
-void DownloadFiltersForm::on_shown_or_hidden(Controls::ShowEventArgs& arguments)
+void DownloadFiltersForm::on_shown_or_hidden(const Controls::ShowEventArgs& arguments)
 {
     if (!arguments.shown)
         save_window_rectangle();
 }
 
-void DownloadFiltersForm::on_after_show(Controls::ShowEventArgs&)
+void DownloadFiltersForm::on_after_show(const Controls::ShowEventArgs&)
 {
     if (m_running && m_form->get_modal_result() == 0)
         connect_to_library();
@@ -504,7 +504,7 @@ void DownloadFiltersForm::close_window()
 
 // ---- Window place ----
 
-void DownloadFiltersForm::remember_window_rectangle(Controls::ControlNotificationEventArgs&)
+void DownloadFiltersForm::remember_window_rectangle(const Controls::ControlNotificationEventArgs&)
 {
     if (m_form->is_minimized())
         return;
@@ -535,7 +535,7 @@ void DownloadFiltersForm::save_window_rectangle()
 
 // ---- Keys, buttons and menus ----
 
-void DownloadFiltersForm::handle_key(Controls::KeyboardEventArgs& arguments)
+void DownloadFiltersForm::handle_key(const Controls::KeyboardEventArgs& arguments)
 {
     const std::int32_t key = arguments.event.key;
     const std::uint32_t modifiers = arguments.event.modifiers & MODIFIER_MASK;
@@ -560,7 +560,7 @@ void DownloadFiltersForm::handle_key(Controls::KeyboardEventArgs& arguments)
         select_all();
 }
 
-void DownloadFiltersForm::on_search_key(Controls::KeyboardEventArgs& arguments)
+void DownloadFiltersForm::on_search_key(const Controls::KeyboardEventArgs& arguments)
 {
     auto* edit = dynamic_cast<Controls::Edit*>(arguments.sender);
     if (edit == nullptr)
@@ -575,13 +575,13 @@ void DownloadFiltersForm::on_search_key(Controls::KeyboardEventArgs& arguments)
     find_filters();
 }
 
-void DownloadFiltersForm::on_menu_item(Controls::ControlNotificationEventArgs& arguments)
+void DownloadFiltersForm::on_menu_item(const Controls::ControlNotificationEventArgs& arguments)
 {
     if (auto* item = dynamic_cast<Controls::MenuItem*>(arguments.sender))
         commands().dispatch(*this, *item);
 }
 
-void DownloadFiltersForm::on_button(Controls::ControlNotificationEventArgs& arguments)
+void DownloadFiltersForm::on_button(const Controls::ControlNotificationEventArgs& arguments)
 {
     const auto* sender = dynamic_cast<const Controls::Control*>(arguments.sender);
     if (sender == m_controls.find_button)

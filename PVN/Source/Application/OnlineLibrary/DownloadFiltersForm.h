@@ -208,19 +208,19 @@ private:
     void remove_handlers();
 
     // Form events.
-    void remember_window_rectangle(Controls::ControlNotificationEventArgs& arguments);
-    void on_shown_or_hidden(Controls::ShowEventArgs& arguments);
-    void on_after_show(Controls::ShowEventArgs& arguments);
+    void remember_window_rectangle(const Controls::ControlNotificationEventArgs& arguments);
+    void on_shown_or_hidden(const Controls::ShowEventArgs& arguments);
+    void on_after_show(const Controls::ShowEventArgs& arguments);
     void save_window_rectangle();
     void connect_to_library();
-    void handle_key(Controls::KeyboardEventArgs& arguments);
-    void on_search_key(Controls::KeyboardEventArgs& arguments);
-    void on_menu_item(Controls::ControlNotificationEventArgs& arguments);
-    void on_button(Controls::ControlNotificationEventArgs& arguments);
+    void handle_key(const Controls::KeyboardEventArgs& arguments);
+    void on_search_key(const Controls::KeyboardEventArgs& arguments);
+    void on_menu_item(const Controls::ControlNotificationEventArgs& arguments);
+    void on_button(const Controls::ControlNotificationEventArgs& arguments);
     // The newer version link's second event: its background colour again.
-    void on_newer_version_refresh(Controls::ControlNotificationEventArgs& arguments);
-    void on_show_original_click(Controls::ControlNotificationEventArgs& arguments);
-    void on_pager_change(Controls::ControlNotificationEventArgs& arguments);
+    void on_newer_version_refresh(const Controls::ControlNotificationEventArgs& arguments);
+    void on_show_original_click(const Controls::ControlNotificationEventArgs& arguments);
+    void on_pager_change(const Controls::ControlNotificationEventArgs& arguments);
 
     // Open requests from other processes.
     bool on_preferences_changed(Zelk::OS::Environment&, const PreferencesChangedEvent&) { return true; }
@@ -244,17 +244,17 @@ private:
     std::vector<int> get_selected_rows() const;
     LibraryListKind get_shown_kind() const;
     LibrarySelectionActions get_selection_actions() const;
-    void on_category_changed(Controls::ControlNotificationEventArgs& arguments);
-    void on_filter_selection_changed(Controls::ControlNotificationEventArgs& arguments);
-    void toggle_download_of_row(Controls::MouseEventArgs& arguments);
-    void on_filter_key(Controls::KeyboardEventArgs& arguments);
+    void on_category_changed(const Controls::ControlNotificationEventArgs& arguments);
+    void on_filter_selection_changed(const Controls::ControlNotificationEventArgs& arguments);
+    void toggle_download_of_row(const Controls::MouseEventArgs& arguments);
+    void on_filter_key(const Controls::KeyboardEventArgs& arguments);
     void show_context_menu(Controls::ContextMenuEventArgs& arguments);
-    void on_filter_data_ready(PVNLib::FilterDataReadyEventArgs& arguments);
+    void on_filter_data_ready(const PVNLib::FilterDataReadyEventArgs& arguments);
     void refresh_category_counts();
 
     // Drawing (DownloadFiltersDrawing.cpp).
-    void draw_category_item(Controls::DrawItemEventArgs& arguments);
-    void draw_filter_item(Controls::DrawItemEventArgs& arguments);
+    void draw_category_item(const Controls::DrawItemEventArgs& arguments);
+    void draw_filter_item(const Controls::DrawItemEventArgs& arguments);
     // Selection kind 1 unselected, 2 selected in the focused list, 3 selected otherwise; asks the client for a
     // missing preview and for the filter's information.
     void draw_filter_thumbnail(std::int32_t kind, PVNLib::DownloadCategory::Position position,
@@ -277,12 +277,12 @@ private:
     void show_selected_filter();
     void show_selected_entry(PVNLib::FilterUpdateInfo& entry, PVNLib::DownloadCategory::Position position);
     void select_preset();
-    void on_preview_mouse_button(Controls::MouseEventArgs& arguments);
-    void on_preset_images_loaded(PVNLib::PresetImagesLoadingCompleteEventArgs& arguments);
-    void on_render_complete(PVNLib::RenderCompleteEventArgs& arguments);
-    void on_render_exception(PVNLib::RenderExceptionEventArgs& arguments);
-    void on_fetch_complete(FetchCompleteEventArgs& arguments);
-    void on_fetch_exception(FetchExceptionEventArgs& arguments);
+    void on_preview_mouse_button(const Controls::MouseEventArgs& arguments);
+    void on_preset_images_loaded(const PVNLib::PresetImagesLoadingCompleteEventArgs& arguments);
+    void on_render_complete(const PVNLib::RenderCompleteEventArgs& arguments);
+    void on_render_exception(const PVNLib::RenderExceptionEventArgs& arguments);
+    void on_fetch_complete(const FetchCompleteEventArgs& arguments);
+    void on_fetch_exception(const FetchExceptionEventArgs& arguments);
     bool is_checked(std::uint32_t id);
     void set_checked(std::uint32_t id, bool checked);
     void set_enabled(std::uint32_t id, bool enabled);

@@ -97,7 +97,7 @@ void DownloadFiltersForm::fill_categories()
     list.set_selected_index(0);
 }
 
-void DownloadFiltersForm::on_category_changed(Controls::ControlNotificationEventArgs&)
+void DownloadFiltersForm::on_category_changed(const Controls::ControlNotificationEventArgs&)
 {
     fill_filter_list();
 }
@@ -298,7 +298,7 @@ void DownloadFiltersForm::toggle_download()
         remove_from_downloads();
 }
 
-void DownloadFiltersForm::toggle_download_of_row(Controls::MouseEventArgs& arguments)
+void DownloadFiltersForm::toggle_download_of_row(const Controls::MouseEventArgs& arguments)
 {
     const std::vector<int> rows = get_selected_rows();
     if (arguments.event.button != LEFT_BUTTON || rows.size() != 1 || get_shown_kind() == LibraryListKind::downloads)
@@ -313,7 +313,7 @@ void DownloadFiltersForm::toggle_download_of_row(Controls::MouseEventArgs& argum
     update_commands();
 }
 
-void DownloadFiltersForm::on_filter_key(Controls::KeyboardEventArgs& arguments)
+void DownloadFiltersForm::on_filter_key(const Controls::KeyboardEventArgs& arguments)
 {
     if (arguments.event.key == ENTER_KEY && (arguments.event.modifiers & MODIFIER_MASK) == 0)
     {
@@ -329,7 +329,7 @@ void DownloadFiltersForm::select_all()
         m_controls.filters->set_focus();
 }
 
-void DownloadFiltersForm::on_filter_selection_changed(Controls::ControlNotificationEventArgs&)
+void DownloadFiltersForm::on_filter_selection_changed(const Controls::ControlNotificationEventArgs&)
 {
     update_commands();
     show_selected_filter();
@@ -374,7 +374,7 @@ void DownloadFiltersForm::find_filters()
 
 // ---- The library client's data events ----
 
-void DownloadFiltersForm::on_filter_data_ready(PVNLib::FilterDataReadyEventArgs& arguments)
+void DownloadFiltersForm::on_filter_data_ready(const PVNLib::FilterDataReadyEventArgs& arguments)
 {
     if (!m_running)
         return;

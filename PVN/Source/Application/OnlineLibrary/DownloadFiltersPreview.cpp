@@ -154,7 +154,7 @@ PVNLib::DataExchange& DownloadFiltersForm::get_default_preview_image()
     return m_preview.images->get_data_exchange(get_default_standard_image_id());
 }
 
-void DownloadFiltersForm::on_newer_version_refresh(Controls::ControlNotificationEventArgs&)
+void DownloadFiltersForm::on_newer_version_refresh(const Controls::ControlNotificationEventArgs&)
 {
     // Setting the colour redraws the link.
     m_controls.newer_version_link->set_background_color(
@@ -453,7 +453,7 @@ void DownloadFiltersForm::previous_preset()
     step_preset(&previous_preset_page);
 }
 
-void DownloadFiltersForm::on_pager_change(Controls::ControlNotificationEventArgs&)
+void DownloadFiltersForm::on_pager_change(const Controls::ControlNotificationEventArgs&)
 {
     select_preset();
 }
@@ -491,7 +491,7 @@ void DownloadFiltersForm::select_preset()
     manager.request_images_loading(true);
 }
 
-void DownloadFiltersForm::on_preview_mouse_button(Controls::MouseEventArgs& arguments)
+void DownloadFiltersForm::on_preview_mouse_button(const Controls::MouseEventArgs& arguments)
 {
     if (arguments.event.button == RIGHT_BUTTON)
         previous_preset();
@@ -530,20 +530,20 @@ void DownloadFiltersForm::set_show_original(bool on)
     }
 }
 
-void DownloadFiltersForm::on_show_original_click(Controls::ControlNotificationEventArgs&)
+void DownloadFiltersForm::on_show_original_click(const Controls::ControlNotificationEventArgs&)
 {
     set_show_original(m_controls.show_original->is_checked());
 }
 
 // ---- Rendering and fetching events ----
 
-void DownloadFiltersForm::on_preset_images_loaded(PVNLib::PresetImagesLoadingCompleteEventArgs&)
+void DownloadFiltersForm::on_preset_images_loaded(const PVNLib::PresetImagesLoadingCompleteEventArgs&)
 {
     if (m_preview.manager)
         m_preview.manager->start_rendering();
 }
 
-void DownloadFiltersForm::on_render_complete(PVNLib::RenderCompleteEventArgs& arguments)
+void DownloadFiltersForm::on_render_complete(const PVNLib::RenderCompleteEventArgs& arguments)
 {
     if (!has_open_filter())
         Zelk::StateError(L"Filter was not opened in Download Filters form.").raise();
@@ -560,18 +560,18 @@ void DownloadFiltersForm::on_render_complete(PVNLib::RenderCompleteEventArgs& ar
             std::to_wstring(m_controls.pager->get_page_count()));
 }
 
-void DownloadFiltersForm::on_render_exception(PVNLib::RenderExceptionEventArgs&)
+void DownloadFiltersForm::on_render_exception(const PVNLib::RenderExceptionEventArgs&)
 {
     // The preview keeps what it has drawn; the filter list and the download go on.
 }
 
-void DownloadFiltersForm::on_fetch_complete(FetchCompleteEventArgs&)
+void DownloadFiltersForm::on_fetch_complete(const FetchCompleteEventArgs&)
 {
     if (m_preview.fetching->is_idle())
         m_preview.preview->invalidate();
 }
 
-void DownloadFiltersForm::on_fetch_exception(FetchExceptionEventArgs& arguments)
+void DownloadFiltersForm::on_fetch_exception(const FetchExceptionEventArgs& arguments)
 {
     Zelk::Kernel::handle_caught_exception(arguments.exception);
 }

@@ -245,13 +245,13 @@ bool FilterSubmitForm::has_rendered_images() const
     return m_render_page != nullptr && m_render_page->get_current_image() >= 0;
 }
 
-void FilterSubmitForm::on_key_down(Controls::KeyboardEventArgs& arguments)
+void FilterSubmitForm::on_key_down(const Controls::KeyboardEventArgs& arguments)
 {
     if (DialogLayout::is_plain_escape(arguments))
         m_form->set_modal_result(Controls::MODAL_RESULT_CANCEL);
 }
 
-void FilterSubmitForm::on_show(Controls::ShowEventArgs& arguments)
+void FilterSubmitForm::on_show(const Controls::ShowEventArgs& arguments)
 {
     if (!arguments.shown || m_shown)
         return;
@@ -267,12 +267,12 @@ void FilterSubmitForm::on_close_query(Controls::CloseQueryEventArgs& arguments)
         m_current_page->query_close(arguments.can_close);
 }
 
-void FilterSubmitForm::on_cancel_click(Controls::ControlNotificationEventArgs&)
+void FilterSubmitForm::on_cancel_click(const Controls::ControlNotificationEventArgs&)
 {
     m_form->set_modal_result(Controls::MODAL_RESULT_CANCEL);
 }
 
-void FilterSubmitForm::on_next_click(Controls::ControlNotificationEventArgs&)
+void FilterSubmitForm::on_next_click(const Controls::ControlNotificationEventArgs&)
 {
     if (m_finish_mode)
         m_form->set_modal_result(Controls::MODAL_RESULT_OK);
@@ -280,13 +280,13 @@ void FilterSubmitForm::on_next_click(Controls::ControlNotificationEventArgs&)
         m_current_page->next();
 }
 
-void FilterSubmitForm::on_back_click(Controls::ControlNotificationEventArgs&)
+void FilterSubmitForm::on_back_click(const Controls::ControlNotificationEventArgs&)
 {
     if (m_current_page != nullptr)
         m_current_page->back();
 }
 
-void FilterSubmitForm::on_help_click(Controls::ControlNotificationEventArgs&)
+void FilterSubmitForm::on_help_click(const Controls::ControlNotificationEventArgs&)
 {
     m_services.get_help_manager().show_help(m_form.get(), HELP_TOPIC_SUBMIT_WIZARD, L"", L"");
 }

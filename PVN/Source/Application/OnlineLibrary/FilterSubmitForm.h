@@ -113,13 +113,13 @@ private:
     void build_pages();
     template <class Page>
     Page* add_page();
-    void on_key_down(Controls::KeyboardEventArgs& arguments);
-    void on_show(Controls::ShowEventArgs& arguments);
+    void on_key_down(const Controls::KeyboardEventArgs& arguments);
+    void on_show(const Controls::ShowEventArgs& arguments);
     void on_close_query(Controls::CloseQueryEventArgs& arguments);
-    void on_cancel_click(Controls::ControlNotificationEventArgs& arguments);
-    void on_next_click(Controls::ControlNotificationEventArgs& arguments);
-    void on_back_click(Controls::ControlNotificationEventArgs& arguments);
-    void on_help_click(Controls::ControlNotificationEventArgs& arguments);
+    void on_cancel_click(const Controls::ControlNotificationEventArgs& arguments);
+    void on_next_click(const Controls::ControlNotificationEventArgs& arguments);
+    void on_back_click(const Controls::ControlNotificationEventArgs& arguments);
+    void on_help_click(const Controls::ControlNotificationEventArgs& arguments);
 
     ServicesHost& m_services;
     ApplicationResources& m_resources;

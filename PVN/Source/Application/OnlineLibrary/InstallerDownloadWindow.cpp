@@ -59,14 +59,14 @@ void InstallerDownloadWindow::release()
     m_manager.release();
 }
 
-void InstallerDownloadWindow::on_download_complete(DownloadCompleteEventArgs& arguments)
+void InstallerDownloadWindow::on_download_complete(const DownloadCompleteEventArgs& arguments)
 {
     Completed completed{*this, arguments.m_status == DownloadCompleteEvent::CANCELLED, arguments.m_path};
     if (m_handlers.on_complete)
         m_handlers.on_complete(completed);
 }
 
-void InstallerDownloadWindow::on_download_exception(DownloadExceptionEventArgs& arguments)
+void InstallerDownloadWindow::on_download_exception(const DownloadExceptionEventArgs& arguments)
 {
     Failed failed{*this, m_url, arguments.m_exception};
     if (m_handlers.on_failed)

@@ -21,8 +21,8 @@ public:
     void release() override;
 
 private:
-    void on_download_complete(DownloadCompleteEventArgs& arguments);
-    void on_download_exception(DownloadExceptionEventArgs& arguments);
+    void on_download_complete(const DownloadCompleteEventArgs& arguments);
+    void on_download_exception(const DownloadExceptionEventArgs& arguments);
 
     Handlers m_handlers;
     std::wstring m_url;

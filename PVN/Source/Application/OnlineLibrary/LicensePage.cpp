@@ -57,7 +57,7 @@ void LicensePage::activate()
     m_form.set_next_enabled(false);
 }
 
-void LicensePage::on_accept_click(Controls::ControlNotificationEventArgs&)
+void LicensePage::on_accept_click(const Controls::ControlNotificationEventArgs&)
 {
     m_form.set_next_enabled(m_accept_box->is_checked());
 }
@@ -72,7 +72,7 @@ void LicensePage::next()
     m_form.go_to_page(m_form.m_login_page);
 }
 
-void LicensePage::on_link_click(Controls::MessageEventArgs& arguments)
+void LicensePage::on_link_click(const Controls::MessageEventArgs& arguments)
 {
     WizardPages::open_link(m_form, arguments.message);
 }

@@ -31,8 +31,8 @@ public:
     Controls::ScriptBasedControl& get_text() const { return *m_text; }
 
 private:
-    void on_accept_click(Controls::ControlNotificationEventArgs& arguments);
-    void on_link_click(Controls::MessageEventArgs& arguments);
+    void on_accept_click(const Controls::ControlNotificationEventArgs& arguments);
+    void on_link_click(const Controls::MessageEventArgs& arguments);
 
     Controls::Panel* m_frame = nullptr;
     Controls::ScriptBasedControl* m_text = nullptr;

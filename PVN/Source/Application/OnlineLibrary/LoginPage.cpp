@@ -75,7 +75,7 @@ void LoginPage::create()
 }
 
 Controls::LinkLabel* LoginPage::create_link(const std::wstring& text, double top,
-                                            void (LoginPage::*handler)(Controls::ControlNotificationEventArgs&))
+                                            void (LoginPage::*handler)(const Controls::ControlNotificationEventArgs&))
 {
     auto* link = new Controls::LinkLabel(m_panel, Controls::LINK_UNDERLINE_ON_HOVER);
     link->set_auto_size(true);
@@ -186,17 +186,17 @@ void LoginPage::next()
     }
 }
 
-void LoginPage::on_create_account_click(Controls::ControlNotificationEventArgs&)
+void LoginPage::on_create_account_click(const Controls::ControlNotificationEventArgs&)
 {
     WizardPages::open_link(m_form, m_form.services().get_url_manager().get_tracked_url(UrlManager::ACCOUNT_SIGN_UP));
 }
 
-void LoginPage::on_manage_account_click(Controls::ControlNotificationEventArgs&)
+void LoginPage::on_manage_account_click(const Controls::ControlNotificationEventArgs&)
 {
     WizardPages::open_link(m_form, m_form.services().get_url_manager().get_tracked_url(UrlManager::ACCOUNT_MANAGEMENT));
 }
 
-void LoginPage::on_forgot_password_click(Controls::ControlNotificationEventArgs&)
+void LoginPage::on_forgot_password_click(const Controls::ControlNotificationEventArgs&)
 {
     WizardPages::open_link(m_form, m_form.services().get_url_manager().get_tracked_url(UrlManager::FORGOTTEN_PASSWORD));
 }

@@ -44,10 +44,10 @@ public:
 private:
     PVNLib::LibraryStructure& library_structure() const;
     Controls::LinkLabel* create_link(const std::wstring& text, double top,
-                                     void (LoginPage::*handler)(Controls::ControlNotificationEventArgs&));
-    void on_create_account_click(Controls::ControlNotificationEventArgs& arguments);
-    void on_manage_account_click(Controls::ControlNotificationEventArgs& arguments);
-    void on_forgot_password_click(Controls::ControlNotificationEventArgs& arguments);
+                                     void (LoginPage::*handler)(const Controls::ControlNotificationEventArgs&));
+    void on_create_account_click(const Controls::ControlNotificationEventArgs& arguments);
+    void on_manage_account_click(const Controls::ControlNotificationEventArgs& arguments);
+    void on_forgot_password_click(const Controls::ControlNotificationEventArgs& arguments);
 
     Controls::Label* m_login_label = nullptr;
     Controls::Label* m_password_label = nullptr;

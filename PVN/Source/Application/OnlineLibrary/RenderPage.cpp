@@ -274,12 +274,12 @@ void RenderPage::activate()
         request_images();
 }
 
-void RenderPage::on_preset_images_loaded(PVNLib::PresetImagesLoadingCompleteEventArgs&)
+void RenderPage::on_preset_images_loaded(const PVNLib::PresetImagesLoadingCompleteEventArgs&)
 {
     m_manager->start_rendering();
 }
 
-void RenderPage::on_render_complete(PVNLib::RenderCompleteEventArgs& arguments)
+void RenderPage::on_render_complete(const PVNLib::RenderCompleteEventArgs& arguments)
 {
     if (arguments.result != PVNLib::RenderResult::done)
         return;
@@ -414,7 +414,7 @@ void RenderPage::query_close(bool& may_close)
         interrupt();
 }
 
-void RenderPage::on_render_exception(PVNLib::RenderExceptionEventArgs& arguments)
+void RenderPage::on_render_exception(const PVNLib::RenderExceptionEventArgs& arguments)
 {
     m_manager->stop_rendering();
     if (dynamic_cast<const PVNLib::RenderWorkflowException*>(&arguments.exception) == nullptr)

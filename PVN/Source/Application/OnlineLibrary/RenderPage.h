@@ -95,9 +95,9 @@ private:
     void interrupt();
     PVNLib::DataExchange& default_exchange() const;
 
-    void on_preset_images_loaded(PVNLib::PresetImagesLoadingCompleteEventArgs& arguments);
-    void on_render_complete(PVNLib::RenderCompleteEventArgs& arguments);
-    void on_render_exception(PVNLib::RenderExceptionEventArgs& arguments);
+    void on_preset_images_loaded(const PVNLib::PresetImagesLoadingCompleteEventArgs& arguments);
+    void on_render_complete(const PVNLib::RenderCompleteEventArgs& arguments);
+    void on_render_exception(const PVNLib::RenderExceptionEventArgs& arguments);
 
     Controls::Panel* m_preview_panel = nullptr;
     Controls::FilterPreview* m_preview = nullptr;

@@ -46,7 +46,7 @@ void WelcomePage::next()
     m_form.go_to_page(m_form.m_check_page);
 }
 
-void WelcomePage::on_link_click(Controls::MessageEventArgs& arguments)
+void WelcomePage::on_link_click(const Controls::MessageEventArgs& arguments)
 {
     WizardPages::open_link(m_form, arguments.message);
 }

@@ -26,7 +26,7 @@ public:
     Controls::ScriptBasedControl& get_text() const { return *m_text; }
 
 private:
-    void on_link_click(Controls::MessageEventArgs& arguments);
+    void on_link_click(const Controls::MessageEventArgs& arguments);
 
     Controls::ScriptBasedControl* m_text = nullptr;
 };

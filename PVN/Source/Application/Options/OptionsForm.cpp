@@ -527,13 +527,13 @@ void OptionsForm::write_options(PVNCommon::Options& options, bool& restart)
     options.set_ram_usage_limit(m_ram->get_value());
 }
 
-void OptionsForm::on_key(Controls::KeyboardEventArgs& arguments)
+void OptionsForm::on_key(const Controls::KeyboardEventArgs& arguments)
 {
     if (DialogLayout::is_plain_escape(arguments))
         m_form->set_modal_result(ModalForm::RESULT_CANCEL);
 }
 
-void OptionsForm::on_scale_changed(Controls::ControlNotificationEventArgs&)
+void OptionsForm::on_scale_changed(const Controls::ControlNotificationEventArgs&)
 {
     // The size it was given: the value control widens what it is given by its own margin.
     const Controls::ControlRect bounds = m_ram->get_bounds();
@@ -542,7 +542,7 @@ void OptionsForm::on_scale_changed(Controls::ControlNotificationEventArgs&)
     m_ram->update_layout();
 }
 
-void OptionsForm::on_border_color_click(Controls::ControlNotificationEventArgs& arguments)
+void OptionsForm::on_border_color_click(const Controls::ControlNotificationEventArgs& arguments)
 {
     auto* swatch = Zelk::checked_cast<Controls::ColorControl>(arguments.sender);
     ColorPickerForm picker(m_form.get(), false, false);
@@ -557,29 +557,29 @@ void OptionsForm::on_border_color_click(Controls::ControlNotificationEventArgs& 
     guard.release();
 }
 
-void OptionsForm::on_cache_preservation_click(Controls::ControlNotificationEventArgs&)
+void OptionsForm::on_cache_preservation_click(const Controls::ControlNotificationEventArgs&)
 {
     m_megapixels->set_enabled(m_cache_preservation->is_checked());
 }
 
-void OptionsForm::on_connection_type_click(Controls::ControlNotificationEventArgs&)
+void OptionsForm::on_connection_type_click(const Controls::ControlNotificationEventArgs&)
 {
     const bool proxy = m_connection[2]->is_checked();
     m_host->set_enabled(proxy);
     m_port->set_enabled(proxy);
 }
 
-void OptionsForm::on_tab_changed(Controls::ControlNotificationEventArgs&)
+void OptionsForm::on_tab_changed(const Controls::ControlNotificationEventArgs&)
 {
     m_help_link->set_text(OptionsMapping::get_help_text(get_selected_tab()));
 }
 
-void OptionsForm::on_cancel_click(Controls::ControlNotificationEventArgs&)
+void OptionsForm::on_cancel_click(const Controls::ControlNotificationEventArgs&)
 {
     m_form->set_modal_result(ModalForm::RESULT_CANCEL);
 }
 
-void OptionsForm::on_ok_click(Controls::ControlNotificationEventArgs&)
+void OptionsForm::on_ok_click(const Controls::ControlNotificationEventArgs&)
 {
     if (m_connection[2]->is_checked())
     {
@@ -594,7 +594,7 @@ void OptionsForm::on_ok_click(Controls::ControlNotificationEventArgs&)
     m_form->set_modal_result(ModalForm::RESULT_OK);
 }
 
-void OptionsForm::on_reset_click(Controls::ControlNotificationEventArgs&)
+void OptionsForm::on_reset_click(const Controls::ControlNotificationEventArgs&)
 {
     if (show_message_box_titled(m_form->get_handle(), L"All options will be reset to their default values. Continue?",
                                 L"Reset Options", MESSAGE_BUTTONS_YES_NO, MESSAGE_ICON_QUESTION, MESSAGE_NO_FLAGS,
@@ -606,7 +606,7 @@ void OptionsForm::on_reset_click(Controls::ControlNotificationEventArgs&)
     guard.release();
 }
 
-void OptionsForm::on_help_click(Controls::ControlNotificationEventArgs&)
+void OptionsForm::on_help_click(const Controls::ControlNotificationEventArgs&)
 {
     m_services.get_help_manager().show_help(m_form.get(), OptionsMapping::get_help_topic(get_selected_tab()), L"", L"");
 }

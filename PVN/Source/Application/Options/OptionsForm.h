@@ -100,16 +100,16 @@ private:
     void write_options(PVNCommon::Options& options, bool& restart);
     std::int32_t get_selected_tab() const;
 
-    void on_key(Controls::KeyboardEventArgs& arguments);
-    void on_scale_changed(Controls::ControlNotificationEventArgs& arguments);
-    void on_border_color_click(Controls::ControlNotificationEventArgs& arguments);
-    void on_cache_preservation_click(Controls::ControlNotificationEventArgs& arguments);
-    void on_connection_type_click(Controls::ControlNotificationEventArgs& arguments);
-    void on_tab_changed(Controls::ControlNotificationEventArgs& arguments);
-    void on_cancel_click(Controls::ControlNotificationEventArgs& arguments);
-    void on_ok_click(Controls::ControlNotificationEventArgs& arguments);
-    void on_reset_click(Controls::ControlNotificationEventArgs& arguments);
-    void on_help_click(Controls::ControlNotificationEventArgs& arguments);
+    void on_key(const Controls::KeyboardEventArgs& arguments);
+    void on_scale_changed(const Controls::ControlNotificationEventArgs& arguments);
+    void on_border_color_click(const Controls::ControlNotificationEventArgs& arguments);
+    void on_cache_preservation_click(const Controls::ControlNotificationEventArgs& arguments);
+    void on_connection_type_click(const Controls::ControlNotificationEventArgs& arguments);
+    void on_tab_changed(const Controls::ControlNotificationEventArgs& arguments);
+    void on_cancel_click(const Controls::ControlNotificationEventArgs& arguments);
+    void on_ok_click(const Controls::ControlNotificationEventArgs& arguments);
+    void on_reset_click(const Controls::ControlNotificationEventArgs& arguments);
+    void on_help_click(const Controls::ControlNotificationEventArgs& arguments);
 
     Controls::Control* m_parent;
     ServicesHost& m_services;

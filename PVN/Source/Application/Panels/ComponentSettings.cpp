@@ -506,7 +506,7 @@ bool ComponentSettings::reload_values()
     return true;
 }
 
-void ComponentSettings::on_editor_focus(Controls::FocusEventArgs& args)
+void ComponentSettings::on_editor_focus(const Controls::FocusEventArgs& args)
 {
     if (!args.event.focused || m_scroll_content == nullptr || m_scroll_box == nullptr)
         return;
@@ -527,30 +527,30 @@ void ComponentSettings::on_editor_focus(Controls::FocusEventArgs& args)
         m_scroll_box->scroll_to({0, bounds.bottom - height + 16});
 }
 
-void ComponentSettings::on_script_notification(Controls::ControlNotificationEventArgs& args)
+void ComponentSettings::on_script_notification(const Controls::ControlNotificationEventArgs& args)
 {
     m_script_text_change.raise(args);
 }
 
-void ComponentSettings::on_scroll_wheel(Controls::MouseWheelEventArgs& args)
+void ComponentSettings::on_scroll_wheel(const Controls::MouseWheelEventArgs& args)
 {
     if (m_scroll_box != nullptr)
         take_wheel_in_column(m_services != nullptr ? &m_services->get_options() : nullptr, *m_scroll_box, args,
                              is_in_value_column);
 }
 
-void ComponentSettings::on_scroll_box_change(Controls::ControlNotificationEventArgs&)
+void ComponentSettings::on_scroll_box_change(const Controls::ControlNotificationEventArgs&)
 {
     if (m_scroll_frame != nullptr && m_scroll_box != nullptr)
         show_scroll_bar_state(*m_scroll_frame, *m_scroll_box);
 }
 
-void ComponentSettings::on_help_link_click(Controls::ControlNotificationEventArgs& args)
+void ComponentSettings::on_help_link_click(const Controls::ControlNotificationEventArgs& args)
 {
     m_help_click.raise(args);
 }
 
-void ComponentSettings::on_info_button_click(Controls::MouseEventArgs& args)
+void ComponentSettings::on_info_button_click(const Controls::MouseEventArgs& args)
 {
     // A handler may rebuild the panel and drop the button; the press record is the dispatch's and stays valid.
     Controls::ControlNotificationEventArgs notification(args.sender);

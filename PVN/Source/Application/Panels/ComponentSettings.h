@@ -147,9 +147,9 @@ public:
     bool resume_thumbnails();
     // A finished preview goes to its row only while its request is the row's latest and the component has
     // not changed since: a picture of a replaced item, row or value is dropped.
-    void on_thumbnail_rendered(PVNLib::RenderCompleteEventArgs& args);
+    void on_thumbnail_rendered(const PVNLib::RenderCompleteEventArgs& args);
     // Failures of the filter's content are shown elsewhere by the editor; others go to the kernel's handler.
-    void on_thumbnail_render_exception(PVNLib::RenderExceptionEventArgs& args);
+    void on_thumbnail_render_exception(const PVNLib::RenderExceptionEventArgs& args);
 
     void set_help_text(const std::wstring& text);
     Controls::Form* get_owner() const { return m_owner; }
@@ -165,31 +165,31 @@ public:
     // image paste.
     void assign_map_control_events(Controls::MappableControl& control) const;
     // Focus of a row editor: scrolls the row into view with a margin of 16.
-    void on_editor_focus(Controls::FocusEventArgs& args);
+    void on_editor_focus(const Controls::FocusEventArgs& args);
     // How a status frame of a connection row looks while the form paints none of its own: a border of the
     // face a little towards the text colour around the face blended towards the window colour.
-    void paint_status_frame(Controls::PaintEventArgs& args);
+    void paint_status_frame(const Controls::PaintEventArgs& args);
     // The press of the "Input Editor..." button: the input editor on the class of the shown script component; a
     // changed definition is raised as m_custom_class_change, and the press is marked as taken, changed or not.
     // RuntimeError "Unable to open the input editor for the filter item '%ls'." for an item that is not a script
     // component.
-    void on_input_editor_click(Controls::MouseEventArgs& args);
+    void on_input_editor_click(const Controls::MouseEventArgs& args);
     // The "Settings..." button: the script settings dialog on a copy of the component's settings; changed
     // settings are raised as m_script_settings_change. RuntimeError "Unable to modify script settings for the
     // filter item '%ls'." for an item that is not renderable.
-    void on_script_settings_click(Controls::ControlNotificationEventArgs& args);
+    void on_script_settings_click(const Controls::ControlNotificationEventArgs& args);
     // The caret label of the script page: "Line %i, Col %i" of the script editor's caret, "Line n/a, Col n/a"
     // for another control or none.
     void update_caret_label(Controls::Control* control);
     // Every 50 ms while the script page exists: the caret label for the owner form's focused control.
-    void on_caret_timer(Controls::TimerEventArgs& args);
+    void on_caret_timer(const Controls::TimerEventArgs& args);
     // Shows the script page and selects the line (from 1) in its editor, without its line end; a line that
     // does not exist puts the caret at the end of the script. Nothing without a script page.
     void select_script_line(std::int64_t line);
     Controls::Label* get_caret_label() const { return m_caret_label; }
     Controls::TimerWrapper* get_caret_timer() const { return m_caret_timer.get(); }
     // The script editor's change, handed to the form's current script handler.
-    void on_script_notification(Controls::ControlNotificationEventArgs& args);
+    void on_script_notification(const Controls::ControlNotificationEventArgs& args);
 
     // What the panel shows, for the form and for tests.
     Controls::Label* get_title() const { return m_title; }
@@ -225,18 +225,18 @@ private:
     // the input's) of a point connected to a control.
     std::wstring remapper_warning(const PVNLib::ConnectionPoint& point, std::uint32_t type) const;
     Controls::Control* section_host() const;
-    void on_help_link_click(Controls::ControlNotificationEventArgs& args);
+    void on_help_link_click(const Controls::ControlNotificationEventArgs& args);
     // The wheel over the column of value controls is the controls', not the scroll box's, unless the preference
     // lets the box scroll everywhere.
-    void on_scroll_wheel(Controls::MouseWheelEventArgs& args);
+    void on_scroll_wheel(const Controls::MouseWheelEventArgs& args);
     // Every layout pass of the scroll box: the frame learns whether a scroll bar shows.
-    void on_scroll_box_change(Controls::ControlNotificationEventArgs& args);
+    void on_scroll_box_change(const Controls::ControlNotificationEventArgs& args);
     // The press of the information button: "Locate" raises m_locate_click, "Detach" m_detach_click, each as a
     // notification from the button; the press is marked as taken in every case.
-    void on_info_button_click(Controls::MouseEventArgs& args);
-    void paint_map_inputs_marker(Controls::PaintEventArgs& args);
-    void paint_numeric_inputs_marker(Controls::PaintEventArgs& args);
-    void paint_curve_inputs_marker(Controls::PaintEventArgs& args);
+    void on_info_button_click(const Controls::MouseEventArgs& args);
+    void paint_map_inputs_marker(const Controls::PaintEventArgs& args);
+    void paint_numeric_inputs_marker(const Controls::PaintEventArgs& args);
+    void paint_curve_inputs_marker(const Controls::PaintEventArgs& args);
     void drop_event_handlers();
     void create_thumbnail_renderer();
     void release_thumbnail_renderer();

@@ -61,7 +61,7 @@ inline void move_to(Controls::Control* control, double top)
     control->set_bounds({bounds.left, top, bounds.right, top + bounds.height()});
 }
 
-inline void paint_group_marker(Controls::PaintEventArgs& args, Controls::RGBColor frame)
+inline void paint_group_marker(const Controls::PaintEventArgs& args, Controls::RGBColor frame)
 {
     const Controls::ControlRect bounds = args.sender->get_bounds();
     const auto interior = [](std::uint8_t channel) {

@@ -27,7 +27,7 @@ namespace PVN
 
 using Zelk::Strings::format;
 
-void ComponentSettings::on_input_editor_click(Controls::MouseEventArgs& args)
+void ComponentSettings::on_input_editor_click(const Controls::MouseEventArgs& args)
 {
     auto* component = dynamic_cast<PVNLib::FilterComponent*>(m_filter_item);
     if (component == nullptr || !component->is_scriptable_component() || m_component_manager == nullptr)
@@ -49,7 +49,7 @@ void ComponentSettings::on_input_editor_click(Controls::MouseEventArgs& args)
     args.event.handled = true;
 }
 
-void ComponentSettings::on_script_settings_click(Controls::ControlNotificationEventArgs& /*args*/)
+void ComponentSettings::on_script_settings_click(const Controls::ControlNotificationEventArgs& /*args*/)
 {
     auto* component = dynamic_cast<PVNLib::RenderableComponent*>(m_filter_item);
     if (component == nullptr)
@@ -83,7 +83,7 @@ void ComponentSettings::update_caret_label(Controls::Control* control)
     m_caret_label->set_text(format(L"Line %i, Col %i", int(caret.line), int(caret.column)));
 }
 
-void ComponentSettings::on_caret_timer(Controls::TimerEventArgs& /*args*/)
+void ComponentSettings::on_caret_timer(const Controls::TimerEventArgs& /*args*/)
 {
     if (m_owner == nullptr || m_caret_label == nullptr)
         return;

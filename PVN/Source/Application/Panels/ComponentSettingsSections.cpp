@@ -209,7 +209,7 @@ void ComponentSettings::create_section_controls()
     m_extra_separator = make_separator(m_scroll_content, right);
     m_notes_separator = make_separator(m_scroll_content, content_width - MARGIN);
     m_info_separator = make_separator(host, host->get_client_rect().width() - MARGIN);
-    const auto make_marker = [&](void (ComponentSettings::*paint)(Controls::PaintEventArgs&)) {
+    const auto make_marker = [&](void (ComponentSettings::*paint)(const Controls::PaintEventArgs&)) {
         auto* marker = new Controls::OwnerDrawControl(m_scroll_content);
         marker->set_bounds({MARGIN, 0, MARGIN + 7, 7});
         marker->paint_event.set_handler(make_invoke_adapter(this, paint));
@@ -235,22 +235,22 @@ void ComponentSettings::rebuild_sections()
     create_section_controls();
 }
 
-void ComponentSettings::paint_map_inputs_marker(Controls::PaintEventArgs& args)
+void ComponentSettings::paint_map_inputs_marker(const Controls::PaintEventArgs& args)
 {
     paint_group_marker(args, {28, 255, 0});
 }
 
-void ComponentSettings::paint_numeric_inputs_marker(Controls::PaintEventArgs& args)
+void ComponentSettings::paint_numeric_inputs_marker(const Controls::PaintEventArgs& args)
 {
     paint_group_marker(args, {205, 200, 195});
 }
 
-void ComponentSettings::paint_curve_inputs_marker(Controls::PaintEventArgs& args)
+void ComponentSettings::paint_curve_inputs_marker(const Controls::PaintEventArgs& args)
 {
     paint_group_marker(args, {147, 221, 255});
 }
 
-void ComponentSettings::paint_status_frame(Controls::PaintEventArgs& args)
+void ComponentSettings::paint_status_frame(const Controls::PaintEventArgs& args)
 {
     const Controls::ControlRect bounds = args.sender->get_bounds();
     Controls::Utils::fill_rect(*args.context, {0, 0, bounds.width(), bounds.height()},

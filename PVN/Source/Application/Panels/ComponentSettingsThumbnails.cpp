@@ -107,7 +107,7 @@ void ComponentSettings::request_row_thumbnail(PropertyEditorRow& row)
     m_thumbnail_storage->add_control(component, row.m_thumbnail_request);
 }
 
-void ComponentSettings::on_thumbnail_rendered(PVNLib::RenderCompleteEventArgs& args)
+void ComponentSettings::on_thumbnail_rendered(const PVNLib::RenderCompleteEventArgs& args)
 {
     if (args.result != PVNLib::RenderResult::done || !m_thumbnail_storage || args.item.tag == 0 ||
         args.item.source == nullptr)
@@ -153,7 +153,7 @@ void ComponentSettings::on_thumbnail_rendered(PVNLib::RenderCompleteEventArgs& a
     }
 }
 
-void ComponentSettings::on_thumbnail_render_exception(PVNLib::RenderExceptionEventArgs& args)
+void ComponentSettings::on_thumbnail_render_exception(const PVNLib::RenderExceptionEventArgs& args)
 {
     report_thumbnail_exception(args);
 }

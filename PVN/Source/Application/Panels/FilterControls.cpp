@@ -595,25 +595,25 @@ RandomizePanel& FilterControls::get_randomize_control() const
     return *m_randomize_panel;
 }
 
-void FilterControls::on_scroll_wheel(Controls::MouseWheelEventArgs& args)
+void FilterControls::on_scroll_wheel(const Controls::MouseWheelEventArgs& args)
 {
     if (m_scroll_box != nullptr)
         take_wheel_in_column(&m_services.get_options(), *m_scroll_box, args, is_in_value_column);
 }
 
-void FilterControls::on_scroll_layout(Controls::ControlNotificationEventArgs&)
+void FilterControls::on_scroll_layout(const Controls::ControlNotificationEventArgs&)
 {
     if (m_main_panel != nullptr && m_scroll_box != nullptr)
         show_scroll_bar_state(*m_main_panel, *m_scroll_box);
 }
 
-void FilterControls::on_seamless_enabled_changed(Controls::EnableEventArgs& args)
+void FilterControls::on_seamless_enabled_changed(const Controls::EnableEventArgs& args)
 {
     if (m_seamless_label != nullptr)
         m_seamless_label->set_enabled(args.enabled);
 }
 
-void FilterControls::on_control_focus(Controls::FocusEventArgs& args)
+void FilterControls::on_control_focus(const Controls::FocusEventArgs& args)
 {
     if (!args.event.focused || m_content == nullptr)
         return;

@@ -146,9 +146,9 @@ public:
     void request_thumbnails(bool force);
     // A finished thumbnail goes to its row only while its request is the row's latest and the row's source
     // has not changed since: a picture of a replaced filter, row or value is dropped.
-    void on_thumbnail_rendered(PVNLib::RenderCompleteEventArgs& args);
+    void on_thumbnail_rendered(const PVNLib::RenderCompleteEventArgs& args);
     // Failures of the filter's content are the owner's to show; others go to the kernel's handler.
-    void on_thumbnail_exception(PVNLib::RenderExceptionEventArgs& args);
+    void on_thumbnail_exception(const PVNLib::RenderExceptionEventArgs& args);
     ControlThumbnailsRenderingStorage* get_thumbnail_storage() const { return m_thumbnail_storage.get(); }
     PVNLib::RenderingManager* get_rendering_manager() const { return m_thumbnail_manager.get(); }
     bool has_rendering_manager() const { return static_cast<bool>(m_thumbnail_manager); }
@@ -196,12 +196,12 @@ public:
     Controls::Panel* get_content_panel() const { return m_content; }
     Controls::ScrollBox* get_scroll_box() const { return m_scroll_box; }
 
-    void on_control_focus(Controls::FocusEventArgs& args);
+    void on_control_focus(const Controls::FocusEventArgs& args);
     // The wheel over the column of value controls is the controls', not the scroll box's, unless the preference
     // lets the box scroll everywhere.
-    void on_scroll_wheel(Controls::MouseWheelEventArgs& args);
+    void on_scroll_wheel(const Controls::MouseWheelEventArgs& args);
     // Every layout pass of the scroll box: the main panel learns whether a scroll bar shows.
-    void on_scroll_layout(Controls::ControlNotificationEventArgs& args);
+    void on_scroll_layout(const Controls::ControlNotificationEventArgs& args);
 
 private:
     Controls::LockedControl* make_lock(Controls::Control* parent);
@@ -210,13 +210,13 @@ private:
     void set_row_name(Row& row);
     void show_lock_menu(const Controls::ContextMenuEventArgs& args, std::uint32_t kind, const std::wstring& name);
     // The seamless caption greys and ungreys with its check box, as the other fixed rows' captions do.
-    void on_seamless_enabled_changed(Controls::EnableEventArgs& args);
+    void on_seamless_enabled_changed(const Controls::EnableEventArgs& args);
     void on_row_lock_context_menu(Controls::ContextMenuEventArgs& args);
     void on_size_lock_context_menu(Controls::ContextMenuEventArgs& args);
     void on_variation_lock_context_menu(Controls::ContextMenuEventArgs& args);
-    void on_row_lock_randomize(Controls::ControlNotificationEventArgs& args);
-    void on_size_lock_randomize(Controls::ControlNotificationEventArgs& args);
-    void on_variation_lock_randomize(Controls::ControlNotificationEventArgs& args);
+    void on_row_lock_randomize(const Controls::ControlNotificationEventArgs& args);
+    void on_size_lock_randomize(const Controls::ControlNotificationEventArgs& args);
+    void on_variation_lock_randomize(const Controls::ControlNotificationEventArgs& args);
     void drop_event_handlers();
     void place_rows(const PVNLib::FilterInfo& info);
     // The scroll box lays its content out once at the end of the work, also when the work fails.

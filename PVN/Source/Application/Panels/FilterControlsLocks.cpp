@@ -128,20 +128,20 @@ void FilterControls::on_variation_lock_context_menu(Controls::ContextMenuEventAr
     show_lock_menu(args, 1, L"");
 }
 
-void FilterControls::on_row_lock_randomize(Controls::ControlNotificationEventArgs& args)
+void FilterControls::on_row_lock_randomize(const Controls::ControlNotificationEventArgs& args)
 {
     if (m_randomize_panel != nullptr)
         m_randomize_panel->randomize_item(
             2, find_row(dynamic_cast<Controls::Control*>(args.sender)).m_component->get_name());
 }
 
-void FilterControls::on_size_lock_randomize(Controls::ControlNotificationEventArgs&)
+void FilterControls::on_size_lock_randomize(const Controls::ControlNotificationEventArgs&)
 {
     if (m_randomize_panel != nullptr)
         m_randomize_panel->randomize_item(0, L"");
 }
 
-void FilterControls::on_variation_lock_randomize(Controls::ControlNotificationEventArgs&)
+void FilterControls::on_variation_lock_randomize(const Controls::ControlNotificationEventArgs&)
 {
     if (m_randomize_panel != nullptr)
         m_randomize_panel->randomize_item(1, L"");

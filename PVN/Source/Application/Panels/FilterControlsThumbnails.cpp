@@ -182,7 +182,7 @@ void FilterControls::request_thumbnails(bool force)
     resume_thumbnails();
 }
 
-void FilterControls::on_thumbnail_rendered(PVNLib::RenderCompleteEventArgs& args)
+void FilterControls::on_thumbnail_rendered(const PVNLib::RenderCompleteEventArgs& args)
 {
     if (args.result != PVNLib::RenderResult::done || !m_thumbnail_storage || args.item.tag == 0)
         return;
@@ -202,7 +202,7 @@ void FilterControls::on_thumbnail_rendered(PVNLib::RenderCompleteEventArgs& args
     }
 }
 
-void FilterControls::on_thumbnail_exception(PVNLib::RenderExceptionEventArgs& args)
+void FilterControls::on_thumbnail_exception(const PVNLib::RenderExceptionEventArgs& args)
 {
     report_thumbnail_exception(args);
 }

@@ -66,7 +66,7 @@ bool FilterEditRequestForm::execute(std::int32_t& mode)
     return true;
 }
 
-void FilterEditRequestForm::on_option_double_click(Controls::MouseEventArgs& arguments)
+void FilterEditRequestForm::on_option_double_click(const Controls::MouseEventArgs& arguments)
 {
     if (arguments.event.button == 1)
         close(RESULT_OK);

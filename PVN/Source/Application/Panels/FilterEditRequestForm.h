@@ -32,7 +32,7 @@ public:
     Controls::RadioButton& get_new_option() { return *m_new_option; }
 
 private:
-    void on_option_double_click(Controls::MouseEventArgs& arguments);
+    void on_option_double_click(const Controls::MouseEventArgs& arguments);
 
     Controls::RadioButton* m_edit_option = nullptr;
     Controls::RadioButton* m_new_option = nullptr;

@@ -135,9 +135,9 @@ FilterInfoForm::FilterInfoForm(Controls::Control* parent, ServicesHost& services
         m_update_notes_label = add_label(m_update_notes_page, L" What's new in this version (only for updates):",
                                          {10, 10, WIDTH - 10, 24}, false);
         m_update_notes_edit = add_text_field(m_update_notes_page, true, 250, 10, field);
-        m_tab_header->change_event.set_handler(
-            make_invoke_adapter(this, static_cast<void (FilterInfoForm::*)(Controls::ControlNotificationEventArgs&)>(
-                                          &FilterInfoForm::focus_selected_page)));
+        m_tab_header->change_event.set_handler(make_invoke_adapter(
+            this, static_cast<void (FilterInfoForm::*)(const Controls::ControlNotificationEventArgs&)>(
+                      &FilterInfoForm::focus_selected_page)));
 
         m_bevel = add_separator(HEIGHT - DialogLayout::SEPARATOR_FROM_BOTTOM);
         m_help_link = new Controls::LinkLabel(&panel, 0);
@@ -242,7 +242,7 @@ void FilterInfoForm::show_problem(const std::wstring& message, Controls::Control
     field.set_focus();
 }
 
-void FilterInfoForm::on_form_keyboard(Controls::KeyboardEventArgs& arguments)
+void FilterInfoForm::on_form_keyboard(const Controls::KeyboardEventArgs& arguments)
 {
     if (DialogLayout::is_plain_escape(arguments))
         close(RESULT_CANCEL);
@@ -264,13 +264,13 @@ void FilterInfoForm::on_ok_click()
     close(RESULT_OK);
 }
 
-void FilterInfoForm::on_form_show(Controls::ShowEventArgs& arguments)
+void FilterInfoForm::on_form_show(const Controls::ShowEventArgs& arguments)
 {
     if (arguments.shown)
         focus_selected_page();
 }
 
-void FilterInfoForm::focus_selected_page(Controls::ControlNotificationEventArgs&)
+void FilterInfoForm::focus_selected_page(const Controls::ControlNotificationEventArgs&)
 {
     focus_selected_page();
 }
@@ -288,12 +288,12 @@ void FilterInfoForm::focus_selected_page()
         m_update_notes_edit->set_focus();
 }
 
-void FilterInfoForm::on_url_changed(Controls::ControlNotificationEventArgs&)
+void FilterInfoForm::on_url_changed(const Controls::ControlNotificationEventArgs&)
 {
     m_test_button->set_enabled(!Zelk::Strings::trim(m_url_edit->get_text()).empty());
 }
 
-void FilterInfoForm::on_test_click(Controls::ControlNotificationEventArgs&)
+void FilterInfoForm::on_test_click(const Controls::ControlNotificationEventArgs&)
 {
     test_address();
 }
@@ -311,7 +311,7 @@ void FilterInfoForm::test_address()
     open_url(link, get_form().get_handle(), true);
 }
 
-void FilterInfoForm::on_help_click(Controls::ControlNotificationEventArgs&)
+void FilterInfoForm::on_help_click(const Controls::ControlNotificationEventArgs&)
 {
     m_services.get_help_manager().show_help(&get_form(), HELP_TOPIC, L"", L"");
 }

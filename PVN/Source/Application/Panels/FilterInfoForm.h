@@ -71,14 +71,14 @@ public:
 
 private:
     void place();
-    void on_form_keyboard(Controls::KeyboardEventArgs& arguments);
+    void on_form_keyboard(const Controls::KeyboardEventArgs& arguments);
     void on_ok_click();
-    void on_form_show(Controls::ShowEventArgs& arguments);
+    void on_form_show(const Controls::ShowEventArgs& arguments);
     // The tab header's selection changed.
-    void focus_selected_page(Controls::ControlNotificationEventArgs& arguments);
-    void on_url_changed(Controls::ControlNotificationEventArgs& arguments);
-    void on_help_click(Controls::ControlNotificationEventArgs& arguments);
-    void on_test_click(Controls::ControlNotificationEventArgs& arguments);
+    void focus_selected_page(const Controls::ControlNotificationEventArgs& arguments);
+    void on_url_changed(const Controls::ControlNotificationEventArgs& arguments);
+    void on_help_click(const Controls::ControlNotificationEventArgs& arguments);
+    void on_test_click(const Controls::ControlNotificationEventArgs& arguments);
     void show_problem(const std::wstring& message, Controls::Control& field);
 
     Controls::TabHeader* m_tab_header = nullptr;

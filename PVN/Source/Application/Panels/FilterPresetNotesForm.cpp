@@ -43,24 +43,24 @@ FilterPresetNotesForm::FilterPresetNotesForm(Controls::Control* parent, Applicat
     get_form().center(false);
 }
 
-void FilterPresetNotesForm::on_form_keyboard(Controls::KeyboardEventArgs& arguments)
+void FilterPresetNotesForm::on_form_keyboard(const Controls::KeyboardEventArgs& arguments)
 {
     if (DialogLayout::is_plain_escape(arguments))
         close(RESULT_CANCEL);
 }
 
 // OK takes any text, an empty one too.
-void FilterPresetNotesForm::on_ok_click(Controls::ControlNotificationEventArgs&)
+void FilterPresetNotesForm::on_ok_click(const Controls::ControlNotificationEventArgs&)
 {
     close(RESULT_OK);
 }
 
-void FilterPresetNotesForm::on_cancel_click(Controls::ControlNotificationEventArgs&)
+void FilterPresetNotesForm::on_cancel_click(const Controls::ControlNotificationEventArgs&)
 {
     close(RESULT_CANCEL);
 }
 
-void FilterPresetNotesForm::on_form_show(Controls::ShowEventArgs& arguments)
+void FilterPresetNotesForm::on_form_show(const Controls::ShowEventArgs& arguments)
 {
     if (arguments.shown)
         m_notes_edit->set_focus();

@@ -40,10 +40,10 @@ public:
 
 private:
     ApplicationResources& m_resources;
-    void on_form_keyboard(Controls::KeyboardEventArgs& arguments);
-    void on_form_show(Controls::ShowEventArgs& arguments);
-    void on_ok_click(Controls::ControlNotificationEventArgs& arguments);
-    void on_cancel_click(Controls::ControlNotificationEventArgs& arguments);
+    void on_form_keyboard(const Controls::KeyboardEventArgs& arguments);
+    void on_form_show(const Controls::ShowEventArgs& arguments);
+    void on_ok_click(const Controls::ControlNotificationEventArgs& arguments);
+    void on_cancel_click(const Controls::ControlNotificationEventArgs& arguments);
 
     Controls::LocalizedEdit* m_notes_edit = nullptr;
     Controls::PushButton* m_ok_button = nullptr;

@@ -637,19 +637,19 @@ void FilterPresetsPanel::request_drop()
 
 // ---- Handlers ----
 
-void FilterPresetsPanel::on_menu_button(Controls::ControlNotificationEventArgs&)
+void FilterPresetsPanel::on_menu_button(const Controls::ControlNotificationEventArgs&)
 {
     const Controls::ControlRect bounds = m_menu_button->get_bounds();
     show_menu(client_to_screen({bounds.left, bounds.bottom}), true);
 }
 
-void FilterPresetsPanel::on_double_click(Controls::MouseEventArgs& arguments)
+void FilterPresetsPanel::on_double_click(const Controls::MouseEventArgs& arguments)
 {
     if (arguments.event.button == 1)
         raise_apply();
 }
 
-void FilterPresetsPanel::on_key(Controls::KeyboardEventArgs& arguments)
+void FilterPresetsPanel::on_key(const Controls::KeyboardEventArgs& arguments)
 {
     if ((arguments.event.modifiers & MODIFIERS) != 0)
         return;
@@ -713,7 +713,7 @@ void FilterPresetsPanel::on_drag_over_query(Controls::DragOverQueryEventArgs& ar
     model.set_drop_highlight(accepted && model.drop_changes_order());
 }
 
-void FilterPresetsPanel::on_drop(Controls::DropEventArgs&)
+void FilterPresetsPanel::on_drop(const Controls::DropEventArgs&)
 {
     request_drop();
 }

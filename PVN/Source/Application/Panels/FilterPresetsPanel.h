@@ -186,17 +186,17 @@ private:
     void show_menu(const Zelk::NativePoint& screen_point, bool with_add);
     void drop_handlers();
 
-    void on_menu_button(Controls::ControlNotificationEventArgs& arguments);
-    void on_draw_item(Controls::DrawItemEventArgs& arguments);
-    void on_double_click(Controls::MouseEventArgs& arguments);
-    void on_key(Controls::KeyboardEventArgs& arguments);
+    void on_menu_button(const Controls::ControlNotificationEventArgs& arguments);
+    void on_draw_item(const Controls::DrawItemEventArgs& arguments);
+    void on_double_click(const Controls::MouseEventArgs& arguments);
+    void on_key(const Controls::KeyboardEventArgs& arguments);
     void on_context_menu(Controls::ContextMenuEventArgs& arguments);
     void on_drag_start_query(Controls::DragStartQueryEventArgs& arguments);
     void on_drag_get_data(Controls::DragGetDataArgs& arguments);
     void on_drag_over_query(Controls::DragOverQueryEventArgs& arguments);
-    void on_drop(Controls::DropEventArgs& arguments);
-    void on_render_complete(PVNLib::RenderCompleteEventArgs& arguments);
-    void on_render_failed(PVNLib::RenderExceptionEventArgs& arguments);
+    void on_drop(const Controls::DropEventArgs& arguments);
+    void on_render_complete(const PVNLib::RenderCompleteEventArgs& arguments);
+    void on_render_failed(const PVNLib::RenderExceptionEventArgs& arguments);
 
     ServicesHost& m_services;
     ApplicationResources& m_resources;

@@ -52,7 +52,7 @@ std::unique_ptr<Picture> compose_preset_thumbnail(const PVNLib::RenderingBlock& 
 
 } // namespace
 
-void FilterPresetsPanel::on_draw_item(Controls::DrawItemEventArgs& arguments)
+void FilterPresetsPanel::on_draw_item(const Controls::DrawItemEventArgs& arguments)
 {
     Zelk::GraphicsContext& context = *arguments.context;
     if (arguments.index == -1)
@@ -129,7 +129,7 @@ std::wstring FilterPresetsPanel::get_tooltip_text(const Zelk::NativePoint& point
     return width > THUMBNAIL ? notes : std::wstring();
 }
 
-void FilterPresetsPanel::on_render_complete(PVNLib::RenderCompleteEventArgs& arguments)
+void FilterPresetsPanel::on_render_complete(const PVNLib::RenderCompleteEventArgs& arguments)
 {
     const PVNLib::RenderingStorage::QueueItem& item = arguments.item;
     // A result of an older queue names presets that may have changed or gone since.
@@ -145,7 +145,7 @@ void FilterPresetsPanel::on_render_complete(PVNLib::RenderCompleteEventArgs& arg
         m_list->invalidate();
 }
 
-void FilterPresetsPanel::on_render_failed(PVNLib::RenderExceptionEventArgs& arguments)
+void FilterPresetsPanel::on_render_failed(const PVNLib::RenderExceptionEventArgs& arguments)
 {
     if (dynamic_cast<const PVNLib::RenderWorkflowException*>(&arguments.exception) == nullptr)
     {

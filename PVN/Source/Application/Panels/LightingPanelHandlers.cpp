@@ -87,7 +87,7 @@ void LightingSettingsPanel::end_session(Controls::Control* control)
 
 // Scroll box and locks ----------------------------------------------------------------------------------------
 
-void LightingSettingsPanel::scroll_box_mouse_wheel(Controls::MouseWheelEventArgs& arguments)
+void LightingSettingsPanel::scroll_box_mouse_wheel(const Controls::MouseWheelEventArgs& arguments)
 {
     if (m_services.get_options().get_mouse_wheel_scrolling_in_scrollbox())
         return;
@@ -100,19 +100,19 @@ void LightingSettingsPanel::scroll_box_mouse_wheel(Controls::MouseWheelEventArgs
         arguments.event.handled = false;
 }
 
-void LightingSettingsPanel::scroll_box_notification(Controls::ControlNotificationEventArgs&)
+void LightingSettingsPanel::scroll_box_notification(const Controls::ControlNotificationEventArgs&)
 {
     if (m_outer != nullptr && m_scroll_box != nullptr)
         show_scroll_bar_state(*m_outer, *m_scroll_box);
 }
 
-void LightingSettingsPanel::section_lock_change(Controls::ControlNotificationEventArgs&)
+void LightingSettingsPanel::section_lock_change(const Controls::ControlNotificationEventArgs&)
 {
     Controls::ControlNotificationEventArgs arguments(this);
     m_on_locks_change.raise(arguments);
 }
 
-void LightingSettingsPanel::section_randomize(Controls::ControlNotificationEventArgs& arguments)
+void LightingSettingsPanel::section_randomize(const Controls::ControlNotificationEventArgs& arguments)
 {
     for (int i = 0; i < LOCK_COUNT; ++i)
         if (arguments.sender == m_locks[std::size_t(i)])
@@ -153,7 +153,7 @@ void LightingSettingsPanel::section_context_menu(Controls::ContextMenuEventArgs&
 
 // Values and colours ------------------------------------------------------------------------------------------
 
-void LightingSettingsPanel::environment_list_selection_change(Controls::ControlNotificationEventArgs&)
+void LightingSettingsPanel::environment_list_selection_change(const Controls::ControlNotificationEventArgs&)
 {
     const std::int32_t index = m_environment_list->get_selected_index();
     if (index < 0 || std::size_t(index) >= m_environment_ids.size())
@@ -163,7 +163,7 @@ void LightingSettingsPanel::environment_list_selection_change(Controls::ControlN
     redraw_preview();
 }
 
-void LightingSettingsPanel::value_control_change(Controls::ControlNotificationEventArgs& arguments)
+void LightingSettingsPanel::value_control_change(const Controls::ControlNotificationEventArgs& arguments)
 {
     auto* control = dynamic_cast<Controls::ValueControl*>(arguments.sender);
     if (control != nullptr)
@@ -178,7 +178,7 @@ void LightingSettingsPanel::value_control_change(Controls::ControlNotificationEv
     rebuild_preview();
 }
 
-void LightingSettingsPanel::color_control_change(Controls::ControlNotificationEventArgs& arguments)
+void LightingSettingsPanel::color_control_change(const Controls::ControlNotificationEventArgs& arguments)
 {
     if (arguments.sender == m_light_color)
     {
@@ -237,7 +237,7 @@ void LightingSettingsPanel::remember_dialog(Controls::Form& dialog, DialogPlacem
     placement.first_time = false;
 }
 
-void LightingSettingsPanel::color_control_click(Controls::ControlNotificationEventArgs& arguments)
+void LightingSettingsPanel::color_control_click(const Controls::ControlNotificationEventArgs& arguments)
 {
     auto* swatch = dynamic_cast<Controls::ColorControl*>(arguments.sender);
     if (swatch == nullptr)
@@ -255,7 +255,7 @@ void LightingSettingsPanel::color_control_click(Controls::ControlNotificationEve
 
 // Occlusion ---------------------------------------------------------------------------------------------------
 
-void LightingSettingsPanel::occlusion_checkbox_click(Controls::ControlNotificationEventArgs&)
+void LightingSettingsPanel::occlusion_checkbox_click(const Controls::ControlNotificationEventArgs&)
 {
     const std::int32_t mode =
         shadowing_mode(m_ambient_occlusion->is_checked(), m_reflective_occlusion->is_checked(), m_filter_type);
@@ -272,7 +272,7 @@ void LightingSettingsPanel::occlusion_checkbox_click(Controls::ControlNotificati
         update_lighting_elements();
 }
 
-void LightingSettingsPanel::occlusion_quality_list_selection_change(Controls::ControlNotificationEventArgs&)
+void LightingSettingsPanel::occlusion_quality_list_selection_change(const Controls::ControlNotificationEventArgs&)
 {
     const std::int32_t entry = m_quality->get_selected_index();
     if (entry >= 0 && entry < OcclusionPresets::PRESET_COUNT)
@@ -282,7 +282,7 @@ void LightingSettingsPanel::occlusion_quality_list_selection_change(Controls::Co
     raise_change();
 }
 
-void LightingSettingsPanel::customize_occlusion_button_click(Controls::ControlNotificationEventArgs&)
+void LightingSettingsPanel::customize_occlusion_button_click(const Controls::ControlNotificationEventArgs&)
 {
     OcclusionSettingsForm dialog(get_form());
     Zelk::ReleaseGuard guard(dialog);
@@ -316,13 +316,13 @@ void LightingSettingsPanel::apply_adjustments(const OcclusionAdjustments& adjust
     raise_change();
 }
 
-void LightingSettingsPanel::adjustments_dialog_change(Zelk::Events::BaseEventArgs& arguments)
+void LightingSettingsPanel::adjustments_dialog_change(const Zelk::Events::BaseEventArgs& arguments)
 {
-    auto& change = dynamic_cast<OcclusionAdjustmentsForm::OcclusionAdjustmentsChangeArgs&>(arguments);
+    const auto& change = dynamic_cast<const OcclusionAdjustmentsForm::OcclusionAdjustmentsChangeArgs&>(arguments);
     apply_adjustments(change.adjustments);
 }
 
-void LightingSettingsPanel::occlusion_adjustments_button_click(Controls::ControlNotificationEventArgs&)
+void LightingSettingsPanel::occlusion_adjustments_button_click(const Controls::ControlNotificationEventArgs&)
 {
     OcclusionAdjustments before;
     before.black_point = m_black_point;
@@ -343,7 +343,7 @@ void LightingSettingsPanel::occlusion_adjustments_button_click(Controls::Control
 
 // Light rows --------------------------------------------------------------------------------------------------
 
-void LightingSettingsPanel::backlight_checkbox_click(Controls::ControlNotificationEventArgs&)
+void LightingSettingsPanel::backlight_checkbox_click(const Controls::ControlNotificationEventArgs&)
 {
     PVNLib::AreaLight* light = selected_light();
     check_light(light, L"Back light checkbox state is changing without any selected light", "backlight_checkbox_click");
@@ -352,7 +352,7 @@ void LightingSettingsPanel::backlight_checkbox_click(Controls::ControlNotificati
     rebuild_preview();
 }
 
-void LightingSettingsPanel::light_type_list_selection_change(Controls::ControlNotificationEventArgs&)
+void LightingSettingsPanel::light_type_list_selection_change(const Controls::ControlNotificationEventArgs&)
 {
     const std::int32_t index = m_angular_width->get_selected_index();
     if (m_filter_type == 1 || index < 0)
@@ -366,7 +366,7 @@ void LightingSettingsPanel::light_type_list_selection_change(Controls::ControlNo
     raise_change();
 }
 
-void LightingSettingsPanel::affect_diffuse_specular_list_selection_change(Controls::ControlNotificationEventArgs&)
+void LightingSettingsPanel::affect_diffuse_specular_list_selection_change(const Controls::ControlNotificationEventArgs&)
 {
     const std::int32_t index = m_influence->get_selected_index();
     if (m_filter_type == 1 || index < 0)

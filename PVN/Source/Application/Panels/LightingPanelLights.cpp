@@ -78,7 +78,7 @@ void LightingSettingsPanel::delete_light()
 
 // Preview input -----------------------------------------------------------------------------------------------
 
-void LightingSettingsPanel::preview_key_down(Controls::KeyboardEventArgs& arguments)
+void LightingSettingsPanel::preview_key_down(const Controls::KeyboardEventArgs& arguments)
 {
     if (is_editing())
         return;
@@ -88,19 +88,19 @@ void LightingSettingsPanel::preview_key_down(Controls::KeyboardEventArgs& argume
         delete_light();
 }
 
-void LightingSettingsPanel::preview_mouse_down(Controls::MouseEventArgs& arguments)
+void LightingSettingsPanel::preview_mouse_down(const Controls::MouseEventArgs& arguments)
 {
     if (arguments.event.button == 1)
         take_session(m_preview);
 }
 
-void LightingSettingsPanel::preview_mouse_move(Controls::MouseEventArgs&)
+void LightingSettingsPanel::preview_mouse_move(const Controls::MouseEventArgs&)
 {
     if (m_session == m_preview)
         raise_change();
 }
 
-void LightingSettingsPanel::preview_mouse_up(Controls::MouseEventArgs&)
+void LightingSettingsPanel::preview_mouse_up(const Controls::MouseEventArgs&)
 {
     if (m_session == m_preview)
         end_session(m_preview);
@@ -120,7 +120,7 @@ void LightingSettingsPanel::preview_context_menu(Controls::ContextMenuEventArgs&
     show_lighting_menu(arguments.sender, true, point);
 }
 
-void LightingSettingsPanel::lighting_menu_button_click(Controls::ControlNotificationEventArgs& arguments)
+void LightingSettingsPanel::lighting_menu_button_click(const Controls::ControlNotificationEventArgs& arguments)
 {
     const Controls::PreviewRect button = m_preview->get_menu_button_rect();
     show_lighting_menu(dynamic_cast<Controls::Control*>(arguments.sender), false,
@@ -128,7 +128,7 @@ void LightingSettingsPanel::lighting_menu_button_click(Controls::ControlNotifica
 }
 
 void LightingSettingsPanel::preview_selection_change(
-    Controls::EnvironmentPreviewControl::LighingSelectionChangeArgs& arguments)
+    const Controls::EnvironmentPreviewControl::LighingSelectionChangeArgs& arguments)
 {
     update_lighting_elements();
     m_on_selection_change.raise(arguments);

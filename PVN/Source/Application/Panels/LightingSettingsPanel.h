@@ -210,31 +210,31 @@ private:
     PVNLib::AreaLight* selected_light();
 
     // Handlers.
-    void scroll_box_mouse_wheel(Controls::MouseWheelEventArgs& arguments);
+    void scroll_box_mouse_wheel(const Controls::MouseWheelEventArgs& arguments);
     // Every layout pass of the scroll box: the outer panel learns whether a scroll bar shows.
-    void scroll_box_notification(Controls::ControlNotificationEventArgs& arguments);
-    void section_lock_change(Controls::ControlNotificationEventArgs& arguments);
-    void section_randomize(Controls::ControlNotificationEventArgs& arguments);
+    void scroll_box_notification(const Controls::ControlNotificationEventArgs& arguments);
+    void section_lock_change(const Controls::ControlNotificationEventArgs& arguments);
+    void section_randomize(const Controls::ControlNotificationEventArgs& arguments);
     void section_context_menu(Controls::ContextMenuEventArgs& arguments);
-    void preview_key_down(Controls::KeyboardEventArgs& arguments);
-    void preview_mouse_down(Controls::MouseEventArgs& arguments);
-    void preview_mouse_move(Controls::MouseEventArgs& arguments);
-    void preview_mouse_up(Controls::MouseEventArgs& arguments);
+    void preview_key_down(const Controls::KeyboardEventArgs& arguments);
+    void preview_mouse_down(const Controls::MouseEventArgs& arguments);
+    void preview_mouse_move(const Controls::MouseEventArgs& arguments);
+    void preview_mouse_up(const Controls::MouseEventArgs& arguments);
     void preview_context_menu(Controls::ContextMenuEventArgs& arguments);
-    void lighting_menu_button_click(Controls::ControlNotificationEventArgs& arguments);
-    void preview_selection_change(Controls::EnvironmentPreviewControl::LighingSelectionChangeArgs& arguments);
-    void environment_list_selection_change(Controls::ControlNotificationEventArgs& arguments);
-    void value_control_change(Controls::ControlNotificationEventArgs& arguments);
-    void color_control_change(Controls::ControlNotificationEventArgs& arguments);
-    void color_control_click(Controls::ControlNotificationEventArgs& arguments);
-    void occlusion_checkbox_click(Controls::ControlNotificationEventArgs& arguments);
-    void occlusion_quality_list_selection_change(Controls::ControlNotificationEventArgs& arguments);
-    void customize_occlusion_button_click(Controls::ControlNotificationEventArgs& arguments);
-    void occlusion_adjustments_button_click(Controls::ControlNotificationEventArgs& arguments);
-    void adjustments_dialog_change(Zelk::Events::BaseEventArgs& arguments);
-    void backlight_checkbox_click(Controls::ControlNotificationEventArgs& arguments);
-    void light_type_list_selection_change(Controls::ControlNotificationEventArgs& arguments);
-    void affect_diffuse_specular_list_selection_change(Controls::ControlNotificationEventArgs& arguments);
+    void lighting_menu_button_click(const Controls::ControlNotificationEventArgs& arguments);
+    void preview_selection_change(const Controls::EnvironmentPreviewControl::LighingSelectionChangeArgs& arguments);
+    void environment_list_selection_change(const Controls::ControlNotificationEventArgs& arguments);
+    void value_control_change(const Controls::ControlNotificationEventArgs& arguments);
+    void color_control_change(const Controls::ControlNotificationEventArgs& arguments);
+    void color_control_click(const Controls::ControlNotificationEventArgs& arguments);
+    void occlusion_checkbox_click(const Controls::ControlNotificationEventArgs& arguments);
+    void occlusion_quality_list_selection_change(const Controls::ControlNotificationEventArgs& arguments);
+    void customize_occlusion_button_click(const Controls::ControlNotificationEventArgs& arguments);
+    void occlusion_adjustments_button_click(const Controls::ControlNotificationEventArgs& arguments);
+    void adjustments_dialog_change(const Zelk::Events::BaseEventArgs& arguments);
+    void backlight_checkbox_click(const Controls::ControlNotificationEventArgs& arguments);
+    void light_type_list_selection_change(const Controls::ControlNotificationEventArgs& arguments);
+    void affect_diffuse_specular_list_selection_change(const Controls::ControlNotificationEventArgs& arguments);
 
     ServicesHost& m_services;
     ApplicationResources& m_resources;

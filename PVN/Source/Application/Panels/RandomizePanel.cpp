@@ -223,7 +223,7 @@ void RandomizePanel::raise_apply()
     on_apply_randomize_preset.raise(args);
 }
 
-void RandomizePanel::on_next(Controls::ControlNotificationEventArgs&)
+void RandomizePanel::on_next(const Controls::ControlNotificationEventArgs&)
 {
     PVNLib::RenderingManager* rendering = manager();
     if (rendering == nullptr || m_history.empty())
@@ -238,7 +238,7 @@ void RandomizePanel::on_next(Controls::ControlNotificationEventArgs&)
     update_buttons();
 }
 
-void RandomizePanel::on_back(Controls::ControlNotificationEventArgs&)
+void RandomizePanel::on_back(const Controls::ControlNotificationEventArgs&)
 {
     if (!m_history.can_go_back())
         return;
@@ -372,14 +372,14 @@ void RandomizePanel::show_menu(const Zelk::NativePoint& point, Controls::LockedC
         run_menu_item(chosen->get_identifier(), locked_control, name, kind);
 }
 
-void RandomizePanel::on_menu(Controls::ControlNotificationEventArgs& arguments)
+void RandomizePanel::on_menu(const Controls::ControlNotificationEventArgs& arguments)
 {
     const Controls::ControlRect bounds = Zelk::checked_cast<Controls::PushButton>(arguments.sender)->get_bounds();
     const Zelk::NativePoint corner = client_to_screen({bounds.left, bounds.bottom});
     show_menu(corner, nullptr, L"", 2);
 }
 
-void RandomizePanel::on_button_focus(Controls::FocusEventArgs& args)
+void RandomizePanel::on_button_focus(const Controls::FocusEventArgs& args)
 {
     Controls::FocusEventArgs forwarded(args.sender, args.event);
     on_focus.raise(forwarded);

@@ -109,10 +109,10 @@ public:
     Controls::Label& get_title_label() { return *m_title_label; }
 
 private:
-    void on_back(Controls::ControlNotificationEventArgs& args);
-    void on_next(Controls::ControlNotificationEventArgs& args);
-    void on_menu(Controls::ControlNotificationEventArgs& args);
-    void on_button_focus(Controls::FocusEventArgs& args);
+    void on_back(const Controls::ControlNotificationEventArgs& args);
+    void on_next(const Controls::ControlNotificationEventArgs& args);
+    void on_menu(const Controls::ControlNotificationEventArgs& args);
+    void on_button_focus(const Controls::FocusEventArgs& args);
     bool on_preferences_changed(Zelk::OS::Environment& environment, const PreferencesChangedEvent& event);
     PVNLib::RenderingManager* manager() const { return m_rendering_manager; }
     bool is_randomizable(const PVNLib::RenderingManager& manager) const;

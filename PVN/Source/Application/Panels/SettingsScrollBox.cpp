@@ -25,7 +25,7 @@ bool is_in_value_column(double x)
 }
 
 void take_wheel_in_column(const PVNCommon::Options* options, const Controls::ScrollBox& box,
-                          Controls::MouseWheelEventArgs& arguments, bool (*in_column)(double x))
+                          const Controls::MouseWheelEventArgs& arguments, bool (*in_column)(double x))
 {
     if (options == nullptr || options->get_mouse_wheel_scrolling_in_scrollbox())
         return;

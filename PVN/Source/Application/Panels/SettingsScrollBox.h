@@ -26,7 +26,7 @@ bool is_in_value_column(double x);
 // when the pointer lies in the column; with the option on, or without the application's options (null), leaves the
 // wheel alone.
 void take_wheel_in_column(const PVNCommon::Options* options, const Controls::ScrollBox& box,
-                          Controls::MouseWheelEventArgs& arguments, bool (*in_column)(double x));
+                          const Controls::MouseWheelEventArgs& arguments, bool (*in_column)(double x));
 
 // The frame's scroll-bar flag: whether the box shows its vertical or, else, its horizontal scroll bar. The frame
 // repaints only when the flag changes.

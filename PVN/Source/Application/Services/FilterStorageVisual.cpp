@@ -384,7 +384,7 @@ void FilterStorageVisual::draw_preset_thumbnail(std::int32_t selection, PVNLib::
 PVNLib::FilterInfo* FilterStorageVisual::save_filter(std::unique_ptr<PVNLib::FilterInfo> source,
                                                      PVNLib::FilterInfo* previous, PVNLib::FilterCategory* category)
 {
-    Zelk::Events::BaseEventArgs arguments;
+    const Zelk::Events::BaseEventArgs arguments;
     m_changing->raise(arguments);
     PVNLib::FilterInfo* saved = m_storage->save_filter(std::move(source), previous, category);
     m_changed->raise(arguments);
@@ -400,13 +400,13 @@ void FilterStorageVisual::remove_item(PVNLib::FilterCategoryItem& item, PVNLib::
                                       bool from_shortcuts, bool delete_files)
 {
     m_storage->remove_item(&item, parent, from_shortcuts, delete_files);
-    Zelk::Events::BaseEventArgs arguments;
+    const Zelk::Events::BaseEventArgs arguments;
     m_changed->raise(arguments);
 }
 
 void FilterStorageVisual::reload()
 {
-    Zelk::Events::BaseEventArgs arguments;
+    const Zelk::Events::BaseEventArgs arguments;
     m_changing->raise(arguments);
     m_storage->reload(false);
     m_changed->raise(arguments);

@@ -179,12 +179,12 @@ void HostApply::stop()
     m_application.get_environment().stop();
 }
 
-void HostApply::on_apply_images_loaded(PVNLib::PresetImagesLoadingCompleteEventArgs&)
+void HostApply::on_apply_images_loaded(const PVNLib::PresetImagesLoadingCompleteEventArgs&)
 {
     m_manager->start_rendering();
 }
 
-void HostApply::on_apply_block_rendered(PVNLib::RenderCompleteEventArgs& arguments)
+void HostApply::on_apply_block_rendered(const PVNLib::RenderCompleteEventArgs& arguments)
 {
     if (arguments.result == PVNLib::RenderResult::done)
     {
@@ -209,7 +209,7 @@ void HostApply::on_apply_block_rendered(PVNLib::RenderCompleteEventArgs& argumen
         stop();
 }
 
-void HostApply::on_apply_render_exception(PVNLib::RenderExceptionEventArgs& arguments)
+void HostApply::on_apply_render_exception(const PVNLib::RenderExceptionEventArgs& arguments)
 {
     if (dynamic_cast<const PVNLib::RenderWorkflowException*>(&arguments.exception) == nullptr)
     {

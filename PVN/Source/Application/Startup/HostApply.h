@@ -55,9 +55,9 @@ private:
     void set_seamless_offset();
     void release_rendering();
 
-    void on_apply_images_loaded(PVNLib::PresetImagesLoadingCompleteEventArgs& arguments);
-    void on_apply_block_rendered(PVNLib::RenderCompleteEventArgs& arguments);
-    void on_apply_render_exception(PVNLib::RenderExceptionEventArgs& arguments);
+    void on_apply_images_loaded(const PVNLib::PresetImagesLoadingCompleteEventArgs& arguments);
+    void on_apply_block_rendered(const PVNLib::RenderCompleteEventArgs& arguments);
+    void on_apply_render_exception(const PVNLib::RenderExceptionEventArgs& arguments);
     void stop();
 
     LocalApplication& m_application;

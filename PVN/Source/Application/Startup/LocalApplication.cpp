@@ -641,7 +641,7 @@ void LocalApplication::apply_internet_connection_settings(PVNLib::DownloadStorag
     }
 }
 
-void LocalApplication::on_preferences_changed(Zelk::Events::BaseEventArgs&)
+void LocalApplication::on_preferences_changed(const Zelk::Events::BaseEventArgs&)
 {
     m_environment->post_event(PreferencesChangedEvent());
 }
@@ -652,7 +652,7 @@ void LocalApplication::on_loading_exception(const PVNLib::DataExchangeStorage::L
         Zelk::Kernel::handle_caught_exception(*arguments.exception);
 }
 
-void LocalApplication::on_options_changed(Zelk::Events::BaseEventArgs&)
+void LocalApplication::on_options_changed(const Zelk::Events::BaseEventArgs&)
 {
     m_environment->post_event(OptionsChangedEvent());
     apply_options();

@@ -323,8 +323,8 @@ private:
     void open_project_filters();
     static void on_library_connection(void* application);
 
-    void on_preferences_changed(Zelk::Events::BaseEventArgs& arguments);
-    void on_options_changed(Zelk::Events::BaseEventArgs& arguments);
+    void on_preferences_changed(const Zelk::Events::BaseEventArgs& arguments);
+    void on_options_changed(const Zelk::Events::BaseEventArgs& arguments);
     // A source image the data exchange storage failed to load: logged and told by the kernel.
     static void on_loading_exception(const PVNLib::DataExchangeStorage::LoadingExceptionEventArgs& arguments);
     bool on_external_command(Zelk::OS::Environment& environment, const PVNCommon::ExternalCommandEvent& event);

@@ -42,6 +42,7 @@ public:
     class NameRequestEventArgs : public Zelk::Events::BaseEventArgs, public Zelk::Features::NonCopyable
     {
     public:
+        static constexpr bool answers_raiser = true;
         NameRequestEventArgs(std::wstring class_name, std::wstring name, int32_t slavery_type)
             : class_name(std::move(class_name)), name(std::move(name)), slavery_type(slavery_type)
         {
@@ -53,12 +54,14 @@ public:
     class GroupNameRequestEventArgs : public Zelk::Events::BaseEventArgs, public Zelk::Features::NonCopyable
     {
     public:
+        static constexpr bool answers_raiser = true;
         explicit GroupNameRequestEventArgs(std::wstring group_name) : group_name(std::move(group_name)) {}
         std::wstring group_name;
     };
     class GroupIdRequestEventArgs : public Zelk::Events::BaseEventArgs, public Zelk::Features::NonCopyable
     {
     public:
+        static constexpr bool answers_raiser = true;
         GroupIdRequestEventArgs(std::wstring group_name, std::wstring class_name, std::wstring group_id)
             : group_name(std::move(group_name)), class_name(std::move(class_name)), group_id(std::move(group_id))
         {
@@ -70,6 +73,7 @@ public:
     class RectangleRequestEventArgs : public Zelk::Events::BaseEventArgs, public Zelk::Features::NonCopyable
     {
     public:
+        static constexpr bool answers_raiser = true;
         RectangleRequestEventArgs(std::wstring name, std::wstring group_name, const WorkspaceRect& rectangle)
             : name(std::move(name)), group_name(std::move(group_name)), rectangle(rectangle)
         {
@@ -81,6 +85,7 @@ public:
     class CustomClassRequestEventArgs : public Zelk::Events::BaseEventArgs, public Zelk::Features::NonCopyable
     {
     public:
+        static constexpr bool answers_raiser = true;
         std::wstring base_class_name;
         std::wstring class_name;
         int32_t domain = 0;
@@ -95,6 +100,7 @@ public:
     class OverrideModeRequestEventArgs : public Zelk::Events::BaseEventArgs, public Zelk::Features::NonCopyable
     {
     public:
+        static constexpr bool answers_raiser = true;
         bool override_mode = false;
     };
 

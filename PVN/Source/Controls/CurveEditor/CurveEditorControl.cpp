@@ -385,7 +385,7 @@ bool CurveEditorControl::on_render(Zelk::GraphicsContext& context, const Region&
 }
 
 // Each new offscreen image lays the control out and draws the picture into it.
-void CurveEditorControl::on_image_change(BitmapChangeEventArgs&)
+void CurveEditorControl::on_image_change(const BitmapChangeEventArgs&)
 {
     layout();
 }

@@ -183,7 +183,7 @@ private:
     void render();
     bool has_image() const;
     void create_image();
-    void on_image_change(BitmapChangeEventArgs& arguments);
+    void on_image_change(const BitmapChangeEventArgs& arguments);
     Zelk::NativePoint scroll_point() const;
     Zelk::NativeSize largest_scroll() const;
     CurveToView view_mapping() const;

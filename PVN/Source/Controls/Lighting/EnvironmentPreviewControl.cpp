@@ -303,7 +303,7 @@ void EnvironmentPreviewControl::layout()
     invalidate();
 }
 
-void EnvironmentPreviewControl::on_view_bitmap_changed(BitmapChangeEventArgs&)
+void EnvironmentPreviewControl::on_view_bitmap_changed(const BitmapChangeEventArgs&)
 {
     layout();
 }

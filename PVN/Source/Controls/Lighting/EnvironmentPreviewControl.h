@@ -129,7 +129,7 @@ private:
     void load_menu_buttons();
     void layout();
     // The view bitmap's change listener: a new or replaced picture is placed again.
-    void on_view_bitmap_changed(BitmapChangeEventArgs& arguments);
+    void on_view_bitmap_changed(const BitmapChangeEventArgs& arguments);
     void update_hover(const Zelk::NativePoint& point);
     void update_cursor(const Zelk::NativePoint& point);
     int view_scale() const;

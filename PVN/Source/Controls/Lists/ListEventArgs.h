@@ -40,6 +40,7 @@ public:
 class MeasureItemEventArgs : public Zelk::Events::BaseEventArgs, public Zelk::Features::NonAssignable
 {
 public:
+    static constexpr bool answers_raiser = true;
     MeasureItemEventArgs(Control* sender_control, int item_index, void* tree_item = nullptr)
         : sender(sender_control), index(item_index), item(tree_item)
     {

@@ -103,7 +103,7 @@ void ScrollBox::set_panel(Panel* panel)
         panel->m_disposing_event.set_handler(Zelk::Events::make_invoke_adapter(this, &ScrollBox::on_panel_destroyed));
 }
 
-void ScrollBox::on_panel_destroyed(ControlNotificationEventArgs& arguments)
+void ScrollBox::on_panel_destroyed(const ControlNotificationEventArgs& arguments)
 {
     if (arguments.sender != m_panel)
         return;
@@ -238,7 +238,7 @@ void ScrollBox::update_layout()
     m_layout_enabled = true;
 }
 
-void ScrollBox::on_repaint_timer(TimerEventArgs& arguments)
+void ScrollBox::on_repaint_timer(const TimerEventArgs& arguments)
 {
     if (arguments.sender == nullptr || arguments.sender->get_identifier() != REPAINT_TIMER)
         return;

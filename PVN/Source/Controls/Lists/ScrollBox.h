@@ -74,8 +74,8 @@ public:
 private:
     void delete_handlers();
     void release_timer() noexcept;
-    void on_repaint_timer(TimerEventArgs& arguments);
-    void on_panel_destroyed(ControlNotificationEventArgs& arguments);
+    void on_repaint_timer(const TimerEventArgs& arguments);
+    void on_panel_destroyed(const ControlNotificationEventArgs& arguments);
 
     std::int32_t m_style = 1;
     Panel* m_panel = nullptr;

@@ -282,13 +282,13 @@ void ScrollableControl::layout_scroll_bar()
     m_scroll_bar->set_bounds({0, 0, bounds.right - bounds.left, bounds.bottom - bounds.top});
 }
 
-void ScrollableControl::on_scroll_bar_scrolled(ControlNotificationEventArgs&)
+void ScrollableControl::on_scroll_bar_scrolled(const ControlNotificationEventArgs&)
 {
     invalidate();
     raise_scroll();
 }
 
-void ScrollableControl::on_scroll_bar_destroyed(ControlNotificationEventArgs& arguments)
+void ScrollableControl::on_scroll_bar_destroyed(const ControlNotificationEventArgs& arguments)
 {
     if (arguments.sender == m_scroll_bar)
         m_scroll_bar = nullptr;

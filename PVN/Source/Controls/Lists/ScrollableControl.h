@@ -91,8 +91,8 @@ protected:
 
 private:
     void layout_scroll_bar();
-    void on_scroll_bar_scrolled(ControlNotificationEventArgs& arguments);
-    void on_scroll_bar_destroyed(ControlNotificationEventArgs& arguments);
+    void on_scroll_bar_scrolled(const ControlNotificationEventArgs& arguments);
+    void on_scroll_bar_destroyed(const ControlNotificationEventArgs& arguments);
 
     bool m_vertical_shown = false;
     bool m_horizontal_shown = false;

@@ -306,7 +306,7 @@ public:
     // Interaction.
     void set_autoscroll(bool on);
     bool is_autoscrolling() const;
-    void on_loading_tick(TimerEventArgs& arguments);
+    void on_loading_tick(const TimerEventArgs& arguments);
 
     // Raised after the zoom factor, or its limits, changed.
     ControlEvent m_zoom_changed;

@@ -324,7 +324,7 @@ bool FilterPreview::is_autoscrolling() const
     return ScrollPreviewTask::is_running(*this);
 }
 
-void FilterPreview::on_loading_tick(TimerEventArgs& arguments)
+void FilterPreview::on_loading_tick(const TimerEventArgs& arguments)
 {
     if (arguments.sender == nullptr || arguments.sender->get_identifier() != LOADING_TIMER)
         return;

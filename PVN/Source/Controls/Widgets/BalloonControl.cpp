@@ -90,7 +90,7 @@ void BalloonControl::start_timer(std::uint32_t interval_ms)
     m_timer->timer_event.set_handler(Zelk::Events::make_invoke_adapter(this, &BalloonControl::on_timer));
 }
 
-void BalloonControl::on_timer(TimerEventArgs& arguments)
+void BalloonControl::on_timer(const TimerEventArgs& arguments)
 {
     if (arguments.sender == nullptr || arguments.sender->get_identifier() != TIMER_ID)
         return;

@@ -41,7 +41,7 @@ public:
     // Starts the display period (milliseconds) again; its end raises m_on_timeout once.
     void start_timer(std::uint32_t interval_ms);
     bool is_timing() const { return static_cast<bool>(m_timer); }
-    void on_timer(TimerEventArgs& arguments);
+    void on_timer(const TimerEventArgs& arguments);
 
     // The line rectangles for a control of the width and a font of the size: one line high each, from
     // the text's left edge to the control's right edge, so that a longer text is cut there.

@@ -180,13 +180,13 @@ ColorControl& ColorMapControl::get_color_control() const
     return *m_swatch;
 }
 
-void ColorMapControl::on_swatch_change(ControlNotificationEventArgs&)
+void ColorMapControl::on_swatch_change(const ControlNotificationEventArgs&)
 {
     ControlNotificationEventArgs arguments(this);
     color_change.raise(arguments);
 }
 
-void ColorMapControl::on_swatch_click(ControlNotificationEventArgs&)
+void ColorMapControl::on_swatch_click(const ControlNotificationEventArgs&)
 {
     ControlNotificationEventArgs arguments(this);
     swatch_click.raise(arguments);

@@ -43,8 +43,8 @@ public:
 
 private:
     void delete_color_map_handlers();
-    void on_swatch_change(ControlNotificationEventArgs& arguments);
-    void on_swatch_click(ControlNotificationEventArgs& arguments);
+    void on_swatch_change(const ControlNotificationEventArgs& arguments);
+    void on_swatch_click(const ControlNotificationEventArgs& arguments);
     void on_swatch_context_menu(ContextMenuEventArgs& arguments);
 
     ColorControl* m_swatch = nullptr;

@@ -129,7 +129,7 @@ void CurveControl::on_key_down(KeyboardEvent& event)
     Panel::on_key_down(event);
 }
 
-void CurveControl::on_preview_mouse_up(MouseEventArgs& arguments)
+void CurveControl::on_preview_mouse_up(const MouseEventArgs& arguments)
 {
     if (arguments.event.button != 1)
         return;
@@ -138,7 +138,7 @@ void CurveControl::on_preview_mouse_up(MouseEventArgs& arguments)
     arguments.event.set_handled();
 }
 
-void CurveControl::on_preview_focus(FocusEventArgs& arguments)
+void CurveControl::on_preview_focus(const FocusEventArgs& arguments)
 {
     FocusEventArgs forwarded(this, arguments.event);
     focus_event.raise(forwarded);

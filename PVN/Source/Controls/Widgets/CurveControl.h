@@ -68,8 +68,8 @@ public:
 
 private:
     void delete_curve_handlers();
-    void on_preview_mouse_up(MouseEventArgs& arguments);
-    void on_preview_focus(FocusEventArgs& arguments);
+    void on_preview_mouse_up(const MouseEventArgs& arguments);
+    void on_preview_focus(const FocusEventArgs& arguments);
     void on_preview_context_menu(ContextMenuEventArgs& arguments);
 
     ControlInputPreview* m_preview = nullptr;

@@ -44,7 +44,7 @@ void DotLabel::set_text(const std::wstring& text)
     Label::set_text(text);
 }
 
-void DotLabel::on_timer(TimerEventArgs& arguments)
+void DotLabel::on_timer(const TimerEventArgs& arguments)
 {
     if (arguments.sender == nullptr || arguments.sender->get_identifier() != TIMER_ID)
         return;

@@ -28,7 +28,7 @@ public:
     void set_text(const std::wstring& text) override;
 
     // Advances the dots on a tick of the dot timer; ticks of other timers change nothing.
-    void on_timer(TimerEventArgs& arguments);
+    void on_timer(const TimerEventArgs& arguments);
 
     TimerWrapper* get_timer() const { return m_timer.get(); }
     std::uint32_t get_dots() const { return m_dots; }

@@ -356,7 +356,7 @@ ControlStyle Edit::get_style() const
 
 void Edit::show_context_menu(ContextMenuEventArgs& arguments)
 {
-    using Handler = void (Edit::*)(ControlNotificationEventArgs&);
+    using Handler = void (Edit::*)(const ControlNotificationEventArgs&);
     // In the order of the menu's items.
     static constexpr Handler handlers[] = {&Edit::on_menu_cut, &Edit::on_menu_copy, &Edit::on_menu_paste,
                                            &Edit::on_menu_clear};
@@ -379,7 +379,7 @@ void Edit::show_context_menu(ContextMenuEventArgs& arguments)
     menu.popup(at.x, at.y);
 }
 
-void Edit::on_menu_cut(ControlNotificationEventArgs&)
+void Edit::on_menu_cut(const ControlNotificationEventArgs&)
 {
     if (is_secure())
         return;
@@ -387,17 +387,17 @@ void Edit::on_menu_cut(ControlNotificationEventArgs&)
     delete_range(m_menu_selection);
 }
 
-void Edit::on_menu_copy(ControlNotificationEventArgs&)
+void Edit::on_menu_copy(const ControlNotificationEventArgs&)
 {
     copy_range(m_menu_selection);
 }
 
-void Edit::on_menu_paste(ControlNotificationEventArgs&)
+void Edit::on_menu_paste(const ControlNotificationEventArgs&)
 {
     paste_over(m_menu_selection);
 }
 
-void Edit::on_menu_clear(ControlNotificationEventArgs&)
+void Edit::on_menu_clear(const ControlNotificationEventArgs&)
 {
     delete_range(m_menu_selection);
 }

@@ -122,10 +122,10 @@ private:
     void paste_over(const Zelk::NativeRange& range);
     void delete_edit_handlers();
     // The handlers of the context menu's items; they act on the selection the menu was opened for.
-    void on_menu_cut(ControlNotificationEventArgs& arguments);
-    void on_menu_copy(ControlNotificationEventArgs& arguments);
-    void on_menu_paste(ControlNotificationEventArgs& arguments);
-    void on_menu_clear(ControlNotificationEventArgs& arguments);
+    void on_menu_cut(const ControlNotificationEventArgs& arguments);
+    void on_menu_copy(const ControlNotificationEventArgs& arguments);
+    void on_menu_paste(const ControlNotificationEventArgs& arguments);
+    void on_menu_clear(const ControlNotificationEventArgs& arguments);
     bool is_secure() const { return m_options.secure; }
 
     EditOptions m_options;

@@ -233,7 +233,7 @@ ValueControl& GrayscaleMapControl::get_value_control() const
     return *m_track_bar;
 }
 
-void GrayscaleMapControl::on_edit_change(ControlNotificationEventArgs&)
+void GrayscaleMapControl::on_edit_change(const ControlNotificationEventArgs&)
 {
     const double value = m_numeric_edit->get_real_value();
     {
@@ -244,7 +244,7 @@ void GrayscaleMapControl::on_edit_change(ControlNotificationEventArgs&)
     value_change.raise(arguments);
 }
 
-void GrayscaleMapControl::on_track_change(ControlNotificationEventArgs&)
+void GrayscaleMapControl::on_track_change(const ControlNotificationEventArgs&)
 {
     const double value = m_track_bar->get_real_value();
     {

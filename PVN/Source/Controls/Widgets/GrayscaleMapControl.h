@@ -52,8 +52,8 @@ public:
 
 private:
     void place_parts();
-    void on_edit_change(ControlNotificationEventArgs& arguments);
-    void on_track_change(ControlNotificationEventArgs& arguments);
+    void on_edit_change(const ControlNotificationEventArgs& arguments);
+    void on_track_change(const ControlNotificationEventArgs& arguments);
 
     SpinNumericEdit* m_numeric_edit = nullptr;
     ValueControl* m_track_bar = nullptr;

@@ -44,7 +44,7 @@ void ImageControl::dispose()
     CustomDrawControl::dispose();
 }
 
-void ImageControl::on_image_changed(BitmapChangeEventArgs&)
+void ImageControl::on_image_changed(const BitmapChangeEventArgs&)
 {
     fit_to_image();
     invalidate();

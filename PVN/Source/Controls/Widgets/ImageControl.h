@@ -48,7 +48,7 @@ public:
     ControlEvent focus_event;
 
 protected:
-    void on_image_changed(BitmapChangeEventArgs& arguments);
+    void on_image_changed(const BitmapChangeEventArgs& arguments);
 
 private:
     void delete_image_handlers();

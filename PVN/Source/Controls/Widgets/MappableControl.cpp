@@ -256,19 +256,19 @@ Zelk::Events::BaseEventInvokeAdapter* MappableControl::make_focus_relay()
     return Zelk::Events::make_invoke_adapter(this, &MappableControl::on_part_focus);
 }
 
-void MappableControl::on_part_focus(FocusEventArgs& arguments)
+void MappableControl::on_part_focus(const FocusEventArgs& arguments)
 {
     FocusEventArgs forwarded(this, arguments.event);
     focus_change.raise(forwarded);
 }
 
-void MappableControl::on_button_click(ControlNotificationEventArgs&)
+void MappableControl::on_button_click(const ControlNotificationEventArgs&)
 {
     ControlNotificationEventArgs arguments(this);
     button_click.raise(arguments);
 }
 
-void MappableControl::on_preview_mouse_up(MouseEventArgs& arguments)
+void MappableControl::on_preview_mouse_up(const MouseEventArgs& arguments)
 {
     if (arguments.event.button != 1)
         return;

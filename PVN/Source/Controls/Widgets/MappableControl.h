@@ -139,10 +139,10 @@ protected:
 private:
     void delete_map_handlers();
     void forget_parts();
-    void on_preview_mouse_up(MouseEventArgs& arguments);
+    void on_preview_mouse_up(const MouseEventArgs& arguments);
     void on_preview_context_menu(ContextMenuEventArgs& arguments);
-    void on_button_click(ControlNotificationEventArgs& arguments);
-    void on_part_focus(FocusEventArgs& arguments);
+    void on_button_click(const ControlNotificationEventArgs& arguments);
+    void on_part_focus(const FocusEventArgs& arguments);
 
     bool m_external_images_mode = false;
     bool m_hdr = false;

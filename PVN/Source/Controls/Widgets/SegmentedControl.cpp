@@ -114,7 +114,7 @@ void SegmentedControl::fit_to_segments()
     set_bounds({bounds.left, bounds.top, bounds.left + fitted.width(), bounds.bottom});
 }
 
-void SegmentedControl::on_view_change(ControlNotificationEventArgs& arguments)
+void SegmentedControl::on_view_change(const ControlNotificationEventArgs& arguments)
 {
     change_event.raise(arguments);
 }

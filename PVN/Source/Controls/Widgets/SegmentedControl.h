@@ -61,7 +61,7 @@ public:
     ControlEvent data_event;
 
 private:
-    void on_view_change(ControlNotificationEventArgs& arguments);
+    void on_view_change(const ControlNotificationEventArgs& arguments);
     void check_index(std::uint32_t index) const;
 
     std::uint32_t m_segment_count;

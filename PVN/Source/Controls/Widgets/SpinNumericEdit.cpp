@@ -292,7 +292,7 @@ void SpinNumericEdit::drag_step()
     raise_change();
 }
 
-void SpinNumericEdit::on_edit_change(ControlNotificationEventArgs&)
+void SpinNumericEdit::on_edit_change(const ControlNotificationEventArgs&)
 {
     if (!m_changing)
     {
@@ -309,12 +309,12 @@ void SpinNumericEdit::on_edit_change(ControlNotificationEventArgs&)
     }
 }
 
-void SpinNumericEdit::on_wheel_change(ControlNotificationEventArgs&)
+void SpinNumericEdit::on_wheel_change(const ControlNotificationEventArgs&)
 {
     drag_step();
 }
 
-void SpinNumericEdit::on_wheel_down(MouseEventArgs& arguments)
+void SpinNumericEdit::on_wheel_down(const MouseEventArgs& arguments)
 {
     if (arguments.event.button != 1)
         return;
@@ -327,7 +327,7 @@ void SpinNumericEdit::on_wheel_down(MouseEventArgs& arguments)
     m_changing = true;
 }
 
-void SpinNumericEdit::on_wheel_up(MouseEventArgs& arguments)
+void SpinNumericEdit::on_wheel_up(const MouseEventArgs& arguments)
 {
     if (arguments.event.button != 1)
         return;
@@ -337,7 +337,7 @@ void SpinNumericEdit::on_wheel_up(MouseEventArgs& arguments)
         end_change();
 }
 
-void SpinNumericEdit::on_part_focus(FocusEventArgs& arguments)
+void SpinNumericEdit::on_part_focus(const FocusEventArgs& arguments)
 {
     if (!arguments.event.focused && m_changing)
         end_change();

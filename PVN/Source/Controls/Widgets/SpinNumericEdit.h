@@ -71,11 +71,11 @@ private:
     void raise_change();
     // The wheel moved: the value from the start value and the wheel's ticks.
     void drag_step();
-    void on_edit_change(ControlNotificationEventArgs& arguments);
-    void on_wheel_change(ControlNotificationEventArgs& arguments);
-    void on_wheel_down(MouseEventArgs& arguments);
-    void on_wheel_up(MouseEventArgs& arguments);
-    void on_part_focus(FocusEventArgs& arguments);
+    void on_edit_change(const ControlNotificationEventArgs& arguments);
+    void on_wheel_change(const ControlNotificationEventArgs& arguments);
+    void on_wheel_down(const MouseEventArgs& arguments);
+    void on_wheel_up(const MouseEventArgs& arguments);
+    void on_part_focus(const FocusEventArgs& arguments);
     void on_wheel_redraw(NeedUpdateEventArgs& arguments);
 
     NumericEdit* m_edit = nullptr;

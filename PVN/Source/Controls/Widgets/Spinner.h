@@ -16,6 +16,7 @@ namespace Controls
 class NeedUpdateEventArgs : public Zelk::Events::BaseEventArgs, public Zelk::Features::NonAssignable
 {
 public:
+    static constexpr bool answers_raiser = true;
     explicit NeedUpdateEventArgs(Control* sender_control) : sender(sender_control) {}
     Control* sender;
     // Cleared by a handler that keeps the wheel's picture as it is.

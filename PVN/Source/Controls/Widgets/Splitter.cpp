@@ -185,7 +185,7 @@ void Splitter::bind_control(Control* control)
                 : Zelk::Events::make_invoke_adapter(this, &Splitter::on_trailing_destroyed));
 }
 
-void Splitter::destroyed(Side& side, ControlNotificationEventArgs& arguments)
+void Splitter::destroyed(Side& side, const ControlNotificationEventArgs& arguments)
 {
     std::unique_ptr<Zelk::Events::BaseEventInvokeAdapter> forward = std::move(side.forward);
     (&side == &m_leading_side ? m_leading : m_trailing) = nullptr;
@@ -194,12 +194,12 @@ void Splitter::destroyed(Side& side, ControlNotificationEventArgs& arguments)
         forward->invoke(arguments);
 }
 
-void Splitter::on_leading_destroyed(ControlNotificationEventArgs& arguments)
+void Splitter::on_leading_destroyed(const ControlNotificationEventArgs& arguments)
 {
     destroyed(m_leading_side, arguments);
 }
 
-void Splitter::on_trailing_destroyed(ControlNotificationEventArgs& arguments)
+void Splitter::on_trailing_destroyed(const ControlNotificationEventArgs& arguments)
 {
     destroyed(m_trailing_side, arguments);
 }

@@ -69,9 +69,9 @@ private:
         bool forward_muted = false;
     };
 
-    void on_leading_destroyed(ControlNotificationEventArgs& arguments);
-    void on_trailing_destroyed(ControlNotificationEventArgs& arguments);
-    void destroyed(Side& side, ControlNotificationEventArgs& arguments);
+    void on_leading_destroyed(const ControlNotificationEventArgs& arguments);
+    void on_trailing_destroyed(const ControlNotificationEventArgs& arguments);
+    void destroyed(Side& side, const ControlNotificationEventArgs& arguments);
     // Gives the control's destroyed event its own handler back.
     void unbind(Side& side);
     double size_of(const ControlRect& rect) const;

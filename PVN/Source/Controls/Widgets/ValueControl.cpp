@@ -261,12 +261,12 @@ void ValueControl::update_track_bar()
     m_track_bar->invalidate();
 }
 
-void ValueControl::on_track_change(ControlNotificationEventArgs&)
+void ValueControl::on_track_change(const ControlNotificationEventArgs&)
 {
     synchronize(Source::track_bar);
 }
 
-void ValueControl::on_track_mouse_down(MouseEventArgs& arguments)
+void ValueControl::on_track_mouse_down(const MouseEventArgs& arguments)
 {
     if (arguments.event.button != 1)
         return;
@@ -275,7 +275,7 @@ void ValueControl::on_track_mouse_down(MouseEventArgs& arguments)
     begin_change();
 }
 
-void ValueControl::on_track_mouse_up(MouseEventArgs& arguments)
+void ValueControl::on_track_mouse_up(const MouseEventArgs& arguments)
 {
     if (arguments.event.button != 1)
         return;
@@ -285,7 +285,7 @@ void ValueControl::on_track_mouse_up(MouseEventArgs& arguments)
         end_change();
 }
 
-void ValueControl::on_part_focus(FocusEventArgs& arguments)
+void ValueControl::on_part_focus(const FocusEventArgs& arguments)
 {
     if (!arguments.event.focused)
     {
@@ -297,20 +297,20 @@ void ValueControl::on_part_focus(FocusEventArgs& arguments)
     focus_event.raise(arguments);
 }
 
-void ValueControl::on_edit_change(ControlNotificationEventArgs&)
+void ValueControl::on_edit_change(const ControlNotificationEventArgs&)
 {
     m_changing = true;
     synchronize(Source::edit);
 }
 
-void ValueControl::on_edit_char(KeyboardEventArgs& arguments)
+void ValueControl::on_edit_char(const KeyboardEventArgs& arguments)
 {
     // Digits pass; every other letter key is swallowed.
     if (!(arguments.event.key >= '0' && arguments.event.key <= '9'))
         arguments.event.set_handled();
 }
 
-void ValueControl::on_edit_key_down(KeyboardEventArgs& arguments)
+void ValueControl::on_edit_key_down(const KeyboardEventArgs& arguments)
 {
     if (arguments.event.key != 13)
         return;

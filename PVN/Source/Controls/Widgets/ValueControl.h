@@ -87,13 +87,13 @@ private:
     void update_track_bar();
     void update_track_range();
 
-    void on_track_change(ControlNotificationEventArgs& arguments);
-    void on_track_mouse_down(MouseEventArgs& arguments);
-    void on_track_mouse_up(MouseEventArgs& arguments);
-    void on_part_focus(FocusEventArgs& arguments);
-    void on_edit_change(ControlNotificationEventArgs& arguments);
-    void on_edit_char(KeyboardEventArgs& arguments);
-    void on_edit_key_down(KeyboardEventArgs& arguments);
+    void on_track_change(const ControlNotificationEventArgs& arguments);
+    void on_track_mouse_down(const MouseEventArgs& arguments);
+    void on_track_mouse_up(const MouseEventArgs& arguments);
+    void on_part_focus(const FocusEventArgs& arguments);
+    void on_edit_change(const ControlNotificationEventArgs& arguments);
+    void on_edit_char(const KeyboardEventArgs& arguments);
+    void on_edit_key_down(const KeyboardEventArgs& arguments);
 
     ValueModel m_model;
     TrackBar* m_track_bar = nullptr;

@@ -428,7 +428,7 @@ void FilterEditor::raise_selection_change(const SelectionState& before)
     m_on_selection_change.raise(arguments);
 }
 
-void FilterEditor::on_mode_enter(State::ModeChangeEventArgs& arguments)
+void FilterEditor::on_mode_enter(const State::ModeChangeEventArgs& arguments)
 {
     switch (arguments.mode)
     {
@@ -466,7 +466,7 @@ void FilterEditor::on_mode_enter(State::ModeChangeEventArgs& arguments)
     }
 }
 
-void FilterEditor::on_mode_leave(State::ModeChangeEventArgs& arguments)
+void FilterEditor::on_mode_leave(const State::ModeChangeEventArgs& arguments)
 {
     switch (arguments.mode)
     {

@@ -227,6 +227,7 @@ public:
     class ZoomRequestEventArgs : public Zelk::Events::BaseEventArgs, public Zelk::Features::NonAssignable
     {
     public:
+        static constexpr bool answers_raiser = true;
         explicit ZoomRequestEventArgs(FilterEditor* sender) : sender(sender) {}
         FilterEditor* sender;
         bool allow = true;
@@ -471,8 +472,8 @@ private:
     // A hidden control hears of a new size only when it shows: the views it fits before then take the size
     // its bounds have now.
     void take_bounds_size();
-    void on_mode_enter(State::ModeChangeEventArgs& arguments);
-    void on_mode_leave(State::ModeChangeEventArgs& arguments);
+    void on_mode_enter(const State::ModeChangeEventArgs& arguments);
+    void on_mode_leave(const State::ModeChangeEventArgs& arguments);
     void end_gesture();
     void update_cursor(const Point& point);
     // The cursor chosen for where the pointer is now.

@@ -149,7 +149,7 @@ void SettingsFile::commit()
         save();
     if (m_changed_handler)
     {
-        Zelk::Events::BaseEventArgs arguments;
+        const Zelk::Events::BaseEventArgs arguments;
         m_changed_handler->invoke(arguments);
     }
 }

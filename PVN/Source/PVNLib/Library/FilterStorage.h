@@ -59,6 +59,7 @@ public:
     class UnsafeScriptPermissionEventArgs : public Zelk::Events::BaseEventArgs, public Zelk::Features::NonCopyable
     {
     public:
+        static constexpr bool answers_raiser = true;
         explicit UnsafeScriptPermissionEventArgs(FilterInfo* filter) : m_filter(filter) {}
         bool is_allowed() const { return m_allow; }
         void set_allowed(bool allow) { m_allow = allow; }

@@ -41,7 +41,7 @@ public:
     void raise(Arguments& arguments) const
     {
         if (!m_blocked && m_adapter)
-            m_adapter->invoke(const_cast<std::remove_const_t<Arguments>&>(arguments));
+            Zelk::Events::invoke_as_raised(*m_adapter, arguments);
     }
 
 private:

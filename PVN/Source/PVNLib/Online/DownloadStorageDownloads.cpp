@@ -402,7 +402,7 @@ void DownloadStorage::install_filter(FilterUpdateInfo& record, std::vector<std::
 
 void DownloadStorage::download_selected_filters_prolog_implementation(const DownloadStartEvent& event)
 {
-    Zelk::Events::BaseEventArgs started;
+    const Zelk::Events::BaseEventArgs started;
     m_install_started.raise(started);
     m_installed_families.clear();
     try

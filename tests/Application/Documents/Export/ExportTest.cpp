@@ -48,7 +48,7 @@ std::string read_file(const fs::path& path)
 class Counter
 {
 public:
-    void count(PVN::ObjectNotificationEventArgs& arguments)
+    void count(const PVN::ObjectNotificationEventArgs& arguments)
     {
         ++calls;
         sender = arguments.sender;

@@ -214,13 +214,13 @@ protected:
         return shown;
     }
 
-    void on_complete(PVN::FetchCompleteEventArgs&)
+    void on_complete(const PVN::FetchCompleteEventArgs&)
     {
         ++completions;
         if (manager->is_idle())
             services.get_environment().stop();
     }
-    void on_exception(PVN::FetchExceptionEventArgs& arguments)
+    void on_exception(const PVN::FetchExceptionEventArgs& arguments)
     {
         ++exceptions;
         ui_releases_at_report = sink.ui_releases;

@@ -25,7 +25,7 @@ using ParvaneTest::message_of;
 class Counter
 {
 public:
-    void count(PVN::DocumentNotifyEventArgs&) { ++calls; }
+    void count(const PVN::DocumentNotifyEventArgs&) { ++calls; }
     int calls = 0;
 };
 

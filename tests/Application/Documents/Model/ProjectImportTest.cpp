@@ -91,7 +91,7 @@ TEST(ProjectImportRulesTest, ThumbnailSizesAndExtensions)
 class Results
 {
 public:
-    void on_complete(PVN::ProjectImportManager::ImportImagesCompleteEventArgs& arguments)
+    void on_complete(const PVN::ProjectImportManager::ImportImagesCompleteEventArgs& arguments)
     {
         ++calls;
         results = arguments.results;

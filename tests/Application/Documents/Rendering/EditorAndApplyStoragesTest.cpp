@@ -83,14 +83,14 @@ public:
     bool failed = false;
 
 private:
-    void on_complete(PVNLib::RenderCompleteEventArgs& arguments)
+    void on_complete(const PVNLib::RenderCompleteEventArgs& arguments)
     {
         if (arguments.result == PVNLib::RenderResult::done)
             ++completed;
         if (manager->is_rendering_complete())
             services.get_environment().stop();
     }
-    void on_exception(PVNLib::RenderExceptionEventArgs&)
+    void on_exception(const PVNLib::RenderExceptionEventArgs&)
     {
         failed = true;
         services.get_environment().stop();

@@ -163,14 +163,14 @@ TEST_F(ThumbnailStoragesTest, AFailingFilterIsDroppedAndTheOthersStillRender)
         int* failures;
         ParvaneTest::DocumentTestServices* services;
         PVNLib::RenderingManager* manager;
-        void complete(PVNLib::RenderCompleteEventArgs& arguments)
+        void complete(const PVNLib::RenderCompleteEventArgs& arguments)
         {
             if (arguments.result == PVNLib::RenderResult::done)
                 done->push_back(arguments.item.filter);
             if (manager->is_rendering_complete())
                 services->get_environment().stop();
         }
-        void exception(PVNLib::RenderExceptionEventArgs&) { ++*failures; }
+        void exception(const PVNLib::RenderExceptionEventArgs&) { ++*failures; }
     } listener{&done, &failures, &services, &manager};
     manager.m_render_complete_event.subscribe(Zelk::Events::make_invoke_adapter(&listener, &Listener::complete));
     manager.m_render_exception_event.subscribe(Zelk::Events::make_invoke_adapter(&listener, &Listener::exception));

@@ -38,8 +38,8 @@ using PVN::DocumentView;
 class EventCounter
 {
 public:
-    void view(PVN::DocumentViewEventArgs&) { ++views; }
-    void progress(PVN::DocumentViewProgressEventArgs& arguments)
+    void view(const PVN::DocumentViewEventArgs&) { ++views; }
+    void progress(const PVN::DocumentViewProgressEventArgs& arguments)
     {
         ++states;
         last_percent = arguments.percent;

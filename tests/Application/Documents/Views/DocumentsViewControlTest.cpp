@@ -51,8 +51,8 @@ using PVN::DocumentsViewControl;
 class Recorder
 {
 public:
-    void view(PVN::DocumentViewEventArgs& arguments) { views.push_back(arguments.document); }
-    void notification(Controls::ControlNotificationEventArgs&) { ++notifications; }
+    void view(const PVN::DocumentViewEventArgs& arguments) { views.push_back(arguments.document); }
+    void notification(const Controls::ControlNotificationEventArgs&) { ++notifications; }
     std::vector<Document*> views;
     int notifications = 0;
 };
@@ -60,7 +60,7 @@ public:
 // Stops the environment at every finished render the control relays.
 struct FinishedRenders
 {
-    void progress(PVN::DocumentViewProgressEventArgs& arguments)
+    void progress(const PVN::DocumentViewProgressEventArgs& arguments)
     {
         if (arguments.finished)
         {

@@ -29,7 +29,7 @@ using PVN::NotifyMessageControl;
 class LinkRecorder
 {
 public:
-    void link(Controls::MessageEventArgs& arguments) { links.push_back(arguments.message); }
+    void link(const Controls::MessageEventArgs& arguments) { links.push_back(arguments.message); }
     std::vector<std::wstring> links;
 };
 

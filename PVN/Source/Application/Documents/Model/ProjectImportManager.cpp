@@ -542,7 +542,7 @@ void ProjectImportManager::notify()
 {
     if (!m_subscriber || m_notifications_suppressed)
         return;
-    ImportImagesCompleteEventArgs arguments(*this, m_results);
+    const ImportImagesCompleteEventArgs arguments(*this, m_results);
     m_subscriber->invoke(arguments);
 }
 

@@ -190,7 +190,7 @@ void CurvePresetsRenderer::detach_control(View* view)
     m_views.erase(view);
 }
 
-void CurvePresetsRenderer::on_render_complete(PVNLib::RenderCompleteEventArgs& arguments)
+void CurvePresetsRenderer::on_render_complete(const PVNLib::RenderCompleteEventArgs& arguments)
 {
     if (arguments.result != PVNLib::RenderResult::done || !m_storage)
         return;
@@ -209,7 +209,7 @@ void CurvePresetsRenderer::on_render_complete(PVNLib::RenderCompleteEventArgs& a
             view->on_thumbnail_ready(key);
 }
 
-void CurvePresetsRenderer::on_render_exception(PVNLib::RenderExceptionEventArgs& arguments)
+void CurvePresetsRenderer::on_render_exception(const PVNLib::RenderExceptionEventArgs& arguments)
 {
     Zelk::Kernel::handle_caught_exception(arguments.exception);
 }

@@ -74,8 +74,8 @@ public:
     CurvePresetsThumbnailsRenderingStorage* get_storage() { return m_storage.get(); }
 
 private:
-    void on_render_complete(PVNLib::RenderCompleteEventArgs& arguments);
-    void on_render_exception(PVNLib::RenderExceptionEventArgs& arguments);
+    void on_render_complete(const PVNLib::RenderCompleteEventArgs& arguments);
+    void on_render_exception(const PVNLib::RenderExceptionEventArgs& arguments);
     void detach_component_manager();
 
     PVNLib::CurvePresetsCache& m_cache;

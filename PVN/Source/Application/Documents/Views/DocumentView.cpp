@@ -370,7 +370,7 @@ void DocumentView::start_preset_images_loading()
     m_document->get_rendering_manager()->request_images_loading(true);
 }
 
-void DocumentView::on_notice_timer(Controls::TimerEventArgs&)
+void DocumentView::on_notice_timer(const Controls::TimerEventArgs&)
 {
     release_object(m_notice_timer);
     if (m_notify_manager->has_message(L"PresetImagesLoadingMessageID"))
@@ -388,7 +388,7 @@ std::wstring DocumentView::shorten_to_notice(INotifyMessage& notice, const std::
     return Controls::Utils::shorten_text_for_control(*m_preview, line, width);
 }
 
-void DocumentView::on_preset_images_process(PVNLib::PresetImagesLoadingProcessEventArgs& arguments)
+void DocumentView::on_preset_images_process(const PVNLib::PresetImagesLoadingProcessEventArgs& arguments)
 {
     INotifyMessage* notice = held_preset_images_notice();
     if (notice == nullptr)
@@ -441,7 +441,7 @@ INotifyMessage* DocumentView::held_preset_images_notice()
     return m_preset_images_notice;
 }
 
-void DocumentView::on_preset_images_complete_event(PVNLib::PresetImagesLoadingCompleteEventArgs& arguments)
+void DocumentView::on_preset_images_complete_event(const PVNLib::PresetImagesLoadingCompleteEventArgs& arguments)
 {
     finish_preset_images_loading(arguments);
     DocumentViewPresetImagesLoadingCompleteEventArgs forwarded(this, m_document->get_rendering_manager(), &arguments);
@@ -450,7 +450,7 @@ void DocumentView::on_preset_images_complete_event(PVNLib::PresetImagesLoadingCo
 
 // ---- Document ----
 
-void DocumentView::on_document_filter_changed(DocumentNotifyEventArgs&)
+void DocumentView::on_document_filter_changed(const DocumentNotifyEventArgs&)
 {
     PVNLib::FilterInfo* filter = m_document->get_filter();
     filter_id = filter != nullptr ? filter->get_offline_id() : std::wstring();
@@ -463,7 +463,7 @@ void DocumentView::on_document_filter_changed(DocumentNotifyEventArgs&)
     raise_view_event(on_filter_changed);
 }
 
-void DocumentView::on_document_data_exchange_changed(DocumentNotifyEventArgs&)
+void DocumentView::on_document_data_exchange_changed(const DocumentNotifyEventArgs&)
 {
     m_fetching_manager->abort();
     m_fetching_manager->set_data_exchange(m_document->get_data_exchange());
@@ -471,7 +471,7 @@ void DocumentView::on_document_data_exchange_changed(DocumentNotifyEventArgs&)
 
 // ---- Preview ----
 
-void DocumentView::on_preview_moved(Controls::ControlNotificationEventArgs&)
+void DocumentView::on_preview_moved(const Controls::ControlNotificationEventArgs&)
 {
     PVNLib::RenderingManager* manager = m_document->get_rendering_manager();
     if (m_document->is_render_ready() && !manager->is_rendering_complete())
@@ -479,13 +479,13 @@ void DocumentView::on_preview_moved(Controls::ControlNotificationEventArgs&)
     refresh_fetching();
 }
 
-void DocumentView::on_preview_zoomed(Controls::ControlNotificationEventArgs& arguments)
+void DocumentView::on_preview_zoomed(const Controls::ControlNotificationEventArgs& arguments)
 {
     on_preview_moved(arguments);
     raise_view_event(on_zoom_changed);
 }
 
-void DocumentView::on_preview_pointer(Controls::MouseEventArgs&)
+void DocumentView::on_preview_pointer(const Controls::MouseEventArgs&)
 {
     update_preview_tools();
 }
@@ -501,9 +501,9 @@ void DocumentView::show_inspected_color(const PVNLib::RenderingBlock* block, std
         m_color_inspector->set_color(nullptr);
 }
 
-void DocumentView::on_preview_inspect(Zelk::Events::BaseEventArgs& event)
+void DocumentView::on_preview_inspect(const Zelk::Events::BaseEventArgs& event)
 {
-    auto& arguments = dynamic_cast<Controls::FilterPreview::InspectColorEventArgs&>(event);
+    const auto& arguments = dynamic_cast<const Controls::FilterPreview::InspectColorEventArgs&>(event);
     if (!m_document->is_render_ready() || m_color_inspector == nullptr)
         return;
     std::int32_t width = 0;
@@ -537,7 +537,7 @@ void DocumentView::on_preview_inspect(Zelk::Events::BaseEventArgs& event)
         m_color_inspector->show();
 }
 
-void DocumentView::on_preview_inspect_end(Controls::ControlNotificationEventArgs&)
+void DocumentView::on_preview_inspect_end(const Controls::ControlNotificationEventArgs&)
 {
     if (m_color_inspector == nullptr)
         return;
@@ -552,14 +552,14 @@ void DocumentView::on_preview_context_menu(Controls::ContextMenuEventArgs& argum
     on_context_menu.raise(arguments);
 }
 
-void DocumentView::on_notify_link(Controls::MessageEventArgs& arguments)
+void DocumentView::on_notify_link(const Controls::MessageEventArgs& arguments)
 {
     on_notice_link.raise(arguments);
 }
 
 // ---- Fetching manager ----
 
-void DocumentView::on_fetch_complete(FetchCompleteEventArgs&)
+void DocumentView::on_fetch_complete(const FetchCompleteEventArgs&)
 {
     if (!m_fetching_manager->is_idle())
         return;
@@ -567,14 +567,14 @@ void DocumentView::on_fetch_complete(FetchCompleteEventArgs&)
     m_preview->invalidate();
 }
 
-void DocumentView::on_fetch_exception(FetchExceptionEventArgs& arguments)
+void DocumentView::on_fetch_exception(const FetchExceptionEventArgs& arguments)
 {
     Zelk::Kernel::handle_caught_exception(arguments.exception);
 }
 
 // ---- Rendering manager ----
 
-void DocumentView::on_render_start(PVNLib::RenderStartEventArgs& arguments)
+void DocumentView::on_render_start(const PVNLib::RenderStartEventArgs& arguments)
 {
     m_current_pass = m_document->get_preview_storage()->get_first_pass();
     DocumentViewProgressEventArgs state(this, arguments.manager, 0, false);
@@ -585,13 +585,13 @@ void DocumentView::on_render_start(PVNLib::RenderStartEventArgs& arguments)
         m_notify_manager->remove_message(L"TimingMessageID");
 }
 
-void DocumentView::on_render_stop(PVNLib::RenderStopEventArgs& arguments)
+void DocumentView::on_render_stop(const PVNLib::RenderStopEventArgs& arguments)
 {
     DocumentViewProgressEventArgs state(this, arguments.manager, 0, true);
     on_render_state_changed.raise(state);
 }
 
-void DocumentView::on_render_complete(PVNLib::RenderCompleteEventArgs& arguments)
+void DocumentView::on_render_complete(const PVNLib::RenderCompleteEventArgs& arguments)
 {
     check_filter_opened();
     PVNLib::RenderingManager& manager = *m_document->get_rendering_manager();
@@ -649,7 +649,7 @@ void DocumentView::show_error_notice(const std::wstring& id, const std::wstring&
     m_notify_manager->add_message(markup(2, sentence) + line_break() + second_line, id, -1);
 }
 
-void DocumentView::on_render_exception(PVNLib::RenderExceptionEventArgs& arguments)
+void DocumentView::on_render_exception(const PVNLib::RenderExceptionEventArgs& arguments)
 {
     const Zelk::Exception& error = arguments.exception;
     if (dynamic_cast<const PVNLib::RenderWorkflowException*>(&error) == nullptr)

@@ -134,28 +134,28 @@ private:
     void show_inspected_color(const PVNLib::RenderingBlock* block, std::int32_t x, std::int32_t y);
 
     // Document.
-    void on_document_filter_changed(DocumentNotifyEventArgs& arguments);
-    void on_document_data_exchange_changed(DocumentNotifyEventArgs& arguments);
+    void on_document_filter_changed(const DocumentNotifyEventArgs& arguments);
+    void on_document_data_exchange_changed(const DocumentNotifyEventArgs& arguments);
     // Preview.
-    void on_preview_moved(Controls::ControlNotificationEventArgs& arguments);
-    void on_preview_zoomed(Controls::ControlNotificationEventArgs& arguments);
-    void on_preview_pointer(Controls::MouseEventArgs& arguments);
-    void on_preview_inspect(Zelk::Events::BaseEventArgs& arguments);
-    void on_preview_inspect_end(Controls::ControlNotificationEventArgs& arguments);
+    void on_preview_moved(const Controls::ControlNotificationEventArgs& arguments);
+    void on_preview_zoomed(const Controls::ControlNotificationEventArgs& arguments);
+    void on_preview_pointer(const Controls::MouseEventArgs& arguments);
+    void on_preview_inspect(const Zelk::Events::BaseEventArgs& arguments);
+    void on_preview_inspect_end(const Controls::ControlNotificationEventArgs& arguments);
     void on_preview_context_menu(Controls::ContextMenuEventArgs& arguments);
-    void on_notify_link(Controls::MessageEventArgs& arguments);
+    void on_notify_link(const Controls::MessageEventArgs& arguments);
     // Fetching manager.
-    void on_fetch_start(FetchStartEventArgs& arguments) {}
-    void on_fetch_complete(FetchCompleteEventArgs& arguments);
-    void on_fetch_exception(FetchExceptionEventArgs& arguments);
+    void on_fetch_start(const FetchStartEventArgs& arguments) {}
+    void on_fetch_complete(const FetchCompleteEventArgs& arguments);
+    void on_fetch_exception(const FetchExceptionEventArgs& arguments);
     // Rendering manager.
-    void on_render_start(PVNLib::RenderStartEventArgs& arguments);
-    void on_render_stop(PVNLib::RenderStopEventArgs& arguments);
-    void on_render_complete(PVNLib::RenderCompleteEventArgs& arguments);
-    void on_render_exception(PVNLib::RenderExceptionEventArgs& arguments);
-    void on_preset_images_process(PVNLib::PresetImagesLoadingProcessEventArgs& arguments);
-    void on_preset_images_complete_event(PVNLib::PresetImagesLoadingCompleteEventArgs& arguments);
-    void on_notice_timer(Controls::TimerEventArgs& arguments);
+    void on_render_start(const PVNLib::RenderStartEventArgs& arguments);
+    void on_render_stop(const PVNLib::RenderStopEventArgs& arguments);
+    void on_render_complete(const PVNLib::RenderCompleteEventArgs& arguments);
+    void on_render_exception(const PVNLib::RenderExceptionEventArgs& arguments);
+    void on_preset_images_process(const PVNLib::PresetImagesLoadingProcessEventArgs& arguments);
+    void on_preset_images_complete_event(const PVNLib::PresetImagesLoadingCompleteEventArgs& arguments);
+    void on_notice_timer(const Controls::TimerEventArgs& arguments);
 
     std::unique_ptr<FilterPreviewImageSink> m_sink;
     std::unique_ptr<FetchingManager> m_fetching_manager;

@@ -44,13 +44,13 @@ class DocumentViewPresetImagesLoadingCompleteEventArgs : public Zelk::Events::Ba
 {
 public:
     DocumentViewPresetImagesLoadingCompleteEventArgs(DocumentView* view, PVNLib::RenderingManager* manager,
-                                                     PVNLib::PresetImagesLoadingCompleteEventArgs* arguments)
+                                                     const PVNLib::PresetImagesLoadingCompleteEventArgs* arguments)
         : view(view), manager(manager), arguments(arguments)
     {
     }
     DocumentView* view;
     PVNLib::RenderingManager* manager;
-    PVNLib::PresetImagesLoadingCompleteEventArgs* arguments;
+    const PVNLib::PresetImagesLoadingCompleteEventArgs* arguments;
 };
 
 } // namespace PVN

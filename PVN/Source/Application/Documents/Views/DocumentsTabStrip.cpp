@@ -638,7 +638,7 @@ void DocumentsViewControl::rename_current()
     start_rename(m_current_item);
 }
 
-void DocumentsViewControl::on_rename_key(Controls::KeyboardEventArgs& arguments)
+void DocumentsViewControl::on_rename_key(const Controls::KeyboardEventArgs& arguments)
 {
     m_rename_edit->focus_event.set_suppressed(true);
     try
@@ -665,7 +665,7 @@ void DocumentsViewControl::on_rename_key(Controls::KeyboardEventArgs& arguments)
     m_rename_edit->focus_event.set_suppressed(false);
 }
 
-void DocumentsViewControl::on_rename_focus(Controls::FocusEventArgs& arguments)
+void DocumentsViewControl::on_rename_focus(const Controls::FocusEventArgs& arguments)
 {
     if (!arguments.event.focused && m_renaming_item != nullptr)
         commit_rename();

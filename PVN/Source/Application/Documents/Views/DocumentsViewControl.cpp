@@ -658,17 +658,17 @@ void DocumentsViewControl::on_options_changed()
 
 // ---- Relays ----
 
-void DocumentsViewControl::on_view_header_change(DocumentViewEventArgs&)
+void DocumentsViewControl::on_view_header_change(const DocumentViewEventArgs&)
 {
     invalidate_header();
 }
 
-void DocumentsViewControl::on_document_name_changed(DocumentNotifyEventArgs&)
+void DocumentsViewControl::on_document_name_changed(const DocumentNotifyEventArgs&)
 {
     invalidate_header();
 }
 
-void DocumentsViewControl::on_view_progress(DocumentViewProgressEventArgs& arguments)
+void DocumentsViewControl::on_view_progress(const DocumentViewProgressEventArgs& arguments)
 {
     const Position position = find_item(arguments.view);
     if (position == m_items.end())
@@ -691,7 +691,7 @@ void DocumentsViewControl::on_view_progress(DocumentViewProgressEventArgs& argum
     }
 }
 
-void DocumentsViewControl::on_view_state(DocumentViewProgressEventArgs& arguments)
+void DocumentsViewControl::on_view_state(const DocumentViewProgressEventArgs& arguments)
 {
     const Position position = find_item(arguments.view);
     if (position == m_items.end())
@@ -701,20 +701,20 @@ void DocumentsViewControl::on_view_state(DocumentViewProgressEventArgs& argument
     invalidate_header();
 }
 
-void DocumentsViewControl::on_view_failed(DocumentViewEventArgs& arguments)
+void DocumentsViewControl::on_view_failed(const DocumentViewEventArgs& arguments)
 {
     if (m_current_item != nullptr && arguments.view == m_current_item->view)
         on_current_render_failed.raise(arguments);
     on_render_failed.raise(arguments);
 }
 
-void DocumentsViewControl::on_view_zoom(DocumentViewEventArgs& arguments)
+void DocumentsViewControl::on_view_zoom(const DocumentViewEventArgs& arguments)
 {
     if (m_current_item != nullptr && arguments.view == m_current_item->view)
         on_current_zoom_changed.raise(arguments);
 }
 
-void DocumentsViewControl::on_view_link(Controls::MessageEventArgs& arguments)
+void DocumentsViewControl::on_view_link(const Controls::MessageEventArgs& arguments)
 {
     on_notice_link.raise(arguments);
 }
@@ -724,7 +724,7 @@ void DocumentsViewControl::on_view_context_menu(Controls::ContextMenuEventArgs& 
     on_context_menu.raise(arguments);
 }
 
-void DocumentsViewControl::on_view_preset_images(DocumentViewPresetImagesLoadingCompleteEventArgs& arguments)
+void DocumentsViewControl::on_view_preset_images(const DocumentViewPresetImagesLoadingCompleteEventArgs& arguments)
 {
     if (arguments.view->get_document() == DocumentServices::get().get_active_document())
         on_preset_images_complete.raise(arguments);

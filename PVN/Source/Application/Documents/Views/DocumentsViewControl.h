@@ -204,17 +204,17 @@ private:
     Zelk::NativeFont& font() const;
 
     // Relays.
-    void on_view_header_change(DocumentViewEventArgs& arguments);
-    void on_document_name_changed(DocumentNotifyEventArgs& arguments);
-    void on_view_progress(DocumentViewProgressEventArgs& arguments);
-    void on_view_state(DocumentViewProgressEventArgs& arguments);
-    void on_view_failed(DocumentViewEventArgs& arguments);
-    void on_view_zoom(DocumentViewEventArgs& arguments);
-    void on_view_link(Controls::MessageEventArgs& arguments);
+    void on_view_header_change(const DocumentViewEventArgs& arguments);
+    void on_document_name_changed(const DocumentNotifyEventArgs& arguments);
+    void on_view_progress(const DocumentViewProgressEventArgs& arguments);
+    void on_view_state(const DocumentViewProgressEventArgs& arguments);
+    void on_view_failed(const DocumentViewEventArgs& arguments);
+    void on_view_zoom(const DocumentViewEventArgs& arguments);
+    void on_view_link(const Controls::MessageEventArgs& arguments);
     void on_view_context_menu(Controls::ContextMenuEventArgs& arguments);
-    void on_view_preset_images(DocumentViewPresetImagesLoadingCompleteEventArgs& arguments);
-    void on_rename_key(Controls::KeyboardEventArgs& arguments);
-    void on_rename_focus(Controls::FocusEventArgs& arguments);
+    void on_view_preset_images(const DocumentViewPresetImagesLoadingCompleteEventArgs& arguments);
+    void on_rename_key(const Controls::KeyboardEventArgs& arguments);
+    void on_rename_focus(const Controls::FocusEventArgs& arguments);
     bool on_options_changed_event(Zelk::OS::Environment& environment, const OptionsChangedEvent& event);
 
     Controls::BitmapWrapper m_header_bitmap;

@@ -41,7 +41,7 @@ NotifyManagerNotices::NotifyManagerNotices(Zelk::OS::Environment& environment, C
 // A strip not released frees its notices in its own destructor.
 NotifyManagerNotices::~NotifyManagerNotices() = default;
 
-void NotifyManagerNotices::on_action(Controls::MessageEventArgs& arguments)
+void NotifyManagerNotices::on_action(const Controls::MessageEventArgs& arguments)
 {
     on_link.raise(arguments);
 }

@@ -50,7 +50,7 @@ public:
 private:
     class Notice;
 
-    void on_action(Controls::MessageEventArgs& arguments);
+    void on_action(const Controls::MessageEventArgs& arguments);
     bool is_live(const NotifyMessageControl* control) const;
     // Drops the wrappers of notices the strip no longer holds.
     void prune();
