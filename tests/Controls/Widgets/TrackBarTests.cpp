@@ -319,7 +319,7 @@ TEST_F(TrackFixture, EveryKeyEventIsToldAndNoneMovesTheThumb)
     struct Keys
     {
         std::size_t* told;
-        void on_key(KeyboardEventArgs&) { ++*told; }
+        void on_key(const KeyboardEventArgs&) { ++*told; }
     } keys{&told};
     track->keyboard_event.set_handler(bind(&keys, &Keys::on_key));
     track->set_focus();
