@@ -241,6 +241,8 @@ void ConfigureChannelsForm::rebuild_rows()
             m_rows.push_back(row);
             const double top = ConfigureChannelControl::ROW_HEIGHT * index;
             row->set_row_bounds({0, top, width, top + ConfigureChannelControl::ROW_HEIGHT});
+            // The rows follow the panel's width, and their variant lists its right edge.
+            row->set_anchors(LEFT_TOP_RIGHT);
             row->check_changed_event.set_handler(
                 Zelk::Events::make_invoke_adapter(this, &ConfigureChannelsForm::on_channel_checked));
             row->variant_changed_event.set_handler(
