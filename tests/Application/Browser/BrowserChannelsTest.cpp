@@ -25,6 +25,7 @@
 
 #include "Zelk_UI_Qt/NSView_Wrapper.h"
 
+#include "PVNCommon/ExternalRequests.h"
 #include "PVNCommon/Preferences/Preferences.h"
 
 #include <QEvent>
@@ -36,6 +37,7 @@
 
 #include <array>
 #include <cstring>
+#include <iterator>
 #include <stdexcept>
 
 namespace
@@ -279,6 +281,34 @@ TEST_F(BrowserChannelsTest, TheConfiguredChannelsBecomeTheDocumentsAndCancelKeep
     ASSERT_NE(window->get_sessions().find(surface.get_offline_id()), nullptr);
     EXPECT_EQ(window->get_sessions().find(surface.get_offline_id())->get_channels_mask(), entry().current);
     EXPECT_TRUE(run_until([&] { return window->is_preview_complete(); }, 60, false));
+}
+
+// An open request that came while the channel dialog ran (its modal run keeps the window disabled) is taken when
+// the dialog closes, also when it was cancelled.
+TEST_F(BrowserChannelsTest, RequestsThatCameWhileTheChannelsDialogRanAreTakenWhenItCloses)
+{
+    window->get_form().show(Controls::SHOW_NORMAL);
+    // The first show makes the window ready for requests.
+    for (int pass = 0; pass < 5; ++pass)
+        ParvaneTest::run_environment(application->get_environment(), 0.02, true);
+    select_surface();
+    PVNCommon::ExternalRequestsManager& requests = application->get_external_requests_manager();
+    std::ifstream in(std::filesystem::path(PARVANE_EXAMPLES_DIR) / "filters/engine/classes/ColorMapControl.pvxml",
+                     std::ios::binary);
+    const std::vector<std::uint8_t> file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    ASSERT_FALSE(file.empty());
+    const std::wstring path = (std::filesystem::path(home.data_folder()).parent_path() / "Outside.pvxml").wstring();
+    const auto waiting = [&] { return requests.filter_loads_begin() != requests.filter_loads_end(); };
+    bool waited = false;
+    later({[&] { requests.add_filter_load(PVNCommon::ExternalFilterLoadEvent(path, file)); },
+           [&] {
+               waited = waiting();
+               dialog_control<Controls::PushButton>(L"Cancel").perform_click();
+           }});
+    window->get_render_strip().get_channels_button().perform_click();
+    EXPECT_TRUE(waited);
+    EXPECT_FALSE(waiting());
+    window->get_form().show(Controls::SHOW_HIDE);
 }
 
 TEST_F(BrowserChannelsTest, TheControlsPreviewsSampleFiveTimesOnEdgesWithHdrClipped)

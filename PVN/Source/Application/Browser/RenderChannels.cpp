@@ -27,6 +27,7 @@
 #include "PVNLib/Rendering/RenderingManager.h"
 
 #include "Zelk_Core/Exception.h"
+#include "Zelk_Core/Strings.h"
 
 namespace PVN
 {
@@ -42,8 +43,13 @@ void BrowserDocumentsArea::apply_preset_channel(const PVNLib::Preset& preset)
     Document::ChannelSet& entry = current_channel_set(document);
     fill_offered_channels(document, entry);
     // A 2D filter without lighting keeps its channel; any other shows the preset's and offers it.
-    const auto* root = dynamic_cast<const PVNLib::RootComponent*>(&manager.get_component_manager().get_root_map());
-    if (root == nullptr || root->get_filter_type() == 0)
+    const PVNLib::Map& root_map = manager.get_component_manager().get_root_map();
+    const auto* root = dynamic_cast<const PVNLib::RootComponent*>(&root_map);
+    if (root == nullptr)
+        throw Zelk::StateError(Zelk::Strings::format(L"Unexpected root component type %ls in rendering manager %p.",
+                                                     Zelk::describe_object(&root_map).c_str(),
+                                                     static_cast<const void*>(&manager)));
+    if (root->get_filter_type() == 0)
         return;
     const std::uint64_t chosen = PVNLib::ExportRenderingInfo::ExportChannelInfo::get_channel_mask(
         static_cast<std::int32_t>(preset.get_settings().m_map_type));
@@ -194,6 +200,8 @@ void FilterBrowserForm::configure_channels()
         restart_preview(false);
     });
     deferred.run([&] { dialog.release(); });
+    // Open requests that came while the dialog ran are taken now, whatever the dialog's end.
+    deferred.run([&] { process_pending_requests(); });
     deferred.raise_if_any();
 }
 
