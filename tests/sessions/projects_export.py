@@ -59,7 +59,8 @@ def drive(session):
             raise ps.SessionError("the artboards column did not unfold for the project")
         filter_list = ps.filter_list_at(program, window)
         library_folder = re.match(r"^category selected: (.*)$",
-                                  [line for line in program.lines if line.startswith("category selected: ")][0]).group(1)
+                                  [line for line in program.lines if line.startswith("category selected: ")
+                                   and line != "category selected: " + ps.LIBRARY_ROOT][0]).group(1)
 
     def new_artboard(index, start):
         session.move(window, column + ARTBOARDS_MENU[0], ARTBOARDS_MENU[1] + 200 + index)

@@ -132,6 +132,8 @@ TEST_F(BrowserWindowTest, FilterUpdatesOpensTheUpdatesWindow)
     Controls::MenuItem* item = window->get_form().get_main_menu().get_item(Ids::FILTER_UPDATES);
     ASSERT_NE(item, nullptr);
     ASSERT_TRUE(item->is_enabled());
+    // Not shown, the window has no category chosen yet: the test chooses the library's first one with filters.
+    ASSERT_TRUE(window->select_category(window->get_first_start_category()));
     window->get_filter_list().model().set_selected_index(1);
     const PVNLib::FilterCategoryItem* shown = window->find_current_item();
     ASSERT_NE(shown, nullptr);

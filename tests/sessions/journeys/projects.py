@@ -109,7 +109,8 @@ def drive(trip):
         # The library's files of the imported filters, by name, for the renderer.
         library = dict([choose_row(0, start)])
         library_folder = re.match(r"^category selected: (.*)$",
-                                  [line for line in program.lines if line.startswith("category selected: ")][0]).group(1)
+                                  [line for line in program.lines if line.startswith("category selected: ")
+                                   and line != "category selected: " + ps.LIBRARY_ROOT][0]).group(1)
         start = len(program.lines)
         menu(FILE_MENU, "Down", "Return")
         session.wait_window(PROJECT_TITLE)

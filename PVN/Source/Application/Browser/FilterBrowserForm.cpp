@@ -185,11 +185,8 @@ FilterBrowserForm::FilterBrowserForm(Controls::Control* parent, ServicesHost& se
         place_window();
         show_project_panel(has_project());
 
+        // The tree is there from the start; the first show selects the library's remembered category.
         rebuild_category_tree();
-        PVNLib::FilterStorage& storage = m_visual->get_filter_storage();
-        PVNLib::FilterCategory* active = storage.get_active_category();
-        if (active == nullptr || !select_category(active))
-            select_category(get_first_start_category());
         update_side_tabs_label();
     }
     catch (...)
