@@ -152,6 +152,22 @@ TEST_F(BrowserWindowTest, FilterUpdatesOpensTheUpdatesWindow)
     EXPECT_GT(window->get_filter_list().get_item_count(), 1);
 }
 
+// The window chooses its category at its first show, not while it is built: the library's remembered one, or the
+// tree's first entry when there is none.
+TEST_F(BrowserWindowTest, TheFirstShowChoosesTheCategory)
+{
+    EXPECT_EQ(window->get_current_category(), nullptr);
+    const PVNLib::FilterCategory* remembered = storage().get_active_category();
+    window->get_form().show(Controls::SHOW_NORMAL);
+    ASSERT_TRUE(run_until([&] { return window->get_current_category() != nullptr; }, 60));
+    Controls::TreeModel& tree = window->get_category_tree().model();
+    if (remembered != nullptr)
+        EXPECT_EQ(window->get_current_category(), remembered);
+    else
+        EXPECT_EQ(tree.get_selected_item(), tree.get_root(0));
+    window->get_form().show(Controls::SHOW_HIDE);
+}
+
 TEST_F(BrowserWindowTest, TheLibraryFillsTheTreeAndTheList)
 {
     EXPECT_FALSE(window->get_side_tabs_label().is_visible());
