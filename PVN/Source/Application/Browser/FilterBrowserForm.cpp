@@ -137,11 +137,6 @@ FilterBrowserForm::FilterBrowserForm(Controls::Control* parent, ServicesHost& se
             m_visual->get_download_storage().open_logs();
         m_visual->get_filter_storage().get_unsafe_script_event().bind(
             Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_unsafe_script_permission));
-        // The open project follows its filters' moves and removals in the library.
-        m_visual->get_filter_storage().get_move_filter_event().bind(
-            Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_project_filter_moved));
-        m_visual->get_filter_storage().get_remove_filter_event().bind(
-            Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_project_filter_removed));
         m_documents.services = std::make_unique<BrowserDocumentServices>();
         create_image_storages();
         // The search is the application's (made after this window); its answers come to this window.
@@ -184,6 +179,11 @@ FilterBrowserForm::FilterBrowserForm(Controls::Control* parent, ServicesHost& se
         m_tree.bind_drags();
         place_window();
         show_project_panel(has_project());
+        // Last: the open project follows its filters' moves and removals in the library.
+        m_visual->get_filter_storage().get_move_filter_event().bind(
+            Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_project_filter_moved));
+        m_visual->get_filter_storage().get_remove_filter_event().bind(
+            Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_project_filter_removed));
 
         // The tree is there from the start; the first show selects the library's remembered category.
         rebuild_category_tree();
