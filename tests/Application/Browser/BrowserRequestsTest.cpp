@@ -278,6 +278,27 @@ TEST_F(BrowserRequestsTest, AMissingLibraryFilterFailsTheBatchWithoutSelectingAn
     EXPECT_EQ(window->find_current_item(), before);
 }
 
+// A folder row chosen in the list does not stand in the way of a library filter asked for from outside: the
+// filter opens and is chosen, and the request is taken.
+TEST_F(BrowserRequestsTest, ALibraryFilterAskedForWhileAFolderRowIsChosenOpens)
+{
+    window->get_form().show(Controls::SHOW_NORMAL);
+    settle();
+    ASSERT_NE(window->get_active_document(), nullptr);
+    ASSERT_NE(window->get_active_document()->get_filter(), nullptr);
+    PVNLib::FilterCategory* root = storage().get_library_root();
+    ASSERT_TRUE(window->select_category(root));
+    ASSERT_FALSE(root->get_subcategories().empty());
+    select_in_list(root->get_subcategories().front());
+    ASSERT_EQ(window->find_current_item(), root->get_subcategories().front());
+    PVNLib::LibraryFilterInfo& asked = some_library_filter();
+    requests().add_family_ids({asked.get_library_id()});
+    EXPECT_NO_THROW(window->process_pending_requests());
+    EXPECT_TRUE(requests().family_ids_begin() == requests().family_ids_end());
+    EXPECT_EQ(current_filter(), &asked);
+    EXPECT_EQ(window->get_active_document()->get_filter(), &asked);
+}
+
 TEST_F(BrowserRequestsTest, ReselectionFallsBackToTheFirstFilterUnlessAskedToStayEmpty)
 {
     window->get_form().show(Controls::SHOW_NORMAL);

@@ -132,12 +132,11 @@ void BrowserExternalRequests::open_requested_library_filters()
     PVNLib::FilterStorage& storage = m_window.get_visual().get_filter_storage();
     std::wstring reselect;
     PVNLib::FilterCategory* favourites = nullptr;
+    // A folder row as the current item leaves nothing to choose again: the request opens its filters all the
+    // same (failing on it would keep the request waiting and failing at every pass until a filter row is chosen).
     if (!m_documents.has_no_documents() && m_documents.is_render_ready())
-        if (PVNLib::FilterCategoryItem* item = m_navigation.find_current_item())
+        if (auto* filter = dynamic_cast<PVNLib::FilterInfo*>(m_navigation.find_current_item()))
         {
-            auto* filter = dynamic_cast<PVNLib::FilterInfo*>(item);
-            if (filter == nullptr)
-                throw Zelk::TypeCastError(L"The current item is not a filter.");
             reselect = filter->get_offline_id();
             if (storage.is_in_favorites(m_navigation.get_current_category()))
                 favourites = m_navigation.get_current_category();
