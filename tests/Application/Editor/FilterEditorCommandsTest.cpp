@@ -34,6 +34,8 @@
 #include "PVNLib/Rendering/PresetRandomization.h"
 #include "PVNLib/Rendering/RenderingManager.h"
 
+#include "Zelk_Core/Strings.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -151,6 +153,19 @@ TEST_F(FilterEditorCommandsTest, ARandomizedStateIsOneStepThatKeepsWhatIsLockedI
             }
         }
     });
+}
+
+// Outside an editing session the window has no copies of a filter: a randomized state is refused with the
+// window's error (not a read through its missing preview) and leaves no undo step.
+TEST_F(FilterEditorCommandsTest, ARandomizedStateOutsideASessionIsRefused)
+{
+    FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
+    const std::wstring message =
+        ParvaneTest::message_of<Zelk::StateError>([&] { editor.apply_randomize_preset(PVNLib::PresetState()); });
+    EXPECT_EQ(message.rfind(L"Missing rendering manager in filter editor form ", 0), 0u)
+        << Zelk::Strings::to_utf8(message);
+    EXPECT_EQ(editor.get_undo_list().get_count(), 0u);
+    editor.release();
 }
 
 TEST_F(FilterEditorCommandsTest, ARenderChannelItemIsOneStepAndAnIdOutsideTheMenuIsRefused)

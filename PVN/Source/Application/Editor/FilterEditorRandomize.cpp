@@ -7,6 +7,7 @@
 #include "Application/Panels/RandomizeLocks.h"
 #include "Application/Panels/ApplyRandomizePresetEventArgs.h"
 #include "Application/Panels/FilterControls.h"
+#include "Application/Panels/RandomizeHistory.h"
 #include "Application/Panels/RandomizePanel.h"
 
 #include "PVNLib/Core/Serialization.h"
@@ -20,8 +21,6 @@
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Strings.h"
 
-#include <algorithm>
-#include <vector>
 
 namespace PVN
 {
@@ -42,31 +41,21 @@ void FilterEditorForm::apply_randomize_preset(const PVNLib::PresetState& preset)
                                                      static_cast<const void*>(this)));
     const PVNLib::ComponentManager& manager = m_preview_manager->get_component_manager();
     const RandomizePreset randomized = to_randomize_preset(preset, manager);
-    // The panel's own entry goes with both states of the step (the event's when the panel has none).
-    RandomizePreset panel_state = randomized;
-    if (m_filter_controls && m_filter_controls->get_rendering_manager() != nullptr)
-    {
-        const RandomizeHistory& history = m_filter_controls->get_randomize_control().get_history();
-        if (!history.empty())
-            panel_state = to_randomize_preset(history.get_current(), manager);
-    }
+    // The randomize panel's present state goes with both states of the step.
+    const RandomizePreset panel_state =
+        to_randomize_preset(m_filter_controls->get_randomize_control().get_history().get_current(), manager);
     const PVNLib::Preset before = m_panel_events.capture_current_preset();
     allow_rendering(false);
     try
     {
-        // The preview first, then the other copies in their fixed order, each copy once.
-        std::vector<PVNLib::RenderingManager*> contexts{m_preview_manager.get()};
+        // The preview first, then the other copies in their fixed order. A panel without a rendering manager
+        // has no copy to take the preset.
+        apply_preset_to_context(*m_preview_manager, randomized);
         for (const EditorMirrorSet::Copy copy :
              {EditorMirrorSet::EDITOR, EditorMirrorSet::PRESETS, EditorMirrorSet::FILTER_CONTROLS,
               EditorMirrorSet::COMPONENT_SETTINGS, EditorMirrorSet::CONTROL_PREVIEW})
-        {
-            PVNLib::RenderingManager* context = m_mirror.get_copy(copy);
-            if (context != nullptr && context->has_filter() &&
-                std::find(contexts.begin(), contexts.end(), context) == contexts.end())
-                contexts.push_back(context);
-        }
-        for (PVNLib::RenderingManager* context : contexts)
-            apply_preset_to_context(*context, randomized);
+            if (PVNLib::RenderingManager* context = m_mirror.get_copy(copy))
+                apply_preset_to_context(*context, randomized);
         // The step applies the state after through the form, as its redo does, and goes into the undo list.
         ApplyPresetAction action(this, before, panel_state, m_panel_events.capture_current_preset(), panel_state);
         action.redo();
