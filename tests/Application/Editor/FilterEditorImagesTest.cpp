@@ -1464,7 +1464,7 @@ TEST_F(FilterEditorHostImagesTest, APasteOnePixelWiderThanTheHostsPictureIsRefus
 }
 
 // Over a host editor's picture, Blank... does nothing, and removing the selection is refused by the host's exchange:
-// the picture stays and rendering comes back.
+// the picture stays, rendering goes on and the reload flag is cleared.
 TEST_F(FilterEditorHostImagesTest, BlankDoesNothingAndTheSelectionCannotBeRemovedOverTheHostsPicture)
 {
     PVNLib::FilterInfo* filter = library_filter();
@@ -1486,6 +1486,8 @@ TEST_F(FilterEditorHostImagesTest, BlankDoesNothingAndTheSelectionCannotBeRemove
         }
         rendering = editor.get_preview_manager()->is_enabled();
         EXPECT_EQ(exchange().get_image_revision(), revision);
+        // A later picture reaches the preview again.
+        EXPECT_FALSE(editor.images().state().reloading);
     });
     EXPECT_TRUE(refused);
     EXPECT_TRUE(rendering);

@@ -480,40 +480,42 @@ void EditorImages::on_source_image_changed()
     m_controls.preview->set_image_size(width, height);
     m_controls.preview->set_content_state(Controls::FilterPreview::CONTENT_IMAGE);
     m_controls.preview->reset_zoom();
-    if (m_state.reloading || !m_session.get_preview_manager())
-    {
-        // While the picture reloads the preview and its caches stay as they are.
-        if (!m_state.reloading)
-            if (Document* document = DocumentServices::get().get_active_document())
-                document->update_result_caches();
-        refresh_after_image_change(true);
-        count_new_open_image(data);
-        return;
-    }
-    m_session.get_preview_manager()->stop_rendering();
-    // The preview renders the new picture through a storage of its own, which keeps the lock and the channels.
-    if (!m_session.get_preview_storage() || m_session.get_preview_storage()->get_root_component() == nullptr)
+    // While the picture reloads the preview and its caches stay as they are.
+    if (!m_state.reloading)
+        renew_preview_storage(data, width, height);
+    refresh_after_image_change(true);
+    count_new_open_image(data);
+}
+
+void EditorImages::renew_preview_storage(PVNLib::DataExchange& data, std::int32_t width, std::int32_t height)
+{
+    PVNLib::RenderingManager* preview = m_session.get_preview_manager();
+    if (preview == nullptr || !m_session.get_preview_storage() ||
+        m_session.get_preview_storage()->get_root_component() == nullptr)
         throw Zelk::StateError(L"Missing root component for preview rendering storage.");
+    // The preview renders the new picture through a storage of its own, which keeps the lock and the channels.
     PVNLib::FilterComponent* locked =
         m_session.get_preview_storage()->is_locked()
             ? dynamic_cast<PVNLib::FilterComponent*>(m_session.get_preview_storage()->get_active_root())
             : nullptr;
     const std::uint64_t channels = m_session.get_preview_storage()->get_export_channels();
-    m_session.get_preview_manager()->reset_rendering_storage();
+    // A storage cannot be detached while a render uses it.
+    preview->stop_rendering();
+    preview->reset_rendering_storage();
     std::unique_ptr<EditorPreviewRenderingStorage> old_storage = m_session.take_preview_storage();
     Zelk::ReleaseGuard old_guard(*old_storage);
     if (Document* document = DocumentServices::get().get_active_document())
         document->update_result_caches();
-    PVNLib::RenderingSettings settings = m_session.get_preview_manager()->get_settings(false);
+    PVNLib::RenderingSettings settings = preview->get_settings(false);
     m_session.set_preview_storage(std::make_unique<EditorPreviewRenderingStorage>(
         &m_session.visible_rect(), editor_progressive_passes(m_services.get_options().get_progressive_passes(),
                                                              static_cast<std::int32_t>(settings.supersampling_kernel),
-                                                             m_session.get_preview_manager()->get_output_type())));
+                                                             preview->get_output_type())));
     m_session.get_preview_storage()->set_root_component(old_storage->get_root_component());
     if (locked != nullptr)
         m_session.get_preview_storage()->lock_preview(locked);
     m_session.get_preview_storage()->set_export_channels(channels);
-    m_session.get_preview_manager()->set_rendering_storage(m_session.get_preview_storage());
+    preview->set_rendering_storage(m_session.get_preview_storage());
     old_guard.release();
     old_storage.reset();
 
@@ -522,11 +524,8 @@ void EditorImages::on_source_image_changed()
     // A new, opened or pasted picture keeps the filter's features in proportion to the picture.
     settings.size = EditorImageRules::size_for_picture(width, height, data.get_proxy_scale(),
                                                        m_state.remembered_size_ratio, settings.size);
-    m_state.remembered_size_ratio = 0;
-    m_session.get_preview_manager()->set_settings(settings);
+    preview->set_settings(settings);
     m_session.refresh_randomize(false);
-    refresh_after_image_change(true);
-    count_new_open_image(data);
 }
 
 void EditorImages::refresh_after_image_change(bool store_picture)
@@ -535,9 +534,10 @@ void EditorImages::refresh_after_image_change(bool store_picture)
     // The presets keep a built-in picture the user chose.
     if (store_picture)
         m_session.store_standard_image_in_presets();
+    restart_preview_rendering();
     // Every box's thumbnail may show the picture; none of their sources changed, so each is asked for anew.
     m_preview->refresh_thumbnails(1);
-    resume_after_image_change();
+    m_session.update_menu_enabling();
     m_session.apply_controls_order(0);
     refresh_image_panels();
 }
@@ -578,14 +578,18 @@ void EditorImages::remember_image_proportions()
 
 void EditorImages::resume_after_image_change()
 {
+    restart_preview_rendering();
+    if (!m_session.is_rendering_suspended())
+        m_preview->refresh_thumbnails(0);
+    m_session.update_menu_enabling();
+}
+
+void EditorImages::restart_preview_rendering()
+{
     if (m_session.get_preview_manager() && m_session.get_preview_manager()->has_rendering_storage())
         m_session.get_preview_manager()->stop_rendering();
     if (!m_session.is_rendering_suspended())
-    {
         m_preview->start_preview();
-        m_preview->refresh_thumbnails(0);
-    }
-    m_session.update_menu_enabling();
 }
 
 void EditorImages::update_gamma_notice(std::int32_t kind)
@@ -643,7 +647,9 @@ void EditorImages::create_new_image()
         if (!confirmed)
             return;
     }
-    m_operations.allow_rendering(false);
+    for (PVNLib::RenderingManager* manager : {m_session.get_preview_manager(), m_session.get_thumbnails_manager()})
+        if (manager != nullptr)
+            manager->stop_rendering();
     try
     {
         data.create_image(static_cast<std::int32_t>(width), static_cast<std::int32_t>(height), color);
@@ -651,7 +657,6 @@ void EditorImages::create_new_image()
     catch (const Zelk::Exception& error)
     {
         // The previous picture stays; its rendering stays stopped until the next restart.
-        m_operations.allow_rendering(true);
         m_operations.show_message_box(error.get_message(), MESSAGE_BUTTONS_OK, MESSAGE_ICON_CAUTION);
         return;
     }
@@ -664,27 +669,24 @@ void EditorImages::create_new_image()
     if (Document* document = DocumentServices::get().get_active_document())
         document->set_standard_image_id(std::wstring());
     update_builtin_previews_menu();
-    m_operations.allow_rendering(true);
     on_source_image_changed();
 }
 
 void EditorImages::remove_source_mask()
 {
     PVNLib::DataExchange& data = exchange(m_resources);
-    m_operations.allow_rendering(false);
     m_state.reloading = true;
     try
     {
         data.remove_mask();
+        refresh_after_image_change(false);
     }
     catch (...)
     {
+        // A flag left set would keep every later picture from reaching the preview.
         m_state.reloading = false;
-        m_operations.allow_rendering(true);
         throw;
     }
-    m_operations.allow_rendering(true);
-    refresh_after_image_change(false);
     m_state.reloading = false;
 }
 

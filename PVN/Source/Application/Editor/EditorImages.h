@@ -159,14 +159,19 @@ private:
     // The preview follows a new source picture: its size, a preview storage of its own, the rendering size in
     // proportion; the picture is counted.
     void on_source_image_changed();
+    // The preview's storage made anew for the picture of that working size, the size kept in proportion.
+    void renew_preview_storage(PVNLib::DataExchange& data, std::int32_t width, std::int32_t height);
     // A new source picture of the window's own exchange counts for the start tip, up to 3.
     void count_new_open_image(PVNLib::DataExchange& data);
     // Takes the rendering size's ratio to the picture before a new, opened or pasted picture (or a selection)
     // replaces it.
     void remember_image_proportions();
+    // The preview restarted and the workspace's thumbnails drawn again, the menu items enabled anew.
     void resume_after_image_change();
+    // The preview's rendering starts anew; nothing while rendering is suspended.
+    void restart_preview_rendering();
     // After a new picture or a dropped selection: the settings controls, the presets' built-in picture (when asked),
-    // every thumbnail asked for anew, the preview restarted, the filter controls in their order and the panels.
+    // the preview restarted, every thumbnail asked for anew, the filter controls in their order and the panels.
     void refresh_after_image_change(bool store_picture);
     // The filter controls' thumbnails and the component settings' rows drawn again for a changed picture.
     void refresh_image_panels();

@@ -43,6 +43,8 @@ public:
     virtual void update_menu_enabling() = 0;
     // The preview's copy and its storage; null outside an edit session.
     virtual PVNLib::RenderingManager* get_preview_manager() const = 0;
+    // The workspace's copy, which renders its thumbnails; null outside an edit session.
+    virtual PVNLib::RenderingManager* get_thumbnails_manager() const = 0;
     virtual EditorPreviewRenderingStorage* get_preview_storage() const = 0;
     // The preview's storage handed over (the window holds none until one is set).
     virtual std::unique_ptr<EditorPreviewRenderingStorage> take_preview_storage() = 0;
