@@ -72,8 +72,14 @@ bool press_native(Controls::Control& button)
 class ComponentSettingsScriptToolsTest : public ApplicationFixture
 {
 public:
-    void on_locate(const Controls::ControlNotificationEventArgs& args) { info_presses.emplace_back(L"Locate", args.sender); }
-    void on_detach(const Controls::ControlNotificationEventArgs& args) { info_presses.emplace_back(L"Detach", args.sender); }
+    void on_locate(const Controls::ControlNotificationEventArgs& args)
+    {
+        info_presses.emplace_back(L"Locate", args.sender);
+    }
+    void on_detach(const Controls::ControlNotificationEventArgs& args)
+    {
+        info_presses.emplace_back(L"Detach", args.sender);
+    }
     void on_change(const Zelk::Events::BaseEventArgs& args)
     {
         if (const auto* inputs = dynamic_cast<const PVN::CustomClassChangeEventArgs*>(&args))
