@@ -284,8 +284,10 @@ TEST_F(BrowserRequestsTest, ALibraryFilterAskedForWhileAFolderRowIsChosenOpens)
 {
     window->get_form().show(Controls::SHOW_NORMAL);
     settle();
+    // A filter renders in the tab, then a folder row of the library is chosen.
+    window->select_filter(storage().get_library_filters().front().get());
     ASSERT_NE(window->get_active_document(), nullptr);
-    ASSERT_NE(window->get_active_document()->get_filter(), nullptr);
+    ASSERT_TRUE(window->get_active_document()->is_render_ready());
     PVNLib::FilterCategory* root = storage().get_library_root();
     ASSERT_TRUE(window->select_category(root));
     ASSERT_FALSE(root->get_subcategories().empty());
