@@ -5,6 +5,7 @@
 #include "Application/Browser/BrowserWindowFixture.h"
 #include "Application/Browser/BrowserMenuIds.h"
 #include "Application/Browser/BrowserRenderStrip.h"
+#include "Application/Documents/Model/ArtboardFilterState.h"
 #include "Application/Documents/Model/Document.h"
 #include "Application/Documents/Views/DocumentView.h"
 #include "Application/Documents/Views/DocumentsViewControl.h"
@@ -279,7 +280,7 @@ TEST_F(BrowserChannelsTest, TheConfiguredChannelsBecomeTheDocumentsAndCancelKeep
     EXPECT_EQ(entry().mask & entry().current, entry().current);
     EXPECT_EQ(document().get_preview_storage()->get_export_channels(), default_mask);
     ASSERT_NE(window->get_sessions().find(surface.get_offline_id()), nullptr);
-    EXPECT_EQ(window->get_sessions().find(surface.get_offline_id())->get_channels_mask(), entry().current);
+    EXPECT_EQ(window->get_sessions().find(surface.get_offline_id())->get_channels_mask(), entry().mask);
     EXPECT_TRUE(run_until([&] { return window->is_preview_complete(); }, 60, false));
 }
 
@@ -391,3 +392,42 @@ TEST_F(BrowserPreviewSwitchTest, ASelectedFilterLoadsButItsPreviewNeverRenders)
 }
 
 } // namespace
+
+// A filter left on a channel shows that channel again when chosen again, its other channels still offered.
+TEST_F(BrowserChannelsTest, AFilterChosenAgainShowsTheChannelItWasLeftOn)
+{
+    try
+    {
+        select_surface();
+        PVNLib::ExportRenderingInfo::ChannelList channels;
+        document().get_rendering_manager()->get_export_channels(channels);
+        ASSERT_GE(channels.size(), 2u);
+        const std::uint64_t offered = entry().mask;
+        const std::uint64_t last = channels.back().first;
+        ASSERT_NE(entry().current, last);
+        window->get_render_strip().get_channels_combo().set_selected_index(
+            static_cast<std::int32_t>(channels.size() - 1));
+        ASSERT_EQ(entry().current, last);
+
+        PVNLib::FilterInfo flat;
+        PVNLib::Version version;
+        ASSERT_EQ(flat.load(std::wstring(PARVANE_EXAMPLES_DIR) + L"/filters/patterns/Bricks.pvxml", version),
+                  PVNLib::FILTER_READ_OK);
+        flat.set_offline_id(L"BricksTest");
+        window->select_filter(&flat);
+        ASSERT_TRUE(run_until([&] { return window->is_preview_complete(); }, 60, false));
+        const PVN::ArtboardFilterState* kept = window->get_sessions().find(surface.get_offline_id());
+        ASSERT_NE(kept, nullptr);
+        EXPECT_EQ(kept->get_channels_mask(), offered);
+
+        window->select_filter(&surface);
+        EXPECT_EQ(entry().current, last);
+        EXPECT_EQ(entry().mask, offered);
+        ASSERT_TRUE(run_until([&] { return window->is_preview_complete(); }, 60, false));
+        EXPECT_EQ(window->get_documents_view().find_view(&document())->get_preview()->get_active_channel(), last);
+    }
+    catch (const Zelk::Exception& error)
+    {
+        FAIL() << Zelk::Strings::to_utf8(error.get_message());
+    }
+}

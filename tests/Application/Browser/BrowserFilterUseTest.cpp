@@ -8,6 +8,7 @@
 #include "Application/Browser/BrowserMenuIds.h"
 #include "Application/Browser/BrowserRenderStrip.h"
 #include "Application/Browser/FilterEditorLauncher.h"
+#include "Application/Panels/FilterPresetsPanel.h"
 #include "Application/Documents/Model/Document.h"
 #include "Application/Documents/Rendering/PreviewRenderingStorage.h"
 #include "Application/Documents/Views/DocumentView.h"
@@ -265,7 +266,8 @@ TEST_F(BrowserFilterUseTest, ASavedEditForgetsTheFiltersSessionAndTheOptionOpens
     EXPECT_EQ(window->get_current_item(), filter);
 }
 
-// While a filter's images load (its pages wait), the commands that replace the picture or save it wait too.
+// While a filter's images load (its pages and its presets wait), the commands that replace the picture or save it
+// wait too.
 TEST_F(BrowserFilterUseTest, TheImageCommandsWaitWhileTheFiltersImagesLoad)
 {
     // A filter whose map control takes a built-in picture not read yet: its images load before it renders.
@@ -290,7 +292,9 @@ TEST_F(BrowserFilterUseTest, TheImageCommandsWaitWhileTheFiltersImagesLoad)
     EXPECT_FALSE(menu.get_item(Ids::OPEN_IMAGE)->is_enabled());
     EXPECT_FALSE(menu.get_item(Ids::SELECTION)->is_enabled());
     EXPECT_FALSE(menu.get_item(Ids::SAVE_IMAGE_AS)->is_enabled());
+    EXPECT_FALSE(window->get_presets_panel().is_enabled());
     ASSERT_TRUE(run_until([&] { return window->is_preview_complete(); }, 60, false));
+    EXPECT_TRUE(window->get_presets_panel().is_enabled());
     EXPECT_TRUE(menu.get_item(Ids::OPEN_IMAGE)->is_enabled());
     EXPECT_TRUE(menu.get_item(Ids::SELECTION)->is_enabled());
     EXPECT_TRUE(menu.get_item(Ids::SAVE_IMAGE_AS)->is_enabled());

@@ -4,6 +4,7 @@
 #include "Application/Browser/FilterBrowserForm.h"
 #include "Application/Browser/BrowserFormParts.h"
 #include "Application/Browser/DocumentsArea.h"
+#include "Application/Browser/FilterSessionStore.h"
 
 #include "Application/Dialogs/FileProcessingForm.h"
 #include "Application/Services/FilterStorageVisual.h"
@@ -103,10 +104,7 @@ void FilterBrowserForm::import_filter_into_project(PVNLib::FilterCategory* categ
     Document* document = m_documents.active;
     if (document != nullptr && document->get_filter() == filter && document->is_render_ready())
     {
-        PVNLib::Preset preset;
-        document->get_rendering_manager()->store_to_preset(preset);
-        m_import.settings =
-            std::make_unique<ArtboardFilterState>(preset, static_cast<std::uint32_t>(document->get_current_channel()));
+        m_import.settings = std::make_unique<ArtboardFilterState>(current_filter_state(*document));
     }
     std::vector<std::wstring> images;
     PVNLib::FilterInfo* copy = folder->import_filter(*filter, m_import.settings.get(), storage, images);

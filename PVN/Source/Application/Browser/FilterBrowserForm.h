@@ -409,6 +409,9 @@ public:
     // source image still being read given up, the side pages cleared and the filter unloaded.
     void leave_filter(bool record_use = true) override;
     void restart_preview(bool keep_results) override;
+    // The active render-ready document's view loads the images its filter needs, the presets unavailable and the
+    // list's thumbnails stopped meanwhile; StateError "Filter was not opened in Filter Browser form." otherwise.
+    void begin_filter_images_loading();
     void refresh_preview() override;
     void sync_preset_preview_image() override;
     // The rendering's output type (0 the result, 1 the anti-aliasing zones, 2 its edges), the preview's fetch mode
@@ -530,6 +533,7 @@ public:
     static constexpr const wchar_t* SEARCH_PLACEHOLDER = L"Search filters...";
 
 private:
+    void stop_thumbnails_renderer();
     class LoadProblemHost;
     class OperationHost;
     struct CommandRows;

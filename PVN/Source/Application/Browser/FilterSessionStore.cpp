@@ -1,5 +1,7 @@
 #include "Application/Browser/FilterSessionStore.h"
 
+#include "Application/Browser/DocumentChannels.h"
+
 #include "Application/Documents/Model/Artboard.h"
 #include "Application/Documents/Model/Document.h"
 #include "Application/Documents/Model/LightingSelection.h"
@@ -76,6 +78,15 @@ const ArtboardFilterState* find_filter_session(const Document& document, const P
     return found == own->end() ? nullptr : &found->second;
 }
 
+ArtboardFilterState current_filter_state(Document& document)
+{
+    // The preset names the channel shown; the mask keeps the channels offered.
+    PVNLib::Preset preset;
+    document.get_rendering_manager()->store_to_preset(preset, document.get_current_channel());
+    return ArtboardFilterState(preset,
+                               static_cast<std::uint32_t>(DocumentChannels::current_channel_set(document).mask));
+}
+
 namespace
 {
 
@@ -84,9 +95,7 @@ namespace
 ArtboardFilterState current_record(Document& document, const Controls::LightingSelectionInfo* lighting,
                                    const ArtboardFilterState* kept)
 {
-    PVNLib::Preset preset;
-    document.get_rendering_manager()->store_to_preset(preset);
-    ArtboardFilterState record(preset, static_cast<std::uint32_t>(document.get_current_channel()));
+    ArtboardFilterState record = current_filter_state(document);
     if (lighting != nullptr)
     {
         const Controls::LightingSelectionInfo selection = Controls::normalize_selection(*lighting);

@@ -56,7 +56,10 @@ std::map<std::wstring, ArtboardFilterState>* artboard_filter_sessions(const Docu
 // there is none.
 const ArtboardFilterState* find_filter_session(const Document& document, const PVNLib::FilterStorage& storage,
                                                const FilterSessionStore& window_store);
-// Stores the state the render-ready document's filter is in now (its preset, its channel and the lighting page's
+// The state the render-ready document's filter is in now, without a lighting selection: its preset with the
+// channel shown, and the channels its current channels set offers.
+ArtboardFilterState current_filter_state(Document& document);
+// Stores the state the render-ready document's filter is in now (its preset, its channels and the lighting page's
 // selection) into its store. Without a lighting selection (the lighting page shows another document) the record
 // keeps the one stored before for the filter, or none. True when that store is its artboard's.
 bool store_filter_session(Document& document, const PVNLib::FilterStorage& storage, FilterSessionStore& window_store,

@@ -28,6 +28,7 @@
 #include "Application/Documents/Rendering/PreviewRenderingStorage.h"
 #include "Application/Panels/FilterControls.h"
 #include "Application/Panels/FilterControlsParts.h"
+#include "Application/Panels/FilterPresetsPanel.h"
 #include "Application/Panels/LightingSettingsPanel.h"
 #include "Application/Services/MessageBoxes.h"
 #include "Application/Services/UserInterfaceHelpers.h"
@@ -143,14 +144,9 @@ void FilterBrowserForm::select_filter(PVNLib::FilterInfo* filter)
         m_documents.active->apply_preset(&preset);
         Document::ChannelSet& restored = current_channel_set(*m_documents.active);
         fill_offered_channels(*m_documents.active, restored);
-        // The channel the user left the filter on is shown again and joins the offered ones; a 2D filter without
-        // lighting keeps its channel.
-        const auto* root = dynamic_cast<const PVNLib::RootComponent*>(&manager.get_component_manager().get_root_map());
-        if (root != nullptr && root->get_filter_type() != 0 && stored.get_channels_mask() != 0)
-        {
-            restored.current = stored.get_channels_mask();
-            restored.mask |= stored.get_channels_mask();
-        }
+        // A project's filter offers again the channels its artboard keeps; the preset names the channel shown.
+        if (artboard_filter_sessions(*m_documents.active, m_visual->get_filter_storage()) != nullptr)
+            restored.mask = stored.get_channels_mask();
         m_documents.apply_preset_channel(preset);
         m_documents.rebuild_channel_controls();
     }
@@ -206,17 +202,15 @@ void FilterBrowserForm::select_filter(PVNLib::FilterInfo* filter)
         // The time counts from the choice of the filter.
         m_documents.viewing.account([](std::int32_t) { return false; }, [](std::int32_t, std::int64_t) {});
     }
-    // The filter's images load first; the preview starts when they are there. The thumbnails wait meanwhile and
-    // go on once the images are loaded: the thumbnail under way goes back to the queue with the rest of it.
-    if (m_library.thumbnails_renderer && m_library.thumbnails_renderer->has_rendering_storage())
-        m_library.thumbnails_renderer->stop_rendering();
+    // The filter's images load first; the preview starts when they are there.
     if (view != nullptr)
     {
         update_commands();
-        view->start_preset_images_loading();
+        begin_filter_images_loading();
     }
     else
     {
+        stop_thumbnails_renderer();
         m_documents.enable_image_commands(true);
         restart_preview(false);
     }
@@ -227,6 +221,24 @@ void FilterBrowserForm::select_filter(PVNLib::FilterInfo* filter)
                 dynamic_cast<PVNLib::FilterCategoryRecentRoot*>(m_visual->get_filter_storage().get_recent_root()))
             history->lock(filter);
     say(L"filter selected: " + filter->get_name() + L" from " + filter->get_path());
+}
+
+void FilterBrowserForm::begin_filter_images_loading()
+{
+    m_control_dialogs.check_filter_loaded();
+    // The presets wait with the settings until the filter's images are there.
+    m_side.presets->set_enabled(false);
+    stop_thumbnails_renderer();
+    if (DocumentView* view = m_documents.documents_view->find_view(m_documents.active))
+        view->start_preset_images_loading();
+}
+
+void FilterBrowserForm::stop_thumbnails_renderer()
+{
+    // The thumbnails go on once the filter's images are loaded: the thumbnail under way goes back to the queue
+    // with the rest of it.
+    if (m_library.thumbnails_renderer && m_library.thumbnails_renderer->has_rendering_storage())
+        m_library.thumbnails_renderer->stop_rendering();
 }
 
 void FilterBrowserForm::set_output_type(std::int32_t type)
@@ -408,6 +420,8 @@ void BrowserDocumentsArea::on_filter_images_loaded(const DocumentViewPresetImage
         find_filter_session(*active, m_window.get_visual().get_filter_storage(), filter_sessions));
     if (controls_loaded)
         m_side.lighting->set_elements_visible(true);
+    if (m_side.presets != nullptr)
+        m_side.presets->set_enabled(true);
     enable_image_commands(true);
     // The controls' thumbnails read the pictures that are there now.
     if (m_side.filter_controls)

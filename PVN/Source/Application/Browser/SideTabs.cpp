@@ -142,6 +142,8 @@ void FilterBrowserForm::show_side_pages(PVNLib::FilterInfo* filter, bool images_
     // With the filter's images still loading the controls are built once they are there.
     if (images_pending)
         return;
+    // A document whose filter's images are there offers its presets (another tab may have been loading).
+    m_side.presets->set_enabled(true);
     build_filter_controls(*filter);
     m_control_dialogs.update_settings_controls();
 }
