@@ -11,6 +11,7 @@
 
 #include "Application/Browser/Logic/ArtboardsMenu.h"
 #include "Application/Documents/Model/Artboard.h"
+#include "Application/Documents/Model/ArtboardFilterState.h"
 #include "Application/Documents/Model/Document.h"
 #include "Application/Documents/Model/XProject.h"
 #include "Application/Panels/FilterControls.h"
@@ -21,6 +22,7 @@
 #include "PVNCommon/FileFormatOptions.h"
 
 #include "PVNLib/DataExchange/DataExchange.h"
+#include "PVNLib/Graph/ExportChannels.h"
 #include "PVNLib/Library/ProjectRoot.h"
 #include "PVNLib/Rendering/RenderingManager.h"
 
@@ -218,6 +220,60 @@ TEST_F(BrowserArtboardSessionsTest, EachArtboardKeepsItsOwnSettingsThroughSaveRe
 
 // A tab without a filter in front: File > Export... still offers the tab behind it, and writes its picture's size
 // with the renderer's pixels.
+// A project's filter chosen again on its artboard offers the channels that the artboard keeps for it.
+TEST_F(BrowserArtboardSessionsTest, AProjectFilterOffersTheChannelsItsArtboardKeeps)
+{
+    window->new_project();
+    const std::uint32_t image_id = 2001;
+    const fs::path source = fs::path(project().get_images_folder()) / "2001.png";
+    write_gradient_png(source, 1200, 800);
+    project().add_image(image_id, L"photo.png", 1200, 800, fs::file_size(source));
+    PVNLib::FilterInfo loaded;
+    PVNLib::Version version;
+    ASSERT_EQ(loaded.load(std::wstring(PARVANE_EXAMPLES_DIR) + L"/filters/LitSurface.pvxml", version),
+              PVNLib::FILTER_READ_OK);
+    PVNLib::FilterInfo* mine = storage().save_filter(PVNLib::clone_filter_info(loaded), nullptr, my_filters());
+    window->rebuild_category_tree();
+    add_artboard(L"Lit", image_id);
+    window->choose_artboard_filter();
+    ASSERT_TRUE(window->select_category(my_filters()));
+    window->fill_filter_list(mine);
+    window->select_filter(mine);
+    window->import_chosen_filter();
+    ASSERT_TRUE(run_until([&] { return idle(); }, 120, false));
+    PVNLib::FilterInfo* copy = project_folder().get_filters().front();
+    PVN::Document& document = *window->get_active_document();
+    ASSERT_EQ(document.get_filter(), copy);
+    const auto entry = [&]() -> PVN::Document::ChannelSet& {
+        return document.get_channel_sets().at(static_cast<std::size_t>(document.get_channels_settings().set));
+    };
+    PVNLib::ExportRenderingInfo::ChannelList channels;
+    document.get_rendering_manager()->get_export_channels(channels);
+    ASSERT_GE(channels.size(), 3u);
+    const std::uint64_t shown = entry().current;
+    const std::uint64_t offered = entry().mask;
+
+    // Left, the filter's state goes to the artboard: the channels offered.
+    window->select_filter(mine);
+    ASSERT_TRUE(run_until([&] { return idle(); }, 120, false));
+    PVN::Artboard& board = *project().get_artboards().back();
+    ASSERT_EQ(board.get_filters_data().count(copy->get_offline_id()), 1u);
+    PVN::ArtboardFilterState& kept = board.get_filters_data().at(copy->get_offline_id());
+    EXPECT_EQ(kept.get_channels_mask(), offered);
+
+    // An artboard that keeps fewer channels (as a project file may) offers those.
+    std::uint64_t fewer = shown;
+    for (const auto& [channel, info] : channels)
+        if (channel != shown && fewer == shown)
+            fewer |= channel;
+    ASSERT_NE(fewer, offered);
+    kept.set_channels_mask(static_cast<std::uint32_t>(fewer));
+    window->select_filter(copy);
+    EXPECT_EQ(entry().mask, fewer);
+    EXPECT_EQ(entry().current, shown);
+    ASSERT_TRUE(run_until([&] { return idle(); }, 120, false));
+}
+
 TEST_F(BrowserArtboardSessionsTest, ExportOffersTheTabsBehindATabWithoutAFilter)
 {
     const fs::path picture = pictures / "photo.png";
