@@ -9,6 +9,7 @@
 #include "Controls/Workspace/EditorMarks.h"
 #include "Controls/Workspace/GroupBar.h"
 #include "Controls/Workspace/InfoArea.h"
+#include "Controls/Workspace/WorkspaceDrawing.h"
 
 #include "PVNLib/Graph/Controls/ControlComponent.h"
 #include "PVNLib/Graph/ComponentInterface.h"
@@ -511,24 +512,87 @@ TEST_F(WorkspaceFixture, GroupBarShowsTheChainOverAShadedBandAndLeadsBack)
     EXPECT_EQ(bar.hit_test(5, Controls::GroupBar::bar_height + 2), -1);
     EXPECT_EQ(bar.get_item_target(0), L"");
     EXPECT_EQ(bar.get_item_target(1), L"");
-    // One point too narrow for the chain: the groups after "Top" go, leaving the placeholder; at the
-    // full width everything shows again.
+    // The width the workspace reserves at its right edge leaves the chain one point too narrow: the groups
+    // after "Top" go, leaving the placeholder; with the reservation off everything shows again.
     const double full = double(bar.get_items()[2].rect.right);
     Controls::GroupBar narrow(editor.get());
     narrow.rebuild_items();
-    narrow.layout_items(full - 1);
+    editor->set_side_panel_width(editor->get_client_width() - (full - 1));
+    narrow.layout_items();
+    EXPECT_FALSE(narrow.is_collapsed()); // the reservation is off
+    editor->set_side_panel(true);
+    narrow.layout_items();
     EXPECT_TRUE(narrow.is_collapsed());
     EXPECT_TRUE(narrow.get_items()[0].visible && narrow.get_items()[1].visible);
     EXPECT_FALSE(narrow.get_items()[2].visible);
-    narrow.layout_items(full);
+    editor->set_side_panel_width(editor->get_client_width() - full);
+    narrow.layout_items();
     EXPECT_FALSE(narrow.is_collapsed());
     EXPECT_TRUE(narrow.get_items()[2].visible);
+    editor->set_side_panel(false);
     narrow.release();
     // At the top level there is no bar.
     editor->set_current_group(L"");
     EXPECT_LT(editor->get_group_bar().get_items().size(), 3u);
     const auto plain = canvas_rgb(editor->paint_offscreen(), x, 5);
     EXPECT_LE(plain[0], 131);
+}
+
+// Three groups deep: "Back" leads to the middle group and the outermost label to the outermost group. Too
+// narrow, the outermost groups go first behind "..." and the current group moves up to the placeholder; a
+// hidden group draws no ">" either, which at its unmoved right edge would land beside the visible ones.
+TEST_F(WorkspaceFixture, ANestedGroupBarLeadsOutwardsAndHidesTheOutermostGroupsFirst)
+{
+    // A fixture of the tests' own, beside the frozen examples.
+    open("../../ControlsWorkspace/NestedGroups.pvxml");
+    editor->set_current_group(L"inner");
+    Controls::GroupBar& bar = editor->get_group_bar();
+    const double width = editor->get_client_width();
+    editor->paint_offscreen();
+    ASSERT_EQ(bar.get_items().size(), 5u);
+    EXPECT_EQ(bar.get_items()[2].key, L"outer");
+    EXPECT_EQ(bar.get_items()[3].key, L"middle");
+    EXPECT_EQ(bar.get_items()[4].key, L"inner");
+    EXPECT_EQ(bar.get_items()[4].label, L"Group 'In'");
+    EXPECT_FALSE(bar.is_collapsed());
+    EXPECT_EQ(bar.get_item_target(0), L"middle");
+    EXPECT_EQ(bar.get_item_target(2), L"outer");
+
+    // Narrowed by the outermost group's width: it and the middle one go.
+    const double outer = double(bar.get_items()[2].rect.right) - double(bar.get_items()[2].rect.left);
+    const double full = double(bar.get_items()[4].rect.right);
+    editor->set_side_panel_width(width - (full - outer));
+    editor->set_side_panel(true);
+    bar.layout_items();
+    // The bar alone over a white canvas.
+    const auto canvas = Controls::WorkspaceDrawing::make_scratch(width, 60, 1, {255, 255, 255});
+    Zelk::ReleaseGuard canvas_guard(*canvas);
+    const Controls::BitmapWrapper& bitmap = *canvas;
+    bar.paint(*canvas, width);
+    ASSERT_TRUE(bar.is_collapsed());
+    EXPECT_FALSE(bar.get_items()[2].visible);
+    EXPECT_FALSE(bar.get_items()[3].visible);
+    ASSERT_TRUE(bar.get_items()[4].visible);
+    const double top_right = double(bar.get_items()[1].rect.right);
+    EXPECT_EQ(double(bar.get_items()[4].rect.left), top_right + Controls::GroupBar::placeholder_width);
+    // Beyond the current group's label the bar is the plain band: no ">" of the hidden middle group, whose
+    // right edge lies there.
+    const double middle_right = double(bar.get_items()[3].rect.right);
+    ASSERT_GT(middle_right - 10, double(bar.get_items()[4].rect.right));
+    ASSERT_LT(middle_right + 10, width);
+    const auto band = canvas_rgb(bitmap, middle_right + 12, 16);
+    int marked = 0;
+    for (double x = middle_right - 10; x < middle_right + 10; x += 0.5)
+        for (double y = 4; y < Controls::GroupBar::bar_height - 4; y += 0.5)
+            marked += canvas_rgb(bitmap, x, y) != band;
+    EXPECT_EQ(marked, 0);
+    // The placeholder's "..." is drawn after "Top".
+    int dots = 0;
+    for (double x = top_right; x < top_right + Controls::GroupBar::placeholder_width; x += 0.5)
+        for (double y = 4; y < Controls::GroupBar::bar_height - 4; y += 0.5)
+            dots += canvas_rgb(bitmap, x, y) != band;
+    EXPECT_GT(dots, 0);
+    editor->set_side_panel(false);
 }
 
 TEST_F(WorkspaceFixture, EachLevelKeepsItsOwnView)

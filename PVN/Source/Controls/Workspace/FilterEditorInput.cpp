@@ -772,7 +772,7 @@ void FilterEditor::on_bounds_changed(ResizeMoveEvent& event)
         const ControlRect bounds = get_bounds();
         set_client_size(bounds.width(), bounds.height());
         if (m_offscreen && !m_current_group.empty())
-            m_group_bar->layout_items(m_client_width - (m_side_panel_shown ? m_side_panel_width : 0));
+            m_group_bar->layout_items();
     }
     CustomDrawControl::on_bounds_changed(event);
 }

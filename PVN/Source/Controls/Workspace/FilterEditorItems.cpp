@@ -557,7 +557,7 @@ void FilterEditor::set_current_group(const std::wstring& group)
     m_group_bar->rebuild_items();
     // Without a paint buffer the first picture lays the bar out.
     if (m_offscreen)
-        m_group_bar->layout_items(m_client_width - (m_side_panel_shown ? m_side_panel_width : 0));
+        m_group_bar->layout_items();
     rebuild_group_items();
     if (Viewport* viewport = m_component_manager != nullptr ? find_viewport(group) : nullptr)
     {
@@ -610,7 +610,7 @@ void FilterEditor::set_side_panel(bool shown)
         return;
     m_side_panel_shown = shown;
     if (!m_current_group.empty() && m_offscreen)
-        m_group_bar->layout_items(m_client_width - (m_side_panel_shown ? m_side_panel_width : 0));
+        m_group_bar->layout_items();
     repaint();
 }
 

@@ -663,7 +663,7 @@ BitmapWrapper& FilterEditor::paint_offscreen(const Rect* update_rect)
     }
     if (!m_current_group.empty())
     {
-        m_group_bar->layout_items(width - (m_side_panel_shown ? m_side_panel_width : 0));
+        m_group_bar->layout_items();
         m_group_bar->paint(bitmap, width);
     }
     // Edge lines one point wide: along the right edge, and along the top and bottom.

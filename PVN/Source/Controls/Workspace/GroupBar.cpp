@@ -79,10 +79,12 @@ void GroupBar::rebuild_items()
     }
 }
 
-void GroupBar::layout_items(double available_width)
+void GroupBar::layout_items()
 {
     if (m_items.empty())
         return;
+    const double available_width =
+        m_editor->get_client_width() - (m_editor->get_side_panel() ? m_editor->get_side_panel_width() : 0);
     double x = 0;
     for (Item& item : m_items)
     {
@@ -118,7 +120,7 @@ void GroupBar::paint(BitmapWrapper& bitmap, double width) const
 {
     if (m_items.size() < 3)
         return;
-    D::blend(bitmap, {0, 0, width, bar_height}, {162, 162, 162}, 204);
+    D::blend(bitmap, {0, 0, width, bar_height}, m_background, m_background_alpha);
     for (int k = 0; k < 24; ++k)
     {
         const double alpha = std::nearbyint((std::cos(k / 24.0 * M_PI / 2 + M_PI / 2) + 1) * 19);

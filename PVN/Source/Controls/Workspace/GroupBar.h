@@ -3,6 +3,8 @@
 // narrow), paints them, finds the item under the pointer and tells which group an item leads to.
 #pragma once
 
+#include "Controls/Workspace/WorkspaceDrawing.h"
+
 #include "Zelk_Core/Object.h"
 #include "Zelk_Graphics/UserInt.h"
 
@@ -45,8 +47,8 @@ public:
     void dispose() override {}
 
     void rebuild_items();
-    // Lays the items out for a client width.
-    void layout_items(double available_width);
+    // Lays the items out across the workspace's client width, less the width it reserves at its right edge.
+    void layout_items();
     void paint(BitmapWrapper& bitmap, double width) const;
     int32_t hit_test(double x, double y) const;
     void set_hovered_item(int32_t index);
@@ -63,6 +65,8 @@ private:
     FilterEditor* m_editor;
     double m_left_margin = 13;
     double m_right_margin = 13;
+    WorkspaceDrawing::Color m_background{162, 162, 162};
+    uint8_t m_background_alpha = 204;
     int32_t m_hovered = -1;
     Zelk::NativeFont* m_fonts[4] = {nullptr, nullptr, nullptr, nullptr};
     bool m_collapsed = false;
