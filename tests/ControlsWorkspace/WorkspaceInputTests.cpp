@@ -256,6 +256,9 @@ TEST_F(InputFixture, WheelZoomsPinchStepsAndContinuousScrollPans)
     send_wheel(*editor, 5, px, py, true);
     EXPECT_EQ(editor->get_zoom_level(), 2u);
     EXPECT_EQ(double(editor->get_origin().y), double(origin.y) - 5 * 4);
+    // The pan is the level's stored view, which the filter's layout saves.
+    ASSERT_NE(editor->find_viewport(L""), nullptr);
+    EXPECT_EQ(editor->find_viewport(L"")->origin_y, double(origin.y) - 5 * 4);
     // A pinch of +0.6 at its start is two steps in (at 1.6 and 1.35).
     send_magnify(*editor, 0.6, true, px, py);
     EXPECT_EQ(editor->get_zoom_level(), 0u);
