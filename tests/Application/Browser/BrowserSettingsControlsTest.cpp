@@ -398,25 +398,34 @@ TEST_F(BrowserSettingsControlsTest, NextVariantIsOfferedOnceTheChosenFiltersLock
     ASSERT_TRUE(run_until([&] { return window->is_preview_complete(); }, 60, false));
 }
 
-// Locks given to the controls panel decide at once what is left to randomize: with everything locked Next
-// Variant is withdrawn, with the slider unlocked again it is offered.
-TEST_F(BrowserSettingsControlsTest, AppliedLocksWithdrawAndOfferNextVariantAtOnce)
+// Lock changes decide at once what is left to randomize: with the slider, the size, the variation and the
+// lighting locked by their toggles Next Variant is withdrawn; "Unlock All" offers it again.
+TEST_F(BrowserSettingsControlsTest, LockChangesWithdrawAndOfferNextVariantAtOnce)
 {
     PVNLib::FilterInfo* filter = choose_user_filter(L"engine/classes/SliderControl.pvxml");
     ASSERT_NE(filter, nullptr);
+    ASSERT_GE(controls().get_row_count(), 1u);
     PVN::RandomizePanel& randomize = controls().get_randomize_control();
     ASSERT_TRUE(randomize.get_next_button().is_enabled());
     PVNLib::LocksInfo& locks = filter->get_locks();
-    for (auto& [name, locked] : locks.get_control_locks())
-        locked = true;
-    locks.set_size_locked(true);
-    locks.set_variation_locked(true);
     locks.set_lighting_locks({true, true, true, true, true, true, true});
-    controls().apply_locks(locks);
+    std::vector<std::pair<Controls::LockedControl*, Controls::ControlEvent*>> toggles{
+        {&controls().get_size_lock_control(), &controls().on_size_lock_changed},
+        {&controls().get_variation_lock_control(), &controls().on_variation_lock_changed}};
+    for (const auto& row : controls().get_rows())
+        toggles.emplace_back(row->m_lock, &controls().on_control_lock_changed);
+    for (auto [lock, event] : toggles)
+    {
+        lock->set_locked(true);
+        Controls::ControlNotificationEventArgs click(lock);
+        event->raise(click);
+    }
     EXPECT_FALSE(randomize.get_next_button().is_enabled());
-    for (auto& [name, locked] : locks.get_control_locks())
-        locked = false;
-    controls().apply_locks(locks);
+
+    Controls::ControlNotificationEventArgs menu(nullptr);
+    controls().on_unlock_all.raise(menu);
+    EXPECT_FALSE(locks.has_any_lock());
+    EXPECT_FALSE(controls().get_rows().front()->m_lock->is_locked());
     EXPECT_TRUE(randomize.get_next_button().is_enabled());
     EXPECT_TRUE(take_messages().empty());
 }

@@ -324,6 +324,8 @@ void BrowserControlsArea::show_filter_locks()
     FilterControlsParts::muted(m_side.lighting->m_on_locks_change,
                                [&] { m_side.lighting->set_locks(locks.get_lighting_locks()); });
     controls.apply_locks(locks);
+    // What is left to randomize depends on the locks: "Next Variant" follows them at once.
+    controls.get_randomize_control().update_buttons();
 }
 
 void BrowserControlsArea::on_unlock_all(const Zelk::Events::BaseEventArgs&)

@@ -91,9 +91,6 @@ void FilterControls::apply_locks(const PVNLib::LocksInfo& locks)
     for (const auto& row : m_rows)
         if (held.count(row->m_component) != 0)
             muted(row->m_lock->change_event, [&] { row->m_lock->set_locked(row->m_component->is_locked()); });
-    // What is left to randomize depends on the locks.
-    if (m_randomize_panel != nullptr)
-        m_randomize_panel->update_buttons();
 }
 
 void FilterControls::show_lock_menu(const Controls::ContextMenuEventArgs& args, std::uint32_t kind,
