@@ -24,8 +24,7 @@ using namespace BrowserFormParts;
 
 void FilterBrowserForm::create_blank_image()
 {
-    if (!m_standalone || m_documents.no_documents || m_documents.active == nullptr ||
-        m_documents.active->get_data_exchange() == nullptr || is_loading_image())
+    if (!m_standalone)
         return;
     // The filter's size is to follow the new image: the document keeps its ratio to the old image's shorter side.
     m_documents.active->update_relative_size(m_images.loading_selection);
@@ -58,10 +57,6 @@ void FilterBrowserForm::create_blank_image()
     });
     if (!created)
     {
-        if (view != nullptr)
-            view->get_fetching_manager()->start();
-        if (m_documents.is_render_ready())
-            restart_preview(false);
         process_pending_requests();
         return;
     }
@@ -69,20 +64,13 @@ void FilterBrowserForm::create_blank_image()
     preferences.set_new_image_width(width);
     preferences.set_new_image_height(height);
     preferences.set_new_image_color({color[0], color[1], color[2], color[3]});
-    preferences.count_new_open_image();
     preferences.end_update();
-    m_documents.active->set_standard_image_id(L"");
+    // The preview shows the new picture and renders the filter over it.
     update_preview_size();
-    refresh_preview();
-    if (view != nullptr)
-        view->get_preview()->zoom_to_fit();
+    m_documents.active->set_standard_image_id(L"");
     m_images.update_built_in_preview_marks();
-    // The view shows the new picture as it shows a loaded one; a filter renders over it.
-    if (view != nullptr)
-        view->get_fetching_manager()->start();
-    if (m_documents.is_render_ready())
-        restart_preview(false);
-    update_commands();
+    refresh_preview();
+    preferences.count_new_open_image();
     if (NotifyManager* notices = m_notices.active_notices())
         notices->remove_message(L"NewOpenCountMessageID");
     // Requests from outside that came while the dialog ran are taken now.
