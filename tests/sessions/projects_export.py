@@ -216,9 +216,12 @@ def drive(session):
                            "Favorites.xml to change")
         session.screenshot("5-favorite-added", window)
 
-    with session.step("F2 renames the filter in the list", timeout=30):
+    with session.step("the list menu's Rename... renames the filter in the list", timeout=30):
         start = len(program.lines)
-        session.key("F2")
+        # One filter of My Filters: "Add to Favorites", "Locate File", "Rename...", "Delete...", then the rest.
+        session.click(window, filter_list[0] + 80, filter_list[1] + 26, button=3)
+        session.wait_until(lambda: session._popups(), "the list menu to open")
+        session.key("Down", "Down", "Down", "Return")
         session.key("ctrl+a")
         session.type("Bright Slider")
         session.key("Return")

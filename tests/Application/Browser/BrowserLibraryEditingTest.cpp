@@ -48,7 +48,6 @@ namespace Ids = PVN::BrowserMenuIds;
 
 constexpr char16_t KEY_UP = 0xF700;
 constexpr char16_t KEY_DOWN = 0xF701;
-constexpr char16_t KEY_F2 = 0xF705;
 
 class BrowserLibraryEditingTest : public BrowserMessagesTest
 {
@@ -344,10 +343,10 @@ TEST_F(BrowserLibraryEditingTest, AUserFilterRenamedInPlaceKeepsItsFileInItsFold
     EXPECT_EQ(filter->get_name(), kept);
     EXPECT_TRUE(take_messages().empty());
 
-    // F2 in the list starts the rename of the selected row.
+    // The list menu's Rename... starts the rename of the selected row.
     ASSERT_TRUE(list.set_focus());
     window->fill_filter_list(filter);
-    key(KEY_F2, 0);
+    window->run_context_item(L"Rename...", true, true);
     EXPECT_TRUE(window->get_filter_rename_edit().is_visible());
     window->get_form().show(Controls::SHOW_HIDE);
 }

@@ -63,7 +63,6 @@ constexpr std::uint32_t SEARCH_PAUSE_MS = 400;
 constexpr std::uint32_t SEARCH_COMMIT_MS = 10000;
 constexpr std::int32_t RETURN_KEY = 13;
 constexpr std::int32_t ESCAPE_KEY = 27;
-constexpr std::int32_t KEY_F2 = 0xF705;
 constexpr std::int32_t KEY_UP = 0xF700;
 constexpr std::int32_t KEY_DOWN = 0xF701;
 constexpr std::int32_t KEY_FORWARD_DELETE = 0xF728;

@@ -597,12 +597,6 @@ bool BrowserLibraryColumn::on_navigation_key(const Controls::KeyboardEventArgs& 
 {
     Controls::KeyboardEvent& event = arguments.event;
     const std::uint32_t modifiers = event.modifiers & (OPTION_BIT | CONTROL_BIT | SHIFT_BIT);
-    if (modifiers == 0 && event.key == KEY_F2)
-    {
-        if (arguments.sender == filter_list ? m_commands.start_list_rename() : m_commands.start_tree_rename())
-            event.set_handled();
-        return true;
-    }
     if (modifiers != CONTROL_BIT)
         return false;
     switch (event.key)
