@@ -219,7 +219,8 @@ def drive(session):
     with session.step("the list menu's Rename... renames the filter in the list", timeout=30):
         start = len(program.lines)
         # One filter of My Filters: "Add to Favorites", "Locate File", "Rename...", "Delete...", then the rest.
-        session.click(window, filter_list[0] + 80, filter_list[1] + 26, button=3)
+        # Away from where the next step clicks the row: a pointer already there does not move for that click.
+        session.click(window, filter_list[0] + 60, filter_list[1] + 26, button=3)
         session.wait_until(lambda: session._popups(), "the list menu to open")
         session.key("Down", "Down", "Down", "Return")
         session.key("ctrl+a")
