@@ -1,6 +1,7 @@
 // The preview's channel records: their caches per level, their lookups, the channels they follow, and the
 // pixels that rendered blocks, fills, the tiled view's snapshot and the thumbnails put in or take out.
 #include "PreviewTestSupport.h"
+#include "BitmapCachePixels.h"
 
 #include "support/ExceptionMessage.h"
 
@@ -10,28 +11,10 @@ using namespace Controls;
 using namespace PreviewTests;
 using ParvaneTest::message_of;
 using Zelk::Graphics::BitmapRGBA_F32;
+using namespace CachePixels;
 
 namespace
 {
-
-std::uint32_t pixel_at(PreviewBitmapCache& cache, int x, int y)
-{
-    PreviewBitmapCache::CellData& cell = cache.get_cell_data(x, y);
-    std::uint32_t value = 0;
-    std::memcpy(&value, cell.bitmap.get_row_data(y - cell.rect.top) + (x - cell.rect.left) * 4, 4);
-    return value;
-}
-
-void set_pixel(PreviewBitmapCache& cache, int x, int y, std::uint32_t value)
-{
-    PreviewBitmapCache::CellData& cell = cache.get_cell_data_for_writing(x, y);
-    std::memcpy(cell.bitmap.get_row_data(y - cell.rect.top) + (x - cell.rect.left) * 4, &value, 4);
-}
-
-std::uint32_t rgb(int r, int g, int b)
-{
-    return static_cast<std::uint32_t>(r) | static_cast<std::uint32_t>(g) << 8 | static_cast<std::uint32_t>(b) << 16;
-}
 
 BitmapRGBA_F32 solid(int width, int height, float r, float g, float b)
 {

@@ -1,4 +1,5 @@
 #include "Controls/Preview/PreviewBitmapCache.h"
+#include "BitmapCachePixels.h"
 #include "PVNLib/Imaging/CacheStorage.h"
 
 #include "Zelk_Core/Exception.h"
@@ -9,25 +10,12 @@
 #include <filesystem>
 
 using Controls::PreviewBitmapCache;
+using namespace CachePixels;
 
 namespace
 {
 
 constexpr std::uint32_t FILL = 0x00102030u;
-
-std::uint32_t pixel_at(PreviewBitmapCache& cache, int x, int y)
-{
-    PreviewBitmapCache::CellData& cell = cache.get_cell_data(x, y);
-    std::uint32_t value = 0;
-    std::memcpy(&value, cell.bitmap.get_row_data(y - cell.rect.top) + (x - cell.rect.left) * 4, 4);
-    return value;
-}
-
-void set_pixel(PreviewBitmapCache& cache, int x, int y, std::uint32_t value)
-{
-    PreviewBitmapCache::CellData& cell = cache.get_cell_data_for_writing(x, y);
-    std::memcpy(cell.bitmap.get_row_data(y - cell.rect.top) + (x - cell.rect.left) * 4, &value, 4);
-}
 
 std::wstring construction_error(PVNLib::CacheStorage& storage, PVNLib::BitmapCache::Size preview,
                                 PVNLib::BitmapCache::Size cell)

@@ -1,4 +1,5 @@
 #include "Controls/Preview/PreviewImageCaches.h"
+#include "BitmapCachePixels.h"
 #include "PVNLib/Imaging/CacheStorage.h"
 
 #include "support/ExceptionMessage.h"
@@ -14,30 +15,12 @@ using namespace Controls;
 using ParvaneTest::message_of;
 using Zelk::Graphics::BitmapRGBA_F32;
 using Zelk::Graphics::IntRect;
+using namespace CachePixels;
 
 namespace
 {
 
 constexpr std::uint32_t FILL = 0x00102030u;
-
-std::uint32_t pixel_at(PreviewBitmapCache& cache, int x, int y)
-{
-    PreviewBitmapCache::CellData& cell = cache.get_cell_data(x, y);
-    std::uint32_t value = 0;
-    std::memcpy(&value, cell.bitmap.get_row_data(y - cell.rect.top) + (x - cell.rect.left) * 4, 4);
-    return value;
-}
-
-void set_pixel(PreviewBitmapCache& cache, int x, int y, std::uint32_t value)
-{
-    PreviewBitmapCache::CellData& cell = cache.get_cell_data_for_writing(x, y);
-    std::memcpy(cell.bitmap.get_row_data(y - cell.rect.top) + (x - cell.rect.left) * 4, &value, 4);
-}
-
-std::uint32_t rgb(int r, int g, int b)
-{
-    return static_cast<std::uint32_t>(r) | static_cast<std::uint32_t>(g) << 8 | static_cast<std::uint32_t>(b) << 16;
-}
 
 BitmapRGBA_F32 solid(int width, int height, float r, float g, float b, float a)
 {

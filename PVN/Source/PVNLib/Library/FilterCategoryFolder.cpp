@@ -499,33 +499,8 @@ void FilterCategoryUser::load_filters(FilterStorage& storage, CachedFilterInfos&
                                       FilterLoadProgressHook hook, void* context)
 {
     load_folder_files(*this, storage, cached, changed, make_reading(storage), hook, context);
-    Zelk::IO::NodeInfoList folders;
-    Zelk::IO::get_node_list(get_path(), L"*", Zelk::IO::filter_directories, folders);
-    for (const Zelk::IO::NodeInfo& folder : folders)
-    {
-        const std::wstring path = combine_path(get_path(), folder.name);
-        // A link back to this folder or an ancestor would make the tree endless.
-        if (is_folder_of_chain(*this, path))
-            continue;
-        std::unique_ptr<FilterCategoryUser> category;
-        try
-        {
-            category = std::make_unique<FilterCategoryUser>(get_storage(), folder.name, path, this);
-            category->load_filters(storage, cached, changed, hook, context);
-            add_subcategory(category.get());
-            category.release();
-        }
-        catch (...)
-        {
-            show_inaccessible_folder(storage, path);
-            if (category)
-            {
-                category->release_filters(storage);
-                category->set_parent(nullptr);
-            }
-            break;
-        }
-    }
+    load_subfolders(*this, storage, cached, changed, hook, context,
+                    [&](FilterCategoryUser& category) { category.release_filters(storage); });
 }
 
 void FilterCategoryUser::release_filters(FilterStorage& storage)

@@ -4,6 +4,8 @@
 
 #include "PVNLib/Library/FilterCategory.h"
 
+#include "Zelk_IO/Utils.h"
+
 #include <memory>
 #include <string>
 
@@ -68,6 +70,41 @@ void load_folder_files(FilterCategory& folder, FilterStorage& storage, CachedFil
 bool is_folder_of_chain(const FilterCategory& category, const std::wstring& path);
 // The message shown for a subfolder whose reading failed.
 void show_inaccessible_folder(FilterStorageBase& storage, const std::wstring& path);
+// Reads each subfolder on disk of the folder into a new category of the folder's own class, added to it; links
+// that loop are skipped. The first subfolder that cannot be read is shown, given to drop (which gives back what it
+// read), and ends the reading.
+template <class Folder, class Storage, class Drop>
+void load_subfolders(Folder& folder, Storage& storage, CachedFilterInfos& cached, bool& changed,
+                     FilterLoadProgressHook hook, void* context, Drop drop)
+{
+    Zelk::IO::NodeInfoList folders;
+    Zelk::IO::get_node_list(folder.get_path(), L"*", Zelk::IO::filter_directories, folders);
+    for (const Zelk::IO::NodeInfo& node : folders)
+    {
+        const std::wstring path = Zelk::IO::combine_path(folder.get_path(), node.name);
+        // A link back to this folder or an ancestor would make the tree endless.
+        if (is_folder_of_chain(folder, path))
+            continue;
+        std::unique_ptr<Folder> category;
+        try
+        {
+            category = std::make_unique<Folder>(folder.get_storage(), node.name, path, &folder);
+            category->load_filters(storage, cached, changed, hook, context);
+            folder.add_subcategory(category.get());
+            category.release();
+        }
+        catch (...)
+        {
+            show_inaccessible_folder(storage, path);
+            if (category)
+            {
+                drop(*category);
+                category->set_parent(nullptr);
+            }
+            break;
+        }
+    }
+}
 // Empties the filter list (the filters stay in their storage's list) and deletes every subcategory, first to last.
 void clear_folder(FilterCategory& folder);
 // The folder itself when its path is the path (a trailing "/" aside), else the first answer of its subfolders.

@@ -113,34 +113,10 @@ void FilterCategoryProject::load_filters(FilterStorage& storage, CachedFilterInf
     FilterCategoryProjectRoot* root = get_project_root();
     load_folder_files(*this, storage, cached, changed, FolderReading{root, &storage.get_project_filters(), false}, hook,
                       context);
-    Zelk::IO::NodeInfoList folders;
-    Zelk::IO::get_node_list(get_path(), L"*", Zelk::IO::filter_directories, folders);
-    for (const Zelk::IO::NodeInfo& folder : folders)
-    {
-        const std::wstring path = combine_path(get_path(), folder.name);
-        // A link back to this folder or an ancestor would make the tree endless.
-        if (is_folder_of_chain(*this, path))
-            continue;
-        std::unique_ptr<FilterCategoryProject> category;
-        try
-        {
-            category = std::make_unique<FilterCategoryProject>(get_storage(), folder.name, path, this);
-            category->load_filters(storage, cached, changed, hook, context);
-            add_subcategory(category.get());
-            category.release();
-        }
-        catch (...)
-        {
-            show_inaccessible_folder(storage, path);
-            if (category)
-            {
-                root->remove_copied_filters(*category, storage);
-                category->clear_filters();
-                category->set_parent(nullptr);
-            }
-            break;
-        }
-    }
+    load_subfolders(*this, storage, cached, changed, hook, context, [&](FilterCategoryProject& category) {
+        root->remove_copied_filters(category, storage);
+        category.clear_filters();
+    });
 }
 
 FilterCategory* FilterCategoryProject::create_subcategory()
