@@ -196,7 +196,11 @@ TEST(FilterSearchIndex, AStoreCutShortEndsWithoutEndingTheProgram)
             limit.rlim_cur = 512;
             const auto signal_kept = std::signal(SIGXFSZ, SIG_IGN);
             ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
-            index.store(folder.wstring());
+            {
+                // The output whose write failed is given up, not destroyed (its destructor would end the process).
+                const EngineLeaksIgnored ignored;
+                index.store(folder.wstring());
+            }
             ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &kept), 0);
             std::signal(SIGXFSZ, signal_kept);
             EXPECT_EQ(index.search(L"moss").size(), std::min<std::size_t>(count, TextIndex::max_results));
