@@ -172,6 +172,24 @@ TEST(ScriptLayoutTest, OverlappingLinkRectanglesAreSkipped)
     EXPECT_LT(laid.items[2].m_rect.top, laid.items[0].m_rect.bottom);
 }
 
+// A control shrunk to nothing lays nothing out: its links are no longer hit, although the items
+// keep the rectangles of the last layout that had room.
+TEST(ScriptLayoutTest, AnAreaWithoutRoomEntersNoLinks)
+{
+    Laid laid;
+    lay_out(laid, L"<link=a>here</link>", 200);
+    ASSERT_EQ(link_at(laid, 2, 2), &laid.items[0]);
+    const ScriptRect before = laid.items[0].m_rect;
+    for (const double width : {0.0, -5.0})
+    {
+        ScriptLayout::layout(laid.items, {}, width, 400, fixed_pitch, laid.links);
+        EXPECT_EQ(link_at(laid, 2, 2), nullptr) << width;
+        EXPECT_EQ(laid.items[0].m_rect.right, before.right) << width;
+    }
+    ScriptLayout::layout(laid.items, {}, 200, 0, fixed_pitch, laid.links);
+    EXPECT_EQ(link_at(laid, 2, 2), nullptr);
+}
+
 // An item whose lines make no progress ends the layout with the iteration-limit message.
 TEST(ScriptLayoutTest, AnItemThatMakesNoProgressExceedsItsIterationLimit)
 {

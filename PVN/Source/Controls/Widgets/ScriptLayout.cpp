@@ -56,7 +56,8 @@ public:
     {
     }
 
-    void place(ScriptItem& item)
+    // False when the area is empty: the item keeps its old rectangles and is no link target.
+    bool place(ScriptItem& item)
     {
         const double line_height = item.m_line_height;
         if (m_pen.x >= m_area.right)
@@ -65,7 +66,7 @@ public:
             m_pen.y += line_height;
         }
         if (m_area.right - m_area.left <= 0 || m_area.bottom - m_area.top <= 0)
-            return;
+            return false;
         item.m_fragments.clear();
         item.m_fragment_rects.clear();
         const ScriptRect whole = m_measure(item.m_text, at(m_pen.x, m_pen.y, m_area.right), item, SCRIPT_WRAP);
@@ -80,6 +81,7 @@ public:
         }
         m_pen.x = last.right;
         m_pen.y = last.bottom - line_height;
+        return true;
     }
 
 private:
@@ -171,8 +173,7 @@ void ScriptLayout::layout(std::vector<ScriptItem>& items, const ScriptMargins& m
         item.m_line_height = measure(L"Wg", {100, 0, 200, 100}, item, SCRIPT_WRAP).get_height();
         if (!item.m_text.empty())
         {
-            placer.place(item);
-            if (item.m_is_link)
+            if (placer.place(item) && item.m_is_link)
             {
                 if (item.m_fragment_rects.empty())
                 {
