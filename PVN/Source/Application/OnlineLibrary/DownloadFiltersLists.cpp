@@ -13,6 +13,7 @@
 #include "Controls/ModalResult.h"
 #include "Controls/Lists/ListBox.h"
 #include "Controls/Lists/ListView.h"
+#include "Controls/Preview/FilterPreview.h"
 #include "Controls/Widgets/Edit.h"
 #include "Controls/Widgets/Label.h"
 #include "Controls/Widgets/PaginatorControl.h"
@@ -331,8 +332,20 @@ void DownloadFiltersForm::select_all()
 
 void DownloadFiltersForm::on_filter_selection_changed(const Controls::ControlNotificationEventArgs&)
 {
-    update_commands();
-    show_selected_filter();
+    // Show Original turned off by the commands and the newly selected filter reach the preview as one update.
+    Controls::FilterPreview& preview = *m_preview.preview;
+    preview.begin_update();
+    try
+    {
+        update_commands();
+        show_selected_filter();
+    }
+    catch (...)
+    {
+        preview.end_update();
+        throw;
+    }
+    preview.end_update();
 }
 
 // ---- Searching ----
