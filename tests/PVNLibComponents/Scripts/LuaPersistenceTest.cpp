@@ -687,6 +687,79 @@ TEST(LuaPersistenceLibrary, ValuesAreWrittenInTheirEncodings)
         expect_chunk_true(name, chunk);
 }
 
+// A reader takes the int and size widths the header announces (and the older header with four bytes after the
+// magic); every damaged value is refused with its own message.
+TEST(LuaPersistenceLibrary, StreamsAreReadInTheWidthsTheirHeaderAnnounces)
+{
+    const std::string prelude =
+        "local function fails(text, ...) local ok, message = pcall(...) "
+        "return not ok and message:find(text, 1, true) ~= nil end\n"
+        "local function header(int_size, size_size, older)\n"
+        "  return 'ERIS' .. (older and '\\0\\0\\0\\0' or '') .. '\\8' .. string.pack('<d', -1.23456789) .. '\\8'\n"
+        "    .. string.char(int_size, size_size)\n"
+        "end\n"
+        "local function tag(n) return string.pack('<i4', n) end\n"
+        "local function read(body) return eris.unpersist(header(4, 8) .. body) end\n";
+    const std::pair<const char*, std::string> cases[] = {
+        {"written header", "local s = eris.persist(nil)\n"
+                           "return s == header(4, 8) .. tag(0) and s:sub(6, 13) == string.pack('<I8', "
+                           "0xbff3c0ca4283de1b)"},
+        {"two-byte ints and sizes",
+         "return eris.unpersist(header(2, 2) .. string.pack('<i2', 4) .. string.pack('<I2', 3) .. 'abc') == 'abc'\n"
+         "  and fails('trying to unpersist unknown type -1', eris.unpersist, header(2, 2) .. '\\255\\255')"},
+        {"eight-byte ints and four-byte sizes",
+         "local n = eris.unpersist(header(8, 4) .. string.pack('<i8', 3) .. '\\1' .. string.pack('<i8', -42))\n"
+         "local s = eris.unpersist(header(8, 4) .. string.pack('<i8', 4) .. string.pack('<I4', 2) .. 'ok')\n"
+         "return n == -42 and math.type(n) == 'integer' and s == 'ok'\n"
+         "  and fails('int value would get truncated', eris.unpersist, header(8, 8) .. string.pack('<i8', 1 << 32))"},
+        {"unsupported widths", "return fails('unsupported int type', eris.unpersist, header(3, 8) .. tag(0))\n"
+                               "  and fails('unsupported size_t type', eris.unpersist, header(4, 5) .. tag(0))"},
+        {"older header", "return eris.unpersist(header(4, 8, true) .. tag(1) .. '\\1') == true"},
+        {"other float size and test value",
+         "return fails('incompatible floating point representation', eris.unpersist, 'ERIS\\8' .. "
+         "string.pack('<d', 1.5) .. '\\8\\4\\8' .. tag(0))\n"
+         "  and fails('incompatible integer type', eris.unpersist, header(4, 8):sub(1, 13) .. '\\4\\4\\8' .. tag(0))"},
+        {"unknown tags", "return fails('trying to unpersist unknown type 10', read, tag(10))\n"
+                         "  and fails('trying to unpersist unknown type 11', read, tag(11))\n"
+                         "  and fails('trying to unpersist unknown type 14', read, tag(14))\n"
+                         "  and fails('trying to unpersist unknown type -3', read, tag(-3))"},
+        {"references", "return fails('invalid reference #1. this usually means', read, tag(15))\n"
+                       "  and fails('invalid reference #2.', read, tag(5) .. '\\0' .. tag(1) .. '\\1' .. tag(16))"},
+        {"damaged tables", "return fails('bad table value, got a nil value', read, tag(5) .. '\\0' .. tag(1) .. '\\1' "
+                           ".. tag(0))\n"
+                           "  and fails('bad metatable, not nil or table', read, tag(5) .. '\\0' .. tag(0) .. tag(1) "
+                           ".. '\\0')\n"
+                           "  and fails('invalid restore function', read, tag(5) .. '\\1' .. tag(1) .. '\\1')"},
+        {"restore functions",
+         "local wrong = setmetatable({}, {__persist = function() return function() return 5 end end})\n"
+         "local own = setmetatable({}, {})\n"
+         "getmetatable(own).__persist = function(t) return function() return t end end\n"
+         "local kept = setmetatable({}, {__persist = function() return function() return {9} end end})\n"
+         "return fails('bad unpersist function (table expected, returned number)', eris.unpersist, "
+         "eris.persist(wrong))\n"
+         "  and fails('invalid reference #1.', eris.unpersist, eris.persist(own))\n"
+         "  and eris.unpersist(eris.persist(kept))[1] == 9\n"
+         "  and fails('__persist did not return a function', eris.persist, setmetatable({}, "
+         "{__persist = function() return 1 end}))"},
+        {"settings",
+         "local defaults = eris.settings('s') == '__persist' and eris.settings('spi') == false\n"
+         "  and eris.settings('d') == true and eris.settings('p') == false and eris.settings('m') == 10000\n"
+         "eris.settings('spkey', '__keep')\n"
+         "local stored = eris.settings('spkey') == '__keep'\n"
+         "eris.settings('spkey', nil)\n"
+         "return defaults and stored and eris.settings('spkey') == '__persist'\n"
+         "  and fails('no such setting', eris.settings, 'x')\n"
+         "  and fails('no such setting', eris.settings, 'spkeyzzzz')\n"
+         "  and fails('boolean expected, got number', eris.settings, 'path', 1)"},
+        {"arguments", "return eris.unpersist(eris.persist({}, 7, 'dropped')) == 7\n"
+                      "  and fails('table expected', eris.persist, 1, 2)\n"
+                      "  and eris.unpersist({}, eris.persist(8)) == 8 and fails('table expected', eris.unpersist, "
+                      "1, eris.persist(8))"},
+    };
+    for (const auto& [name, chunk] : cases)
+        expect_chunk_true(name, prelude + chunk);
+}
+
 // An upvalue the permanents table holds by its identity is written as a permanent with the type of the value it
 // holds; read back, the object its key names is the value, still shared by every closure that shared the upvalue,
 // and an object of another type is refused.
