@@ -349,6 +349,28 @@ std::string run_returning_text(lua_State* L, const std::string& script)
     return text != nullptr ? text : "no text";
 }
 
+// A limit of 0 (or below) refuses every value the depth counts: the writer still writes nil, which it does not
+// count, but the reader counts every value and refuses even that.
+TEST(LuaPersistenceLibrary, ALimitOfZeroRefusesEveryCountedValue)
+{
+    LuaBox box;
+    lua_State* L = open_with_persistence(box);
+    const std::string script = NESTING_HELPERS + "local one = eris.persist(1)\n"
+                                                 "local seen = {}\n"
+                                                 "for _, limit in ipairs({0, -5}) do\n"
+                                                 "  eris.settings('maxrec', limit)\n"
+                                                 "  seen[#seen + 1] = refused(pcall(eris.persist, 1))\n"
+                                                 "  seen[#seen + 1] = refused(pcall(eris.persist, nil))\n"
+                                                 "  seen[#seen + 1] = refused(pcall(eris.unpersist, one))\n"
+                                                 "end\n"
+                                                 "eris.settings('maxrec', 1)\n"
+                                                 "seen[#seen + 1] = refused(pcall(eris.persist, 1))\n"
+                                                 "seen[#seen + 1] = refused(pcall(eris.persist, {1}))\n"
+                                                 "return table.concat(seen, ', ')";
+    EXPECT_EQ(run_returning_text(L, script), "object too complex, accepted, object too complex, object too complex, "
+                                             "accepted, object too complex, accepted, object too complex");
+}
+
 // Runs the step on a thread of its own with the given stack size and waits for it.
 void on_thread_with_stack(std::size_t stack_size, const std::function<void()>& step)
 {

@@ -83,13 +83,13 @@ bool flag_setting(lua_State* L, int index, bool default_value)
     return value;
 }
 
-// The nesting limit of a write or read: the stored "maxrec", at least 1.
+// The nesting limit of a write or read: the stored "maxrec"; 0 or below refuses every value that counts.
 int depth_limit(lua_State* L)
 {
     push_setting(L, SETTING_MAXREC);
     const lua_Integer stored = lua_isinteger(L, -1) ? lua_tointeger(L, -1) : MAX_DEPTH;
     lua_pop(L, 1);
-    return static_cast<int>(stored < 1 ? 1 : (stored > INT32_MAX ? INT32_MAX : stored));
+    return static_cast<int>(stored < 0 ? 0 : (stored > INT32_MAX ? INT32_MAX : stored));
 }
 const double HEADER_TEST = -1.23456789;
 
