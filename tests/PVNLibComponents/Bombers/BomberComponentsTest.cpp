@@ -450,6 +450,9 @@ TEST(BomberComponents, WindowMovesGenerateOnlyTheNewCells)
 struct ReferenceBomber
 {
     uint32_t repeats = 4;
+    uint32_t density = 1;
+    uint32_t octave_mode = 0; // "Simple" or "Balanced" (2)
+    uint32_t layer_order = 0;
     uint32_t seed = 0;
     double details = 1.0;
     double roughness = 0.1;
@@ -464,6 +467,9 @@ struct ReferenceBomber
     void apply(ComponentBench& bench, Map& map) const
     {
         bench.point(map, L"ParticleRepeats").set_unsigned_value(repeats);
+        bench.point(map, L"ParticlePerCell").set_unsigned_value(density);
+        bench.point(map, L"OctavesScaleMode").set_unsigned_value(octave_mode);
+        bench.point(map, L"LayerOrder").set_unsigned_value(layer_order);
         bench.point(map, L"Details").set_real_value(details);
         const std::pair<const wchar_t*, double> values[] = {
             {L"OffsetH", offset_h},
@@ -488,87 +494,122 @@ struct ReferenceBomber
 
     static double unit(double v) { return std::min(std::max(v, 0.0), 1.0); }
 
-    Rgba at(double px, double py) const
+    // The octave weights of "Simple" or "Balanced" for the roughness; empty entries past a cut.
+    std::vector<double> weights() const
     {
-        static const double particle_colours[5][3] = {
-            {0, 40, 100}, {0, 130, 255}, {255, 245, 160}, {255, 170, 0}, {160, 75, 0}};
-        BlendColor record{0.0, 20.0 / 255.0, 40.0 / 255.0, 1.0};
-        const BlendColor tint{1.0, 180.0 / 255.0, 0.0, 1.0};
         const uint32_t octaves = static_cast<uint32_t>(details + 1.0);
         const double r = roughness * 0.9999998000000001 + 1e-7;
         const double t = std::tan((1.0 - r) * 1.5707963267948966);
-        double s = 1.0 / repeats;
-        for (uint32_t o = 0; o < octaves; ++o, s *= 0.5)
+        std::vector<double> w;
+        double balanced = r;
+        for (uint32_t o = 0; o < octaves; ++o, balanced *= r)
         {
-            const double weight = o == 0 ? 1.0 : o * t / -10.0 + 1.0;
+            const double weight = octave_mode == 2 ? balanced : (o == 0 ? 1.0 : o * t / -10.0 + 1.0);
             if (weight < 1e-7)
                 break;
-            const uint32_t octave_seed = (seed | (seed << 16)) ^ (o << 16);
+            w.push_back(weight);
+        }
+        if (octave_mode == 2)
+        {
+            double sum = 0.0;
+            for (double weight : w)
+                sum += weight * weight;
+            for (double& weight : w)
+                weight /= std::sqrt(sum);
+        }
+        return w;
+    }
+
+    // Draws the particle of grid cell (gx, gy) of octave o (cell side s) over the record when it covers the point.
+    void draw_cell(BlendColor& record, double px, double py, int64_t gx, int64_t gy, uint32_t o, double s,
+                   double weight) const
+    {
+        static const double particle_colours[5][3] = {
+            {0, 40, 100}, {0, 130, 255}, {255, 245, 160}, {255, 170, 0}, {160, 75, 0}};
+        const BlendColor tint{1.0, 180.0 / 255.0, 0.0, 1.0};
+        const double p = density;
+        int64_t a = gx;
+        int64_t b = gy;
+        if (period_x > 0)
+        {
+            const int64_t qx = period_x << o;
+            const int64_t qy = period_y << o;
+            a += a < 0 ? qx : (a >= qx ? -qx : 0);
+            b += b < 0 ? qy : (b >= qy ? -qy : 0);
+        }
+        const uint32_t octave_seed = (seed | (seed << 16)) ^ (o << 16);
+        const uint32_t hash =
+            ((static_cast<uint32_t>(a) * 702395077u) ^ (static_cast<uint32_t>(b) * 915488749u) ^ octave_seed) + 1u;
+        const uint32_t cell_seed = hash ^ seed;
+        const auto random = [&](uint32_t k) { return Zelk::Math::integer_noise(static_cast<int32_t>(cell_seed + k)); };
+        const double x =
+            (gx + 0.5) * s +
+            std::clamp(2.0 * offset_h - 1.0 + chaos_h * (2.0 * random(0) - 1.0), -1.0, 1.0) * (p * (s * 0.5));
+        const double y =
+            (gy + 0.5) * s +
+            std::clamp(2.0 * offset_v - 1.0 + chaos_v * (2.0 * random(1) - 1.0), -1.0, 1.0) * (p * (s * 0.5));
+        const double angle = (rotation + rotation_chaos * (random(2) - 0.5)) * 6.283185307179586;
+        const double z = unit(size + size_chaos * (2.0 * random(3) - 1.0));
+        const double g = unit(squash + squash_chaos * (2.0 * random(4) - 1.0));
+        const double width = ((z * (g < 0.5 ? 1.0 : 2.0 * (1.0 - g))) * s) * p;
+        const double height = ((z * (g > 0.5 ? 1.0 : 2.0 * g)) * s) * p;
+        const double alpha = unit(opacity + opacity_chaos * (2.0 * random(5) - 1.0));
+        double total = 0.0;
+        double largest = 0.0;
+        double sums[5];
+        for (int n = 0; n < 5; ++n)
+        {
+            total += chances[n];
+            sums[n] = total;
+            largest = std::max(largest, chances[n]);
+        }
+        int index = 5;
+        if (total > 2.220446049250313e-16)
+        {
+            const double limit = std::min(total - 2.220446049250313e-16, random(6) * total);
+            for (int n = 0; n < 5 && index == 5; ++n)
+                if (sums[n] * largest > limit)
+                    index = n;
+        }
+        if (index == 5 || !(alpha > 1e-7) || !(width > 0.0) || !(height > 0.0))
+            return;
+        const double dx = px - x;
+        const double dy = py - y;
+        if (dx * dx + dy * dy > (width * width + height * height) * 0.25 + 1e-10)
+            return;
+        const double u = (std::cos(angle) * dx + std::sin(angle) * dy) / width + 0.5;
+        const double v = (std::cos(angle) * dy - std::sin(angle) * dx) / height + 0.5;
+        if (!(u >= -2.220446049250313e-16 && u <= 1.0 && v >= -2.220446049250313e-16 && v <= 1.0))
+            return;
+        BlendColor particle{particle_colours[index][0] / 255.0, particle_colours[index][1] / 255.0,
+                            particle_colours[index][2] / 255.0, 1.0};
+        get_blend_function(17)(particle, particle, tint, tint_amount);
+        get_blend_function(0)(record, record, particle, alpha * weight);
+    }
+
+    Rgba at(double px, double py) const
+    {
+        // The window rows, top to bottom, for densities 1 and 3.
+        static const std::vector<int64_t> rows_1 = {3, 3, 3};
+        static const std::vector<int64_t> rows_3 = {5, 7, 9, 9, 9, 9, 9, 7, 5};
+        const std::vector<int64_t>& rows = density == 3 ? rows_3 : rows_1;
+        const int64_t radius = static_cast<int64_t>(rows.size() / 2);
+        const std::vector<double> w = weights();
+        const uint32_t n = static_cast<uint32_t>(w.size());
+        BlendColor record{0.0, 20.0 / 255.0, 40.0 / 255.0, 1.0};
+        // "Small on top" draws octave 0 (the largest cells) first, "Big on top" last.
+        for (uint32_t layer = 0; layer < n; ++layer)
+        {
+            const uint32_t o = layer_order == 0 ? layer : n - 1 - layer;
+            const double s = (1.0 / density) * (1.0 / repeats) / static_cast<double>(1u << o);
             const int64_t x0 = static_cast<int64_t>(std::floor(px / s));
             const int64_t y0 = static_cast<int64_t>(std::floor(py / s));
-            for (int64_t gy = y0 - 1; gy <= y0 + 1; ++gy)
-                for (int64_t gx = x0 - 1; gx <= x0 + 1; ++gx)
-                {
-                    int64_t a = gx;
-                    int64_t b = gy;
-                    if (period_x > 0)
-                    {
-                        const int64_t qx = period_x << o;
-                        const int64_t qy = period_y << o;
-                        a += a < 0 ? qx : (a >= qx ? -qx : 0);
-                        b += b < 0 ? qy : (b >= qy ? -qy : 0);
-                    }
-                    const uint32_t hash = ((static_cast<uint32_t>(a) * 702395077u) ^
-                                           (static_cast<uint32_t>(b) * 915488749u) ^ octave_seed) +
-                                          1u;
-                    const uint32_t cell_seed = hash ^ seed;
-                    const auto random = [&](uint32_t k) {
-                        return Zelk::Math::integer_noise(static_cast<int32_t>(cell_seed + k));
-                    };
-                    const double x =
-                        (gx + 0.5) * s +
-                        std::clamp(2.0 * offset_h - 1.0 + chaos_h * (2.0 * random(0) - 1.0), -1.0, 1.0) * (s * 0.5);
-                    const double y =
-                        (gy + 0.5) * s +
-                        std::clamp(2.0 * offset_v - 1.0 + chaos_v * (2.0 * random(1) - 1.0), -1.0, 1.0) * (s * 0.5);
-                    const double angle = (rotation + rotation_chaos * (random(2) - 0.5)) * 6.283185307179586;
-                    const double z = unit(size + size_chaos * (2.0 * random(3) - 1.0));
-                    const double g = unit(squash + squash_chaos * (2.0 * random(4) - 1.0));
-                    const double width = z * (g < 0.5 ? 1.0 : 2.0 * (1.0 - g)) * s;
-                    const double height = z * (g > 0.5 ? 1.0 : 2.0 * g) * s;
-                    const double alpha = unit(opacity + opacity_chaos * (2.0 * random(5) - 1.0));
-                    double total = 0.0;
-                    double largest = 0.0;
-                    double sums[5];
-                    for (int n = 0; n < 5; ++n)
-                    {
-                        total += chances[n];
-                        sums[n] = total;
-                        largest = std::max(largest, chances[n]);
-                    }
-                    int index = 5;
-                    if (total > 2.220446049250313e-16)
-                    {
-                        const double limit = std::min(total - 2.220446049250313e-16, random(6) * total);
-                        for (int n = 0; n < 5 && index == 5; ++n)
-                            if (sums[n] * largest > limit)
-                                index = n;
-                    }
-                    if (index == 5 || !(alpha > 1e-7) || !(width > 0.0) || !(height > 0.0))
-                        continue;
-                    const double dx = px - x;
-                    const double dy = py - y;
-                    if (dx * dx + dy * dy > (width * width + height * height) * 0.25 + 1e-10)
-                        continue;
-                    const double u = (std::cos(angle) * dx + std::sin(angle) * dy) / width + 0.5;
-                    const double v = (std::cos(angle) * dy - std::sin(angle) * dx) / height + 0.5;
-                    if (!(u >= -2.220446049250313e-16 && u <= 1.0 && v >= -2.220446049250313e-16 && v <= 1.0))
-                        continue;
-                    BlendColor particle{particle_colours[index][0] / 255.0, particle_colours[index][1] / 255.0,
-                                        particle_colours[index][2] / 255.0, 1.0};
-                    get_blend_function(17)(particle, particle, tint, tint_amount);
-                    get_blend_function(0)(record, record, particle, alpha * weight);
-                }
+            for (int64_t r = -radius; r <= radius; ++r)
+            {
+                const int64_t h = (rows[static_cast<size_t>(r + radius)] - 1) / 2;
+                for (int64_t c = -h; c <= h; ++c)
+                    draw_cell(record, px, py, x0 + c, y0 + r, o, s, w[o]);
+            }
         }
         return {record.red, record.green, record.blue, record.alpha};
     }
@@ -576,40 +617,61 @@ struct ReferenceBomber
 
 TEST(BomberComponents, ParticlesFollowThePlacementRules)
 {
-    for (bool seamless : {false, true})
+    struct Scene
     {
-        SCOPED_TRACE(seamless ? "seamless" : "plain");
-        ComponentBench bench;
-        bench.variation = 7;
-        Map& map = bench.create_map(L"Bomber4");
-        ReferenceBomber reference;
-        reference.apply(bench, map);
-        bench.point(map, L"Variation").set_unsigned_value(3);
-        reference.seed = 3 ^ 7;
-        bench.start_pass(map, 32, 32, 32.0, seamless);
-        if (seamless)
+        const char* label;
+        uint32_t density;
+        uint32_t octave_mode;
+        uint32_t layer_order;
+        double details;
+        double roughness;
+    };
+    const Scene scenes[] = {
+        {"simple, small on top", 1, 0, 0, 1.0, 0.1},
+        {"balanced, big on top, density 3", 3, 2, 1, 2.0, 0.7},
+    };
+    for (const Scene& scene : scenes)
+        for (bool seamless : {false, true})
         {
-            reference.period_x = reference.repeats * static_cast<int64_t>(std::lround(map.get_seamless_region_x()));
-            reference.period_y = reference.repeats * static_cast<int64_t>(std::lround(map.get_seamless_region_y()));
-            ASSERT_GT(reference.period_x, 0);
-        }
-        int covered = 0;
-        for (int j = 0; j < 23; ++j)
-            for (int i = 0; i < 23; ++i)
+            SCOPED_TRACE(std::string(scene.label) + (seamless ? ", seamless" : ""));
+            ComponentBench bench;
+            bench.variation = 7;
+            Map& map = bench.create_map(L"Bomber4");
+            ReferenceBomber reference;
+            reference.density = scene.density;
+            reference.octave_mode = scene.octave_mode;
+            reference.layer_order = scene.layer_order;
+            reference.details = scene.details;
+            reference.roughness = scene.roughness;
+            reference.apply(bench, map);
+            bench.point(map, L"Variation").set_unsigned_value(3);
+            reference.seed = 3 ^ 7;
+            bench.start_pass(map, 32, 32, 32.0, seamless);
+            ASSERT_GT(reference.weights().size(), 1u);
+            if (seamless)
             {
-                const double x = (i + 0.37) / 23.0;
-                const double y = (j + 0.61) / 23.0;
-                const Rgba expected = reference.at(x, y);
-                const Rgba got = rgba_of(bench.compute(map, x, y));
-                for (int c = 0; c < 4; ++c)
-                    EXPECT_NEAR(got[static_cast<size_t>(c)], expected[static_cast<size_t>(c)], 1e-12)
-                        << "at " << x << ", " << y << " channel " << c;
-                covered += expected[0] > 1e-9 ? 1 : 0;
+                const int64_t cells = reference.repeats * reference.density;
+                reference.period_x = cells * static_cast<int64_t>(std::lround(map.get_seamless_region_x()));
+                reference.period_y = cells * static_cast<int64_t>(std::lround(map.get_seamless_region_y()));
+                ASSERT_GT(reference.period_x, 0);
             }
-        // Most points lie under a particle: the scene is not the background alone.
-        EXPECT_GT(covered, 200);
-        bench.end_pass();
-    }
+            int covered = 0;
+            for (int j = 0; j < 23; ++j)
+                for (int i = 0; i < 23; ++i)
+                {
+                    const double x = (i + 0.37) / 23.0;
+                    const double y = (j + 0.61) / 23.0;
+                    const Rgba expected = reference.at(x, y);
+                    const Rgba got = rgba_of(bench.compute(map, x, y));
+                    for (int c = 0; c < 4; ++c)
+                        EXPECT_NEAR(got[static_cast<size_t>(c)], expected[static_cast<size_t>(c)], 1e-12)
+                            << "at " << x << ", " << y << " channel " << c;
+                    covered += expected[0] > 1e-9 ? 1 : 0;
+                }
+            // Most points lie under a particle: the scene is not the background alone.
+            EXPECT_GT(covered, 200);
+            bench.end_pass();
+        }
 }
 
 TEST(BomberComponents, NoChanceLeavesTheBackground)
