@@ -246,3 +246,43 @@ TEST(BlurEngine, ImpulsePeakAndTheSourceAntialiasing)
         EXPECT_EQ(static_cast<int32_t>(best / 16), row.peak_y);
     }
 }
+
+TEST(BlurEngine, PointsBetweenPixelCentresMixTheFourStoredPixels)
+{
+    // A blurred single pixel: each point on a pixel centre (or within the tolerance of one) reads that stored
+    // pixel alone, and a point between centres is the bilinear mix of the four around it, whichever quarter
+    // turn the result cache has against the picture (a pass at 90 degrees turns it the other way).
+    for (const wchar_t* class_name : {L"Blur", L"MotionBlur3"})
+    {
+        SCOPED_TRACE(narrow(class_name));
+        ComponentBench bench;
+        bench.set_image(PictureFormat::PNG16, 16, 16, [](int32_t x, int32_t y) {
+            return x == 7 && y == 8 ? Rgba{1.0, 1.0, 1.0, 1.0} : Rgba{0.0, 0.0, 0.0, 1.0};
+        });
+        Map& image = bench.create_map(L"Image3");
+        Map& blur = bench.create_map(class_name);
+        bench.point(blur, L"Source").connect(&image);
+        bench.point(blur, L"Radius").set_real_value(3.0 / 16);
+        if (blur.get_interface().has_connection_point(L"Directional"))
+        {
+            bench.point(blur, L"Directional").set_real_value(0.5);
+            bench.point(blur, L"Angle").set_real_value(90.0);
+        }
+        bench.start_pass(blur, 16, 16, 16.0);
+        const auto centre = [&](int32_t i, int32_t j) {
+            return bench.compute(blur, (i + 0.5) / 16, (j + 0.5) / 16).red;
+        };
+        EXPECT_GT(centre(7, 8), centre(5, 8));
+        EXPECT_EQ(bench.compute(blur, (7 + 0.5 + 1e-12) / 16, (8 + 0.5 - 1e-12) / 16).red, centre(7, 8));
+        for (const auto& [fx, fy] : {std::pair{0.25, 0.25}, std::pair{0.75, 0.5}, std::pair{0.4, 0.9}})
+            for (int32_t i : {5, 7})
+            {
+                const int32_t j = 7;
+                const double expected = (1 - fy) * ((1 - fx) * centre(i, j) + fx * centre(i + 1, j)) +
+                                        fy * ((1 - fx) * centre(i, j + 1) + fx * centre(i + 1, j + 1));
+                EXPECT_NEAR(bench.compute(blur, (i + 0.5 + fx) / 16, (j + 0.5 + fy) / 16).red, expected, 1e-12)
+                    << fx << ", " << fy << " from " << i << ", " << j;
+            }
+        bench.end_pass();
+    }
+}
