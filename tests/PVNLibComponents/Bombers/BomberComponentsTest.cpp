@@ -625,10 +625,14 @@ TEST(BomberComponents, ParticlesFollowThePlacementRules)
         uint32_t layer_order;
         double details;
         double roughness;
+        double chances[5];
+        int covered;
     };
+    // With the largest chance below 1 some cells hold no particle.
     const Scene scenes[] = {
-        {"simple, small on top", 1, 0, 0, 1.0, 0.1},
-        {"balanced, big on top, density 3", 3, 2, 1, 2.0, 0.7},
+        {"simple, small on top", 1, 0, 0, 1.0, 0.1, {1.0, 0.8, 0.6, 0.4, 0.2}, 200},
+        {"balanced, big on top, density 3", 3, 2, 1, 2.0, 0.7, {1.0, 0.8, 0.6, 0.4, 0.2}, 200},
+        {"half the cells empty", 1, 0, 0, 1.0, 0.1, {0.5, 0.5, 0.0, 0.0, 0.0}, 100},
     };
     for (const Scene& scene : scenes)
         for (bool seamless : {false, true})
@@ -643,6 +647,7 @@ TEST(BomberComponents, ParticlesFollowThePlacementRules)
             reference.layer_order = scene.layer_order;
             reference.details = scene.details;
             reference.roughness = scene.roughness;
+            std::copy(std::begin(scene.chances), std::end(scene.chances), reference.chances);
             reference.apply(bench, map);
             bench.point(map, L"Variation").set_unsigned_value(3);
             reference.seed = 3 ^ 7;
@@ -668,8 +673,8 @@ TEST(BomberComponents, ParticlesFollowThePlacementRules)
                             << "at " << x << ", " << y << " channel " << c;
                     covered += expected[0] > 1e-9 ? 1 : 0;
                 }
-            // Most points lie under a particle: the scene is not the background alone.
-            EXPECT_GT(covered, 200);
+            // Many points lie under a particle: the scene is not the background alone.
+            EXPECT_GT(covered, scene.covered);
             bench.end_pass();
         }
 }
