@@ -463,6 +463,10 @@ struct ReferenceBomber
     double rotation = 0.1, rotation_chaos = 0.3, size = 0.8, size_chaos = 0.5, squash = 0.5, squash_chaos = 0.6;
     double opacity = 0.9, opacity_chaos = 0.4, tint_amount = 0.2;
     double chances[5] = {1.0, 0.8, 0.6, 0.4, 0.2};
+    // "OffsetChaosH" (read at the cell's centre) and "Size" (read at the particle's position) fed by the probe.
+    bool probed = false;
+
+    static double probe_grey(double x, double y) { return gray_value(unit(x), unit(y), 0.0, 1.0); }
 
     void apply(ComponentBench& bench, Map& map) const
     {
@@ -490,6 +494,11 @@ struct ReferenceBomber
             bench.point(map, name).set_real_value(value);
         for (int n = 0; n < 5; ++n)
             bench.point(map, Zelk::Strings::format(L"Frequency%d", n + 1)).set_real_value(chances[n]);
+        if (probed)
+        {
+            bench.connect_probe(map, L"OffsetChaosH");
+            bench.connect_probe(map, L"Size");
+        }
     }
 
     static double unit(double v) { return std::min(std::max(v, 0.0), 1.0); }
@@ -542,14 +551,15 @@ struct ReferenceBomber
             ((static_cast<uint32_t>(a) * 702395077u) ^ (static_cast<uint32_t>(b) * 915488749u) ^ octave_seed) + 1u;
         const uint32_t cell_seed = hash ^ seed;
         const auto random = [&](uint32_t k) { return Zelk::Math::integer_noise(static_cast<int32_t>(cell_seed + k)); };
+        const double chaos_x = probed ? probe_grey((gx + 0.5) * s, (gy + 0.5) * s) : chaos_h;
         const double x =
             (gx + 0.5) * s +
-            std::clamp(2.0 * offset_h - 1.0 + chaos_h * (2.0 * random(0) - 1.0), -1.0, 1.0) * (p * (s * 0.5));
+            std::clamp(2.0 * offset_h - 1.0 + chaos_x * (2.0 * random(0) - 1.0), -1.0, 1.0) * (p * (s * 0.5));
         const double y =
             (gy + 0.5) * s +
             std::clamp(2.0 * offset_v - 1.0 + chaos_v * (2.0 * random(1) - 1.0), -1.0, 1.0) * (p * (s * 0.5));
         const double angle = (rotation + rotation_chaos * (random(2) - 0.5)) * 6.283185307179586;
-        const double z = unit(size + size_chaos * (2.0 * random(3) - 1.0));
+        const double z = unit((probed ? probe_grey(x, y) : size) + size_chaos * (2.0 * random(3) - 1.0));
         const double g = unit(squash + squash_chaos * (2.0 * random(4) - 1.0));
         const double width = ((z * (g < 0.5 ? 1.0 : 2.0 * (1.0 - g))) * s) * p;
         const double height = ((z * (g > 0.5 ? 1.0 : 2.0 * g)) * s) * p;
@@ -627,12 +637,14 @@ TEST(BomberComponents, ParticlesFollowThePlacementRules)
         double roughness;
         double chances[5];
         int covered;
+        bool probed = false;
     };
     // With the largest chance below 1 some cells hold no particle.
     const Scene scenes[] = {
         {"simple, small on top", 1, 0, 0, 1.0, 0.1, {1.0, 0.8, 0.6, 0.4, 0.2}, 200},
         {"balanced, big on top, density 3", 3, 2, 1, 2.0, 0.7, {1.0, 0.8, 0.6, 0.4, 0.2}, 200},
         {"half the cells empty", 1, 0, 0, 1.0, 0.1, {0.5, 0.5, 0.0, 0.0, 0.0}, 100},
+        {"mapped chaos and size", 1, 0, 0, 1.0, 0.1, {1.0, 0.8, 0.6, 0.4, 0.2}, 40, true},
     };
     for (const Scene& scene : scenes)
         for (bool seamless : {false, true})
@@ -648,6 +660,7 @@ TEST(BomberComponents, ParticlesFollowThePlacementRules)
             reference.details = scene.details;
             reference.roughness = scene.roughness;
             std::copy(std::begin(scene.chances), std::end(scene.chances), reference.chances);
+            reference.probed = scene.probed;
             reference.apply(bench, map);
             bench.point(map, L"Variation").set_unsigned_value(3);
             reference.seed = 3 ^ 7;
