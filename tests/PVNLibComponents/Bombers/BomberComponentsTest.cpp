@@ -142,6 +142,33 @@ TEST(BomberComponents, HdrSwitchTransfersBlendModes)
     EXPECT_EQ(bench.point(map, L"HDRParticleMode").get_unsigned_value(), 3u);
 }
 
+// Setting the mode the bomber already has changes nothing: no mode is carried across and, once a pass has
+// taken the component's state, no change is told; a real switch is.
+TEST(BomberComponents, TheSameHdrModeAgainChangesNothing)
+{
+    ComponentBench bench;
+    Map& map = bench.create_map(L"Bomber4");
+    Property hdr = map.get_property(L"HDRMode", PROPERTY_INTERFACE_ORDINARY);
+    hdr.set_bool(true);
+    map.set_property(hdr);
+    bench.point(map, L"HDRParticleMode").set_unsigned_value(4);
+    bench.point(map, L"ParticleMode").set_unsigned_value(9);
+    bench.start_pass(map, 8, 8);
+    bench.end_pass();
+    ASSERT_FALSE(map.is_modified());
+    const uint32_t before = map.get_change_counter();
+    map.set_property(hdr);
+    EXPECT_EQ(map.get_change_counter(), before);
+    EXPECT_FALSE(map.is_modified());
+    EXPECT_EQ(bench.point(map, L"HDRParticleMode").get_unsigned_value(), 4u);
+    EXPECT_TRUE(bench.point(map, L"HDRParticle1").is_visible());
+    hdr.set_bool(false);
+    map.set_property(hdr);
+    EXPECT_GT(map.get_change_counter(), before);
+    EXPECT_TRUE(map.is_modified());
+    EXPECT_EQ(bench.point(map, L"ParticleMode").get_unsigned_value(), 8u);
+}
+
 // Stored component defaults hold both mode lists as they were saved: a new component keeps them, whatever
 // the other list of the pair says (carrying one across would lose the saved choice).
 TEST(BomberComponents, StoredDefaultsKeepBothModeLists)
