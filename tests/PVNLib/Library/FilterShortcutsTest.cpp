@@ -533,6 +533,45 @@ TEST(FilterShortcutsTest, NewFiltersListIsReadWrittenAndDropsGoneFilters)
     EXPECT_EQ(transactions.get_type(), CATEGORY_TRANSACTION_FILTERS);
 }
 
+TEST(FilterShortcutsTest, NewFiltersListRefusesASecondListAndStartsEmptyFromADamagedFile)
+{
+    ShortcutTestStorage storage;
+    FilterInfo* a = storage.add(L"a");
+    const std::wstring file = storage.file(L"System/NewFilters.xml");
+    FilterCategoryNewFilters root(L"New filters", &storage, L"System/NewFilters.xml");
+
+    // Without a file the list is empty, and saving it writes an empty list that reads back empty.
+    EXPECT_FALSE(root.reload());
+    root.save();
+    EXPECT_NE(StorageTestFolder::read(file).find("<FilterShortcuts"), std::string::npos);
+    EXPECT_EQ(StorageTestFolder::read(file).find("<Filter "), std::string::npos);
+    EXPECT_TRUE(root.reload());
+    EXPECT_EQ(root.get_list()->get_filters_count(false), 0u);
+
+    // A second list: nothing is written.
+    root.add_shortcut(a);
+    const std::string before = StorageTestFolder::read(file);
+    add_shortcuts(root, L"Second");
+    try
+    {
+        root.save();
+        FAIL();
+    }
+    catch (const Zelk::StateError& error)
+    {
+        EXPECT_EQ(error.get_message(), L"Unexpected new filtes categories size.");
+    }
+    EXPECT_EQ(StorageTestFolder::read(file), before);
+
+    // A damaged file gives an empty list under its name and is set aside.
+    StorageTestFolder::write(file, "<FilterShortcuts><Filter");
+    EXPECT_FALSE(root.reload());
+    ASSERT_EQ(root.get_subcategories_count(false), 1u);
+    EXPECT_EQ(root.get_list()->get_name(), L"New (bold) filters");
+    EXPECT_EQ(root.get_list()->get_filters_count(false), 0u);
+    EXPECT_EQ(StorageTestFolder::read(file + L".bad"), "<FilterShortcuts><Filter");
+}
+
 // ---- In the filter storage ----
 
 TEST(FilterShortcutsTest, StorageKeepsItsListsAndTakesARemovedFilterOutOfEveryOne)
