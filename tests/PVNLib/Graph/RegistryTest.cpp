@@ -2,11 +2,13 @@
 
 #include "PVNLib/Graph/ComponentRegistrar.h"
 #include "PVNLib/Graph/ComponentRegistry.h"
+#include "PVNLib/Graph/Controls/ControlClasses.h"
 
 #include "Zelk_Core/Threading.h"
 
 #include <gtest/gtest.h>
 
+#include <cwchar>
 #include <thread>
 
 using namespace PVNLib;
@@ -66,6 +68,37 @@ TEST(RegistryTest, RegistrarSchemaFollowsTheSerializationKind)
 
     Schema bad(L"X", ITEM_UNIQUE);
     EXPECT_THROW(add_class_schema_item(bad, L"Y", 4), Zelk::StateError);
+}
+
+TEST(RegistryTest, ControlClassesHaveNormalItemsNoInputsAndNoDefaults)
+{
+    register_builtin_control_components();
+    const wchar_t* const names[] = {L"ColorMapControl", L"GrayscaleMapControl", L"ColorControl",
+                                    L"SliderControl",   L"AngleControl",        L"IntSliderControl",
+                                    L"CheckboxControl", L"ValueControl",        L"CurveControl"};
+    for (const wchar_t* name : names)
+    {
+        SCOPED_TRACE(testing::Message() << std::string(name, name + std::wcslen(name)));
+        const std::optional<ComponentClassFunctions> functions = get_component_class_registry().find(name);
+        ASSERT_TRUE(functions.has_value());
+        EXPECT_EQ(functions->get_class_info_static().get_class_name(), name);
+        EXPECT_TRUE(functions->get_class_interface_description().get_descriptors().empty());
+
+        Schema defaults(L"Defaults", ITEM_UNIQUE);
+        functions->create_defaults_schema(defaults);
+        EXPECT_TRUE(defaults.get_items().empty());
+        EXPECT_TRUE(defaults.get_parameters().empty());
+
+        // Filter files and presets may hold any number of items of a control class.
+        Schema components(L"Components", ITEM_REQUIRED_UNIQUE);
+        functions->create_component_schema(components);
+        ASSERT_TRUE(components.has_item(name));
+        EXPECT_EQ(components.get_item(name).get_mode(), ITEM_NORMAL);
+        Schema controls(L"Controls", ITEM_UNIQUE);
+        functions->create_preset_schema(controls);
+        ASSERT_TRUE(controls.has_item(name));
+        EXPECT_EQ(controls.get_item(name).get_mode(), ITEM_NORMAL);
+    }
 }
 
 TEST(RegistryTest, CreationPassesFlagsDefaultsAndLocksNotifications)
