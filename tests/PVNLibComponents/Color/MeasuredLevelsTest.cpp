@@ -258,6 +258,16 @@ TEST(ColorSpace, ChartOverTheOutput)
     Utils::hsba_to_rgba(u * 360.0, 2.0 * v, 1.0, 1.0, expected[0], expected[1], expected[2], expected[3]);
     EXPECT_EQ(rgba_of(bench.sample(map, 1.0, 0.1)), expected);
     bench.end_pass();
+    // A seamless render spans the seamless region once: the scales are 1 over its size in units, here
+    // 1 / (5 * (1 / 13)) = 2.5999999999999996.
+    bench.start_pass(map, 5, 5, 13.0, true);
+    const double seamless_scale = 1.0 / (5 * (1.0 / 13.0));
+    ASSERT_NE(seamless_scale, scale);
+    const double su = Zelk::Math::positive_fraction(1.0 * seamless_scale);
+    const double sv = Zelk::Math::positive_fraction(0.1 * seamless_scale);
+    Utils::hsba_to_rgba(su * 360.0, 2.0 * sv, 1.0, 1.0, expected[0], expected[1], expected[2], expected[3]);
+    EXPECT_EQ(rgba_of(bench.sample(map, 1.0, 0.1)), expected);
+    bench.end_pass();
 }
 
 } // namespace
