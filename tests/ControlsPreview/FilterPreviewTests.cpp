@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <stdexcept>
 
 using namespace Controls;
 using namespace PreviewTests;
@@ -177,6 +178,84 @@ TEST_F(PreviewFixture, ReleaseFreesTheRecordsAndLeavesSharedSourceCachesToTheirH
         EXPECT_EQ(caches.expired(), !shared);
         holder.reset();
         EXPECT_TRUE(caches.expired());
+    }
+}
+
+namespace
+{
+
+// A handler of the inspect-finished event that notes, when it is deleted, what its preview still held.
+struct HeldAtHandlerEnd
+{
+    bool deleted = false;
+    std::size_t storage_items = 0;
+    bool timer = false;
+};
+
+class WatchedHandler : public Zelk::Events::EventInvokeAdapter<Counter, const ControlNotificationEventArgs>
+{
+public:
+    WatchedHandler(Counter* counter, const FilterPreview* preview, PVNLib::CacheStorage& storage,
+                   HeldAtHandlerEnd& held)
+        : EventInvokeAdapter(counter, &Counter::on_event), m_preview(preview), m_storage(storage), m_held(held)
+    {
+    }
+    ~WatchedHandler() override
+    {
+        m_held.deleted = true;
+        m_held.storage_items = m_storage.get_item_count();
+        m_held.timer = m_preview->has_loading_timer();
+    }
+
+private:
+    const FilterPreview* m_preview;
+    PVNLib::CacheStorage& m_storage;
+    HeldAtHandlerEnd& m_held;
+};
+
+} // namespace
+
+// The destructor frees what release left and the inspect events' handlers last: after a release only those
+// handlers remain; a preview destroyed unreleased (while an exception unwinds) lets its timer, source caches and
+// channel records go before them.
+TEST_F(PreviewFixture, DestructionFreesWhatReleaseLeftAndTheInspectHandlersLast)
+{
+    const double blue[4] = {0, 0, 1, 1};
+    for (const bool released : {true, false})
+    {
+        SCOPED_TRACE(released);
+        auto* doomed = new FilterPreview(&storage, form.get(), cursors);
+        doomed->set_image_size(64, 64);
+        doomed->set_channels(3, 2, L"Alpha");
+        doomed->fill_block(blue, {0, 0, 64, 64}, false);
+        doomed->fill_block(blue, {0, 0, 64, 64}, true);
+        doomed->set_preview_mode(FilterPreview::PREVIEW_LOADING);
+        ASSERT_TRUE(doomed->has_loading_timer());
+        ASSERT_GT(storage.get_item_count(), 0u);
+        Counter counter;
+        HeldAtHandlerEnd held;
+        doomed->m_inspect_finished_event.set_handler(new WatchedHandler(&counter, doomed, storage, held));
+        if (released)
+        {
+            doomed->release();
+            EXPECT_FALSE(held.deleted);
+            EXPECT_NE(doomed->m_inspect_finished_event.get_handler(), nullptr);
+            delete doomed;
+        }
+        else
+        {
+            try
+            {
+                const std::unique_ptr<FilterPreview> unwound(doomed);
+                throw std::runtime_error("unwinding");
+            }
+            catch (const std::runtime_error&)
+            {
+            }
+        }
+        EXPECT_TRUE(held.deleted);
+        EXPECT_EQ(held.storage_items, 0u);
+        EXPECT_FALSE(held.timer);
     }
 }
 

@@ -42,6 +42,30 @@ std::uint32_t background_fill()
     return Utils::get_system_color(2000).pack();
 }
 
+// A wrapper that release did not reach is released here, in the destructor's order.
+template <class Wrapper>
+void release_left(Wrapper& wrapper) noexcept
+{
+    if (wrapper.get_release_count() != 0)
+        return;
+    try
+    {
+        wrapper.release();
+    }
+    catch (...)
+    {
+        // Destruction goes on: the wrapper's own destructor frees what the release left.
+    }
+}
+
+template <class Owned>
+void release_and_delete(std::unique_ptr<Owned>& owned) noexcept
+{
+    if (owned)
+        release_left(*owned);
+    owned.reset();
+}
+
 std::unique_ptr<CursorWrapper> load_cursor(const std::wstring& folder, const wchar_t* name, float x, float y)
 {
     return std::make_unique<CursorWrapper>(folder + L"/" + name, x, y);
@@ -74,16 +98,34 @@ FilterPreview::FilterPreview(PVNLib::CacheStorage* storage, Control* parent, con
 FilterPreview::~FilterPreview()
 {
     prepare_destruction();
-    m_inspect_color_event.delete_handler();
-    m_inspect_finished_event.delete_handler();
-    delete_handlers();
-    // What release left of the records, last record first.
+    // What release left goes in the reverse of the members' declaration order; members holding nothing but
+    // memory (texts, shadow tables) go with the object. Nothing here may throw: a member whose release fails
+    // is let go all the same.
+    for (std::unique_ptr<CursorWrapper>* cursor :
+         {&m_cursor_inspect, &m_cursor_zoom_empty, &m_cursor_zoom_out, &m_cursor_zoom, &m_cursor_hand})
+        release_and_delete(*cursor);
+    release_left(m_offscreen);
+    for (Zelk::NativeFont** font : {&m_fallback_font, &m_title_font})
+    {
+        if (*font != nullptr)
+        {
+            free_font(*font);
+            *font = nullptr;
+        }
+    }
+    release_left(m_curve_storage);
+    release_and_delete(m_loading_timer);
+    // Source caches a worker still shares go with its last reference.
+    m_caches->mark_owner_closed();
+    m_caches.reset();
     for (auto record = m_channel_caches.rbegin(); record != m_channel_caches.rend(); ++record)
         destroy_channel_caches(*record);
-    if (m_title_font != nullptr)
-        free_font(m_title_font);
-    if (m_fallback_font != nullptr)
-        free_font(m_fallback_font);
+    m_channel_caches.clear();
+    // The two inspect events' handlers always remain: release leaves them to the destructor.
+    for (ControlEvent* event :
+         {&m_zoom_changed, &m_mouse_down_event, &m_bounds_changed_event, &m_double_click_event, &m_mouse_move_event,
+          &m_mouse_enter_event, &m_inspect_color_event, &m_inspect_finished_event})
+        event->delete_handler();
 }
 
 Zelk::NativeFont* FilterPreview::painting_font()
