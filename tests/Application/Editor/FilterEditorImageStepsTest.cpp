@@ -53,6 +53,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <iterator>
 #include <stdexcept>
 #include <set>
@@ -169,15 +170,17 @@ protected:
     {
         in_stages(filter, mode, {Stage{{}, check}});
     }
-    // The thumbnail request serial of the filter controls' row of the component.
-    static std::uint64_t thumbnail_request(FilterEditorForm& editor, const std::wstring& component)
+    // The filter controls' row of the component.
+    static PVN::FilterControls::Row* control_row(FilterEditorForm& editor, const std::wstring& component)
     {
         for (const auto& row : editor.get_filter_controls().get_rows())
             if (row->m_component != nullptr && row->m_component->get_name() == component)
-                return row->m_thumbnail_request;
+                return row.get();
         ADD_FAILURE() << "no row of " << Zelk::Strings::to_utf8(component);
-        return 0;
+        return nullptr;
     }
+    // A stamp no source has: a thumbnail request checks the row and puts its source's stamp in its place.
+    static constexpr std::int32_t UNCHECKED_STAMP = std::numeric_limits<std::int32_t>::min();
     static PVNCommon::Preferences& preferences() { return PVN::LocalApplication::get_instance().get_preferences(); }
 };
 
@@ -476,31 +479,36 @@ TEST_F(FilterEditorImageStepsTest, ASelectionOrAMapImageLoadedAgainDrawsTheContr
     text.replace(mode, 30, "<ExternalImagesMode value=\"1\"/><InputImage value=\"" + picture + "\"/>");
     const std::unique_ptr<PVNLib::FilterInfo> filter = read_filter(text);
     const std::wstring control = L"color";
-    std::uint64_t before = 0;
     const fs::path selection = root / "selection.png";
-    in_stages(filter.get(), FilterEditorForm::MODE_EDIT_LIBRARY_FILTER,
-              {Stage{[&](FilterEditorForm& editor) {
-                         before = thumbnail_request(editor, control);
-                         ASSERT_NE(before, 0u);
-                         std::int32_t width = 0;
-                         std::int32_t height = 0;
-                         PVN::DocumentServices::get().get_data_exchange()->get_image_size(width, height);
-                         write_png(selection, width, height);
-                         editor.images().load_image(Zelk::Strings::from_utf8(selection.string()),
-                                                    EditorImages::IMAGE_FROM_FILE, EditorImages::IMAGE_SELECTION);
-                     },
-                     [&](FilterEditorForm& editor) {
-                         EXPECT_GT(thumbnail_request(editor, control), before) << "after the selection";
-                     }},
-               Stage{[&](FilterEditorForm& editor) {
-                         before = thumbnail_request(editor, control);
-                         for (const auto& row : editor.get_filter_controls().get_rows())
-                             if (auto* map = dynamic_cast<Controls::MappableControl*>(row->m_control))
-                                 editor.images().load_map_image(*map, map->get_image_name(), true, false);
-                     },
-                     [&](FilterEditorForm& editor) {
-                         EXPECT_GT(thumbnail_request(editor, control), before) << "after the map's image read again";
-                     }}});
+    const auto mark_unchecked = [&](FilterEditorForm& editor) {
+        PVN::FilterControls::Row* row = control_row(editor, control);
+        ASSERT_NE(row, nullptr);
+        ASSERT_TRUE(row->has_thumbnail());
+        row->m_thumbnail_stamp = UNCHECKED_STAMP;
+    };
+    const auto checked = [&](FilterEditorForm& editor) {
+        PVN::FilterControls::Row* row = control_row(editor, control);
+        return row != nullptr && row->m_thumbnail_stamp != UNCHECKED_STAMP;
+    };
+    in_stages(
+        filter.get(), FilterEditorForm::MODE_EDIT_LIBRARY_FILTER,
+        {Stage{[&](FilterEditorForm& editor) {
+                   mark_unchecked(editor);
+                   std::int32_t width = 0;
+                   std::int32_t height = 0;
+                   PVN::DocumentServices::get().get_data_exchange()->get_image_size(width, height);
+                   write_png(selection, width, height);
+                   editor.images().load_image(Zelk::Strings::from_utf8(selection.string()),
+                                              EditorImages::IMAGE_FROM_FILE, EditorImages::IMAGE_SELECTION);
+               },
+               [&](FilterEditorForm& editor) { EXPECT_TRUE(checked(editor)) << "after the selection"; }},
+         Stage{[&](FilterEditorForm& editor) {
+                   mark_unchecked(editor);
+                   for (const auto& row : editor.get_filter_controls().get_rows())
+                       if (auto* map = dynamic_cast<Controls::MappableControl*>(row->m_control))
+                           editor.images().load_map_image(*map, map->get_image_name(), true, false);
+               },
+               [&](FilterEditorForm& editor) { EXPECT_TRUE(checked(editor)) << "after the map's image read again"; }}});
     fs::remove_all(root);
 }
 

@@ -429,7 +429,9 @@ void wait_for_thumbnails(PVN::LocalApplication& application, PVN::FilterControls
     dispatch_posted_events(application.get_environment());
 }
 
-TEST_F(FilterControlsTest, ThumbnailsRenderOncePerSourceChangeAndStalePicturesAreDropped)
+// A thumbnail is rendered again only after its source changed; a finished item goes to the row of its component,
+// an unfinished one is ignored, and one whose component has no row is an error.
+TEST_F(FilterControlsTest, ThumbnailsRenderOncePerSourceChangeAndGoToTheRowOfTheirComponent)
 {
     panel->attach(host);
     load(L"engine/classes/CurveControl.pvxml");
@@ -444,45 +446,45 @@ TEST_F(FilterControlsTest, ThumbnailsRenderOncePerSourceChangeAndStalePicturesAr
     EXPECT_TRUE(preview.has_source_image());
     EXPECT_TRUE(row->m_thumbnail_set);
 
-    // Nothing changed: no new request.
-    const std::uint64_t first = row->m_thumbnail_request;
+    // Nothing changed: nothing is queued.
+    const std::int32_t first = row->m_thumbnail_stamp;
     panel->request_thumbnails(false);
-    EXPECT_EQ(row->m_thumbnail_request, first);
     EXPECT_TRUE(panel->get_thumbnail_storage()->is_queue_empty());
 
-    // The finished picture of the first request, delivered after the curve changed, is not shown.
-    PVNLib::RenderingStorage::QueueItem item;
-    item.source = row->m_component;
-    item.tag = first;
-    PVNLib::RenderCompleteEventArgs first_done(panel->get_rendering_manager(), item, PVNLib::RenderResult::done);
+    // The curve changed: the row is queued and rendered again.
     PVNLib::Property value = PVNLib::ControlComponent::get_control_value_property(*row->m_component);
     PVNLib::CurveDefinition curve = value.get_curve();
     curve.set_periodic(!curve.is_periodic());
     value.set_curve(curve);
     row->m_component->set_property(value);
     row->clear_thumbnail();
-    panel->on_thumbnail_rendered(first_done);
-    EXPECT_FALSE(preview.has_source_image());
-
-    // The change is seen: the row alone is rendered again, and only the new request's picture counts.
     panel->request_thumbnails(false);
-    EXPECT_GT(row->m_thumbnail_request, first);
+    EXPECT_NE(row->m_thumbnail_stamp, first);
     wait_for_thumbnails(*application, *panel);
     EXPECT_TRUE(preview.has_source_image());
+
+    PVNLib::RenderingStorage::QueueItem item;
+    item.source = row->m_component;
+    const PVNLib::RenderCompleteEventArgs done(panel->get_rendering_manager(), item, PVNLib::RenderResult::done);
+    const PVNLib::RenderCompleteEventArgs aborted(panel->get_rendering_manager(), item, PVNLib::RenderResult::aborted);
     row->clear_thumbnail();
-    panel->on_thumbnail_rendered(first_done);
-    EXPECT_FALSE(preview.has_source_image());
-    item.tag = row->m_thumbnail_request;
-    PVNLib::RenderCompleteEventArgs current(panel->get_rendering_manager(), item, PVNLib::RenderResult::done);
-    PVNLib::RenderCompleteEventArgs aborted(panel->get_rendering_manager(), item, PVNLib::RenderResult::aborted);
     panel->on_thumbnail_rendered(aborted);
     EXPECT_FALSE(preview.has_source_image());
-    panel->on_thumbnail_rendered(current);
+    panel->on_thumbnail_rendered(done);
     EXPECT_TRUE(preview.has_source_image());
 
-    // After a reset no picture reaches a row, and nothing waits.
-    panel->reset();
-    panel->on_thumbnail_rendered(current);
+    // An item of another kind of component is refused by its class; once the rows are gone, the finished item of the
+    // control has nowhere to go.
+    PVNLib::RenderingStorage::QueueItem other;
+    for (const auto& [name, component] : panel->get_rendering_manager()->get_component_manager().get_components())
+        if (dynamic_cast<PVNLib::ControlComponent*>(component) == nullptr && other.source == nullptr)
+            other.source = dynamic_cast<PVNLib::RenderableComponent*>(component);
+    ASSERT_NE(other.source, nullptr);
+    const PVNLib::RenderCompleteEventArgs other_done(panel->get_rendering_manager(), other, PVNLib::RenderResult::done);
+    EXPECT_EQ(message_of([&] { panel->on_thumbnail_rendered(other_done); }).rfind(L"Cannot cast from <", 0), 0u);
+    panel->clear_rows();
+    EXPECT_EQ(message_of([&] { panel->on_thumbnail_rendered(done); }).rfind(L"Control associated with component ", 0),
+              0u);
     EXPECT_TRUE(panel->get_thumbnail_storage()->is_queue_empty());
 }
 
@@ -506,7 +508,6 @@ TEST_F(FilterControlsTest, MapRowsWithoutALoadedImageQueueNoThumbnail)
             if (row->m_component->get_control_type() > 1)
                 continue;
             EXPECT_FALSE(row->has_thumbnail());
-            EXPECT_EQ(row->m_thumbnail_request, 0u);
             EXPECT_EQ(message_of([&] { row->is_thumbnail_current(false); }).rfind(L"Control '", 0), 0u);
             EXPECT_NE(message_of([&] { row->clear_thumbnail(); }).find(L") has no thumbnail."), std::wstring::npos);
         }

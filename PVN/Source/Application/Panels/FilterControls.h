@@ -66,8 +66,6 @@ public:
         std::uint32_t m_order_index = 4294967295u;
         std::int32_t m_thumbnail_stamp = 0;
         bool m_thumbnail_set = false;
-        // The serial of the row's latest thumbnail request (0: none): only its picture is shown.
-        std::uint64_t m_thumbnail_request = 0;
 
         // Colour and greyscale maps with a loaded image and curves have a thumbnail.
         bool has_thumbnail() const;
@@ -144,8 +142,8 @@ public:
     // Queues a thumbnail for every row whose thumbnail is not current (with force: every row that has one,
     // its preview cleared first) and starts rendering. StateError before load_filter.
     void request_thumbnails(bool force);
-    // A finished thumbnail goes to its row only while its request is the row's latest and the row's source
-    // has not changed since: a picture of a replaced filter, row or value is dropped.
+    // A finished thumbnail goes to the row of its component (ArgumentError without one); an unfinished item is
+    // ignored.
     void on_thumbnail_rendered(const PVNLib::RenderCompleteEventArgs& args);
     // Failures of the filter's content are the owner's to show; others go to the kernel's handler.
     void on_thumbnail_exception(const PVNLib::RenderExceptionEventArgs& args);
@@ -249,7 +247,6 @@ private:
 
     std::unique_ptr<ControlThumbnailsRenderingStorage> m_thumbnail_storage;
     std::unique_ptr<PVNLib::RenderingManager> m_thumbnail_manager;
-    std::uint64_t m_last_thumbnail_request = 0;
     bool m_controls_visible = true;
     bool m_thumbnails_held = false;
 };

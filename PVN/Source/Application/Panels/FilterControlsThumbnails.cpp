@@ -175,31 +175,19 @@ void FilterControls::request_thumbnails(bool force)
         const std::uint32_t type = row->m_component->get_control_type();
         if (type != PVNLib::CONTROL_COLOR_MAP && type != PVNLib::CONTROL_GRAYSCALE_MAP && type != PVNLib::CONTROL_CURVE)
             throw Zelk::RuntimeError(format(L"Control with type %d cannot have a thumbnail", int(type)));
-        // Every request gets a serial of its own; a picture of an older request is not shown.
-        row->m_thumbnail_request = ++m_last_thumbnail_request;
-        m_thumbnail_storage->add_control(row->m_component, row->m_thumbnail_request);
+        // The row is found again by its component when the item completes.
+        m_thumbnail_storage->add_control(row->m_component, 0);
     }
     resume_thumbnails();
 }
 
 void FilterControls::on_thumbnail_rendered(const PVNLib::RenderCompleteEventArgs& args)
 {
-    if (args.result != PVNLib::RenderResult::done || !m_thumbnail_storage || args.item.tag == 0)
+    if (args.result != PVNLib::RenderResult::done)
         return;
-    // The item's component is only compared until a row owns it: it may belong to a filter unloaded since.
-    for (const auto& row : m_rows)
-    {
-        if (row->m_thumbnail_request != args.item.tag)
-            continue;
-        if (static_cast<PVNLib::RenderableComponent*>(row->m_component) != args.item.source)
-            return;
-        // The value changed after the request: the next request renders it again.
-        if (thumbnail_stamp(*row->m_component) != row->m_thumbnail_stamp)
-            return;
-        const PVNLib::RenderTarget target = m_thumbnail_storage->get_render_target(args.item);
-        row->set_thumbnail(target.get_block(1).get_low_precision_bitmap());
-        return;
-    }
+    Row& row = find_row_by_component(Zelk::checked_cast<PVNLib::ControlComponent>(args.item.source));
+    const PVNLib::RenderTarget target = m_thumbnail_storage->get_render_target(args.item);
+    row.set_thumbnail(target.get_block(1).get_low_precision_bitmap());
 }
 
 void FilterControls::on_thumbnail_exception(const PVNLib::RenderExceptionEventArgs& args)
