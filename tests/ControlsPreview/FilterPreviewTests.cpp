@@ -376,7 +376,7 @@ public:
 };
 
 // Choosing another of the channels already rendered repaints the preview with that channel's
-// picture (and its label), as choosing a new channel does.
+// picture (and its label), as choosing a new channel does; choosing the shown one again does not.
 TEST_F(PreviewFixture, ChoosingAChannelAlreadyHeldRepaints)
 {
     preview->set_margin(20);
@@ -402,6 +402,12 @@ TEST_F(PreviewFixture, ChoosingAChannelAlreadyHeldRepaints)
             rgb_at(grab(), 20 + preview->get_image_offset().x + 5, 20 + preview->get_image_offset().y + 5);
         EXPECT_EQ(shown, channel == 2 ? (Rgb{0, 255, 0}) : (Rgb{255, 0, 0}));
     }
+    // The same mask, channel and caption again change nothing: the posted events bring no paint.
+    QTest::qWait(50);
+    paints.count = 0;
+    preview->set_channels(1 | 2, 1, L"Colour");
+    QTest::qWait(50);
+    EXPECT_EQ(paints.count, 0);
     view->removeEventFilter(&paints);
 }
 
