@@ -38,7 +38,7 @@ class DataItem;
 
 namespace Controls
 {
-class RegionGrid;
+class RectangleGrid;
 
 class BitmapWrapper;
 class ComponentInfo;
@@ -510,12 +510,12 @@ private:
                    uint32_t color);
     // Hit test steps.
     void hit_connection_target(ConnectionPointInfo& info, const Point& point, uint32_t purpose, HitTestResult& result,
-                               const RegionGrid& covered) const;
+                               const RectangleGrid& covered) const;
     void hit_connector(FilterItemInfo& info, const Point& point, uint32_t purpose, HitTestResult& result,
-                       const RegionGrid& covered) const;
-    bool hit_body(FilterEditorItemData& info, const Point& point, HitTestResult& result, RegionGrid& covered) const;
+                       const RectangleGrid& covered) const;
+    bool hit_body(FilterEditorItemData& info, const Point& point, HitTestResult& result, RectangleGrid& covered) const;
     bool hit_info(FilterItemInfo& info, const Point& point, uint32_t purpose, HitTestResult& result,
-                  RegionGrid& covered) const;
+                  RectangleGrid& covered) const;
     void resize_to(const Point& pointer);
     // The steps of on_mouse_move, by gesture.
     void hover_at(const Point& pointer);

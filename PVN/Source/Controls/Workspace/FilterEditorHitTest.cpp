@@ -6,7 +6,7 @@
 #include "Controls/Workspace/ConnectionPointInfo.h"
 #include "Controls/Workspace/GroupBar.h"
 #include "Controls/Workspace/InfoArea.h"
-#include "Controls/Widgets/RegionGrid.h"
+#include "Controls/Widgets/RectangleGrid.h"
 
 #include "PVNLib/Graph/ConnectionPoint.h"
 #include "PVNLib/Graph/ClassInfo.h"
@@ -35,9 +35,9 @@ bool empty_rect(const FilterEditor::Rect& rect)
 }
 
 // Whether bodies tested before cover the rectangle entirely.
-bool covered_by(const FilterEditor::Rect& rect, const RegionGrid& bodies)
+bool covered_by(const FilterEditor::Rect& rect, const RectangleGrid& bodies)
 {
-    return !bodies.is_uncovered({double(rect.left), double(rect.top), double(rect.right), double(rect.bottom)});
+    return !bodies.has_uncovered_part({double(rect.left), double(rect.top), double(rect.right), double(rect.bottom)});
 }
 
 FilterEditor::Rect enlarged(const FilterEditor::Rect& rect, double by)
@@ -71,7 +71,7 @@ FilterEditor::Rect found_rect(const FilterEditor::HitTestResult& result, const F
 } // namespace
 
 void FilterEditor::hit_connection_target(ConnectionPointInfo& info, const Point& point, uint32_t purpose,
-                                         HitTestResult& result, const RegionGrid& covered) const
+                                         HitTestResult& result, const RectangleGrid& covered) const
 {
     const ViewTransform view = make_view_transform();
     if (!info.get_owner_info().is_hittable(view))
@@ -113,7 +113,7 @@ void FilterEditor::hit_connection_target(ConnectionPointInfo& info, const Point&
 }
 
 void FilterEditor::hit_connector(FilterItemInfo& info, const Point& point, uint32_t purpose, HitTestResult& result,
-                                 const RegionGrid& covered) const
+                                 const RectangleGrid& covered) const
 {
     if (!info.has_connector())
         return;
@@ -138,13 +138,13 @@ void FilterEditor::hit_connector(FilterItemInfo& info, const Point& point, uint3
 }
 
 bool FilterEditor::hit_body(FilterEditorItemData& info, const Point& point, HitTestResult& result,
-                            RegionGrid& covered) const
+                            RectangleGrid& covered) const
 {
     const ViewTransform view = make_view_transform();
     if (!info.is_hittable(view))
         return false;
     const Rect rect = info.get_view_rect(view);
-    covered.add_rect({double(rect.left), double(rect.top), double(rect.right), double(rect.bottom)});
+    covered.add({double(rect.left), double(rect.top), double(rect.right), double(rect.bottom)});
     if (result.kind != HITTEST_NONE)
         return true;
     const double x = double(point.x);
@@ -203,7 +203,7 @@ bool FilterEditor::hit_body(FilterEditorItemData& info, const Point& point, HitT
 }
 
 bool FilterEditor::hit_info(FilterItemInfo& info, const Point& point, uint32_t purpose, HitTestResult& result,
-                            RegionGrid& covered) const
+                            RectangleGrid& covered) const
 {
     auto single = [&](FilterEditorItemData& data) {
         if (auto* row = dynamic_cast<ConnectionPointInfo*>(&data); row != nullptr && (purpose == 1 || purpose == 3))
@@ -234,7 +234,7 @@ FilterEditor::HitTestResult FilterEditor::hit_test(const Point& point, uint32_t 
     }
     // The bodies tested so far, in square cells of 256 points shrunk with the zoom, at least 64.
     const double cell = double(std::max(COVERAGE_CELL / make_view_transform().divisor(), MIN_COVERAGE_CELL));
-    RegionGrid covered(cell, cell);
+    RectangleGrid covered(cell, cell);
     for (GeneralComponentInfo* info : m_z_order)
     {
         if (auto* box = dynamic_cast<ComponentInfo*>(info))

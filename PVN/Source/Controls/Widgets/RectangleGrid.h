@@ -11,12 +11,12 @@
 namespace Controls
 {
 
-class RegionGrid
+class RectangleGrid
 {
 public:
     // Zelk::ArgumentError "Invalid cell size (%g;%g) for rectangle grid." unless both sides are
     // finite and above 0.
-    RegionGrid(double cell_width, double cell_height);
+    RectangleGrid(double cell_width, double cell_height);
 
     // The most cells one rectangle may overlap.
     static constexpr std::size_t MAX_CELLS_PER_RECTANGLE = std::size_t(1) << 20;
@@ -24,9 +24,9 @@ public:
     // Marks the rectangle as covered; an empty one adds nothing. Both operations raise Zelk::ArgumentError
     // for a rectangle with a side that is not finite ("Invalid rectangle (%g;%g;%g;%g) for rectangle grid.")
     // or one that overlaps more than MAX_CELLS_PER_RECTANGLE cells; nothing is added then.
-    void add_rect(const CoverRect& rect);
+    void add(const CoverRect& rect);
     // True when some part of the rectangle is not covered; an empty rectangle never is.
-    bool is_uncovered(const CoverRect& rect) const;
+    bool has_uncovered_part(const CoverRect& rect) const;
 
     std::size_t get_cell_count() const { return m_cells.size(); }
     // The covered part of the cell with that origin; null for a cell never touched.

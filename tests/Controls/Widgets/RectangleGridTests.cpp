@@ -1,4 +1,4 @@
-#include "Controls/Widgets/RegionGrid.h"
+#include "Controls/Widgets/RectangleGrid.h"
 
 #include "Zelk_Core/Exception.h"
 
@@ -7,8 +7,8 @@
 #include <limits>
 
 using Controls::CoverRect;
+using Controls::RectangleGrid;
 using Controls::RectangleSet;
-using Controls::RegionGrid;
 
 namespace
 {
@@ -23,10 +23,10 @@ double area(const std::vector<CoverRect>& rects)
 
 } // namespace
 
-TEST(RegionGridTest, CoveredAreaEndsAtTheRightAndBottomEdges)
+TEST(RectangleGridTest, CoveredAreaEndsAtTheRightAndBottomEdges)
 {
-    RegionGrid grid(64, 64);
-    grid.add_rect({0, 0, 100, 100});
+    RectangleGrid grid(64, 64);
+    grid.add({0, 0, 100, 100});
     struct Case
     {
         CoverRect query;
@@ -35,57 +35,57 @@ TEST(RegionGridTest, CoveredAreaEndsAtTheRightAndBottomEdges)
     for (const Case& c : {Case{{10, 10, 50, 50}, false}, Case{{90, 90, 110, 110}, true}, Case{{100, 0, 120, 10}, true},
                           Case{{0, 0, 100, 100}, false}, Case{{100, 100, 0, 0}, false}, Case{{50, 50, 50, 200}, false},
                           Case{{-1, 0, 5, 5}, true}})
-        EXPECT_EQ(grid.is_uncovered(c.query), c.uncovered)
+        EXPECT_EQ(grid.has_uncovered_part(c.query), c.uncovered)
             << c.query.left << "," << c.query.top << "," << c.query.right << "," << c.query.bottom;
 }
 
-TEST(RegionGridTest, TouchingRectanglesCoverTheirUnionWithoutOverlap)
+TEST(RectangleGridTest, TouchingRectanglesCoverTheirUnionWithoutOverlap)
 {
-    RegionGrid grid(64, 64);
-    grid.add_rect({0, 0, 64, 64});
-    grid.add_rect({64, 0, 128, 64});
-    EXPECT_FALSE(grid.is_uncovered({0, 0, 128, 64}));
+    RectangleGrid grid(64, 64);
+    grid.add({0, 0, 64, 64});
+    grid.add({64, 0, 128, 64});
+    EXPECT_FALSE(grid.has_uncovered_part({0, 0, 128, 64}));
     EXPECT_EQ(grid.find_cell(0, 0)->get_rects().size(), 1u);
     EXPECT_EQ(grid.find_cell(64, 0)->get_rects().size(), 1u);
 
     // A second addition of the same rectangle changes no cell.
-    grid.add_rect({0, 0, 128, 64});
+    grid.add({0, 0, 128, 64});
     EXPECT_EQ(grid.find_cell(0, 0)->get_rects().size(), 1u);
     EXPECT_EQ(grid.find_cell(64, 0)->get_rects().size(), 1u);
 
     // A zero-width rectangle adds nothing.
-    grid.add_rect({300, 0, 300, 50});
+    grid.add({300, 0, 300, 50});
     EXPECT_EQ(grid.get_cell_count(), 2u);
 }
 
-TEST(RegionGridTest, ReversedRectanglesAreWalkedAsTheirNormalForm)
+TEST(RectangleGridTest, ReversedRectanglesAreWalkedAsTheirNormalForm)
 {
-    RegionGrid grid(64, 64);
+    RectangleGrid grid(64, 64);
     // Nothing is covered yet: a reversed rectangle is not covered either.
-    EXPECT_TRUE(grid.is_uncovered({100, 100, 0, 0}));
-    grid.add_rect({100, 100, 0, 0});
+    EXPECT_TRUE(grid.has_uncovered_part({100, 100, 0, 0}));
+    grid.add({100, 100, 0, 0});
     EXPECT_EQ(grid.get_cell_count(), 4u);
-    EXPECT_FALSE(grid.is_uncovered({0, 0, 100, 100}));
-    EXPECT_TRUE(grid.is_uncovered({0, 100, 100, 101}));
+    EXPECT_FALSE(grid.has_uncovered_part({0, 0, 100, 100}));
+    EXPECT_TRUE(grid.has_uncovered_part({0, 100, 100, 101}));
 }
 
-TEST(RegionGridTest, NegativeCoordinatesFallIntoTheCellsBelowZero)
+TEST(RectangleGridTest, NegativeCoordinatesFallIntoTheCellsBelowZero)
 {
-    RegionGrid grid(64, 64);
-    grid.add_rect({-10, -10, -1, -1});
+    RectangleGrid grid(64, 64);
+    grid.add({-10, -10, -1, -1});
     EXPECT_NE(grid.find_cell(-64, -64), nullptr);
-    grid.add_rect({-64.5, 0, -60, 10});
+    grid.add({-64.5, 0, -60, 10});
     ASSERT_NE(grid.find_cell(-128, 0), nullptr);
-    EXPECT_FALSE(grid.is_uncovered({-64.5, 0, -64, 10}));
-    EXPECT_TRUE(grid.is_uncovered({-65, 0, -64, 10}));
+    EXPECT_FALSE(grid.has_uncovered_part({-64.5, 0, -64, 10}));
+    EXPECT_TRUE(grid.has_uncovered_part({-65, 0, -64, 10}));
 }
 
-TEST(RegionGridTest, CellSizesThatCannotTileThePlaneAreRefused)
+TEST(RectangleGridTest, CellSizesThatCannotTileThePlaneAreRefused)
 {
     const double inf = std::numeric_limits<double>::infinity();
     const double nan = std::numeric_limits<double>::quiet_NaN();
     for (const auto& [w, h] : {std::pair{0.0, 64.0}, std::pair{64.0, -1.0}, std::pair{inf, 64.0}, std::pair{64.0, nan}})
-        EXPECT_THROW(RegionGrid(w, h), Zelk::ArgumentError) << w << " " << h;
+        EXPECT_THROW(RectangleGrid(w, h), Zelk::ArgumentError) << w << " " << h;
 }
 
 TEST(RectangleSetTest, UncoveredPartIsTheRectangleMinusTheSet)
@@ -111,11 +111,11 @@ TEST(RectangleSetTest, UncoveredPartIsTheRectangleMinusTheSet)
 
 // Rectangles with a side that is not finite, or that span more cells than a grid may walk, are refused with a
 // message and add nothing; the walk ends for huge coordinates where a cell side is below their precision.
-TEST(RegionGridTest, NonFiniteAndHugeRectanglesAreRefused)
+TEST(RectangleGridTest, NonFiniteAndHugeRectanglesAreRefused)
 {
     const double inf = std::numeric_limits<double>::infinity();
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    RegionGrid grid(64, 64);
+    RectangleGrid grid(64, 64);
     struct Case
     {
         const char* what;
@@ -129,12 +129,12 @@ TEST(RegionGridTest, NonFiniteAndHugeRectanglesAreRefused)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
-        EXPECT_THROW(grid.add_rect(c.rect), Zelk::ArgumentError);
-        EXPECT_THROW(grid.is_uncovered(c.rect), Zelk::ArgumentError);
+        EXPECT_THROW(grid.add(c.rect), Zelk::ArgumentError);
+        EXPECT_THROW(grid.has_uncovered_part(c.rect), Zelk::ArgumentError);
     }
     EXPECT_EQ(grid.get_cell_count(), 0u);
     // Far away but small: one cell.
-    grid.add_rect({1e15, 1e15, 1e15 + 10, 1e15 + 10});
+    grid.add({1e15, 1e15, 1e15 + 10, 1e15 + 10});
     EXPECT_EQ(grid.get_cell_count(), 1u);
-    EXPECT_FALSE(grid.is_uncovered({1e15, 1e15, 1e15 + 10, 1e15 + 10}));
+    EXPECT_FALSE(grid.has_uncovered_part({1e15, 1e15, 1e15 + 10, 1e15 + 10}));
 }

@@ -1,4 +1,4 @@
-#include "Controls/Widgets/RegionGrid.h"
+#include "Controls/Widgets/RectangleGrid.h"
 
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Strings.h"
@@ -9,7 +9,8 @@
 namespace Controls
 {
 
-RegionGrid::RegionGrid(double cell_width, double cell_height) : m_cell_width(cell_width), m_cell_height(cell_height)
+RectangleGrid::RectangleGrid(double cell_width, double cell_height)
+    : m_cell_width(cell_width), m_cell_height(cell_height)
 {
     // A cell side of 0 would never advance the walk over the cells.
     if (!(std::isfinite(cell_width) && std::isfinite(cell_height) && cell_width > 0 && cell_height > 0))
@@ -18,7 +19,7 @@ RegionGrid::RegionGrid(double cell_width, double cell_height) : m_cell_width(cel
 }
 
 template <class Work>
-bool RegionGrid::for_each_cell(const CoverRect& rect, Work&& work) const
+bool RectangleGrid::for_each_cell(const CoverRect& rect, Work&& work) const
 {
     // Normalised before the walk as well as in the sets: a walk from the top-left corner of a reversed rectangle
     // towards its smaller right edge would visit no cell, so nothing would be added and the rectangle would count
@@ -61,7 +62,7 @@ bool RegionGrid::for_each_cell(const CoverRect& rect, Work&& work) const
     return false;
 }
 
-void RegionGrid::add_rect(const CoverRect& rect)
+void RectangleGrid::add(const CoverRect& rect)
 {
     for_each_cell(rect, [this](double x, double y, const CoverRect& clipped) {
         m_cells[{x, y}].add(clipped);
@@ -69,7 +70,7 @@ void RegionGrid::add_rect(const CoverRect& rect)
     });
 }
 
-bool RegionGrid::is_uncovered(const CoverRect& rect) const
+bool RectangleGrid::has_uncovered_part(const CoverRect& rect) const
 {
     return for_each_cell(rect, [this](double x, double y, const CoverRect& clipped) {
         const RectangleSet* cell = find_cell(x, y);
@@ -77,7 +78,7 @@ bool RegionGrid::is_uncovered(const CoverRect& rect) const
     });
 }
 
-const RectangleSet* RegionGrid::find_cell(double x, double y) const
+const RectangleSet* RectangleGrid::find_cell(double x, double y) const
 {
     const auto found = m_cells.find({x, y});
     return found == m_cells.end() ? nullptr : &found->second;
