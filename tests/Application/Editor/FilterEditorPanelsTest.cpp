@@ -1278,6 +1278,41 @@ TEST_F(FilterEditorPanelsTest, TheComponentSettingsFollowUndoRedoAndRewiring)
     });
 }
 
+// A preset that reaches the filter's copies shows its control values in the component settings panel at once: the
+// shown slider's row takes the preset's value without the slider being chosen again.
+TEST_F(FilterEditorPanelsTest, AnAppliedPresetShowsItsValuesInTheComponentSettings)
+{
+    in_session({[](FilterEditorForm& editor) {
+                   PVNLib::FilterComponent& slider =
+                       *editor.get_workspace().get_component_manager()->get_component(L"slider");
+                   PVN::ComponentSettings& panel = editor.get_component_settings();
+                   panel.show_filter_item(&slider, false, 0);
+                   const auto shown = [&panel]() -> std::optional<PVNLib::Property> {
+                       for (const auto& row : panel.get_rows())
+                           if (row->m_property.get_name() == L"Value")
+                               return row->m_property;
+                       return std::nullopt;
+                   };
+                   PVNLib::Preset before_preset;
+                   editor.get_preview_manager()->store_to_preset(before_preset);
+                   const PVNLib::Property before = slider.get_property(L"Value", PVNLib::PROPERTY_INTERFACE_ORDINARY);
+                   double minimum = 0;
+                   double maximum = 0;
+                   before.get_real_range(minimum, maximum);
+                   PVNLib::Property after(before);
+                   after.set_real(before.get_real() != maximum ? maximum : minimum);
+                   editor.set_filter_item_property(slider, before, after, false);
+                   ASSERT_TRUE(shown().has_value());
+                   ASSERT_TRUE(shown()->equals(after));
+
+                   editor.apply_preset(before_preset, nullptr);
+                   EXPECT_TRUE(slider.get_property(L"Value", PVNLib::PROPERTY_INTERFACE_ORDINARY).equals(before));
+                   ASSERT_TRUE(shown().has_value());
+                   EXPECT_TRUE(shown()->equals(before)) << shown()->get_real();
+               }},
+               example_filter("filters/engine/classes/SliderControl.pvxml"));
+}
+
 // A wire let go on the shown component's required input changes its row's kind: the rows are built anew once the
 // connect event has ended (not under it), the row names the source, and the undo brings the warning back; a
 // rebuild still waiting when another item is shown leaves that item's rows alone.

@@ -339,6 +339,8 @@ void FilterEditorForm::PresetHost::apply_to_copies(const PVNLib::Preset& preset)
         form.refresh_randomize(true);
     form.m_preset_restarts_randomizer = false;
     form.apply_controls_order(1);
+    // The shown component's rows take the values the preset gave it.
+    form.refresh_component_settings(false);
     form.refresh_settings_controls();
     if (form.m_filter_controls && form.m_filter_controls->has_rendering_manager())
         form.m_filter_controls->request_thumbnails(true);
