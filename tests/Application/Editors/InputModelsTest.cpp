@@ -223,6 +223,32 @@ InputsStorage storage_of(const std::vector<ConnectionPointDescriptor>& grouped)
     return storage;
 }
 
+// A list input is refused when it would enter the storage and, should one be met there, when its row is drawn:
+// the two checks tell it in their own words (the drawing's without a full stop); every other type passes both.
+TEST(InputGroupsTest, AListInputIsRefusedOnInsertionAndWhenItsRowIsDrawn)
+{
+    const auto message_of = [](const auto& check) {
+        try
+        {
+            check();
+        }
+        catch (const Zelk::LogicError& error)
+        {
+            return error.get_message();
+        }
+        return std::wstring();
+    };
+    for (std::uint32_t type = PVNLib::CONNECTION_POINT_BOOL; type < PVNLib::CONNECTION_POINT_LIST; ++type)
+    {
+        EXPECT_NO_THROW(InputGroups::check_supported(type)) << type;
+        EXPECT_NO_THROW(InputGroups::check_drawable(type)) << type;
+    }
+    EXPECT_EQ(message_of([] { InputGroups::check_supported(PVNLib::CONNECTION_POINT_LIST); }),
+              L"Connection point type '6' is not supported by the input editor.");
+    EXPECT_EQ(message_of([] { InputGroups::check_drawable(PVNLib::CONNECTION_POINT_LIST); }),
+              L"Connection point type '6' is not supported by the input editor");
+}
+
 TEST(InputsStorageTest, MovesStayInTheirGroup)
 {
     InputsStorage storage = storage_of({input(L"Map", 3), input(L"B", 1), input(L"A", 1), input(L"Curve", 5)});

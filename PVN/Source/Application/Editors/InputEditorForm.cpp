@@ -589,7 +589,7 @@ void InputEditorForm::draw_input_row(const Controls::DrawItemEventArgs& argument
         return;
     }
     const InputItem& item = m_items.at(arguments.index);
-    InputGroups::check_supported(item.type);
+    InputGroups::check_drawable(item.type);
     const double inset = item.m_is_valid ? 0 : InputErrorSign::SIZE;
     const Controls::ControlRect row = m_painter.paint(*m_list, arguments, item.get_category(), item.caption, inset);
     if (!item.m_is_valid)

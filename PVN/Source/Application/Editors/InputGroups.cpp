@@ -34,6 +34,13 @@ void InputGroups::check_supported(std::uint32_t type)
             format(L"Connection point type '%d' is not supported by the input editor.", static_cast<int>(type)));
 }
 
+void InputGroups::check_drawable(std::uint32_t type)
+{
+    if (type == PVNLib::CONNECTION_POINT_LIST)
+        throw Zelk::LogicError(
+            format(L"Connection point type '%d' is not supported by the input editor", static_cast<int>(type)));
+}
+
 const wchar_t* InputGroups::get_caption(Category category)
 {
     switch (category)

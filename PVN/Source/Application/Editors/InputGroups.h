@@ -52,6 +52,9 @@ public:
     static Category get_category(std::uint32_t type, std::uint32_t flags);
     // LogicError "Connection point type '%d' is not supported by the input editor." for a list input.
     static void check_supported(std::uint32_t type);
+    // LogicError "Connection point type '%d' is not supported by the input editor" (no full stop) for a list
+    // input met while a row is drawn.
+    static void check_drawable(std::uint32_t type);
 
     // The group band's caption, fill and frame (three quarters of the fill, halves to even).
     static const wchar_t* get_caption(Category category);
