@@ -1,14 +1,19 @@
 // File-name cleaning, interface pictures of a fixed size and image ids.
+#include "Application/Services/CategoryTree.h"
 #include "Application/Services/MessageBoxes.h"
 #include "Application/Services/UserInterfaceHelpers.h"
 #include "Application/Startup/ImageIdConverter.h"
 
 #include "Application/ApplicationTestSupport.h"
 
+#include "Controls/Form.h"
+#include "Controls/Lists/TreeView.h"
 #include "Controls/MaskedBitmap.h"
 
 #include "PVNCommon/MessageBox.h"
 #include "PVNCommon/StandardImages.h"
+#include "PVNLib/Core/Serialization.h"
+#include "PVNLib/Library/FilterCategory.h"
 
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Graphics/Bitmap.h"
@@ -95,6 +100,78 @@ void write_picture(const fs::path& path, int width, int height)
     Zelk::IO::StreamCloser closer(file);
     Zelk::Graphics::write_tga(bitmap, file, Zelk::Graphics::tga_32_bits_alpha, true);
     closer.close();
+}
+
+// A category of the test tree: a kind of its own, and optionally one whose tree entry has space above it.
+class TreeCategory : public PVNLib::FilterCategory
+{
+public:
+    TreeCategory(const std::wstring& name, PVNLib::FilterCategory* parent, bool spaced = false)
+        : PVNLib::FilterCategory(nullptr, name, parent, std::wstring()), m_spaced(spaced)
+    {
+        if (parent != nullptr)
+            parent->add_subcategory(this);
+    }
+    std::uint32_t get_type() const override { return PVNLib::CATEGORY_USER; }
+    void store_reference(PVNLib::Serialization::DataItem&) const override {}
+    bool is_spaced_above() const override { return m_spaced; }
+
+private:
+    bool m_spaced;
+};
+
+class CategoryTreeTest : public ParvaneApplicationTest::ApplicationFixture
+{
+protected:
+    void SetUp() override
+    {
+        ApplicationFixture::SetUp();
+        form = std::make_unique<Controls::Form>(&application->get_environment(), Controls::FORM_CLOSABLE);
+        tree = new Controls::TreeView(form.get(), Controls::TreeModel::STYLE_FIXED);
+    }
+    void TearDown() override
+    {
+        form->release();
+        form.reset();
+        ApplicationFixture::TearDown();
+    }
+
+    std::unique_ptr<Controls::Form> form;
+    Controls::TreeView* tree = nullptr;
+};
+
+// The root's own children become the top level, each with its name, its first expanded flag, itself as the data
+// and the space above that it asks for; their children follow under them, and an entry is found by its category.
+TEST_F(CategoryTreeTest, EachCategoryBecomesAnItemUnderItsParent)
+{
+    TreeCategory root(L"Root", nullptr);
+    auto* plain = new TreeCategory(L"Plain", &root);
+    plain->set_expanded(true, 0);
+    auto* spaced = new TreeCategory(L"Spaced", &root, true);
+    auto* inner = new TreeCategory(L"Inner", spaced);
+    PVN::fill_category_tree(*tree, nullptr, root);
+
+    const Controls::TreeModel& model = tree->model();
+    ASSERT_EQ(model.get_root_count(), 2u);
+    const Controls::TreeModel::Item* first = model.get_root(0);
+    const Controls::TreeModel::Item* second = model.get_root(1);
+    EXPECT_EQ(first->text, L"Plain");
+    EXPECT_EQ(first->data, plain);
+    EXPECT_TRUE(first->expanded);
+    EXPECT_FALSE(first->separator_above);
+    EXPECT_FALSE(first->separator_below);
+    EXPECT_TRUE(first->children.empty());
+    EXPECT_EQ(second->text, L"Spaced");
+    EXPECT_FALSE(second->expanded);
+    EXPECT_TRUE(second->separator_above);
+    EXPECT_FALSE(second->separator_below);
+    ASSERT_EQ(second->children.size(), 1u);
+    EXPECT_EQ(second->children[0]->text, L"Inner");
+    EXPECT_FALSE(second->children[0]->separator_above);
+
+    EXPECT_EQ(PVN::find_category_entry(*tree, inner), second->children[0].get());
+    EXPECT_EQ(PVN::find_category_entry(*tree, &root), nullptr);
+    EXPECT_EQ(PVN::find_category_entry(*tree, nullptr), nullptr);
 }
 
 TEST(UserInterfaceHelpers, CheckedImageSizesPerScale)

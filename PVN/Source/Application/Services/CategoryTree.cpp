@@ -9,8 +9,8 @@ void fill_category_tree(Controls::TreeView& view, Controls::TreeView::Item* pare
 {
     for (PVNLib::FilterCategory* child : category.get_subcategories())
     {
-        Controls::TreeView::Item* item =
-            view.model().add_item_with_data(child->get_name(), parent, child->is_expanded(0), child, false, false);
+        Controls::TreeView::Item* item = view.model().add_item_with_data(
+            child->get_name(), parent, child->is_expanded(0), child, false, child->is_spaced_above());
         fill_category_tree(view, item, *child);
     }
 }

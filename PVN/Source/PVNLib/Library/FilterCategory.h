@@ -66,6 +66,9 @@ public:
     std::wstring get_location() const override { return get_path(); }
 
     // ---- Tree ----
+    // Whether the category's entry in a tree of categories gets the tree's space above it; a plain category
+    // has none.
+    virtual bool is_spaced_above() const { return false; }
     // Subcategories first, then filters.
     virtual FilterCategoryItem* get_item(uint32_t index) const;
     virtual uint32_t get_items_count(bool recursive) const;
