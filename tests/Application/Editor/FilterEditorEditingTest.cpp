@@ -2,7 +2,12 @@
 // the filter besides the graph (the controls' locks, the group classes, the notices, the view on undo).
 #include "Application/Editor/FilterEditorForm.h"
 
+#include "Application/Documents/Rendering/EditorPreviewRenderingStorage.h"
+#include "Application/Editor/EditorMenuSession.h"
+
 #include "EditorSessionFixture.h"
+
+#include "support/ExceptionMessage.h"
 
 #include "PVNLib/Filters/FilterInfo.h"
 #include "PVNLib/Filters/LocksInfo.h"
@@ -110,6 +115,15 @@ protected:
         Workspace& workspace = editor.get_workspace();
         workspace.deselect_all();
         workspace.select_components(names);
+    }
+    // The preview's storage and rendering hold, as the editor's menus see them.
+    static PVN::EditorPreviewRenderingStorage& preview_storage(FilterEditorForm& editor)
+    {
+        return *static_cast<const PVN::EditorMenuSession&>(editor).get_preview_storage();
+    }
+    static bool rendering_suspended(FilterEditorForm& editor)
+    {
+        return static_cast<const PVN::EditorMenuSession&>(editor).is_rendering_suspended();
     }
     // The lock the filter keeps for the control: 1 locked, 0 unlocked, -1 none kept.
     static int kept_lock(FilterEditorForm& editor, const std::wstring& name)
@@ -316,6 +330,54 @@ TEST_F(FilterEditorEditingTest, DeletingALoopMasterDeletesItsSlavesAndUndoBrings
         EXPECT_TRUE(master.has_component(slaves.front()));
         EXPECT_EQ(dynamic_cast<PVNLib::RenderableComponent&>(*master.get_component(loops.front())).get_slaves_count(),
                   1u);
+    });
+}
+
+// A preview locked on a component inside a deleted group is unlocked by the deletion, which the lock must not
+// outlive; the undo brings the group back and the lock on its component.
+TEST_F(FilterEditorEditingTest, DeletingAGroupUnlocksAPreviewLockedInsideItAndUndoLocksItAgain)
+{
+    in_grouped_session([](FilterEditorForm& editor) {
+        PVNLib::ComponentManager& master = *editor.get_workspace().get_component_manager();
+        // The preview renders its own copy of the filter.
+        const auto previewed = [&editor] {
+            return editor.get_preview_manager()->get_component_manager().get_component(L"cool 1");
+        };
+        editor.lock_preview(L"cool 1");
+        ASSERT_TRUE(preview_storage(editor).is_locked());
+        ASSERT_EQ(preview_storage(editor).get_active_root(), previewed());
+        select_only(editor, {L"g1"});
+        editor.editing().delete_selection();
+        EXPECT_FALSE(master.has_component(L"cool 1"));
+        EXPECT_FALSE(preview_storage(editor).is_locked());
+        editor.get_undo_list().undo();
+        ASSERT_TRUE(master.has_component(L"cool 1"));
+        EXPECT_TRUE(preview_storage(editor).is_locked());
+        EXPECT_EQ(preview_storage(editor).get_active_root(), previewed());
+    });
+}
+
+// Without the preview's root nothing is deleted: the deletion fails with its message, records nothing, and leaves
+// rendering allowed and the updates unlocked.
+TEST_F(FilterEditorEditingTest, ADeletionWithoutThePreviewsRootFailsAndChangesNothing)
+{
+    in_grouped_session([](FilterEditorForm& editor) {
+        PVNLib::ComponentManager& master = *editor.get_workspace().get_component_manager();
+        PVN::EditorPreviewRenderingStorage& storage = preview_storage(editor);
+        editor.get_preview_manager()->stop_rendering();
+        PVNLib::RenderableComponent* root = storage.get_root_component();
+        storage.set_root_component(nullptr);
+        const std::uint64_t count = editor.get_undo_list().get_count();
+        select_only(editor, {L"g1"});
+        EXPECT_EQ(ParvaneTest::message_of<Zelk::StateError>([&] { editor.editing().delete_selection(); }),
+                  L"Missing root component for preview rendering storage.");
+        EXPECT_TRUE(master.has_component(L"g1"));
+        EXPECT_TRUE(master.has_component(L"cool 1"));
+        EXPECT_EQ(selected_one(editor), L"g1");
+        EXPECT_EQ(editor.get_undo_list().get_count(), count);
+        EXPECT_FALSE(rendering_suspended(editor));
+        EXPECT_FALSE(editor.is_update_locked());
+        storage.set_root_component(root);
     });
 }
 

@@ -201,8 +201,7 @@ private:
     // The selected wires taken off, and inside a group the outside wires of the inputs the deleted controls
     // stood for. deleted_items: how many items (components and wires) are deleted, the bound of the walk.
     void add_disconnection_steps(CommandSteps& steps, const std::vector<const PVNLib::ConnectionPoint*>& connections,
-                                 const std::set<std::wstring>& components, bool control_deleted,
-                                 std::size_t deleted_items);
+                                 const std::set<std::wstring>& components, std::size_t deleted_items);
     // The view's step, the preview's unlock, the components' removal with the custom classes they leave unused,
     // the group class's inputs and the locks.
     void add_removal_steps(CommandSteps& steps, const std::set<std::wstring>& components, bool control_deleted);

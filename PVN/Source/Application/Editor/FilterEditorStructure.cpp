@@ -156,7 +156,7 @@ std::unique_ptr<BaseAction> EditorEditing::make_delete_selection_action()
         SelectionChangeAction selection(&m_operations, before, m_queries.preview_root_name(),
                                         m_queries.describe_selection());
         steps.execute(selection);
-        add_disconnection_steps(steps, connections, components, control_deleted, deleted_count + connections.size());
+        add_disconnection_steps(steps, connections, components, deleted_count + connections.size());
         if (!components.empty())
             add_removal_steps(steps, components, control_deleted);
         std::unique_ptr<BaseAction> result(steps.commit().clone());
@@ -215,8 +215,7 @@ bool EditorEditing::add_deleted_slaves(std::set<std::wstring>& components, std::
 
 void EditorEditing::add_disconnection_steps(CommandSteps& steps,
                                             const std::vector<const PVNLib::ConnectionPoint*>& connections,
-                                            const std::set<std::wstring>& components, bool control_deleted,
-                                            std::size_t deleted_items)
+                                            const std::set<std::wstring>& components, std::size_t deleted_items)
 {
     // The walk never takes more steps than there were items to delete at its start.
     std::size_t iterations = 0;
@@ -234,7 +233,7 @@ void EditorEditing::add_disconnection_steps(CommandSteps& steps,
     }
     // Inside a group, a deleted control takes the outside connection of the group input it stood for.
     const std::wstring group = m_operations.get_workspace().get_current_group();
-    if (group.empty() || !control_deleted)
+    if (group.empty())
         return;
     PVNLib::ComponentManager& master = *m_operations.get_workspace().get_component_manager();
     if (auto* owner = dynamic_cast<PVNLib::RenderableComponent*>(master.get_component(group)))
@@ -257,31 +256,37 @@ void EditorEditing::add_removal_steps(CommandSteps& steps, const std::set<std::w
     Controls::FilterEditor& workspace = m_operations.get_workspace();
     PVNLib::ComponentManager& master = *workspace.get_component_manager();
     const std::wstring group = workspace.get_current_group();
+    // The snapshot holds every component that goes: the selected ones, their slaves and what the groups among
+    // them hold.
+    std::unique_ptr<ComponentSnapshotsList> snapshot = m_session.make_snapshot(components, true);
+    ComponentSnapshotsList::OverrideInfo info;
+    info.component_manager = &master;
+    info.parent_groups = m_queries.get_group_instances(group, 1);
+    std::set<std::wstring> snapshot_names;
+    // The custom classes of the deleted groups and scripts, which go with their last component.
+    std::set<std::wstring> classes;
+    const PVNLib::TheComponentDispatcher& dispatcher = master.get_component_dispatcher();
+    for (const auto& entry : snapshot->get_component_names())
+    {
+        snapshot_names.insert(entry.first);
+        const std::wstring& class_name = master.get_component(entry.first)->get_class_info().get_class_name();
+        if (dispatcher.has_custom_class(class_name))
+            classes.insert(class_name);
+    }
     // Undone, the deletion brings the view to what comes back.
     FilterEditorViewportUpdateAction::Items deleted;
     for (const std::wstring& name : components)
         deleted.push_back(ViewportItem{name, 0});
     FilterEditorViewportUpdateAction view(&workspace, deleted);
     steps.execute(view);
+    // A preview locked on any component that goes, one inside a deleted group too, is unlocked first: the lock
+    // must not outlive its component.
     const PVNLib::RenderableComponent* locked =
         m_session.get_preview_storage()->is_locked() ? m_session.get_preview_storage()->get_active_root() : nullptr;
-    if (locked != nullptr && components.count(locked->get_name()) != 0)
+    if (locked != nullptr && snapshot_names.count(locked->get_name()) != 0)
     {
         LockPreviewAction unlock(&m_operations, locked->get_name(), std::wstring());
         steps.execute(unlock);
-    }
-    std::unique_ptr<ComponentSnapshotsList> snapshot = m_session.make_snapshot(components, true);
-    ComponentSnapshotsList::OverrideInfo info;
-    info.component_manager = &master;
-    info.parent_groups = m_queries.get_group_instances(group, 1);
-    // The custom classes of the deleted groups and scripts, which go with their last component.
-    std::set<std::wstring> classes;
-    const PVNLib::TheComponentDispatcher& dispatcher = master.get_component_dispatcher();
-    for (const auto& entry : snapshot->get_component_names())
-    {
-        const std::wstring& class_name = master.get_component(entry.first)->get_class_info().get_class_name();
-        if (dispatcher.has_custom_class(class_name))
-            classes.insert(class_name);
     }
     CreateDeleteSnapshotAction remove(&m_operations, *snapshot, CreateDeleteSnapshotAction::Delete, info);
     steps.execute(remove);
