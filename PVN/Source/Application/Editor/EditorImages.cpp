@@ -499,11 +499,17 @@ void EditorImages::renew_preview_storage(PVNLib::DataExchange& data, std::int32_
             ? dynamic_cast<PVNLib::FilterComponent*>(m_session.get_preview_storage()->get_active_root())
             : nullptr;
     const std::uint64_t channels = m_session.get_preview_storage()->get_export_channels();
-    // A storage cannot be detached while a render uses it.
+    // The root is a component of the preview's filter, not of the storage: it outlives the old storage.
+    PVNLib::RenderableComponent* root = m_session.get_preview_storage()->get_root_component();
+    // A storage cannot be detached while a render uses it. The old one is gone before the document's caches
+    // are brought to the new picture, so that they keep nothing of it.
     preview->stop_rendering();
     preview->reset_rendering_storage();
-    std::unique_ptr<EditorPreviewRenderingStorage> old_storage = m_session.take_preview_storage();
-    Zelk::ReleaseGuard old_guard(*old_storage);
+    {
+        std::unique_ptr<EditorPreviewRenderingStorage> old_storage = m_session.take_preview_storage();
+        Zelk::ReleaseGuard old_guard(*old_storage);
+        old_guard.release();
+    }
     if (Document* document = DocumentServices::get().get_active_document())
         document->update_result_caches();
     PVNLib::RenderingSettings settings = preview->get_settings(false);
@@ -511,13 +517,11 @@ void EditorImages::renew_preview_storage(PVNLib::DataExchange& data, std::int32_
         &m_session.visible_rect(), editor_progressive_passes(m_services.get_options().get_progressive_passes(),
                                                              static_cast<std::int32_t>(settings.supersampling_kernel),
                                                              preview->get_output_type())));
-    m_session.get_preview_storage()->set_root_component(old_storage->get_root_component());
+    m_session.get_preview_storage()->set_root_component(root);
     if (locked != nullptr)
         m_session.get_preview_storage()->lock_preview(locked);
     m_session.get_preview_storage()->set_export_channels(channels);
     preview->set_rendering_storage(m_session.get_preview_storage());
-    old_guard.release();
-    old_storage.reset();
 
     settings.output_width = width;
     settings.output_height = height;
