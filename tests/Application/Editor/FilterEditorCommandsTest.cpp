@@ -155,6 +155,39 @@ TEST_F(FilterEditorCommandsTest, ARandomizedStateIsOneStepThatKeepsWhatIsLockedI
     });
 }
 
+// A panel without a rendering copy is passed over: the randomized state reaches every copy there is, and its
+// undo brings them back.
+TEST_F(FilterEditorCommandsTest, ARandomizedStateSkipsACopyThatIsMissing)
+{
+    in_session([&](FilterEditorForm& editor) {
+        PVNLib::RenderingManager& preview = *editor.get_preview_manager();
+        PVNLib::PresetState before;
+        before.capture(preview);
+        ASSERT_EQ(before.controls.size(), 1u);
+        const std::wstring name = before.controls.front().component->get_name();
+        PVNLib::PresetState drawn = before;
+        ASSERT_TRUE(moved(drawn.controls.front().value));
+        EditorMirrorSet& mirror = editor.get_mirror();
+        for (const EditorMirrorSet::Copy missing :
+             {EditorMirrorSet::CONTROL_PREVIEW, EditorMirrorSet::COMPONENT_SETTINGS})
+        {
+            SCOPED_TRACE(missing);
+            PVNLib::RenderingManager* kept = mirror.get_copy(missing);
+            ASSERT_NE(kept, nullptr);
+            mirror.set_copy(missing, nullptr);
+            editor.get_undo_list().clear();
+            EXPECT_NO_THROW(editor.apply_randomize_preset(drawn));
+            mirror.set_copy(missing, kept);
+            EXPECT_EQ(editor.get_undo_list().get_count(), 1u);
+            for (const EditorMirrorSet::Copy copy :
+                 {EditorMirrorSet::PREVIEW, EditorMirrorSet::EDITOR, EditorMirrorSet::FILTER_CONTROLS})
+                EXPECT_TRUE(value_in(editor, copy, name).equals(drawn.controls.front().value)) << copy;
+            editor.get_undo_list().undo();
+            EXPECT_TRUE(value_in(editor, EditorMirrorSet::PREVIEW, name).equals(before.controls.front().value));
+        }
+    });
+}
+
 // Outside an editing session the window has no copies of a filter: a randomized state is refused with the
 // window's error (not a read through its missing preview) and leaves no undo step.
 TEST_F(FilterEditorCommandsTest, ARandomizedStateOutsideASessionIsRefused)

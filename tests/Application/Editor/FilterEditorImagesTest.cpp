@@ -64,10 +64,12 @@
 #include "Application/SaveAnswers.h"
 #include "Application/Services/ServicesHost.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <iterator>
+#include <list>
 
 #include <gtest/gtest.h>
 
@@ -884,6 +886,53 @@ TEST_F(FilterEditorImagesTest, APastedOrOpenedPictureKeepsTheSizesRatioAndIsCoun
         editor.release();
         EXPECT_TRUE(checked);
     }
+}
+
+// While a picture loads, a second load is refused: it reads nothing, and the first picture arrives as it was
+// asked for, the only one put into the recent images.
+TEST_F(FilterEditorImagesTest, ASecondLoadWhileOneRunsIsRefused)
+{
+    const std::filesystem::path tall = home.root() / "tall.png";
+    const std::filesystem::path wide = home.root() / "wide.png";
+    ParvaneApplicationTest::write_gradient_png(tall, 350, 700);
+    ParvaneApplicationTest::write_gradient_png(wide, 700, 350);
+    FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
+    const PVNCommon::Preferences& preferences = PVN::LocalApplication::get_instance().get_preferences();
+    bool checked = false;
+    when(
+        [&] {
+            return editor.get_form().is_enabled() && editor.get_preview_manager() != nullptr &&
+                   editor.get_preview_manager()->is_rendering_complete();
+        },
+        [&] {
+            editor.images().load_image(tall.wstring(), EditorImages::IMAGE_FROM_FILE, EditorImages::IMAGE_MAIN, true);
+            // The first load runs until its end comes back to the window, which it keeps disabled.
+            EXPECT_FALSE(editor.get_form().is_enabled());
+            editor.images().load_image(wide.wstring(), EditorImages::IMAGE_FROM_FILE, EditorImages::IMAGE_MAIN, true);
+            editor.images().load_image(wide.wstring(), EditorImages::IMAGE_FROM_FILE, EditorImages::IMAGE_SELECTION,
+                                       true);
+            when([&] { return editor.get_form().is_enabled(); },
+                 [&] {
+                     std::int32_t width = 0;
+                     std::int32_t height = 0;
+                     exchange().get_image_size(width, height);
+                     EXPECT_EQ(width, 350);
+                     EXPECT_EQ(height, 700);
+                     EXPECT_FALSE(exchange().has_mask());
+                     const std::list<std::wstring>& recent = preferences.get_recent_images();
+                     ASSERT_FALSE(recent.empty());
+                     EXPECT_EQ(recent.front(), tall.wstring());
+                     EXPECT_EQ(std::count(recent.begin(), recent.end(), wide.wstring()), 0);
+                     checked = true;
+                     editor.exit_editor();
+                 },
+                 "the first picture");
+        },
+        "the editor's start");
+    PVNLib::FilterInfo* edited = library_filter();
+    editor.edit_filter(edited, FilterEditorForm::MODE_EDIT_LIBRARY_FILTER, nullptr);
+    editor.release();
+    EXPECT_TRUE(checked);
 }
 
 // A finished render is told in the message log and, with the option on, by a notice that stays; a render
