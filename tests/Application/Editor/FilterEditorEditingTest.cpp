@@ -333,6 +333,37 @@ TEST_F(FilterEditorEditingTest, DeletingALoopMasterDeletesItsSlavesAndUndoBrings
     });
 }
 
+// A selected connection (an input fed by a control that remaps its value) alone is cut and no component goes;
+// the undo connects it again and selects it, which the side area's help then names.
+TEST_F(FilterEditorEditingTest, DeletingASelectedConnectionAloneDisconnectsIt)
+{
+    std::string text = example_filter("filters/engine/classes/SliderControl.pvxml");
+    const std::string fixed = "<UseRemapping value=\"false\"/>";
+    const std::size_t at = text.find(fixed);
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, fixed.size(), "<UseRemapping value=\"true\"/>");
+    run_session(save_user_filter(text, L"Remapped slider"), FilterEditorForm::MODE_EDIT_USER_FILTER, my_filters(),
+                false, [](FilterEditorForm& editor) {
+                    Workspace& workspace = editor.get_workspace();
+                    PVNLib::ComponentManager& master = *workspace.get_component_manager();
+                    const std::size_t components = master.get_components().size();
+                    const auto brightness = [&master] { return master.get_connection_point(L"top", L"Brightness"); };
+                    ASSERT_NE(brightness(), nullptr);
+                    ASSERT_TRUE(brightness()->has_connected_component());
+                    const std::uint64_t count = editor.get_undo_list().get_count();
+                    workspace.deselect_all();
+                    workspace.select(*brightness());
+                    editor.editing().delete_selection();
+                    EXPECT_EQ(editor.get_undo_list().get_count(), count + 1);
+                    EXPECT_FALSE(brightness()->has_connected_component());
+                    EXPECT_EQ(master.get_components().size(), components);
+                    EXPECT_TRUE(master.has_component(L"slider"));
+                    editor.get_undo_list().undo();
+                    ASSERT_TRUE(brightness()->has_connected_component());
+                    EXPECT_EQ(brightness()->get_connected_component()->get_name(), L"slider");
+                });
+}
+
 // A preview locked on a component inside a deleted group is unlocked by the deletion, which the lock must not
 // outlive; the undo brings the group back and the lock on its component.
 TEST_F(FilterEditorEditingTest, DeletingAGroupUnlocksAPreviewLockedInsideItAndUndoLocksItAgain)

@@ -226,15 +226,18 @@ std::wstring EditorPreviewArea::properties_help_text(PVNLib::FilterItem& item, s
     auto* component = dynamic_cast<PVNLib::FilterComponent*>(&item);
     const bool point = dynamic_cast<PVNLib::ConnectionPoint*>(&item) != nullptr;
     const bool group = component != nullptr && component->is_a_group();
-    const std::wstring display = item.get_class_info().get_display_name();
+    // A connection point has no class: only a component's help names one.
+    const auto class_help = [&item] {
+        return format(L"Help: %ls Component", item.get_class_info().get_display_name().c_str());
+    };
     if (dynamic_cast<PVNLib::SamplableComponent*>(&item) != nullptr)
     {
         if (!group)
-            return format(L"Help: %ls Component", display.c_str());
+            return class_help();
         return type == 3 ? L"Help: Instances" : type == 2 ? L"Help: Connection Warnings" : L"Help: Groups";
     }
     if (dynamic_cast<PVNLib::ControlComponent*>(&item) != nullptr)
-        return format(L"Help: %ls Component", display.c_str());
+        return class_help();
     if (area != 0)
     {
         if (!group && !point)
