@@ -2,6 +2,7 @@
 // the filter besides the graph (the controls' locks, the group classes, the notices, the view on undo).
 #include "Application/Editor/FilterEditorForm.h"
 
+#include "Application/Actions/Workspace/ComponentConnectDisconnectAction.h"
 #include "Application/Documents/Rendering/EditorPreviewRenderingStorage.h"
 #include "Application/Editor/EditorMenuSession.h"
 
@@ -330,6 +331,54 @@ TEST_F(FilterEditorEditingTest, DeletingALoopMasterDeletesItsSlavesAndUndoBrings
         EXPECT_TRUE(master.has_component(slaves.front()));
         EXPECT_EQ(dynamic_cast<PVNLib::RenderableComponent&>(*master.get_component(loops.front())).get_slaves_count(),
                   1u);
+    });
+}
+
+// Inside a group, a deleted control takes with it the outside connection of the group input it stood for; the
+// undo gives the input back fed as it was.
+TEST_F(FilterEditorEditingTest, AControlDeletedInsideAGroupCutsTheOutsideConnectionOfItsInput)
+{
+    in_grouped_session([](FilterEditorForm& editor) {
+        PVNLib::ComponentManager& master = *editor.get_workspace().get_component_manager();
+        editor.editing().create_component(L"SliderControl", {2000, 2000});
+        const std::wstring outside = selected_one(editor);
+        ASSERT_FALSE(outside.empty());
+        editor.set_current_group(L"g2");
+        editor.editing().create_component(L"SliderControl", {2000, 2000});
+        const std::wstring inside = selected_one(editor);
+        ASSERT_FALSE(inside.empty());
+        editor.set_current_group(L"");
+        // The input of g2 that the inside slider stands for.
+        const auto input_of = [&]() -> PVNLib::ConnectionPoint* {
+            for (PVNLib::ConnectionPoint* point :
+                 dynamic_cast<PVNLib::RenderableComponent&>(*master.get_component(L"g2")).get_interface())
+                if (const PVNLib::ControlComponent* control = point->get_proxy_control_component();
+                    control != nullptr && control->get_name() == inside)
+                    return point;
+            return nullptr;
+        };
+        ASSERT_NE(input_of(), nullptr);
+        PVN::ComponentConnectDisconnectAction feed(&editor, PVN::FilterEditorOperations::GroupSet{std::wstring()},
+                                                   *input_of(), master.get_component(outside), nullptr, nullptr);
+        ASSERT_TRUE(feed.redo());
+        editor.get_undo_list().add(feed);
+        ASSERT_TRUE(input_of()->has_connected_component());
+        ASSERT_EQ(input_of()->get_connected_component()->get_name(), outside);
+
+        editor.set_current_group(L"g2");
+        select_only(editor, {inside});
+        editor.editing().delete_selection();
+        EXPECT_FALSE(master.has_component(inside));
+        EXPECT_EQ(input_of(), nullptr);
+        EXPECT_TRUE(master.has_component(outside));
+        editor.get_undo_list().undo();
+        ASSERT_TRUE(master.has_component(inside));
+        ASSERT_NE(input_of(), nullptr);
+        ASSERT_TRUE(input_of()->has_connected_component());
+        EXPECT_EQ(input_of()->get_connected_component()->get_name(), outside);
+        editor.get_undo_list().redo();
+        EXPECT_FALSE(master.has_component(inside));
+        EXPECT_EQ(input_of(), nullptr);
     });
 }
 

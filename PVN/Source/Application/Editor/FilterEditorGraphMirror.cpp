@@ -79,7 +79,12 @@ void FilterEditorForm::create_mirrored_component(const std::wstring& class_name,
             });
     }
     Controls::FilterEditor& workspace = get_workspace();
-    if (!group.empty() && workspace.has_item_info(group))
+    // A control made inside a group brings a point of its group's interface: the boxes of that group's class are
+    // made again, so that each has a row of it (a connection to that point, made again by an undo, finds it).
+    if (!group.empty() && master_copy.has_component(group) &&
+        dynamic_cast<const PVNLib::ControlComponent*>(master_copy.get_component(name)) != nullptr)
+        workspace.recreate_item_infos_of_class(master_copy.get_component(group)->get_class_info().get_class_name());
+    else if (!group.empty() && workspace.has_item_info(group))
         workspace.update_item_of_component(*master_copy.get_component(group));
     // A new component may change what the filter allows (its output size, whether it tiles).
     const PVNLib::RenderingSettings before = m_preview_manager->get_settings(true);
