@@ -22,6 +22,7 @@
 
 #include "PVNLib/Filters/FilterInfo.h"
 #include "PVNLib/Graph/ExportChannels.h"
+#include "PVNLib/Imaging/ResultBitmapCache.h"
 #include "PVNLib/Rendering/RenderingManager.h"
 
 #include "Zelk_UI_Qt/NSView_Wrapper.h"
@@ -161,6 +162,34 @@ TEST_F(BrowserChannelsTest, TheFilterMenuListsTheDocumentsChannelsInItsChannelsS
                     .get_item(Ids::RENDER_CHANNEL_FIRST +
                               PVNLib::ExportRenderingInfo::ExportChannelInfo::get_channel_index(other))
                     ->is_checked());
+}
+
+// A tab whose preview came to render fewer channels than it offers (its render restarted over the chosen one
+// alone) renders every offered channel again once it is shown, so that each one is there when chosen.
+TEST_F(BrowserChannelsTest, ATabShownAgainRendersEveryChannelItOffers)
+{
+    select_surface();
+    PVN::Document* first = &document();
+    const std::uint64_t offered = entry().mask;
+    const std::uint64_t current = entry().current;
+    ASSERT_NE(offered, current);
+    first->get_rendering_manager()->stop_rendering();
+    first->get_preview_storage()->set_export_channels(current);
+    ASSERT_EQ(first->get_preview_storage()->get_export_channels(), current);
+
+    window->new_tab();
+    ASSERT_TRUE(run_until([&] { return window->get_active_document() != first; }, 20));
+    window->get_documents_view().select_document(first);
+    ASSERT_EQ(window->get_active_document(), first);
+    EXPECT_EQ(first->get_preview_storage()->get_export_channels(), offered);
+    ASSERT_TRUE(run_until([&] { return window->is_preview_complete(); }, 60, false));
+    for (std::uint64_t channel = 1; channel != 0 && channel <= offered; channel <<= 1)
+        if ((offered & channel) != 0)
+        {
+            PVNLib::ResultBitmapCache* cache = first->get_result_cache(channel);
+            ASSERT_NE(cache, nullptr) << channel;
+            EXPECT_TRUE(cache->is_complete()) << channel;
+        }
 }
 
 TEST_F(BrowserChannelsTest, TheRenderStripOffersTheFiltersChannelsAndShowsTheChosenOneInThePreview)

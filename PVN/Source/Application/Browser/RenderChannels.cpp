@@ -15,8 +15,11 @@
 #include "Application/Documents/Views/DocumentsViewControl.h"
 #include "Application/Panels/LightingSettingsPanel.h"
 #include "Application/Services/BrowserApplication.h"
+#include "Application/Services/ServicesHost.h"
 
 #include "Controls/Preview/FilterPreview.h"
+
+#include "PVNCommon/Preferences/Preferences.h"
 
 #include "PVNLib/DataExchange/DataExchange.h"
 #include "PVNLib/Filters/Preset.h"
@@ -96,9 +99,35 @@ void BrowserDocumentsArea::rebuild_channel_controls()
         m_side.lighting->set_occlusion_required(needs_lighting);
     render_strip->show_channels(offered, selected);
     m_tabs.layout_render_strip(true);
+    // With render previews allowed the preview renders every offered channel, so that each one shows at once when
+    // chosen. A new mask replaces the result caches a running render writes into: the render stops first and
+    // starts again over the new caches.
+    PreviewRenderingStorage* storage = active->get_preview_storage();
+    if (storage != nullptr && m_window.services().get_preferences().get_allow_render_preview() &&
+        storage->get_export_channels() != entry.mask)
+    {
+        PVNLib::RenderingManager& manager = *active->get_rendering_manager();
+        manager.stop_rendering();
+        storage->set_export_channels(entry.mask);
+        manager.start_rendering();
+    }
     if (DocumentView* view = this->documents_view->find_view(active))
-        view->get_preview()->set_channels(entry.mask, entry.current,
-                                          channel_name(*active->get_rendering_manager(), entry.current));
+    {
+        // One repaint for the passes, the chosen one and its label together.
+        Controls::FilterPreview& preview = *view->get_preview();
+        preview.begin_update();
+        try
+        {
+            preview.set_channels(entry.mask, entry.current,
+                                 channel_name(*active->get_rendering_manager(), entry.current));
+        }
+        catch (...)
+        {
+            preview.end_update();
+            throw;
+        }
+        preview.end_update();
+    }
 }
 
 void BrowserDocumentsArea::on_channel_combo_changed(std::size_t position)
