@@ -5,6 +5,7 @@
 // and its progress window: there is no Cancel while the file is finished.)
 #include "Application/Browser/BrowserOperationHost.h"
 #include "Application/Browser/BrowserWindowFixture.h"
+#include "Application/Browser/ImageOutputFile.h"
 #include "Application/Browser/SaveImageJob.h"
 #include "Application/Dialogs/FileProcessingForm.h"
 #include "Application/Documents/Export/ExportItem.h"
@@ -161,8 +162,12 @@ TEST_F(BrowserSaveCancelTest, ACancelledSaveImageEndsAtOnceAndKeepsTheOldFile)
         fs::remove_all(folder);
         fs::create_directories(folder);
         std::ofstream(folder / "picture") << "old picture";
+        const std::wstring path = (folder / "picture").wstring();
+        // The window opens the file before its worker starts, and deletes what was written when the save ends
+        // cancelled.
+        PVN::ImageOutputFile output(path);
         PVN::SaveImageJob job;
-        job.path = (folder / "picture").wstring();
+        job.output = &output;
         job.format = PVNCommon::FileFormatOptions::get_format_index(test.format);
         job.exchange = document->get_data_exchange();
         job.cache = document->get_result_cache(channel);
@@ -170,11 +175,12 @@ TEST_F(BrowserSaveCancelTest, ACancelledSaveImageEndsAtOnceAndKeepsTheOldFile)
         const Run run =
             run_cancelled(Operation::Kind::save_image, test.at_the_end, [&](const Operation::Progress& progress) {
                 if (test.editor)
-                    PVN::EditorImageWork::save_result(*job.exchange, *job.cache, *job.format_options, false, job.path,
+                    PVN::EditorImageWork::save_result(*job.exchange, *job.cache, *job.format_options, false, path,
                                                       progress);
                 else
                     job.write(progress);
             });
+        output.discard();
         ASSERT_TRUE(run.clicked);
         // The click did not wait for the worker, the report after it ended the work, and the old file stays (a
         // hang would end the run's 90 s wait without an outcome).

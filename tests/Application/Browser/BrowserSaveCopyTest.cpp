@@ -5,6 +5,8 @@
 #include "support/ControlEvents.h"
 #include "support/FileSizeLimit.h"
 #include "Application/Browser/BrowserWindowFixture.h"
+#include "Application/Browser/BrowserRenderStrip.h"
+#include "Application/Browser/LoadCancelClick.h"
 #include "Application/DialogTestSupport.h"
 #include "Application/PastePictureSupport.h"
 
@@ -173,6 +175,67 @@ TEST_F(BrowserSaveCopyTest, ASaveTheDiskRefusesShowsTheWritesMessageAndKeepsTheF
         << Zelk::Strings::to_utf8(message);
     EXPECT_EQ(message.find(L".refused.pfm."), std::wstring::npos) << Zelk::Strings::to_utf8(message);
     std::ifstream kept(folder / "refused.pfm");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), std::istreambuf_iterator<char>()), "old");
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+}
+
+// The draft mode is on before each save below: a save leaves it for the full-quality render it writes from.
+void turn_draft_mode_on(PVN::FilterBrowserForm& window)
+{
+    Controls::PushButton& draft = window.get_render_strip().get_draft_mode_button();
+    Controls::ControlNotificationEventArgs click(&draft);
+    draft.click_event.raise(click);
+}
+
+// A file that cannot be opened for writing (a folder stands at the path) ends the save with the reason before
+// anything changes: the document keeps its draft mode and its finished preview, no render is waited for, and the
+// folder and the rest of the folder's files stay as they were.
+TEST_F(BrowserSaveCopyTest, AFileThatCannotBeOpenedEndsTheSaveBeforeAnythingChanges)
+{
+    application->get_file_format_options().set_default_format(L"PFM");
+    const fs::path folder = home.root() / "pictures";
+    fs::create_directories(folder / "blocked.pfm");
+    PVN::Document& document = *window->get_active_document();
+    turn_draft_mode_on(*window);
+    ASSERT_TRUE(document.is_draft_mode());
+    ASSERT_TRUE(run_until([&] { return window->is_preview_complete(); }, 60, false));
+    ScriptedAlerts alerts;
+    LoadCancelClick cancel(*window, application->get_environment());
+    later({[&] { choose_in_save_panel(folder / "blocked"); }});
+    window->get_form().get_main_menu().get_item(Ids::SAVE_IMAGE_AS)->click();
+    ASSERT_TRUE(run_until([&] { return idle() && !alerts.messages().empty(); }, 60, false));
+
+    ASSERT_EQ(alerts.messages().size(), 1u);
+    EXPECT_NE(alerts.messages().front().find((folder / "blocked.pfm").wstring()), std::wstring::npos)
+        << Zelk::Strings::to_utf8(alerts.messages().front());
+    EXPECT_FALSE(cancel.clicked()) << "the save waited for a render";
+    EXPECT_TRUE(document.is_draft_mode());
+    EXPECT_TRUE(window->is_preview_complete()) << "the render restarted";
+    EXPECT_TRUE(fs::is_directory(folder / "blocked.pfm"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+}
+
+// Cancelling the "Rendering..." window that a save waits in writes nothing: the file that was at the path keeps
+// its bytes, no other file is left beside it (not even an empty one), no message is shown, and the document is
+// back in draft mode.
+TEST_F(BrowserSaveCopyTest, CancellingTheRenderWaitOfASaveLeavesNoFileAndGivesTheDraftModeBack)
+{
+    application->get_file_format_options().set_default_format(L"PFM");
+    const fs::path folder = home.root() / "pictures";
+    fs::create_directories(folder);
+    std::ofstream(folder / "waited.pfm") << "old";
+    PVN::Document& document = *window->get_active_document();
+    turn_draft_mode_on(*window);
+    ASSERT_TRUE(run_until([&] { return window->is_preview_complete(); }, 60, false));
+    ScriptedAlerts alerts;
+    LoadCancelClick cancel(*window, application->get_environment());
+    later({[&] { choose_in_save_panel(folder / "waited"); }});
+    window->get_form().get_main_menu().get_item(Ids::SAVE_IMAGE_AS)->click();
+    ASSERT_TRUE(run_until([&] { return idle() && cancel.clicked(); }, 60, false));
+
+    EXPECT_TRUE(alerts.messages().empty());
+    EXPECT_TRUE(document.is_draft_mode());
+    std::ifstream kept(folder / "waited.pfm");
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), std::istreambuf_iterator<char>()), "old");
     EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
 }

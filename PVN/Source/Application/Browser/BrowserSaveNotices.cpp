@@ -32,7 +32,7 @@ void FilterBrowserForm::on_render_failed(const DocumentViewEventArgs& arguments)
     const Document* document = arguments.view != nullptr ? arguments.view->get_document() : arguments.document;
     if (document == nullptr)
         return;
-    if (document == m_documents.active)
+    if (m_waiting_for_render && document == m_documents.active)
         m_images.render_wait.fail();
     if (document->is_in_export_run())
         m_control_dialogs.export_render_wait.fail();

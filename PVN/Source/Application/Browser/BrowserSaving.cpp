@@ -141,25 +141,33 @@ void FilterBrowserForm::save_image()
     const std::uint64_t channel = m_images.selected_channel();
     // Decided here, on the user-interface thread: the worker only reads the job.
     m_images.hdr_colour_output = SaveImageRules::hdr_colour_output(channel, format_number, tiff_type);
-    const std::wstring path = SaveImageRules::complete_file_name(chosen_path, format_number);
 
-    // The file is written from the full-size render at full quality (no draft mode).
+    // The document's preview size and draft mode come back at the end of the save, whatever its outcome.
     PVNLib::DataExchange& exchange = *document.get_data_exchange();
-    const bool was_reduced = exchange.is_proxy_mode();
-    const bool was_draft = document.is_draft_mode();
-    const auto restore_preview = [this, was_reduced, was_draft] {
-        if (was_reduced && m_documents.active != nullptr && !m_documents.active->get_data_exchange()->is_proxy_mode())
-        {
-            m_images.set_preview_reduced(*m_documents.active, true);
-            restart_preview(false);
-        }
-        if (was_draft)
-            m_control_dialogs.set_draft_mode(true);
-    };
+    m_save_was_reduced = exchange.is_proxy_mode();
+    m_save_was_draft = document.is_draft_mode();
+    if (m_output_file)
+        m_output_file->discard();
+    m_output_file.reset();
+
+    // The file is opened before anything changes: a path that cannot be written ends the save with the reason.
+    const std::wstring path = SaveImageRules::complete_file_name(chosen_path, format_number);
     try
     {
-        // The draft mode goes first: leaving it gives the preview the size the user chose, which may be reduced.
-        if (was_draft)
+        m_output_file = std::make_unique<ImageOutputFile>(path);
+    }
+    catch (const Zelk::Exception& error)
+    {
+        show_message_box(m_form->get_handle(), error.get_message(), MESSAGE_BUTTONS_OK, MESSAGE_ICON_CAUTION,
+                         MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
+        process_pending_requests();
+        return;
+    }
+    try
+    {
+        // The file is written from the full-size render at full quality. The draft mode goes first: leaving it
+        // gives the preview the size the user chose, which may be reduced.
+        if (m_save_was_draft)
             m_control_dialogs.set_draft_mode(false);
         if (exchange.is_proxy_mode())
         {
@@ -171,14 +179,24 @@ void FilterBrowserForm::save_image()
         if (!manager.is_rendering_complete())
         {
             // The wait ends with the render however it ends; a failure is told here and writes nothing.
-            const RenderingWait::Outcome outcome = m_images.render_wait.run(
-                *m_operations.progress_form, [&manager] { return RenderingWait::state_of(manager); });
+            m_waiting_for_render = true;
+            RenderingWait::Outcome outcome = RenderingWait::Outcome::cancelled;
+            try
+            {
+                outcome = m_images.render_wait.run(*m_operations.progress_form,
+                                                   [&manager] { return RenderingWait::state_of(manager); });
+            }
+            catch (...)
+            {
+                m_waiting_for_render = false;
+                throw;
+            }
+            m_waiting_for_render = false;
             if (outcome == RenderingWait::Outcome::failed)
                 tell_render_failure(*m_form);
             if (outcome != RenderingWait::Outcome::ended)
             {
-                restore_preview();
-                process_pending_requests();
+                cancel_save(path);
                 return;
             }
         }
@@ -188,12 +206,11 @@ void FilterBrowserForm::save_image()
             show_message_box(m_form->get_handle(),
                              L"The image could not be saved because the rendering was not completed successfully.",
                              MESSAGE_BUTTONS_OK, MESSAGE_ICON_FAILURE, MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
-            restore_preview();
-            process_pending_requests();
+            cancel_save(path);
             return;
         }
         auto job = std::make_shared<SaveImageJob>();
-        job->path = path;
+        job->output = m_output_file.get();
         job->format = format_index;
         job->exchange = &exchange;
         job->cache = cache;
@@ -206,24 +223,86 @@ void FilterBrowserForm::save_image()
                                                                            this, *m_operations.host);
         m_operations.operation->start(
             [job](const FileProcessingOperation::Progress& progress) { job->write(progress); },
-            [this, path, restore_preview](FileProcessingOperation::Outcome outcome, const Zelk::Exception* error) {
-                restore_preview();
-                if (outcome == FileProcessingOperation::Outcome::completed)
-                {
-                    m_documents.note_filter_output();
-                    update_gamma_notice(1);
-                    say(L"image saved: " + path);
-                }
-                else if (outcome == FileProcessingOperation::Outcome::failed && error != nullptr)
-                    show_message_box(m_form->get_handle(), error->get_message(), MESSAGE_BUTTONS_OK,
-                                     MESSAGE_ICON_CAUTION, MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
+            [this](FileProcessingOperation::Outcome outcome, const Zelk::Exception* error) {
+                end_save(outcome, error);
             });
     }
     catch (...)
     {
-        restore_preview();
+        // Nothing was written: the file goes and the document gets back what it had.
+        if (m_output_file)
+            m_output_file->discard();
+        m_output_file.reset();
+        restore_save_preview();
         throw;
     }
+}
+
+void FilterBrowserForm::cancel_save(const std::wstring& path)
+{
+    Zelk::DeferredException deferred;
+    deferred.run([&] { m_operations.progress_form->complete(); });
+    // The unfinished file written for the path goes; the file that was at the path was never touched.
+    if (m_output_file && m_output_file->get_path() == path)
+    {
+        m_output_file->discard();
+        m_output_file.reset();
+    }
+    deferred.run([&] { restore_save_preview(); });
+    deferred.run([&] { process_pending_requests(); });
+    deferred.raise_if_any();
+}
+
+void FilterBrowserForm::restore_save_preview()
+{
+    if (m_documents.active == nullptr)
+        return;
+    if (m_save_was_reduced && !m_documents.active->get_data_exchange()->is_proxy_mode())
+    {
+        m_images.set_preview_reduced(*m_documents.active, true);
+        restart_preview(false);
+    }
+    if (m_save_was_draft)
+        m_control_dialogs.set_draft_mode(true);
+}
+
+void FilterBrowserForm::end_save(FileProcessingOperation::Outcome outcome, const Zelk::Exception* error)
+{
+    using Outcome = FileProcessingOperation::Outcome;
+    // The worker has ended: the file is the window's again. A completed save puts it in the chosen file's place;
+    // any other end deletes it.
+    std::unique_ptr<ImageOutputFile> output = std::move(m_output_file);
+    std::unique_ptr<Zelk::Exception> commit_failure;
+    if (outcome == Outcome::completed && output)
+    {
+        try
+        {
+            output->commit();
+        }
+        catch (const Zelk::Exception& failure)
+        {
+            commit_failure = std::make_unique<Zelk::Exception>(failure);
+            outcome = Outcome::failed;
+            error = commit_failure.get();
+        }
+    }
+    const std::wstring path = output ? output->get_path() : std::wstring();
+    output.reset();
+    Zelk::DeferredException deferred;
+    if (outcome == Outcome::completed)
+        deferred.run([&] { m_documents.note_filter_output(); });
+    else if (outcome == Outcome::failed && error != nullptr)
+        deferred.run([&] {
+            show_message_box(m_form->get_handle(), error->get_message(), MESSAGE_BUTTONS_OK, MESSAGE_ICON_CAUTION,
+                             MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
+        });
+    deferred.run([&] { restore_save_preview(); });
+    if (outcome == Outcome::completed)
+    {
+        deferred.run([&] { update_gamma_notice(1); });
+        say(L"image saved: " + path);
+    }
+    deferred.raise_if_any();
 }
 
 void BrowserImagesArea::on_save_render_progress(bool)

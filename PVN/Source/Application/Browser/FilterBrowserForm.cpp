@@ -396,6 +396,8 @@ void FilterBrowserForm::release()
     deferred.run([&] { release_side_pages(); });
     // An operation still running stops its worker before what it exports into and the form it reports to go.
     deferred.run([&] { m_operations.operation.reset(); });
+    // The worker has ended: a save's unfinished file goes, the file at its path stays.
+    deferred.run([&] { m_output_file.reset(); });
     deferred.run([&] { m_operations.host.reset(); });
     deferred.run([&] {
         if (m_images.export_manager)

@@ -28,6 +28,7 @@
 #include "Application/Browser/WindowCommands.h"
 #include "Application/Browser/BrowserWindowAreas.h"
 #include "Application/Browser/FileProcessingOperation.h"
+#include "Application/Browser/ImageOutputFile.h"
 #include "Application/Browser/FilterSessionStore.h"
 #include "Application/Services/LoadProblemMessages.h"
 #include "Application/Browser/ViewingTime.h"
@@ -457,6 +458,11 @@ public:
     bool can_paste_into_document() const;
     void copy_image();
     void save_image() override;
+    // The end of a save that has not started writing (its "Rendering..." wait was cancelled or failed, or the
+    // render left holes): the progress window is completed, the unfinished file written for the path goes (the
+    // file that was at the path stays), the document gets back its reduced preview and draft mode, and the
+    // waiting requests are opened.
+    void cancel_save(const std::wstring& path);
     // File > Export...: the export dialog, then its items written.
     void export_images();
     bool is_loading_image() const override { return m_images.pending_image_id.has_value(); }
@@ -703,6 +709,10 @@ private:
     bool on_export_show_progress(Zelk::OS::Environment& environment, const FileProcessingFormShowEvent& event);
     bool on_export_cancelled(Zelk::OS::Environment& environment, const PVNLib::FileProcessingCanceledEvent& event);
     void remove_export_handlers();
+    // The save's own end, once its operation has ended (completed, failed or cancelled): the output file is
+    // committed or deleted, the document gets back its reduced preview and draft mode.
+    void end_save(FileProcessingOperation::Outcome outcome, const Zelk::Exception* error);
+    void restore_save_preview();
     bool on_copy_progress(Zelk::OS::Environment& environment, const PVNLib::FileProcessingProcessEvent& event);
     bool on_copy_error(Zelk::OS::Environment& environment, const PVNLib::FileProcessingErrorEvent& event);
     bool on_copy_complete(Zelk::OS::Environment& environment, const PVNLib::FileProcessingCompleteEvent& event);
@@ -763,6 +773,15 @@ private:
     // The state of each area of the window (BrowserWindowAreas.h and the Browser*Area.h records). Each area is given
     // the window's interfaces it runs, the other areas it uses as the interfaces they offer (an area made later is
     // given by use_areas in the constructor) and the records it works on.
+    // The file the running save writes, from before its wait for the render until its end, or none; it goes after
+    // the operation whose worker writes it.
+    std::unique_ptr<ImageOutputFile> m_output_file;
+    // True while the save waits in the "Rendering..." window for the preview's render to end.
+    bool m_waiting_for_render = false;
+    // The active document's reduced preview and draft mode before the running save, given back at its end.
+    bool m_save_was_reduced = false;
+    bool m_save_was_draft = false;
+
     BrowserFrame m_frame;
     BrowserLibraryColumn m_library{*this, *this, *this, *this};
     BrowserSideTabs m_side;

@@ -1,12 +1,12 @@
-// What the main window's Save Image hands its worker: the result to write and how, nothing of the window; and
-// the write itself, row by row, each row reported, through a temporary file that takes the target's place only
-// when the whole image was written and no Cancel came (also none after the last row, while the file is closed).
+// What the main window's Save Image hands its worker: the result to write, how, and the output file the window
+// opened for it, nothing else of the window; and the write itself, row by row, each row reported, into the output
+// file, which it closes. The window commits the file (it takes the chosen file's place) once the worker has ended
+// and no Cancel came (also none after the last row, while the file was closed).
 #pragma once
 
 #include "Application/Browser/FileProcessingOperation.h"
 
 #include <cstdint>
-#include <string>
 
 namespace PVNCommon
 {
@@ -22,9 +22,12 @@ class ResultBitmapCache;
 namespace PVN
 {
 
+class ImageOutputFile;
+
 struct SaveImageJob
 {
-    std::wstring path;
+    // The window's, which leaves it alone until the worker has ended.
+    ImageOutputFile* output = nullptr;
     std::int32_t format = 1;
     PVNLib::DataExchange* exchange = nullptr;
     PVNLib::ResultBitmapCache* cache = nullptr;
