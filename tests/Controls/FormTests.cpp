@@ -480,7 +480,8 @@ struct FormEventLog
     {
         for (ControlEvent* event :
              {&form.m_key_down_event, &form.m_key_up_event, &form.m_alt_key_down_event, &form.m_alt_key_up_event,
-              &form.m_bounds_changed_event, &form.m_scale_changed_event, &form.m_deactivated_event})
+              &form.m_bounds_changed_event, &form.m_layout_changed_event, &form.m_scale_changed_event,
+              &form.m_deactivated_event})
             event->delete_handler();
     }
     Form& form;
@@ -493,6 +494,7 @@ struct FormEventLog
     void alt_down(const KeyboardEventArgs&) { names.push_back("alt down"); }
     void alt_up(const KeyboardEventArgs&) { names.push_back("alt up"); }
     void bounds(const ControlNotificationEventArgs&) { names.push_back("bounds"); }
+    void layout(const ControlNotificationEventArgs&) { names.push_back("layout"); }
     void scale(const ControlNotificationEventArgs&) { names.push_back("scale"); }
     void deactivated(const ControlNotificationEventArgs&) { names.push_back("deactivated"); }
 };
@@ -511,6 +513,7 @@ TEST_F(ControlFixture, FormEventsReportKeysBoundsScaleAndTheShownState)
     form->m_alt_key_down_event.set_handler(make_invoke_adapter(&log, &FormEventLog::alt_down));
     form->m_alt_key_up_event.set_handler(make_invoke_adapter(&log, &FormEventLog::alt_up));
     form->m_bounds_changed_event.set_handler(make_invoke_adapter(&log, &FormEventLog::bounds));
+    form->m_layout_changed_event.set_handler(make_invoke_adapter(&log, &FormEventLog::layout));
     form->m_scale_changed_event.set_handler(make_invoke_adapter(&log, &FormEventLog::scale));
     form->m_deactivated_event.set_handler(make_invoke_adapter(&log, &FormEventLog::deactivated));
     Zelk::NSWindow_Wrapper& window = *window_of(*form);
@@ -525,10 +528,20 @@ TEST_F(ControlFixture, FormEventsReportKeysBoundsScaleAndTheShownState)
     send(key_record(Zelk::EC_EVENT_KEYBOARD_FLAGS_CHANGED, 0, 0));
     EXPECT_EQ(log.names, (std::vector<std::string>{"down 81", "up", "alt down", "alt up"}));
 
+    // A resize is told as a move or resize and then as a new layout, which a move alone is not.
     log.names.clear();
     form->set_bounds({30, 30, 330, 250});
     ASSERT_FALSE(log.names.empty());
     EXPECT_EQ(log.names.front(), "bounds");
+    const auto layouts = [&] { return std::count(log.names.begin(), log.names.end(), "layout"); };
+    EXPECT_GE(layouts(), 1);
+    EXPECT_LT(std::find(log.names.begin(), log.names.end(), "bounds"),
+              std::find(log.names.begin(), log.names.end(), "layout"));
+    log.names.clear();
+    form->set_bounds({60, 50, 360, 270});
+    QCoreApplication::processEvents();
+    EXPECT_NE(std::find(log.names.begin(), log.names.end(), "bounds"), log.names.end());
+    EXPECT_EQ(layouts(), 0);
 
     // Scale and appearance changes are consumed by the form.
     log.names.clear();

@@ -417,9 +417,10 @@ void Form::send_own_event(std::int32_t id)
 
 void Form::delete_event_handlers()
 {
-    for (ControlEvent* event : {&m_close_query_event, &m_show_event, &m_after_show_event, &m_activated_event,
-                                &m_deactivated_event, &m_key_down_event, &m_key_up_event, &m_alt_key_down_event,
-                                &m_alt_key_up_event, &m_bounds_changed_event, &m_scale_changed_event})
+    for (ControlEvent* event :
+         {&m_close_query_event, &m_show_event, &m_after_show_event, &m_activated_event, &m_deactivated_event,
+          &m_key_down_event, &m_key_up_event, &m_alt_key_down_event, &m_alt_key_up_event, &m_bounds_changed_event,
+          &m_layout_changed_event, &m_scale_changed_event})
         event->delete_handler();
 }
 
@@ -750,6 +751,8 @@ void Form::on_bounds_changed(ResizeMoveEvent& event)
     ControlNotificationEventArgs arguments(this);
     m_bounds_changed_event.raise(arguments);
     Window::on_bounds_changed(event);
+    if (event.sized)
+        m_layout_changed_event.raise(arguments);
 }
 
 void Form::on_scale_changed(double scale_x, double scale_y)

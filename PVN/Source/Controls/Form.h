@@ -171,6 +171,9 @@ public:
     ControlEvent m_alt_key_up_event;
     // The window moved or was resized.
     ControlEvent m_bounds_changed_event;
+    // A further window notification: after a resize, once the children took their anchored places and the
+    // move-or-resize handlers ran, the window's content has a new layout (a move alone raises nothing).
+    ControlEvent m_layout_changed_event;
     // The window's backing scale changed.
     ControlEvent m_scale_changed_event;
     // A form inherits no font.

@@ -175,6 +175,8 @@ FilterBrowserForm::FilterBrowserForm(Controls::Control* parent, ServicesHost& se
         m_form->m_show_event.set_handler(Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_hidden));
         m_form->m_bounds_changed_event.set_handler(
             Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_bounds_changed));
+        m_form->m_layout_changed_event.set_handler(
+            Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_layout_changed));
         m_keys.bind_keys();
         m_tree.bind_drags();
         place_window();
@@ -635,6 +637,11 @@ void FilterBrowserForm::on_bounds_changed(const Controls::ControlNotificationEve
     layout_columns();
     layout_render_strip(false);
     layout_library_links();
+}
+
+void FilterBrowserForm::on_layout_changed(const Controls::ControlNotificationEventArgs&)
+{
+    ++m_handled_events;
     m_control_dialogs.on_layout_changed();
 }
 

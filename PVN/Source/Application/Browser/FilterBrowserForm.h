@@ -654,6 +654,9 @@ private:
     // The first show's return to a category and row the user chose before it ran.
     void bring_back_choice(PVNLib::FilterCategory& category, PVNLib::FilterCategoryItem* item);
     void on_bounds_changed(const Controls::ControlNotificationEventArgs& arguments);
+    // The form's further window notification (a resize laid the window out anew): the side tabs keep their
+    // height.
+    void on_layout_changed(const Controls::ControlNotificationEventArgs& arguments);
     bool on_preferences_changed(Zelk::OS::Environment& environment, const PreferencesChangedEvent& event);
     bool on_options_changed(Zelk::OS::Environment& environment, const OptionsChangedEvent& event);
     bool on_check_updates_ready(Zelk::OS::Environment& environment, const PVNLib::CheckUpdatesReadyEvent& event);
