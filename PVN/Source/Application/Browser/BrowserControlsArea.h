@@ -191,6 +191,8 @@ public:
     };
     std::vector<ExportDocument> export_documents;
     RenderingWait export_render_wait;
+    // True while the export waits in the "Rendering..." window for the documents of its run to finish rendering.
+    bool waiting_for_export_render = false;
 
 private:
     BrowserWindow& m_window;

@@ -93,8 +93,18 @@ bool BrowserControlsArea::prepare_export_documents()
     if (application.is_batch_complete())
         return true;
     // The wait ends once every document of the run has rendered, or with the first that failed, which is told.
-    const RenderingWait::Outcome outcome =
-        export_render_wait.run(*m_operations.progress_form, [this] { return export_render_state(); });
+    waiting_for_export_render = true;
+    RenderingWait::Outcome outcome = RenderingWait::Outcome::cancelled;
+    try
+    {
+        outcome = export_render_wait.run(*m_operations.progress_form, [this] { return export_render_state(); });
+    }
+    catch (...)
+    {
+        waiting_for_export_render = false;
+        throw;
+    }
+    waiting_for_export_render = false;
     if (outcome == RenderingWait::Outcome::failed)
         BrowserFormParts::tell_render_failure(m_window.get_form());
     if (outcome != RenderingWait::Outcome::ended || !application.is_batch_complete())

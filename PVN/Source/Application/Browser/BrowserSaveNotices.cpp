@@ -34,7 +34,7 @@ void FilterBrowserForm::on_render_failed(const DocumentViewEventArgs& arguments)
         return;
     if (m_waiting_for_render && document == m_documents.active)
         m_images.render_wait.fail();
-    if (document->is_in_export_run())
+    if (m_control_dialogs.waiting_for_export_render && document->is_in_export_run())
         m_control_dialogs.export_render_wait.fail();
 }
 
