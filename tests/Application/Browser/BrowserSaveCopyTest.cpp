@@ -240,6 +240,31 @@ TEST_F(BrowserSaveCopyTest, CancellingTheRenderWaitOfASaveLeavesNoFileAndGivesTh
     EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
 }
 
+// A write that fails after the full-quality render (the disk refuses the file) gives the document its draft mode
+// back along with the write's message, and leaves nothing in the folder.
+TEST_F(BrowserSaveCopyTest, AFailedWriteGivesTheDraftModeBack)
+{
+    application->get_file_format_options().set_default_format(L"PFM");
+    const fs::path folder = home.root() / "pictures";
+    fs::create_directories(folder);
+    PVN::Document& document = *window->get_active_document();
+    turn_draft_mode_on(*window);
+    ASSERT_TRUE(run_until([&] { return window->is_preview_complete(); }, 60, false));
+    ScriptedAlerts alerts;
+    later({[&] { choose_in_save_panel(folder / "refused"); }});
+    bool ended = false;
+    {
+        ParvaneTest::FileSizeLimit limit(4096);
+        ASSERT_TRUE(limit.applied());
+        window->get_form().get_main_menu().get_item(Ids::SAVE_IMAGE_AS)->click();
+        ended = run_until([&] { return idle() && !alerts.messages().empty(); }, 60, false);
+    }
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(alerts.messages().size(), 1u);
+    EXPECT_TRUE(document.is_draft_mode());
+    EXPECT_TRUE(fs::is_empty(folder));
+}
+
 // After a save in an HDR format the preview tells how the colour was written, as far as the option asks for the
 // notice; a save with the option off takes an earlier notice away.
 TEST_F(BrowserSaveCopyTest, AnHdrSaveShowsTheGammaNoticeOnlyWhileTheOptionAsksForIt)
