@@ -91,12 +91,12 @@ TEST(FilterStorageSavingTest, SavedFiltersGetSafeUniqueNamesAndReplaceTheirForme
     EXPECT_EQ(first->get_path(), library.mine() + L"/Red_Blue_Hot_.pvxml");
     EXPECT_EQ(first->get_author(), L"ann");
     EXPECT_EQ(storage.save_filter(new_filter(L".."), first, nullptr), first);
-    // Leading dots would hide the file from the folder's listing.
-    EXPECT_EQ(first->get_path(), library.mine() + L"/__.pvxml");
+    // Dots stay: the file of ".." lies in the folder like any other.
+    EXPECT_EQ(first->get_path(), library.mine() + L"/...pvxml");
     EXPECT_EQ(storage.find_filter(first->get_offline_id()), first);
     EXPECT_FALSE(fs::exists(fs::path(library.mine() + L"/Red_Blue_Hot_.pvxml")));
     EXPECT_EQ(library.library.folder.list(L"My Filters"),
-              (std::vector<std::wstring>{L"Red_Blue_Hot_ (1).pvxml", L"__.pvxml"}));
+              (std::vector<std::wstring>{L"...pvxml", L"Red_Blue_Hot_ (1).pvxml"}));
 
     // Renaming to a name whose file exists takes the next free name.
     storage.rename_user_filter(*first, Zelk::LocalizedString(L"Red/Blue:Hot?"));

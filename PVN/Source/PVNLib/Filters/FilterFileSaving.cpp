@@ -47,9 +47,7 @@ std::wstring make_filter_file_path(const std::wstring& name, const std::wstring&
     for (wchar_t& character : cleaned)
         if (is_forbidden_in_file_name(character))
             character = L'_';
-    // A leading dot hides the file from the folder's listing (and "." or ".." name no file at all).
-    for (std::size_t index = 0; index < cleaned.size() && cleaned[index] == L'.'; ++index)
-        cleaned[index] = L'_';
+    // Dots and spaces stay: with the extension appended, even "." and ".." name files inside the folder.
     return Zelk::IO::make_unique_path(Zelk::IO::combine_path(folder, cleaned), L".pvxml");
 }
 
