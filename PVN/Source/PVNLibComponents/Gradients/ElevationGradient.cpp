@@ -125,7 +125,10 @@ public:
             const int64_t band = Zelk::Math::to_int64_saturated(Zelk::Math::floor(h));
             this->merge_choice(record, static_cast<uint32_t>(static_cast<uint64_t>(band)));
         }
-        double t = END_OF_BAND ? repetition_phase(h) : Zelk::Math::positive_fraction(h);
+        double t = Zelk::Math::positive_fraction(h);
+        // A whole height of at least one band either way ends its band rather than starting the next.
+        if (END_OF_BAND && t == 0.0 && (h >= 1.0 || h <= -1.0))
+            t = 1.0;
         if (flip)
             t = 1.0 - t;
         if (m_gradient.map == nullptr)
