@@ -125,6 +125,27 @@ TEST(BlurPasses, ImpulseResponses)
     }
 }
 
+// Each weighted pixel entering or leaving a fractional box keeps its exact rounding error, so that the window
+// after a huge value has left it holds its small values again: a running sum moved by one rounded difference of
+// all four terms would read 0 here.
+TEST(BlurPasses, FractionalBoxRecoversSmallValuesAfterAHugeOne)
+{
+    BlurImplementation pass;
+    pass.configure(1, 1, 1, 0, 0, 0.5, 0.0, 0.0); // taps 0.5, 1, 0.5 over 2
+    for (bool wide : {false, true})
+    {
+        SCOPED_TRACE(wide ? "wide" : "portable");
+        std::vector<Double> line(8);
+        for (size_t k = 0; k < line.size(); ++k)
+            for (auto& c : line[k].channels)
+                c = k == 0 ? 1e17 : 1.0;
+        pass.blur_line(line.data(), static_cast<int32_t>(line.size()), wide);
+        for (size_t k = 1; k + 2 < line.size(); ++k)
+            for (int c = 0; c < 4; ++c)
+                EXPECT_EQ(line[k].channels[c], 1.0) << "pixel " << k;
+    }
+}
+
 TEST(BlurPasses, ConstantLinesStayConstant)
 {
     for (double radius : {1.0, 2.5, 17.0, 40.25})

@@ -73,6 +73,23 @@ struct CompensatedSum
     }
 };
 
+// A running sum of four channels whose every addition keeps its exact rounding error (two-sum); the errors are
+// gathered apart and added back when the sum is read.
+struct TwoSumCompensatedSum
+{
+    double sum[4] = {0.0, 0.0, 0.0, 0.0};
+    double error[4] = {0.0, 0.0, 0.0, 0.0};
+
+    void add(int c, double value)
+    {
+        const double t = sum[c] + value;
+        const double rounded_value = t - sum[c];
+        error[c] += (sum[c] - (t - rounded_value)) + (value - rounded_value);
+        sum[c] = t;
+    }
+    double value(int c) const { return sum[c] + error[c]; }
+};
+
 // One box of 2a + 1 equal taps over n pixels, in place: pixel k becomes the mean of pixels k .. k + 2a.
 template <class Pixel>
 void box_whole(Pixel* line, int32_t n, int32_t a)
@@ -90,9 +107,13 @@ void box_whole(Pixel* line, int32_t n, int32_t a)
     double leaving[4];
     for (int32_t k = 0; k < out; ++k)
     {
+        // The entering pixel is added, then the leaving one subtracted.
         if (k > 0)
             for (int c = 0; c < 4; ++c)
-                s.add(c, static_cast<double>(line[k + 2 * a].channels[c]) - leaving[c]);
+            {
+                s.add(c, line[k + 2 * a].channels[c]);
+                s.add(c, -leaving[c]);
+            }
         for (int c = 0; c < 4; ++c)
         {
             leaving[c] = line[k].channels[c];
@@ -112,7 +133,7 @@ void box_fractional(Pixel* line, int32_t n, int32_t a, double f)
         return;
     const double factor = 1.0 / (2.0 * (a + f) + 1.0);
     const double g = 1.0 - f;
-    CompensatedSum s;
+    TwoSumCompensatedSum s;
     for (int c = 0; c < 4; ++c)
     {
         s.add(c, f * line[0].channels[c]);
@@ -123,18 +144,20 @@ void box_fractional(Pixel* line, int32_t n, int32_t a, double f)
     double leaving[4];
     for (int32_t k = 0; k < out; ++k)
     {
+        // The window moves by one pixel: f of the end pixel that leaves and 1 - f of its neighbour are removed,
+        // 1 - f of the pixel that becomes whole and f of the new end pixel are added.
         if (k > 0)
             for (int c = 0; c < 4; ++c)
             {
-                const Channel* entering = line[k + 2 * a + 1].channels;
-                const double delta =
-                    g * entering[c] + f * line[k + 2 * a + 2].channels[c] - f * leaving[c] - g * line[k].channels[c];
-                s.add(c, delta);
+                s.add(c, -(f * leaving[c]));
+                s.add(c, -(g * line[k].channels[c]));
+                s.add(c, g * line[k + 2 * a + 1].channels[c]);
+                s.add(c, f * line[k + 2 * a + 2].channels[c]);
             }
         for (int c = 0; c < 4; ++c)
         {
             leaving[c] = line[k].channels[c];
-            line[k].channels[c] = static_cast<Channel>(s.sum[c] * factor);
+            line[k].channels[c] = static_cast<Channel>(s.value(c) * factor);
         }
     }
 }
@@ -170,6 +193,21 @@ __attribute__((target("avx2"), always_inline)) inline void wide_add(__m256d& sum
     sum = t;
 }
 
+__attribute__((target("avx2"), always_inline)) inline void wide_two_sum_add(__m256d& sum, __m256d& error, __m256d value)
+{
+    const __m256d t = _mm256_add_pd(sum, value);
+    const __m256d rounded_value = _mm256_sub_pd(t, sum);
+    error = _mm256_add_pd(
+        error, _mm256_add_pd(_mm256_sub_pd(sum, _mm256_sub_pd(t, rounded_value)), _mm256_sub_pd(value, rounded_value)));
+    sum = t;
+}
+
+// The sign flipped, as the scalar negation does it (also for zeros).
+__attribute__((target("avx2"), always_inline)) inline __m256d wide_negate(__m256d value)
+{
+    return _mm256_xor_pd(value, _mm256_set1_pd(-0.0));
+}
+
 // The state of one line's box: its compensated running sum and the pixel that left last.
 struct WideBox
 {
@@ -190,18 +228,26 @@ struct WideBox
     __attribute__((target("avx2"), always_inline)) void step_whole(Pixel* line, int32_t k, int32_t a, __m256d factor)
     {
         if (k > 0)
-            add(_mm256_sub_pd(wide_load(line[k + 2 * a]), leaving));
+        {
+            add(wide_load(line[k + 2 * a]));
+            add(wide_negate(leaving));
+        }
         leaving = wide_load(line[k]);
         wide_store(line[k], _mm256_mul_pd(sum, factor));
+    }
+    // The fractional box keeps its errors in `compensation` and reads sum + errors.
+    __attribute__((target("avx2"), always_inline)) void add_exact(__m256d value)
+    {
+        wide_two_sum_add(sum, compensation, value);
     }
     template <class Pixel>
     __attribute__((target("avx2"), always_inline)) void start_fractional(const Pixel* line, int32_t a, __m256d f)
     {
         clear();
-        add(_mm256_mul_pd(f, wide_load(line[0])));
+        add_exact(_mm256_mul_pd(f, wide_load(line[0])));
         for (int32_t j = 1; j <= 2 * a + 1; ++j)
-            add(wide_load(line[j]));
-        add(_mm256_mul_pd(f, wide_load(line[2 * a + 2])));
+            add_exact(wide_load(line[j]));
+        add_exact(_mm256_mul_pd(f, wide_load(line[2 * a + 2])));
     }
     template <class Pixel>
     __attribute__((target("avx2"), always_inline)) void step_fractional(Pixel* line, int32_t k, int32_t a, __m256d f,
@@ -209,13 +255,13 @@ struct WideBox
     {
         if (k > 0)
         {
-            const __m256d entering = _mm256_add_pd(_mm256_mul_pd(g, wide_load(line[k + 2 * a + 1])),
-                                                   _mm256_mul_pd(f, wide_load(line[k + 2 * a + 2])));
-            add(_mm256_sub_pd(_mm256_sub_pd(entering, _mm256_mul_pd(f, leaving)),
-                              _mm256_mul_pd(g, wide_load(line[k]))));
+            add_exact(wide_negate(_mm256_mul_pd(f, leaving)));
+            add_exact(wide_negate(_mm256_mul_pd(g, wide_load(line[k]))));
+            add_exact(_mm256_mul_pd(g, wide_load(line[k + 2 * a + 1])));
+            add_exact(_mm256_mul_pd(f, wide_load(line[k + 2 * a + 2])));
         }
         leaving = wide_load(line[k]);
-        wide_store(line[k], _mm256_mul_pd(sum, factor));
+        wide_store(line[k], _mm256_mul_pd(_mm256_add_pd(sum, compensation), factor));
     }
 };
 
