@@ -18,6 +18,8 @@
 #include "Application/Documents/Model/DocumentServices.h"
 #include "Application/Documents/Model/XProject.h"
 #include "Application/Documents/Rendering/EditorPreviewRenderingStorage.h"
+#include "Application/Editor/EditorMirrorSet.h"
+#include "Application/Editor/EditorPreviewArea.h"
 #include "Application/Editor/FilterEditorMenuIds.h"
 #include "Application/Panels/FilterControls.h"
 #include "Application/Panels/FilterPresetsPanel.h"
@@ -25,6 +27,8 @@
 
 #include "Controls/Form.h"
 #include "Controls/Menu.h"
+#include "Controls/Preview/FilterPreview.h"
+#include "Controls/Workspace/FilterEditor.h"
 #include "Controls/Widgets/Edit.h"
 #include "Controls/Widgets/Label.h"
 #include "Controls/Widgets/PushButton.h"
@@ -1445,6 +1449,85 @@ TEST_F(FilterEditorImagesTest, APresetsPictureThatFailsToLoadIsToldAsItsApplicat
     std::filesystem::remove_all(folder);
     EXPECT_FALSE(noticed_before);
     EXPECT_TRUE(noticed_after);
+    EXPECT_TRUE(take_messages().empty());
+}
+
+// A preset whose map control names a picture, applied with no item and then with several items selected: once the
+// picture is loaded the preview still tells the selection, and the copies other than the preview, which render with
+// the picture the preview loaded, have none left to load.
+TEST_F(FilterEditorImagesTest, APresetsLoadedPictureLeavesTheSelectionsScreenAndNothingForTheCopiesToLoad)
+{
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "parvane-preset-loaded-picture";
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path picture = folder / "picture.png";
+    std::filesystem::copy_file(std::filesystem::path(PARVANE_EXAMPLES_DIR) / "gallery/patterns/patterns_Frame.png",
+                               picture, std::filesystem::copy_options::overwrite_existing);
+    const std::wstring id = Zelk::Strings::from_utf8(picture.string());
+    auto* ids = dynamic_cast<PVN::FilterImageIds*>(
+        PVN::DocumentServices::get().get_data_exchange_storage()->get_image_id_converter());
+    ASSERT_NE(ids, nullptr);
+    ids->allow_chosen_file(id);
+    const std::unique_ptr<PVNLib::FilterInfo> filter = map_filter({picture.string()});
+    FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
+    using Preview = Controls::FilterPreview;
+    struct Seen
+    {
+        int content = -1;
+        bool preview_loads = false;
+        std::vector<bool> copies_load;
+    };
+    std::vector<Seen> seen;
+    std::function<void(std::size_t)> apply_with;
+    // Selects no item (0) or every item (1), applies the preview's state as a preset and notes what follows.
+    apply_with = [&](std::size_t round) {
+        Controls::FilterEditor& workspace = editor.get_workspace();
+        workspace.deselect_all();
+        if (round == 1)
+            for (const auto& [name, component] : workspace.get_component_manager()->get_components())
+                if (workspace.has_item_info(name))
+                    workspace.set_selected(*component, 0, true, true);
+        editor.preview_area().update_properties_panel();
+        PVNLib::Preset preset;
+        editor.get_preview_manager()->store_to_preset(preset);
+        editor.apply_preset(preset, nullptr);
+        when([&] { return editor.get_form().is_enabled(); },
+             [&, round] {
+                 Seen now;
+                 now.content = editor.get_preview().get_content_state();
+                 now.preview_loads = editor.get_preview_manager()->has_images_to_load();
+                 for (const auto copy :
+                      {PVN::EditorMirrorSet::EDITOR, PVN::EditorMirrorSet::FILTER_CONTROLS,
+                       PVN::EditorMirrorSet::COMPONENT_SETTINGS, PVN::EditorMirrorSet::CONTROL_PREVIEW})
+                     if (PVNLib::RenderingManager* manager = editor.get_mirror().get_copy(copy))
+                         now.copies_load.push_back(manager->has_filter() && manager->has_images_to_load());
+                 seen.push_back(now);
+                 if (round == 0)
+                     apply_with(1);
+                 else
+                     editor.exit_editor();
+             },
+             "the preset's application");
+    };
+    when(
+        [&] {
+            return editor.get_form().is_enabled() && editor.get_preview_manager() != nullptr &&
+                   editor.get_preview_manager()->is_rendering_complete();
+        },
+        [&] { apply_with(0); }, "the editor's start");
+    PVNLib::FilterInfo* edited = filter.get();
+    editor.edit_filter(edited, FilterEditorForm::MODE_EDIT_LIBRARY_FILTER, nullptr);
+    editor.release();
+    std::filesystem::remove_all(folder);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].content, Preview::CONTENT_TEXT_A);
+    EXPECT_EQ(seen[1].content, Preview::CONTENT_TEXT_B);
+    for (const Seen& round : seen)
+    {
+        EXPECT_TRUE(round.preview_loads) << "the preview keeps the preset's picture to load again";
+        EXPECT_FALSE(round.copies_load.empty());
+        for (const bool loads : round.copies_load)
+            EXPECT_FALSE(loads);
+    }
     EXPECT_TRUE(take_messages().empty());
 }
 

@@ -279,7 +279,12 @@ void FilterEditorForm::enable_render_channels_item()
 
 void FilterEditorForm::mark_preview_image()
 {
-    if (m_controls.preview != nullptr && m_controls.preview->is_tiled_view())
+    if (m_controls.preview == nullptr)
+        return;
+    // The preview holds a picture: a tiled view of an earlier one ends. Its content state stays as the selection
+    // set it: the "No Items Selected" and "Multiple Items Selected" screens tell the selection, and a picture
+    // in their place would show a component that nothing selects; every other selection shows a picture already.
+    if (m_controls.preview->is_tiled_view())
         m_controls.preview->invalidate_tiled_view(true);
 }
 

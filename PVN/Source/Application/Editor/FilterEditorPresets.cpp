@@ -308,6 +308,7 @@ void FilterEditorForm::PresetHost::apply_to_preview(const PVNLib::Preset& preset
 void FilterEditorForm::PresetHost::apply_to_copies(const PVNLib::Preset& preset)
 {
     FilterEditorForm& form = m_form;
+    form.mark_preview_image();
     form.allow_rendering(false);
     try
     {
@@ -326,6 +327,8 @@ void FilterEditorForm::PresetHost::apply_to_copies(const PVNLib::Preset& preset)
                 if (manager->has_rendering_storage())
                     manager->stop_rendering();
                 manager->apply_preset(&copy);
+                // The preview has loaded the preset's images: these copies render with them and load none.
+                manager->reset_images_to_load();
             }
     }
     catch (...)

@@ -95,6 +95,9 @@ public:
     const std::set<std::wstring>& get_root_images() const { return m_root_images; }
     bool has_images_to_load() const { return !m_images_to_load.empty(); }
     bool has_root_images() const { return !m_root_images.empty(); }
+    // The current preset's images are at hand (another copy of the filter loaded them): none is left to load.
+    // The used images stay, for the check of missing images before a render.
+    void reset_images_to_load() { m_images_to_load.clear(); }
     // Empties the input image of every map control that loads the image; ArgumentError when the image is
     // not in the to-load list.
     void drop_preset_image(const std::wstring& image_id);
