@@ -415,6 +415,34 @@ TEST_F(ExportFormTest, EscapeWithShiftDoesNothingAndEscapeCancels)
     guard.release();
 }
 
+// "All" and "None" set their own pair of buttons as they act, even over no rows; Export follows the ticks.
+TEST_F(ExportFormTest, AllAndNoneSetTheirOwnButtonsAndExportFollowsTheTicks)
+{
+    PVN::ExportForm form(&window->get_form(), manager, window->get_documents_view(), window->services(),
+                         window->get_active_document());
+    Zelk::ReleaseGuard guard(form);
+    later({[&] {
+        form.get_tab_combo().set_selected_index(-1);
+        EXPECT_TRUE(form.get_rows().empty());
+        EXPECT_FALSE(form.get_all_button().is_enabled());
+        EXPECT_FALSE(form.get_none_button().is_enabled());
+        EXPECT_FALSE(form.get_export_button().is_enabled());
+        Controls::ControlNotificationEventArgs all(&form.get_all_button());
+        form.get_all_button().click_event.raise(all);
+        EXPECT_FALSE(form.get_all_button().is_enabled());
+        EXPECT_TRUE(form.get_none_button().is_enabled());
+        EXPECT_FALSE(form.get_export_button().is_enabled());
+        Controls::ControlNotificationEventArgs none(&form.get_none_button());
+        form.get_none_button().click_event.raise(none);
+        EXPECT_TRUE(form.get_all_button().is_enabled());
+        EXPECT_FALSE(form.get_none_button().is_enabled());
+        EXPECT_FALSE(form.get_export_button().is_enabled());
+        press_key(form.get_form(), Qt::Key_Escape);
+    }});
+    EXPECT_FALSE(form.run());
+    guard.release();
+}
+
 // The keyboard alone: the focus starts on the tab choice, Tab goes round every field and button, Return exports
 // into the chosen folder and Escape cancels.
 TEST_F(ExportFormTest, TheKeyboardAloneGoesRoundAndExports)

@@ -419,7 +419,10 @@ void ExportForm::on_all(const Controls::ControlNotificationEventArgs&)
             row->set_checked(true);
             row->get_item()->set_checked(true);
         }
+    // Its own two buttons follow the action; Export follows the rows.
     update_buttons();
+    m_all_button->set_enabled(false);
+    m_none_button->set_enabled(true);
 }
 
 void ExportForm::on_none(const Controls::ControlNotificationEventArgs&)
@@ -431,6 +434,8 @@ void ExportForm::on_none(const Controls::ControlNotificationEventArgs&)
             row->get_item()->set_checked(false);
         }
     update_buttons();
+    m_all_button->set_enabled(true);
+    m_none_button->set_enabled(false);
 }
 
 void ExportForm::on_invert(const Controls::ControlNotificationEventArgs&)
