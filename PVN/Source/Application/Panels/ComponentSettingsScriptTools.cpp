@@ -61,9 +61,10 @@ void ComponentSettings::on_script_settings_click(const Controls::ControlNotifica
     PVNLib::ScriptSettings edited = before;
     ScriptSettingsForm form(m_owner, edited);
     Zelk::ReleaseGuard guard(form);
-    const bool accepted = form.execute();
+    // The dialog writes into the copy only when it is confirmed: the fields tell whether anything changed.
+    form.execute();
     guard.release();
-    if (!accepted || edited.equals(before))
+    if (edited.equals(before))
         return;
     ScriptSettingsChangeEventArgs change(m_filter_item, before, edited);
     m_script_settings_change.raise(change);
