@@ -103,11 +103,11 @@ EnvironmentPreviewControl::EnvironmentPreviewControl(Control* parent, const std:
 {
     clock = [] { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); };
     construct_or_release([&] {
+        create_view(false, false);
         set_capture_buttons(CAPTURE_LEFT | CAPTURE_RIGHT | CAPTURE_OTHER);
         const wchar_t* names[3] = {L"RotateH", L"RotateV", L"Rotate"};
         for (int i = 0; i < 3; ++i)
             m_cursors[i] = std::make_unique<CursorWrapper>(Zelk::IO::combine_path(m_folder, names[i]), 12.0f, 13.0f);
-        create_view(false, false);
         m_view.change_event.set_handler(
             Zelk::Events::make_invoke_adapter(this, &EnvironmentPreviewControl::on_view_bitmap_changed));
         load_menu_buttons();
