@@ -11,6 +11,7 @@
 #include "Application/Panels/ComponentSettings.h"
 #include "Application/Panels/FilterControls.h"
 #include "Application/Panels/FilterPresetsPanel.h"
+#include "Application/Startup/ReleaseMember.h"
 #include "Application/Workspace/WorkspaceThumbnailView.h"
 
 #include "Controls/FileDialogs.h"
@@ -190,21 +191,16 @@ void FilterEditorForm::release()
     deferred.run([this] { m_preset_loading.release_waiting(); });
     deferred.run([this] { m_start.release_waiting(); });
     deferred.run([this] { m_window_events.unbind_handler(OutsideEvent::external_filter_load); });
-    if (m_color_inspector)
-        deferred.run([this] { m_color_inspector->release(); });
+    release_member(deferred, m_color_inspector);
     deferred.run([this] { m_window_events.unbind_handler(OutsideEvent::external_project_load); });
     deferred.run([this] { m_window_events.unbind_environment(); });
-    for (Controls::Dialog* dialog :
-         {static_cast<Controls::Dialog*>(m_open_dialog.get()), static_cast<Controls::Dialog*>(m_save_dialog.get())})
-        if (dialog != nullptr)
-            deferred.run([dialog] { dialog->release(); });
+    release_member(deferred, m_open_dialog);
+    release_member(deferred, m_save_dialog);
     // The progress window, then the notices.
     deferred.run([this] { m_images.state().release_progress_form(); });
     deferred.run([this] { m_images.state().release_notices(); });
-    if (m_filter_controls)
-        deferred.run([this] { m_filter_controls->release(); });
-    if (m_control_preview)
-        deferred.run([this] { m_control_preview->release(); });
+    release_member(deferred, m_filter_controls);
+    release_member(deferred, m_control_preview);
     deferred.run([this] { release_renderers(); });
     if (m_presets)
         deferred.run([this] {
