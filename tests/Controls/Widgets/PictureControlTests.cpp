@@ -9,6 +9,8 @@
 
 #include <QCoreApplication>
 
+#include <cmath>
+
 using namespace Controls;
 using namespace ControlsTests;
 using namespace WidgetTests;
@@ -352,6 +354,10 @@ TEST_F(PictureFixture, InputPreviewFramesItsSourcePicture)
     preview->set_outline_strength(1.5);
     EXPECT_EQ(preview->get_outline_strength(), 1.0);
     preview->set_outline_strength(-0.2);
+    EXPECT_EQ(preview->get_outline_strength(), 0.0);
+    // Not a number would blend every outline pixel into garbage: it counts as no outline.
+    preview->set_outline_strength(0.5);
+    preview->set_outline_strength(std::nan(""));
     EXPECT_EQ(preview->get_outline_strength(), 0.0);
     preview->set_outline_strength(1.0);
     preview->set_image_size(40, 30);

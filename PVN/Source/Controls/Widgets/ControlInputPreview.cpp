@@ -95,8 +95,18 @@ void ControlInputPreview::clear()
         m_source.reset();
     }
     auto& bitmap = get_image().get_bitmap();
-    const std::uint32_t grey = Utils::make_pixel(196, 196, 196, 0);
-    Utils::fill_bitmap_rect(bitmap, {0, 0, bitmap.get_width(), bitmap.get_height()}, grey);
+    // The first row is written, then copied to every other row.
+    const std::size_t row_bytes = static_cast<std::size_t>(bitmap.get_width()) * 4;
+    std::uint8_t* first = bitmap.get_row_data(0);
+    for (std::size_t offset = 0; offset < row_bytes; offset += 4)
+    {
+        first[offset] = 196;
+        first[offset + 1] = 196;
+        first[offset + 2] = 196;
+        first[offset + 3] = 0;
+    }
+    for (int row = 1; row < bitmap.get_height(); ++row)
+        std::memcpy(bitmap.get_row_data(row), first, row_bytes);
     Utils::blend_rect_outline(bitmap, {0, 0, bitmap.get_width() - 1, bitmap.get_height() - 1}, text_color(),
                               m_outline_strength);
     invalidate();
