@@ -10,6 +10,7 @@
 #include "Controls/Workspace/EditorMarks.h"
 #include "Controls/Workspace/GeneralComponentInfo.h"
 #include "Controls/Workspace/InfoArea.h"
+#include "Controls/Workspace/NoteComponentInfo.h"
 #include "Controls/Workspace/ShadowBitmapCache.h"
 #include "Controls/Workspace/WorkspaceDrawing.h"
 
@@ -26,6 +27,7 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <limits>
 #include <set>
 
@@ -84,6 +86,58 @@ TEST_F(WorkspaceFixture, BoxesOfMapsWhoseColoursMayLeaveTheUnitRangeCarryTheHdrO
     EXPECT_GT(noise.first, 20);
     EXPECT_EQ(noise.second, noise.first);
     EXPECT_EQ(overlay_pixels(L"blend").first, 0);
+}
+
+// A note's box refuses what it does not have, keeps no thumbnail and draws its text on the pale yellow ground.
+TEST_F(WorkspaceFixture, ANoteBoxRefusesConnectorsAndDrawsItsTextOnItsGround)
+{
+    open("groups/GroupedBlend.pvxml");
+    form->show(Controls::SHOW_NORMAL);
+    editor->load_layout(root->get_item(L"FilterEditor"));
+    editor->restore_top_level_view(false);
+    auto* note = dynamic_cast<Controls::NoteComponentInfo*>(&editor->find_item_info(L"note 01"));
+    ASSERT_NE(note, nullptr);
+    const auto limits = note->get_size_constraints();
+    EXPECT_EQ(limits.min_width, 128);
+    EXPECT_EQ(limits.min_height, 32);
+    EXPECT_EQ(limits.max_width, 640);
+    EXPECT_EQ(limits.max_height, 640);
+    const auto view = editor->make_view_transform();
+    const std::pair<std::function<void()>, std::wstring> refusals[] = {
+        {[&] { note->get_connector_origin(); }, L"Unable to return connector origin for Note component."},
+        {[&] { note->get_connector_origin_in_view(view); }, L"Unable to return connector origin for Note component."},
+        {[&] { note->get_connector_rect(view); }, L"Unable to return connector rectangle for Note component."},
+        {[&] { note->get_rendering_block(); }, L"Unable to get rendering block for Note component."},
+        {[&] { note->get_target_rendering_block(); }, L"Unable to get target rendering block for Note component."},
+    };
+    for (const auto& [call, message] : refusals)
+        EXPECT_EQ(message_of(call), message);
+    EXPECT_FALSE(note->has_thumbnail());
+    EXPECT_TRUE(note->is_thumbnail_up_to_date(true));
+    EXPECT_EQ(note->get_lock_state(), Controls::GeneralComponentInfo::Unlocked);
+    note->set_lock_state(Controls::GeneralComponentInfo::Unlocked + 1);
+    EXPECT_EQ(note->get_lock_state(), Controls::GeneralComponentInfo::Unlocked);
+
+    auto canvas = Controls::WorkspaceDrawing::make_scratch(800, 600, 1, {255, 255, 255});
+    note->paint(*canvas, {0, 0, 800, 600}, view);
+    const Controls::FilterEditor::Rect box = note->get_view_rect(view);
+    auto& pixels = canvas->get_bitmap();
+    const auto at = [&](int x, int y) {
+        const uint8_t* p = pixels.get_row_data(y) + 4 * x;
+        return std::array<int, 3>{p[0], p[1], p[2]};
+    };
+    const int left = int(double(box.left)), top = int(double(box.top));
+    const int right = int(double(box.right)), bottom = int(double(box.bottom));
+    // Inside the 8-point inset only the ground; the text lies within it, in its grey.
+    EXPECT_EQ(at(left + 4, top + 4), (std::array<int, 3>{255, 255, 215}));
+    EXPECT_EQ(at(right - 5, bottom - 5), (std::array<int, 3>{255, 255, 215}));
+    int text = 0;
+    for (int y = top + 8; y < bottom - 8; ++y)
+        for (int x = left + 8; x < right - 8; ++x)
+            if (at(x, y)[0] < 160)
+                ++text;
+    EXPECT_GT(text, 20);
+    canvas->release();
 }
 
 TEST_F(WorkspaceFixture, BoxesTakeTheSizesOfTheirRowsAndThumbnails)

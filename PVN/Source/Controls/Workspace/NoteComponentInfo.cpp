@@ -30,7 +30,7 @@ void NoteComponentInfo::render()
     const int32_t scale = get_owner()->get_backing_scale();
     const double width = get_width();
     const double height = get_height();
-    auto scratch = D::make_scratch(width, height, scale, {255, 255, 215});
+    auto scratch = D::make_scratch(width, height, scale, {255, 255, 215}, 0);
     Zelk::ReleaseGuard guard(*scratch);
     const Rect rect{width >= 16 ? 8.0 : 0.0, height >= 16 ? 8.0 : 0.0, width >= 16 ? width - 8 : width,
                     height >= 16 ? height - 8 : height};
