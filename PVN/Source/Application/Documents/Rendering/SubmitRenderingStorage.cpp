@@ -28,9 +28,9 @@ void SubmitRenderingStorage::set_export_channels(std::uint64_t channels)
     std::vector<ResultCacheList::Entry> old;
     deferred.run([&] { old = m_result_caches->set_mask(channels); });
     GridRenderingStorage::set_export_channels(channels);
-    update_result_caches();
-    // The caches dropped from the list are freed once the others are refreshed.
+    // The old list goes with the caches of the dropped channels before the others are refreshed.
     old.clear();
+    update_result_caches();
     deferred.raise_if_any();
 }
 
