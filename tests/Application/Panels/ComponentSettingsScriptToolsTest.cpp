@@ -156,13 +156,14 @@ TEST_F(ComponentSettingsScriptToolsTest, TheDialogsRaiseOnlyWhatTheUserChanged)
     click_native(settings);
     EXPECT_EQ(settings_changes, std::vector<bool>{true});
 
-    // The input editor opens on the button's press; closed with Escape or with OK and no change it raises
-    // nothing, and the press comes back taken all the same.
+    // The input editor opens on the button's press; closed with Escape it raises nothing, and the press comes
+    // back taken all the same. Confirmed, it answers a new definition, unchanged or not, and that is raised.
     later({[] { answer(QStringLiteral("Input Editor"), Qt::Key_Escape); }});
     EXPECT_TRUE(press_native(inputs));
+    EXPECT_TRUE(class_changes.empty());
     later({[] { answer(QStringLiteral("Input Editor"), Qt::Key_Return); }});
     EXPECT_TRUE(press_native(inputs));
-    EXPECT_TRUE(class_changes.empty());
+    ASSERT_EQ(class_changes.size(), 1u);
 }
 
 TEST_F(ComponentSettingsScriptToolsTest, ItemsThatAreNoScriptComponentsAreRefused)

@@ -40,8 +40,8 @@ void ComponentSettings::on_input_editor_click(const Controls::MouseEventArgs& ar
     Zelk::ReleaseGuard guard(form);
     const std::unique_ptr<PVNLib::CustomClassDefinition> after = form.execute(before);
     guard.release();
-    // Closed without a change: nothing to undo.
-    if (after && !after->same_content(before))
+    // Cancelled: nothing to undo. A confirmed run answers a new definition even when nothing was edited.
+    if (after)
     {
         CustomClassChangeEventArgs change(m_filter_item, before, *after);
         m_custom_class_change.raise(change);
