@@ -177,6 +177,20 @@ TEST(FilterStorageSavingTest, CustomStoragesAreRefusedTwiceAndLoadedOnce)
               std::string::npos);
 }
 
+// A file name with a leading dot is a file like any other to the storage: the next start lists it.
+TEST(FilterStorageSavingTest, AFilterWhoseFileStartsWithADotIsListedAtTheNextStart)
+{
+    Library library;
+    const FilterInfo* saved = library.storage().save_filter(new_filter(L".Dusk"), nullptr, nullptr);
+    ASSERT_EQ(saved->get_path(), library.mine() + L"/.Dusk.pvxml");
+    const std::wstring id = saved->get_offline_id();
+    library.loaded.reset();
+    library.loaded = std::make_unique<LoadedStorage>(library.library.folder.path());
+    const FilterInfo* listed = library.storage().find_filter(id);
+    ASSERT_NE(listed, nullptr);
+    EXPECT_EQ(listed->get_path(), library.mine() + L"/.Dusk.pvxml");
+}
+
 TEST(FilterStorageSavingTest, ABackupIsWarnedOfAnyStorageFolderOutsideTheLibrary)
 {
     Library library;
