@@ -13,6 +13,9 @@
 
 #include "PVNCommon/StandardImages.h"
 
+#include "PVNLib/Library/Favourites.h"
+#include "PVNLib/Library/FilterCategoryShortcut.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -165,5 +168,30 @@ TEST_F(BrowserSubmitChecksTest, RefillingTheListTurnsSubmitOffUntilTheUsersFilte
     EXPECT_FALSE(item.is_enabled());
     window->get_filter_list().model().set_selected_index(0);
     EXPECT_TRUE(item.is_enabled());
+    window->set_online_library(nullptr);
+}
+
+// The user's filter is submitted from "Custom Filters" only: shown through a Favorites shortcut it is not offered.
+TEST_F(BrowserSubmitChecksTest, SubmitIsOfferedForTheUsersFilterInCustomFiltersOnly)
+{
+    CountingSubmissions library;
+    window->set_online_library(&library);
+    const auto submit = [&] {
+        return PVN::FilterBrowserForm::commands().find(Ids::SUBMIT_TO_LIBRARY)->enabled(*window);
+    };
+    ASSERT_TRUE(window->select_category(my_filters()));
+    window->get_filter_list().model().set_selected_index(0);
+    auto* mine = dynamic_cast<PVNLib::FilterInfo*>(window->get_current_item());
+    ASSERT_NE(mine, nullptr);
+    EXPECT_TRUE(submit());
+
+    auto& favorites = *Zelk::checked_cast<PVNLib::FilterCategoryFavoritesRoot>(storage().get_favorites_root());
+    auto* folder = Zelk::checked_cast<PVNLib::FilterCategoryShortcuts>(favorites.get_default_storage());
+    ASSERT_TRUE(folder->add_shortcut(mine));
+    window->rebuild_category_tree();
+    ASSERT_TRUE(window->select_category(folder));
+    window->fill_filter_list(mine);
+    ASSERT_EQ(window->get_current_item(), mine);
+    EXPECT_FALSE(submit());
     window->set_online_library(nullptr);
 }

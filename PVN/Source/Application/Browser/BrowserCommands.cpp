@@ -479,13 +479,7 @@ std::vector<FilterBrowserForm::CommandRows::Row> FilterBrowserForm::CommandRows:
             .menu = Ids::FILTER_MENU,
             .caption = L"Submit To Library...",
             .handler = [](Form& w, Item&) { w.on_submit_to_library(); },
-            .enabled =
-                [](const Form& w) {
-                    const auto* filter = dynamic_cast<const PVNLib::FilterInfo*>(w.find_current_item());
-                    // One selected filter of the user's own, wherever the list shows it (a search, Favorites).
-                    return w.m_notices.online_library != nullptr && filter != nullptr && filter->is_user_filter() &&
-                           w.selection_state().edit;
-                }},
+            .enabled = [](const Form& w) { return w.selection_state().submit; }},
         Row{.id = Ids::IMPORT_INTO_PROJECT,
             .menu = Ids::FILTER_MENU,
             .caption = L"Import into Project...",

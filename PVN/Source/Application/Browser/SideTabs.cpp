@@ -287,6 +287,10 @@ SelectionState::Input FilterBrowserForm::selection_input() const
     const PVNLib::FilterCategory* root = category;
     while (root != nullptr && root->get_parent() != nullptr)
         root = root->get_parent();
+    // The user's filters are submitted from "Custom Filters" and its folders.
+    const PVNLib::FilterCategory* custom = m_visual->get_filter_storage().get_user_root();
+    const bool in_custom =
+        category != nullptr && custom != nullptr && (category == custom || custom->contains(category, true));
     // The artboard in the filter box keeps its own filter until the choice is taken; the chosen row is the filter
     // its tab shows.
     const Document* document = m_documents.active;
@@ -304,6 +308,7 @@ SelectionState::Input FilterBrowserForm::selection_input() const
         .shortcuts_category = kind >= PVNLib::CATEGORY_SHORTCUTS && kind <= PVNLib::CATEGORY_TRANSACTION_FILTERS,
         .project_category = project_category,
         .inside_favorites = root != nullptr && root == m_visual->get_filter_storage().get_favorites_root(),
+        .submittable_category = in_custom,
         .has_current_category = category != nullptr,
         .project_filter_differs = artboard != nullptr && filter && artboard->get_filter() != item};
 }
