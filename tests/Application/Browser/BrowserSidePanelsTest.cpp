@@ -77,6 +77,8 @@ TEST_F(BrowserSidePanelsTest, AChosenPresetRendersAndAddedPresetsBringTheNotesNo
     ASSERT_TRUE(run_until([&] { return window->is_preview_complete(); }, 60, false));
     EXPECT_EQ(document.get_settings(false).variation, stored);
     EXPECT_TRUE(document.is_enabled());
+    // The presets waited with the other pages while the preset's images loaded, and came back with them.
+    EXPECT_TRUE(presets.is_enabled());
     EXPECT_EQ(window->get_filter_controls().get_rendering_manager()->get_settings(false).variation, stored);
 
     // The preference counts every preset ever added; the notice comes with the third, once.

@@ -113,15 +113,14 @@ void BrowserControlsArea::on_preset_chosen(const Zelk::Events::BaseEventArgs&)
             chosen_preset_image = chosen.get_preview_image();
             m_documents.rebuild_channel_controls();
             m_documents.note_filter_use();
+            // The images' end comes to on_preset_images_loaded while this is set.
             preset_loading = true;
-            if (DocumentView* view = m_tabs.active_view())
-                view->start_preset_images_loading();
-            else
-                on_preset_images_loaded();
+            m_tabs.begin_filter_images_loading();
         }
         catch (...)
         {
             preset_loading = false;
+            m_side.presets->set_enabled(true);
             m_documents.enable_image_commands(true);
             controls.set_controls_visible(true);
             m_side.lighting->set_enabled(true);
@@ -136,7 +135,10 @@ void BrowserControlsArea::on_preset_images_loaded()
 {
     preset_loading = false;
     if (!m_documents.is_render_ready() || m_documents.get_active_document()->get_filter() == nullptr)
+    {
+        m_side.presets->set_enabled(true);
         return m_documents.enable_image_commands(true);
+    }
     PVNLib::RenderingManager& manager = *m_documents.get_active_document()->get_rendering_manager();
     FilterControls& controls = *m_side.filter_controls;
     controls.set_controls_visible(true);
@@ -156,6 +158,7 @@ void BrowserControlsArea::on_preset_images_loaded()
             m_side.lighting->set_lighting_settings(root->get_lighting_settings(), false);
         });
     controls.get_randomize_control().validate_randomize_preset(false);
+    m_side.presets->set_enabled(true);
     m_library.render_waiting_thumbnails();
     manager.set_enabled(allow_render_preview(m_window.services()));
     m_documents.enable_image_commands(true);

@@ -412,7 +412,7 @@ public:
     void restart_preview(bool keep_results) override;
     // The active render-ready document's view loads the images its filter needs, the presets unavailable and the
     // list's thumbnails stopped meanwhile; StateError "Filter was not opened in Filter Browser form." otherwise.
-    void begin_filter_images_loading();
+    void begin_filter_images_loading() override;
     void refresh_preview() override;
     void sync_preset_preview_image() override;
     // The rendering's output type (0 the result, 1 the anti-aliasing zones, 2 its edges), the preview's fetch mode

@@ -529,8 +529,9 @@ void FilterBrowserForm::restart_preview(bool keep_results)
 
 void FilterBrowserForm::refresh_preview()
 {
-    if (m_documents.active == nullptr || m_documents.no_documents)
-        return;
+    // Without a tab there is no preview to size and nothing renders: the selection's state still follows.
+    if (m_documents.active == nullptr)
+        return update_selection_state();
     Document& document = *m_documents.active;
     DocumentView* view = m_documents.documents_view->find_view(&document);
     // The preview takes the working image size. An artboard's tab keeps the zoom its project stores: the reset

@@ -38,6 +38,9 @@ public:
     // Starts the preview's rendering; with keep_results the blocks already rendered stay for the next queue
     // instead of the result caches being cleared (once).
     virtual void restart_preview(bool keep_results) = 0;
+    // The active render-ready document's view loads the images its filter needs, the presets unavailable and the
+    // list's thumbnails stopped meanwhile.
+    virtual void begin_filter_images_loading() = 0;
     // After the source image, the selection, the draft mode or the filter changed outside: the active tab takes
     // the working image size, its filter renders at that size (the filter's size follows the image by the size
     // ratio the document recorded; while a selection loads the settings stay) and the preview starts again.
