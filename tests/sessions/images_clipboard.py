@@ -1,6 +1,7 @@
 """Pictures in and out of the main window as a user moves them, over a filter that shows its source picture as it
-is: a PNG file opened with Image > Open..., another dragged from a second program onto the preview, a PNG put on the system clipboard by another program and pasted with
-Ctrl+V, the result copied with Ctrl+C and read back by that program as image/png, the result saved with Alt+S as
+is: a PNG file opened with Image > Open..., another dragged from a second program onto the preview and not taken (the
+window takes dropped filter files and projects only), a PNG put on the system clipboard by another program and
+pasted with Ctrl+V, the result copied with Ctrl+C and read back by that program as image/png, the result saved with Alt+S as
 PNG and, in a second start whose last format is JPEG, as JPG; both saved files opened again."""
 
 import os
@@ -114,7 +115,7 @@ def drive(session):
         program.wait_output(r"^image loaded: %s$" % re.escape(opened_path), timeout=20, start=mark)
         shows(program, window, area, opened, "1-opened", mark)
 
-    with session.step("a PNG dragged from another program and dropped on the preview opens", timeout=60):
+    with session.step("a PNG dragged from another program onto the preview is not taken", timeout=60):
         source = session.launch([os.environ["PVN_DRAG_SOURCE"], dropped_path], name="drag-source")
         source_window = session.wait_window("Drag Source")
         # Beside the preview, over the library column's side pages, so that the drop lands on the view.
@@ -125,9 +126,11 @@ def drive(session):
             argv += ["mousemove", str(x0 + (x1 - x0) * i // 12), str(y0 + (y1 - y0) * i // 12), "sleep", "0.1"]
         mark = len(program.lines)
         session.run(argv + ["sleep", "0.3", "mouseup", "1"], "drag the file onto the preview")
-        source.wait_output(r"^drop accepted$", timeout=10)
-        program.wait_output(r"^image loaded: %s$" % re.escape(dropped_path), timeout=20, start=mark)
-        shows(program, window, area, dropped, "2-dropped", mark)
+        source.wait_output(r"^drop ignored$", timeout=10)
+        if source.wait_exit(timeout=10) != 0:
+            raise ps.SessionError("the drag source did not end with 0")
+        if any(line.startswith("image loaded: ") for line in program.lines[mark:]):
+            raise ps.SessionError("the dropped picture was opened")
 
     with session.step("Ctrl+V pastes the PNG another program put on the clipboard", timeout=60):
         offer = session.launch([clipboard_tool, "put", "image/png", pasted_path], name="clipboard-put")

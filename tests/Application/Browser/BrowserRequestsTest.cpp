@@ -94,6 +94,39 @@ TEST_F(BrowserRequestsTest, RequestsWaitUntilTheWindowCanTakeThemThenTheLastOpen
     EXPECT_TRUE(take_messages().empty());
 }
 
+TEST_F(BrowserRequestsTest, DroppedFilterFilesAndProjectsBecomeRequestsByTheirExactEndingOthersAreLeft)
+{
+    window->get_form().show(Controls::SHOW_NORMAL);
+    settle();
+    const std::filesystem::path folder = std::filesystem::path(home.data_folder()).parent_path();
+    const std::vector<std::uint8_t> file = example_filter("ColorMapControl.pvxml");
+    for (const char* name : {"Dropped.pvxml", "Shouting.PVXML", "picture.png"})
+        std::ofstream(folder / name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+    // A disabled window keeps what the drop asked for waiting, so that it can be looked at.
+    window->get_form().set_enabled(false);
+    window->open_dropped_files({(folder / "Dropped.pvxml").wstring(), (folder / "Shouting.PVXML").wstring(),
+                                (folder / "picture.png").wstring(), (folder / "gone.pvxml").wstring(),
+                                (folder / "Work.pvproj").wstring()});
+    settle();
+    // The file that cannot be read is told; the others still go on.
+    EXPECT_EQ(take_messages().size(), 1u);
+    ASSERT_EQ(static_cast<std::size_t>(requests().filter_loads_end() - requests().filter_loads_begin()), 1u);
+    EXPECT_EQ((*requests().filter_loads_begin())->path, (folder / "Dropped.pvxml").wstring());
+    EXPECT_EQ((*requests().filter_loads_begin())->data, file);
+    ASSERT_EQ(static_cast<std::size_t>(requests().projects_end() - requests().projects_begin()), 1u);
+    requests().clear_projects();
+
+    // Enabled, the drop opens the filter file at once.
+    window->get_form().set_enabled(true);
+    window->open_dropped_files({(folder / "Dropped.pvxml").wstring()});
+    settle();
+    EXPECT_TRUE(requests().filter_loads_begin() == requests().filter_loads_end());
+    ASSERT_NE(current_filter(), nullptr);
+    EXPECT_EQ(current_filter()->get_name(), L"ColorMapControl");
+    EXPECT_TRUE(take_messages().empty());
+}
+
 TEST_F(BrowserRequestsTest, RequestsThatCameWhileThePresetNotesDialogRanAreTakenWhenItCloses)
 {
     PVNLib::LibraryFilterInfo& library = some_library_filter();

@@ -10,7 +10,6 @@
 
 #include "PVNLib/Filters/FilterInfo.h"
 #include "PVNLib/Library/Favourites.h"
-#include "PVNLib/Library/LibraryStructure.h"
 
 #include <filesystem>
 #include <fstream>
@@ -300,19 +299,6 @@ TEST_F(BrowserTreeCommandsTest, LibraryFiltersDroppedOnAUserFolderBecomeEditable
     window->drop_on_tree(folder, false);
     EXPECT_TRUE(folder->contains(gradients->get_item(0), false));
     EXPECT_TRUE(gradients->contains(gradients->get_item(0), false));
-}
-
-TEST_F(BrowserTreeCommandsTest, DroppedFilesAreCheckedBeforeTheyAreRead)
-{
-    const fs::path folder = fs::path(home.data_folder()).parent_path();
-    const fs::path large = folder / "Huge.PVXML";
-    std::ofstream(large).close();
-    fs::resize_file(large, PVNLib::MAX_LIBRARY_FILE_SIZE + 1);
-    const fs::path text = folder / "notes.txt";
-    std::ofstream(text) << "not a filter";
-    window->open_dropped_files({large.wstring(), text.wstring(), (folder / "missing.pvxml").wstring()});
-    EXPECT_EQ(take_messages(), std::vector<std::wstring>{L"Cannot open Huge.PVXML. File is too long."});
-    fs::remove(large);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
-"""Use a filter: a picture dragged from a file manager onto the preview opens; a library filter found by a search
-is chosen and renders over it; the preview shows, point by point, what the command-line renderer renders with the
+"""Use a filter: a picture dragged from a file manager onto the preview is not taken (the window takes dropped
+filter files and projects only); opened with Image > Open... it is, and a library filter found by a search is chosen
+and renders over it; the preview shows, point by point, what the command-line renderer renders with the
 same filter, picture and preset. A second picture, of 1200 x 800 (larger than the reduced preview), opened with
 Image > Open... through the file chooser is rendered and compared the same way at the preview's reduced size, and
 Save Image As... (Alt+S) writes it as PNG at its full size, with the renderer's pixels within one level. A second
@@ -41,8 +42,8 @@ def drive(trip):
     trip.allow(saved)
 
     # No filter is chosen yet: the preview shows the picture itself until the search below.
-    program, window, filter_list = ps.open_main_window(session, responses=["file " + opened_path, "file " + saved],
-                                                       open_category=False)
+    responses = ["file " + dropped_path, "file " + opened_path, "file " + saved]
+    program, window, filter_list = ps.open_main_window(session, responses=responses, open_category=False)
     client_x, client_y, client_width, client_height = window.client_area()
     frame_x, frame_y, _, _ = window.frame_area()
     border_x, border_y = client_x - frame_x, client_y - frame_y
@@ -84,7 +85,7 @@ def drive(trip):
         shows(ps.render_with_cmdrenderer(session, renderer, filter_path, shown_path or picture_path,
                                          os.path.join(trip.temporary, "reference.png")), shot_name)
 
-    with session.step("drag a picture from the file manager onto the preview", timeout=40):
+    with session.step("a picture dragged from the file manager onto the preview is not taken", timeout=40):
         source = session.launch([os.environ["PVN_DRAG_SOURCE"], dropped_path], name="drag-source")
         source_window = session.wait_window("Drag Source")
         # Over the library column's side pages, so that the drop lands on the preview.
@@ -93,16 +94,22 @@ def drive(trip):
         argv = ["xdotool", "mousemove", "--sync", str(x0), str(y0), "sleep", "0.2", "mousedown", "1", "sleep", "0.3"]
         for i in range(1, 13):
             argv += ["mousemove", str(x0 + (x1 - x0) * i // 12), str(y0 + (y1 - y0) * i // 12), "sleep", "0.1"]
-        mark = len(program.lines)
         session.run(argv + ["sleep", "0.3", "mouseup", "1"], "drag the file onto the preview")
-        source.wait_output(r"^drop accepted$", timeout=10)
+        source.wait_output(r"^drop ignored$", timeout=10)
         if source.wait_exit(timeout=10) != 0:
             raise ps.SessionError("the drag source did not end with 0")
+
+    with session.step("Image > Open... opens the picture", timeout=40):
+        # Image's second item is Open... The pointer first leaves the menu's title: a click needs a move.
+        mark = len(program.lines)
+        session.move(window, IMAGE_MENU[0] + 300, IMAGE_MENU[1] + 300)
+        session.click(window, *IMAGE_MENU)
+        session.key("Down", "Down", "Return")
         program.wait_output(r"^image loaded: %s$" % re.escape(dropped_path), timeout=20, start=mark)
         # No filter yet: the preview shows the picture as it is.
         shows(ps.read_png(dropped_path), "1-dropped")
-        trip.tour("use-a-filter-picture", "Drag a picture from your file manager onto the preview, or open one "
-                  "with Image > Open...: it becomes the picture the filters work on.", window)
+        trip.tour("use-a-filter-picture", "Open a picture with Image > Open...: it becomes the picture the filters "
+                  "work on.", window)
 
     with session.step("find a filter and choose it", timeout=40):
         session.click(window, column + 68 + 100, menu + 2 + 9 + 10)
@@ -113,7 +120,7 @@ def drive(trip):
         if chosen != FILTER:
             raise ps.SessionError("the first result is %s" % chosen)
 
-    with session.step("the preview of the dropped picture is the renderer's picture", timeout=60):
+    with session.step("the preview of the first picture is the renderer's picture", timeout=60):
         shows_rendered(dropped_path, "2-filtered", mark)
         trip.tour("use-a-filter-applied", "Choose a filter and the preview shows it on your picture, exactly as "
                   "it will be saved.", window)

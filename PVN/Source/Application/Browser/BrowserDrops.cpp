@@ -28,13 +28,9 @@
 #include "PVNLib/Library/FilterCategoryShortcut.h"
 #include "PVNLib/Library/FilterStorage.h"
 
-#include "Zelk_IO/File.h"
-
 #include <algorithm>
 #include <functional>
 #include <typeinfo>
-#include <filesystem>
-#include <system_error>
 
 namespace PVN
 {
@@ -404,19 +400,11 @@ void FilterBrowserForm::drop_on_list(PVNLib::FilterCategoryItem* row, bool copy)
 void FilterBrowserForm::open_dropped_files(const std::vector<std::wstring>& paths)
 {
     Zelk::OS::Environment& environment = m_services.get_environment();
-    bool image_loaded = false;
     for (const std::wstring& path : paths)
-    {
-        std::error_code error;
-        const std::filesystem::path file(path);
-        if (!std::filesystem::is_regular_file(file, error))
-            continue;
-        const std::uint64_t size = std::filesystem::file_size(file, error);
-        if (error)
-            continue;
-        switch (DragRules::classify_dropped_file(path, size))
+        switch (DragRules::classify_dropped_file(path))
         {
         case DragRules::DroppedFile::Filter:
+            // A file that cannot be read (gone, a folder, too large) is told and the others still open.
             run_reporting_failure(*m_form, [&] {
                 environment.post_event(PVNCommon::ExternalFilterLoadEvent(
                     path, PVNCommon::ExternalRequestsManager::read_whole_file(path)));
@@ -425,23 +413,16 @@ void FilterBrowserForm::open_dropped_files(const std::vector<std::wstring>& path
         case DragRules::DroppedFile::Project:
             environment.post_event(PVNCommon::ExternalProjectLoadEvent(path));
             break;
-        case DragRules::DroppedFile::TooLarge:
-            show_message_box(m_form->get_handle(),
-                             format(L"Cannot open %ls. File is too long.", Zelk::IO::get_file_name(path).c_str()),
-                             MESSAGE_BUTTONS_OK, MESSAGE_ICON_CAUTION, MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
-            break;
-        case DragRules::DroppedFile::Image:
-            // One image goes to the active document: the first one dropped.
-            if (!image_loaded && !has_no_documents())
-            {
-                load_source_image(path, 0, true);
-                image_loaded = true;
-            }
-            break;
         case DragRules::DroppedFile::Unknown:
             break;
         }
-    }
+    process_pending_requests();
+}
+
+void FilterBrowserForm::on_files_dropped(const Controls::SystemDropEventArgs& arguments)
+{
+    ++m_handled_events;
+    run_reporting_failure(*m_form, [&] { open_dropped_files(arguments.paths); });
 }
 
 // ---- The controls' drag and drop events ----
@@ -551,13 +532,6 @@ void BrowserTreeArea::bind_drags()
                 m_projects.move_selected_artboards(m_frame.artboards_list->model().get_item_at(arguments.point.y));
             });
     }));
-    // The window layer compares endings exactly; the program's own rule compares them in lower case.
-    m_window.get_form().register_for_file_drop({L""});
-    m_window.get_form().m_system_drop_event.set_handler(
-        call<const Controls::SystemDropEventArgs>([this](auto& arguments) {
-            m_window.count_handled_event();
-            m_commands.open_dropped_files(arguments.paths);
-        }));
 }
 
 } // namespace PVN

@@ -119,12 +119,15 @@ FilterBrowserForm::FilterBrowserForm(Controls::Control* parent, ServicesHost& se
         parent);
     try
     {
+        // Projects and filter files dropped from the desktop; the window layer compares the endings exactly.
+        m_form->register_for_file_drop({L"pvproj", L"pvxml"});
         m_standalone = application.get_data_exchange().is_local();
         Controls::FontInfo font;
         font.size = 14;
         m_form->set_font(font);
         m_form->set_client_rect({0, 0, CLIENT_WIDTH, CLIENT_HEIGHT});
         update_caption();
+        bind_form_events();
         m_form->set_size_limits(MIN_CLIENT_WIDTH, MIN_CLIENT_HEIGHT, 0, 0);
 
         // The library is the application's: made with the interface, or here when this window is the first.
@@ -166,18 +169,6 @@ FilterBrowserForm::FilterBrowserForm(Controls::Control* parent, ServicesHost& se
         {
             // An application without interface (tests) makes no drag cursors; drags are off in the window anyway.
         }
-        // The form's native window going away releases the window (once: the release drops this binding first).
-        m_form->m_disposing_event.set_handler(
-            Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_form_destroyed));
-        m_form->m_close_query_event.set_handler(
-            Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_close_query));
-        m_form->m_after_show_event.set_handler(Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_shown));
-        m_form->m_show_event.set_handler(Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_hidden));
-        m_form->m_bounds_changed_event.set_handler(
-            Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_bounds_changed));
-        m_form->m_layout_changed_event.set_handler(
-            Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_layout_changed));
-        m_keys.bind_keys();
         m_tree.bind_drags();
         place_window();
         show_project_panel(has_project());
@@ -196,6 +187,24 @@ FilterBrowserForm::FilterBrowserForm(Controls::Control* parent, ServicesHost& se
         release();
         throw;
     }
+}
+
+void FilterBrowserForm::bind_form_events()
+{
+    // The form's native window going away releases the window (once: the release drops this binding first).
+    m_form->m_disposing_event.set_handler(
+        Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_form_destroyed));
+    m_form->m_close_query_event.set_handler(
+        Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_close_query));
+    m_form->m_system_drop_event.set_handler(
+        Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_files_dropped));
+    m_form->m_after_show_event.set_handler(Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_shown));
+    m_form->m_show_event.set_handler(Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_hidden));
+    m_form->m_bounds_changed_event.set_handler(
+        Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_bounds_changed));
+    m_form->m_layout_changed_event.set_handler(
+        Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_layout_changed));
+    m_keys.bind_keys();
 }
 
 FilterBrowserForm::~FilterBrowserForm()
@@ -253,6 +262,7 @@ void FilterBrowserForm::build_controls()
     m_documents.documents_splitter->bind_control(m_documents.documents_view);
     m_artboards.build_artboards_controls();
     m_import.build_project_panes();
+    m_controls_built = true;
 }
 
 void FilterBrowserForm::create_image_storages()
@@ -634,6 +644,10 @@ void FilterBrowserForm::show_project_panel(bool shown)
 
 void FilterBrowserForm::on_bounds_changed(const Controls::ControlNotificationEventArgs&)
 {
+    // The form's events are bound before its controls are built: a change of the frame meanwhile has nothing to lay
+    // out.
+    if (!m_controls_built)
+        return;
     layout_columns();
     layout_render_strip(false);
     layout_library_links();

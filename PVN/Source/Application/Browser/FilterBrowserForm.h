@@ -53,6 +53,7 @@ namespace Controls
 class Bevel;
 class CheckBox;
 class CloseQueryEventArgs;
+class SystemDropEventArgs;
 class ContextMenuEventArgs;
 class ColorControl;
 class CurveControl;
@@ -657,6 +658,9 @@ private:
     // The form's further window notification (a resize laid the window out anew): the side tabs keep their
     // height.
     void on_layout_changed(const Controls::ControlNotificationEventArgs& arguments);
+    // Binds the form's own events: its going away, the close query, dropped files, showing, moves and keys.
+    void bind_form_events();
+    void on_files_dropped(const Controls::SystemDropEventArgs& arguments);
     bool on_preferences_changed(Zelk::OS::Environment& environment, const PreferencesChangedEvent& event);
     bool on_options_changed(Zelk::OS::Environment& environment, const OptionsChangedEvent& event);
     bool on_check_updates_ready(Zelk::OS::Environment& environment, const PVNLib::CheckUpdatesReadyEvent& event);
@@ -762,6 +766,7 @@ private:
     // Owned by the window.
     std::unique_ptr<BrowserBitmaps> m_bitmaps;
     bool m_released = false;
+    bool m_controls_built = false;
     int m_handled_events = 0;
     std::function<void(const std::wstring&)> m_work_probe;
     std::function<double()> m_clock;

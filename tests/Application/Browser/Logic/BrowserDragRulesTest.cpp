@@ -1,7 +1,6 @@
 // Which drags the category tree and the filter list accept, and dropped files from the desktop.
 #include "Application/Browser/Logic/DragRules.h"
 
-#include "PVNLib/Library/LibraryStructure.h"
 
 #include <gtest/gtest.h>
 
@@ -105,30 +104,16 @@ TEST(BrowserDragRulesTest, InsideComparesWholePathElements)
     EXPECT_FALSE(D::is_inside(L"Custom/A", L""));
 }
 
-TEST(BrowserDragRulesTest, DroppedFilesByExtensionInLowerCase)
+TEST(BrowserDragRulesTest, DroppedFilesByTheirExactExtension)
 {
-    const std::uint64_t limit = PVNLib::MAX_LIBRARY_FILE_SIZE;
-    struct Case
-    {
-        const wchar_t* path;
-        std::uint64_t size;
-        D::DroppedFile kind;
+    const std::pair<const wchar_t*, D::DroppedFile> cases[] = {
+        {L"/home/u/glow.pvxml", D::DroppedFile::Filter},        {L"/home/u/Work.pvproj", D::DroppedFile::Project},
+        {L"/home/u/Glow.PVXML", D::DroppedFile::Unknown},       {L"/home/u/Work.PvProj", D::DroppedFile::Unknown},
+        {L"/home/u/photo.png", D::DroppedFile::Unknown},        {L"/home/u/glow.apvxml", D::DroppedFile::Unknown},
+        {L"/home/u/dir.pvxml/README", D::DroppedFile::Unknown}, {L"/home/u/pvxml", D::DroppedFile::Unknown},
     };
-    const Case cases[] = {
-        {L"/home/u/photo.PNG", 10, D::DroppedFile::Image},
-        {L"/home/u/photo.JpEg", 10, D::DroppedFile::Image},
-        {L"/home/u/scan.tif", 10, D::DroppedFile::Image},
-        {L"/home/u/Glow.PVXML", 10, D::DroppedFile::Filter},
-        {L"/home/u/glow.pvxml", limit, D::DroppedFile::Filter},
-        {L"/home/u/glow.pvxml", limit + 1, D::DroppedFile::TooLarge},
-        {L"/home/u/big.png", limit + 1, D::DroppedFile::Image},
-        {L"/home/u/Work.pvproj", 10, D::DroppedFile::Project},
-        {L"/home/u/notes.txt", 10, D::DroppedFile::Unknown},
-        {L"/home/u/dir.png/README", 10, D::DroppedFile::Unknown},
-        {L"/home/u/png", 10, D::DroppedFile::Unknown},
-    };
-    for (const Case& test : cases)
-        EXPECT_EQ(D::classify_dropped_file(test.path, test.size), test.kind) << test.path;
+    for (const auto& [path, kind] : cases)
+        EXPECT_EQ(D::classify_dropped_file(path), kind) << path;
 }
 
 } // namespace

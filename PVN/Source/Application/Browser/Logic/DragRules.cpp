@@ -1,10 +1,5 @@
 #include "Application/Browser/Logic/DragRules.h"
 
-#include "PVNLib/Library/LibraryStructure.h"
-
-#include <algorithm>
-#include <array>
-#include <cwctype>
 
 namespace PVN::DragRules
 {
@@ -128,25 +123,17 @@ bool is_inside(const std::wstring& path, const std::wstring& folder)
     return inner.size() == outer.size() || is_separator(inner[outer.size()]);
 }
 
-DroppedFile classify_dropped_file(const std::wstring& path, std::uint64_t size)
+DroppedFile classify_dropped_file(const std::wstring& path)
 {
     const std::size_t dot = path.find_last_of(L'.');
     const std::size_t slash = path.find_last_of(L"/\\");
     if (dot == std::wstring::npos || (slash != std::wstring::npos && dot < slash))
         return DroppedFile::Unknown;
-    std::wstring extension = path.substr(dot + 1);
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](wchar_t c) { return static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c))); });
+    const std::wstring extension = path.substr(dot + 1);
     if (extension == L"pvxml")
-        return size > PVNLib::MAX_LIBRARY_FILE_SIZE ? DroppedFile::TooLarge : DroppedFile::Filter;
+        return DroppedFile::Filter;
     if (extension == L"pvproj")
         return DroppedFile::Project;
-    // The image files the program reads.
-    static const std::array<const wchar_t*, 11> images = {L"bmp",  L"dib", L"jpg", L"jpeg", L"jpe", L"tif",
-                                                          L"tiff", L"tga", L"png", L"exr",  L"pfm"};
-    for (const wchar_t* image : images)
-        if (extension == image)
-            return DroppedFile::Image;
     return DroppedFile::Unknown;
 }
 

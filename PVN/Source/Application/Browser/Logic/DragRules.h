@@ -47,16 +47,14 @@ std::int32_t filter_list_drag_effect(bool from_tree_or_list, bool option);
 // not count as inside "A/B". Either separator counts; a trailing separator is ignored.
 bool is_inside(const std::wstring& path, const std::wstring& folder);
 
-// A file dropped from the desktop, by its extension in lower case.
+// A file dropped from the desktop, by its extension compared exactly: a filter file ("pvxml") or a project
+// ("pvproj"); any other file is not the window's.
 enum class DroppedFile
 {
     Unknown,
-    Image,
     Filter,
     Project,
-    // A filter file over the library's size limit: refused before it is read.
-    TooLarge,
 };
-DroppedFile classify_dropped_file(const std::wstring& path, std::uint64_t size);
+DroppedFile classify_dropped_file(const std::wstring& path);
 
 } // namespace PVN::DragRules
