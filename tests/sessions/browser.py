@@ -64,8 +64,9 @@ def drive(session):
             *first_name).rows != before else "the list does not show the results", window, timeout=20)
 
     with session.step("select the first result and wait for its preview", timeout=90):
-        # A category chosen shows its remembered filter: the result's own choice is the one after the click.
-        start = len(program.lines)
+        # The results show their first filter chosen already: the click on it chooses nothing new, and the choice
+        # is the one made with the results.
+        start = ps.search_choice_start(program, len(program.lines))
         session.click(window, filter_list[0] + 80, filter_list[1] + 26)
         selected = program.wait_output(r"^filter selected: (.*) from (.*)$", timeout=10, start=start)
         program.wait_output(r"^preview rendered: " + re.escape(selected.group(1)) + "$", timeout=60, start=start)

@@ -725,11 +725,34 @@ def open_main_window(session, responses=None, open_category=True):
     return program, window, filter_list_at(program, window)
 
 
+def search_choice_start(program, start):
+    """The output line from which a click on the first row of a search's results is read. The results show their
+    first filter chosen already (its "filter selected" line comes before the results' lines; none when the tab shows
+    that filter already, whose earlier line then names it), so the click chooses nothing new. Otherwise start."""
+    lines = list(program.lines)
+    searched = None
+    for index in range(len(lines) - 1, -1, -1):
+        if re.search(r"^search results: ", lines[index]):
+            searched = index
+            break
+        if re.search(r"^(category selected: [^']|filter selected: |tab activated: )", lines[index]):
+            return start
+    if searched is None:
+        return start
+    for index in range(searched, -1, -1):
+        if re.search(r"^filter selected: ", lines[index]):
+            return index
+        if re.search(r"^(category selected: [^']|tab activated: )", lines[index]):
+            return start
+    return start
+
+
 def choose_first_filter(session, program, window, filter_list, start=None):
-    """Clicks the first filter of the list and returns its name and library file. A category the user chose shows
-    its first filter itself: with start (the output line before that choice) the filter is read from there on."""
+    """Clicks the first filter of the list and returns its name and library file. A category the user chose, and a
+    search's results, show their first filter themselves: with start (the output line before that choice) the
+    filter is read from there on."""
     if start is None:
-        start = row_choice_start(program, 0, len(program.lines))
+        start = search_choice_start(program, row_choice_start(program, 0, len(program.lines)))
     session.click(window, filter_list[0] + 80, filter_list[1] + 26)
     selected = program.wait_output(r"^filter selected: (.*) from (.*)$", timeout=10, start=start)
     return selected.group(1), selected.group(2)

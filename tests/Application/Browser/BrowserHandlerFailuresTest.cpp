@@ -81,7 +81,8 @@ TEST_F(BrowserHandlerFailuresTest, AFilterWhoseImageIsRefusedShowsItsErrorAndThe
     {
         PVNLib::FilterInfo* filter = make_filter_with_image(test.image, test.name);
         ASSERT_NE(filter, nullptr) << test.name;
-        ASSERT_TRUE(window->select_category(my_filters()));
+        // The category without a row chosen: the click on the row loads the filter.
+        ASSERT_TRUE(window->select_category_showing(my_filters(), nullptr));
         take_messages();
         EXPECT_NO_THROW(select_in_list(filter)) << test.name;
         EXPECT_EQ(take_messages(), std::vector<std::wstring>{L"The image '" + Zelk::Strings::from_utf8(test.image) +
@@ -185,7 +186,8 @@ TEST_F(BrowserRefusedLibraryImageTest, ALibraryFilterWhoseImageIsRefusedIsToldAs
     ASSERT_TRUE(run_until([&] { return window->takes_outside_requests(); }));
     PVNLib::FilterCategory* refused = library_category(L"Refused");
     ASSERT_NE(refused, nullptr);
-    ASSERT_TRUE(window->select_category(refused));
+    // The category without a row chosen: each click on a row loads its filter.
+    ASSERT_TRUE(window->select_category_showing(refused, nullptr));
     ASSERT_EQ(refused->get_filters().size(), entries().size());
     for (PVNLib::FilterInfo* filter : refused->get_filters())
     {

@@ -23,7 +23,9 @@
 #include "support/ControlEvents.h"
 #include "support/SilentServer.h"
 
+#include <algorithm>
 #include <chrono>
+#include <initializer_list>
 #include <optional>
 
 namespace
@@ -59,8 +61,8 @@ protected:
         window->set_online_library(&*windows);
         window->get_form().show(Controls::SHOW_NORMAL);
         ASSERT_TRUE(run_until([&] { return window->takes_outside_requests(); }));
-        // The tests start in the library's first category that holds filters.
-        ASSERT_TRUE(window->select_category(window->get_first_start_category()));
+        // The tests start in the library's first category that holds filters, with no row chosen.
+        ASSERT_TRUE(window->select_category_showing(window->get_first_start_category(), nullptr));
     }
     void TearDown() override
     {
@@ -258,7 +260,13 @@ TEST_F(BrowserLibraryDownloadTest, AFamilyNeedingANewerProgramAsksOnceAndAFailed
     storage->get_store().set_filter_info(9205, 7, PVNLib::get_application_version().get_major() + 1,
                                          Zelk::LocalizedString(L"Bricks"), L"C. Author", 9);
     serve_real_filters();
-    PVNLib::FilterCategoryItem* before = window->find_current_item();
+    // Nothing of the batch is chosen: the list shows no filter of it (the library read again may show its own
+    // first category's row).
+    const auto none_of = [&](std::initializer_list<std::int32_t> families) {
+        const auto* shown = dynamic_cast<const PVNLib::LibraryFilterInfo*>(window->find_current_item());
+        return shown == nullptr ||
+               std::find(families.begin(), families.end(), shown->get_library_id()) == families.end();
+    };
     {
         ScriptedAlerts alerts({L"\r", L"No"});
         request({9205, 424242});
@@ -267,7 +275,7 @@ TEST_F(BrowserLibraryDownloadTest, AFamilyNeedingANewerProgramAsksOnceAndAFailed
                       L"You need a newer version of Parvane to open this filter. Go to the download page?"});
     }
     EXPECT_EQ(installed(9205), nullptr);
-    EXPECT_EQ(window->find_current_item(), before);
+    EXPECT_TRUE(none_of({9205, 424242}));
 
     // The service does not answer the handshake: the connection window offers Retry, and Cancel ends the batch
     // with nothing downloaded or selected.
@@ -280,7 +288,7 @@ TEST_F(BrowserLibraryDownloadTest, AFamilyNeedingANewerProgramAsksOnceAndAFailed
         EXPECT_FALSE(alerts.messages().empty());
     }
     EXPECT_EQ(installed(9101), nullptr);
-    EXPECT_EQ(window->find_current_item(), before);
+    EXPECT_TRUE(none_of({9101}));
 }
 
 // The window goes while the library client waits for a server that never answers: its request is broken off and

@@ -410,7 +410,8 @@ TEST_F(BrowserLibraryEditingTest, TabsAreDuplicatedSwitchedAndClosedDownToNone)
 TEST_F(BrowserLibraryEditingTest, UnknownLightingNamedByPresetsShowsOneAlertForTheFirstName)
 {
     PVNLib::FilterCategory* gradients = library_category(L"Gradients");
-    ASSERT_TRUE(window->select_category(gradients));
+    // No row chosen yet: the filter is loaded below, after its presets name the environments.
+    ASSERT_TRUE(window->select_category_showing(gradients, nullptr));
     PVNLib::FilterInfo* filter = gradients->get_filters().front();
     PVNLib::ensure_filter_loaded(*filter);
     for (const wchar_t* name : {L"Zenith Sky", L"Amber Dome"})

@@ -68,7 +68,7 @@ TEST_F(BrowserPluginModeTest, CancelEndsTheRunWithTwoAndApplyWithOneHandingOverT
         if (category == nullptr)
             category = group->find_subcategory_by_name(L"Gradients");
     ASSERT_NE(category, nullptr);
-    ASSERT_TRUE(window->select_category(category));
+    ASSERT_TRUE(window->select_category_showing(category, nullptr));
     PVNLib::FilterInfo* filter = category->get_filters().front();
     // Apply is offered while a filter's properties show: the filter's row is selected.
     EXPECT_FALSE(window->get_apply_button().is_enabled());

@@ -222,6 +222,9 @@ TEST_F(BrowserWindowTest, SearchAnswersWithAResultCategoryAndTypingStartsItAfter
         return category != nullptr && category->get_type() == PVNLib::CATEGORY_SEARCH_RESULT;
     }));
     EXPECT_EQ(list_texts(), std::vector<std::wstring>{L"Cell Mosaic"});
+    // The result shows its first row, whose filter renders: the events of that render are over first.
+    ASSERT_TRUE(run_until([&] { return window->is_preview_complete(); }, 60, false));
+    run_until([] { return false; }, 0.5);
 
     // The placeholder and an empty text are no search.
     const int handled = window->get_handled_event_count();
@@ -1039,4 +1042,32 @@ TEST_F(BrowserWindowTest, SplitterPositionsComeBackAndAreStoredWithThePlace)
     window->get_form().show(Controls::SHOW_HIDE);
     EXPECT_TRUE(preferences.get_browser_window_maximized());
     EXPECT_EQ(preferences.get_browser_window_rectangle(), stored);
+}
+
+// A category the window selects shows its remembered row, whichever filter the tab shows; selected again it is
+// filled again the same way; an empty one shows no rows.
+TEST_F(BrowserWindowTest, ACategoryTheWindowSelectsShowsItsRememberedRow)
+{
+    PVNLib::FilterCategory* gradients = library_category(L"Gradients");
+    PVNLib::FilterCategory* noises = library_category(L"Noises");
+    ASSERT_NE(gradients, nullptr);
+    ASSERT_NE(noises, nullptr);
+    ASSERT_GE(gradients->get_filters().size(), 3u);
+    ASSERT_TRUE(window->select_category(gradients));
+    window->select_filter(gradients->get_filters().at(0));
+    ASSERT_EQ(window->get_current_item(), gradients->get_filters().at(0));
+
+    storage().set_position(gradients, gradients->get_filters().at(1));
+    ASSERT_TRUE(window->select_category(noises));
+    ASSERT_TRUE(window->select_category(gradients));
+    EXPECT_EQ(window->get_current_item(), gradients->get_filters().at(1));
+    storage().set_position(gradients, gradients->get_filters().at(2));
+    ASSERT_TRUE(window->select_category(gradients));
+    EXPECT_EQ(window->get_current_item(), gradients->get_filters().at(2));
+
+    auto& favorites = *Zelk::checked_cast<PVNLib::FilterCategoryFavoritesRoot>(storage().get_favorites_root());
+    PVNLib::FilterCategory* empty = favorites.get_default_storage();
+    ASSERT_EQ(empty->get_items_count(false), 0u);
+    ASSERT_TRUE(window->select_category(empty));
+    EXPECT_EQ(window->get_filter_list().get_item_count(), 0);
 }

@@ -396,8 +396,9 @@ void BrowserDocumentsArea::on_document_activated(const DocumentViewEventArgs& ar
             PVNLib::FilterCategory* category = view->filter_category;
             if (category == nullptr || !m_library.lists_category(category))
                 category = m_window.get_visual().get_filter_storage().get_active_category();
-            if (category == nullptr || !m_navigation.select_category(category))
-                m_navigation.select_category(m_navigation.get_first_start_category());
+            // The list shows the tab's filter selected, or nothing.
+            if (category == nullptr || !m_navigation.select_category_showing(category, document->get_filter()))
+                m_navigation.select_category_showing(m_navigation.get_first_start_category(), document->get_filter());
         }
         if (view->library_positions_kept)
         {

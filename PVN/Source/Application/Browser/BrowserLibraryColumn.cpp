@@ -274,7 +274,7 @@ bool FilterBrowserForm::select_category(const PVNLib::FilterCategory* category, 
     for (Controls::TreeView::Item* parent = item->parent; parent != nullptr; parent = parent->parent)
         m_library.category_tree->model().expand(parent);
     const bool changed = m_library.category_tree->model().get_selected_item() != item;
-    // Chosen by the window, the category shows the tab's filter selected; the user's choice shows its remembered one.
+    // A choice the window makes is not the user's: the first show's return to the stored category tells them apart.
     const int choosing = by_user ? 0 : 1;
     m_library.choosing_category += choosing;
     try
@@ -288,12 +288,34 @@ bool FilterBrowserForm::select_category(const PVNLib::FilterCategory* category, 
     }
     m_library.choosing_category -= choosing;
     m_library.category_tree->model().ensure_visible(item);
-    // The selection handler fills the list; a category selected already is filled again.
+    // The selection handler fills the list; a category selected already is filled again the same way.
     if (!changed)
-        fill_filter_list(by_user && category->get_items_count(false) > 0
-                             ? m_visual->get_filter_storage().get_position(category)
-                             : m_library.get_shown_filter_in(category));
+    {
+        if (category->get_items_count(false) > 0)
+            fill_filter_list(m_visual->get_filter_storage().get_position(category));
+        else
+            m_library.filter_list->model().clear();
+    }
     return true;
+}
+
+bool FilterBrowserForm::select_category_showing(const PVNLib::FilterCategory* category,
+                                                PVNLib::FilterCategoryItem* item)
+{
+    bool selected = false;
+    m_library.quietly([&] {
+        selected = select_category(category);
+        if (!selected)
+            return;
+        Controls::ListBox& list = *m_library.filter_list;
+        int row = -1;
+        for (int index = 0; item != nullptr && index < list.get_item_count() && row < 0; ++index)
+            if (list.model().get_item_data(index) == static_cast<void*>(item))
+                row = index;
+        list.set_selected_index(row);
+    });
+    update_selection_state();
+    return selected;
 }
 
 PVNLib::FilterCategory* FilterBrowserForm::get_first_start_category() const
@@ -315,13 +337,6 @@ PVNLib::FilterCategory* FilterBrowserForm::get_first_start_category() const
     std::vector<PVNLib::FilterCategoryRoot*> roots;
     storage.get_roots(roots);
     return roots.empty() ? nullptr : static_cast<PVNLib::FilterCategory*>(roots.front());
-}
-
-PVNLib::FilterInfo* BrowserLibraryColumn::get_shown_filter_in(const PVNLib::FilterCategory* category) const
-{
-    const Document* active = m_documents->get_active_document();
-    PVNLib::FilterInfo* filter = active != nullptr ? active->get_filter() : nullptr;
-    return filter != nullptr && category != nullptr && category->contains(filter, false) ? filter : nullptr;
 }
 
 PVNLib::FilterCategory* FilterBrowserForm::get_current_category() const
@@ -475,12 +490,11 @@ void BrowserLibraryColumn::on_tree_selection_changed(const Controls::ControlNoti
         const std::uint32_t kind = category->get_type();
         if (kind != PVNLib::CATEGORY_PROJECT && kind != PVNLib::CATEGORY_PROJECT_ROOT)
             storage.set_active_category(category);
-        // The user's choice shows the category's remembered row (its first without one); one the window makes
-        // shows the tab's filter when the category holds it.
-        PVNLib::FilterCategoryItem* select = get_shown_filter_in(category);
-        if (choosing_category == 0 && category->get_items_count(false) > 0)
-            select = storage.get_position(category);
-        m_navigation.fill_filter_list(select);
+        // The category shows its remembered row (its first without one); an empty one shows no rows.
+        if (category->get_items_count(false) > 0)
+            m_navigation.fill_filter_list(storage.get_position(category));
+        else
+            filter_list->model().clear();
         update_navigation_buttons();
         say(L"category selected: " + category->get_name());
     });
@@ -815,7 +829,9 @@ void BrowserLibraryColumn::on_filter_list_selection_changed(const Controls::Cont
         PVNLib::FilterCategoryItem* item = m_navigation.find_current_item();
         if (item == nullptr)
             return m_navigation.update_selection_state();
-        chosen_before_show = true;
+        // The row a category the window selects shows is not the user's choice.
+        if (choosing_category == 0)
+            chosen_before_show = true;
         PVNLib::FilterStorage& storage = m_window.get_visual().get_filter_storage();
         if (auto* filter = dynamic_cast<PVNLib::FilterInfo*>(item))
         {

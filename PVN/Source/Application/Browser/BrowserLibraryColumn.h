@@ -93,8 +93,6 @@ public:
     void on_back(const Controls::ControlNotificationEventArgs& arguments);
     void on_forward(const Controls::ControlNotificationEventArgs& arguments);
     void update_navigation_buttons();
-    // The active document's filter when the category lists it: the row the list shows selected.
-    PVNLib::FilterInfo* get_shown_filter_in(const PVNLib::FilterCategory* category) const;
     void on_tree_key_down(const Controls::KeyboardEventArgs& arguments);
     // A released key changes nothing in the tree.
     void on_tree_key_up(const Controls::KeyboardEventArgs& arguments);

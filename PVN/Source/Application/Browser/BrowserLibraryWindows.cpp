@@ -276,8 +276,13 @@ void FilterBrowserForm::on_library_updated(const Zelk::Events::BaseEventArgs&)
             fill_filter_list(filter);
             select_filter(filter);
         }
-        else if (!select_category(storage.get_new_filters_root()))
-            select_category(get_first_start_category());
+        else
+        {
+            // The library read again changes no tab's filter: the list shows the tab's filter selected, or nothing.
+            PVNLib::FilterInfo* shown = m_documents.active != nullptr ? m_documents.active->get_filter() : nullptr;
+            if (!select_category_showing(storage.get_new_filters_root(), shown))
+                select_category_showing(get_first_start_category(), shown);
+        }
     });
 }
 

@@ -366,7 +366,7 @@ void FilterBrowserForm::reselect_filter(const std::wstring& id, PVNLib::FilterCa
         PVNLib::FilterCategory* holder = storage.find_filter_category(filter);
         if (holder != nullptr || !keep_empty)
         {
-            if (!select_category(holder))
+            if (!select_category_showing(holder, filter))
                 m_library.category_tree->model().select_item(nullptr);
         }
         else
@@ -379,7 +379,7 @@ void FilterBrowserForm::reselect_filter(const std::wstring& id, PVNLib::FilterCa
         m_external.select_first_tree_entry();
     update_selection_state();
     if (category != nullptr && filter != nullptr)
-        select_category(category);
+        select_category_showing(category, filter);
 }
 
 void BrowserExternalRequests::select_first_tree_entry()

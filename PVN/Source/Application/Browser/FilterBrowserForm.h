@@ -243,6 +243,7 @@ public:
     // Selects the category in the tree (the list follows); false when it has no entry.
     // The user's choice (by_user) shows the category's remembered row; the window's own shows the tab's filter.
     bool select_category(const PVNLib::FilterCategory* category, bool by_user = false) override;
+    bool select_category_showing(const PVNLib::FilterCategory* category, PVNLib::FilterCategoryItem* item) override;
     PVNLib::FilterCategory* get_current_category() const override;
     // Where the window starts when the library remembers no category.
     PVNLib::FilterCategory* get_first_start_category() const override;

@@ -25,9 +25,12 @@ public:
     virtual PVNLib::FilterCategory* get_first_start_category() const = 0;
     // The single selected row's item, else null.
     virtual PVNLib::FilterCategoryItem* find_current_item() const = 0;
-    // Selects the category in the tree (the list follows); false when it has no entry. The user's choice
-    // (by_user) shows the category's remembered row; the window's own shows the tab's filter.
+    // Selects the category in the tree (the list follows with the category's remembered row); false when it has no
+    // entry. by_user tells the user's choice from the window's own.
     virtual bool select_category(const PVNLib::FilterCategory* category, bool by_user = false) = 0;
+    // Selects the category with the list's selection held, then shows the item's row selected (no row when the
+    // category does not list it, or without an item): nothing is loaded or remembered.
+    virtual bool select_category_showing(const PVNLib::FilterCategory* category, PVNLib::FilterCategoryItem* item) = 0;
     // Selects the filter by id (else the first filter, unless keep_empty), then the category when given.
     virtual void reselect_filter(const std::wstring& id, PVNLib::FilterCategory* category, bool keep_empty) = 0;
     // Steps the tree's selection history without recording a new entry.
