@@ -51,7 +51,8 @@ def drive(session):
         program.wait_output(r"^search results: brightness: [1-9]", timeout=15)
         # The results stand 52 points apart; the filter is among the first few.
         for row in range(4):
-            start = len(program.lines)
+            # The results show their first filter chosen already: a click on it chooses nothing new.
+            start = ps.search_choice_start(program, len(program.lines)) if row == 0 else len(program.lines)
             session.click(window, filter_list[0] + 80, filter_list[1] + 26 + 52 * row)
             selected = program.wait_output(r"^filter selected: (.*) from (.*)$", timeout=10, start=start)
             if selected.group(1) == FILTER:

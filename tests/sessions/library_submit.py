@@ -59,7 +59,8 @@ def open_wizard(session, ca, responses, restored=False):
     session.key("ctrl+a")
     session.type("Zebrafish")
     program.wait_output(r"^search results: Zebrafish: 1$", timeout=15, start=mark)
-    start = len(program.lines)
+    # The results show their first filter chosen already: the click on it chooses nothing new.
+    start = ps.search_choice_start(program, len(program.lines))
     session.click(window, filter_list[0] + 80, filter_list[1] + 26)
     if restored:
         name = ps.restored_filter(program)[0]
@@ -67,6 +68,13 @@ def open_wizard(session, ca, responses, restored=False):
         name = program.wait_output(r"^filter selected: (.*) from ", timeout=10, start=start).group(1)
     if name != NAME:
         raise ps.SessionError("the search found %s" % name)
+    # A filter is submitted from its own folder of "Custom Filters": Filter > Locate Category (the second item)
+    # shows it there.
+    mark = len(program.lines)
+    session.move(window, FILTER_MENU[0], FILTER_MENU[1] + 300)
+    session.click(window, *FILTER_MENU)
+    session.key("Down", "Down", "Return")
+    program.wait_output(r"^category selected: [^']", timeout=10, start=mark)
     session.move(window, FILTER_MENU[0], FILTER_MENU[1] + 300)
     session.click(window, *FILTER_MENU)
     # "Submit To Library...", the menu's seventh item (below its separator).

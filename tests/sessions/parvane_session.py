@@ -754,7 +754,15 @@ def choose_first_filter(session, program, window, filter_list, start=None):
     if start is None:
         start = search_choice_start(program, row_choice_start(program, 0, len(program.lines)))
     session.click(window, filter_list[0] + 80, filter_list[1] + 26)
-    selected = program.wait_output(r"^filter selected: (.*) from (.*)$", timeout=10, start=start)
+    try:
+        selected = program.wait_output(r"^filter selected: (.*) from (.*)$", timeout=10, start=start)
+    except SessionError:
+        # A category whose first row is the filter the tab shows already (a search's first result, opened in its
+        # own category) chooses nothing new: the last choice names it.
+        earlier = [line for line in list(program.lines)[:start] if re.search(r"^filter selected: ", line)]
+        if not earlier:
+            raise
+        selected = re.search(r"^filter selected: (.*) from (.*)$", earlier[-1])
     return selected.group(1), selected.group(2)
 
 
