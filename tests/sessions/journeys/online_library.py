@@ -156,6 +156,13 @@ def drive(trip):
 
     with session.step("find the new filter; Filter > Submit To Library... opens the wizard on it", timeout=30):
         search(session, program, window, column, menu, filter_list, "Journey", COPY)
+        # A filter is submitted from its own folder of "Custom Filters": Filter > Locate Category (the second
+        # item) shows it there.
+        mark = len(program.lines)
+        session.move(window, FILTER_MENU[0], FILTER_MENU[1] + 300)
+        session.click(window, *FILTER_MENU)
+        session.key("Down", "Down", "Return")
+        program.wait_output(r"^category selected: [^']", timeout=10, start=mark)
         mark = len(program.lines)
         session.move(window, FILTER_MENU[0], FILTER_MENU[1] + 300)
         session.click(window, *FILTER_MENU)

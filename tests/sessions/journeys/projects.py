@@ -269,17 +269,22 @@ def drive(trip):
         start = len(program.lines)
         session.key("ctrl+o")
         session.wait_window("trip.pvproj - Parvane 10.0", timeout=60)
-        # Each artboard's tab shows its filter before it is activated.
+        # Each artboard's tab, once activated, shows its filter (loaded as its preview is refreshed).
         for name in NAMES:
             program.wait_output(r"^tab activated: %s$" % re.escape(name), timeout=60, start=start)
-        shown, selected = {}, None
+        program.wait_output(r"^filter selected: (.*) from ", timeout=60,
+                            start=max(index for index, line in enumerate(program.lines)
+                                      if line == "tab activated: %s" % NAMES[-1]))
+        shown, tab = {}, None
         for line in program.lines[start:]:
-            found = re.match(r"^filter selected: (.*) from ", line)
-            if found:
-                selected = found.group(1)
             found = re.match(r"^tab activated: (.*)$", line)
-            if found and found.group(1) in NAMES:
-                shown[found.group(1)] = selected
+            if found:
+                tab = found.group(1) if found.group(1) in NAMES else None
+                if tab is not None:
+                    shown.setdefault(tab, None)
+            found = re.match(r"^filter selected: (.*) from ", line)
+            if found and tab is not None and shown[tab] is None:
+                shown[tab] = found.group(1)
         if shown != filters:
             raise ps.SessionError("the reopened artboards show %s, before the save %s" % (shown, filters))
         client_x, client_y, _, client_height = window.client_area()

@@ -72,7 +72,8 @@ def start_project(trip, program, window):
         filter_list = ps.filter_list_at(program, window)
         library = None
         for row in range(4):
-            clicked = len(program.lines)
+            # The results show their first filter chosen already: a click on it chooses nothing new.
+            clicked = ps.search_choice_start(program, len(program.lines)) if row == 0 else len(program.lines)
             session.click(window, filter_list[0] + 80, filter_list[1] + 26 + 52 * row)
             name, path = program.wait_output(r"^filter selected: (.*) from (.*)$", timeout=10, start=clicked).groups()
             if name == "Difference":

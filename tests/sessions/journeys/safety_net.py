@@ -204,9 +204,7 @@ def drive(trip):
         start = len(program.lines)
         session.click(window, left + 92, top + 2 + 39 + 5 * 20 + 14 + 10)
         program.wait_output(r"^category selected: My Filters$", timeout=10, start=start)
-        filter_list = ps.filter_list_at(program, window)
-        session.click(window, filter_list[0] + 80, filter_list[1] + 26)
-        return program.wait_output(r"^filter selected: (.*) from (.*)$", timeout=10, start=start).groups()
+        return ps.choose_first_filter(session, program, window, ps.filter_list_at(program, window), start=start)
 
     with session.step("a copy of a library filter saved from the filter editor", timeout=60):
         start = len(program.lines)

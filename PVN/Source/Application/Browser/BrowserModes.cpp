@@ -181,9 +181,7 @@ void BrowserImportArea::enter_tab_mode(const Document& document)
         }
     if (PVNLib::FilterInfo* filter = artboard->get_filter())
     {
-        if (m_navigation.select_category(storage.find_filter_category(filter)))
-            m_navigation.fill_filter_list(filter);
-        else
+        if (!m_navigation.select_category_showing(storage.find_filter_category(filter), filter))
             // A filter that no category lists: the list shows the tab's filter selected when it holds it.
             m_navigation.fill_filter_list(document.get_filter());
         // The artboard's filter is loaded by the refresh of the preview that follows (its picture is there then);
@@ -218,15 +216,10 @@ void FilterBrowserForm::choose_artboard_filter()
     PVNLib::FilterStorage& storage = m_visual->get_filter_storage();
     PVNLib::FilterInfo* filter =
         artboard->get_filter_id().empty() ? nullptr : storage.find_filter(artboard->get_filter_id());
+    PVNLib::FilterCategory* category = filter != nullptr ? storage.find_filter_category(filter) : nullptr;
     if (artboard->get_filter_id().empty())
-    {
-        select_category(m_import.default_project_folder());
-        fill_filter_list(nullptr);
-    }
-    else if (PVNLib::FilterCategory* category = filter != nullptr ? storage.find_filter_category(filter) : nullptr;
-             category != nullptr && select_category(category))
-        fill_filter_list(filter);
-    else
+        select_category_showing(m_import.default_project_folder(), nullptr);
+    else if (category == nullptr || !select_category_showing(category, filter))
     {
         // A filter no category lists is shown alone.
         m_library.category_tree->model().select_item(nullptr);
@@ -251,8 +244,7 @@ void FilterBrowserForm::close_filter_choice()
     PVNLib::FilterInfo* filter = artboard->get_filter();
     if (filter != nullptr)
     {
-        if (select_category(m_visual->get_filter_storage().find_filter_category(filter)))
-            fill_filter_list(filter);
+        select_category_showing(m_visual->get_filter_storage().find_filter_category(filter), filter);
         if (document->get_filter() != filter)
             select_filter(filter);
     }
@@ -262,8 +254,7 @@ void FilterBrowserForm::close_filter_choice()
         // left, as the panel then says.
         if (document->get_filter() != nullptr)
             show_without_filter(*document);
-        select_category(m_import.default_project_folder());
-        fill_filter_list(nullptr);
+        select_category_showing(m_import.default_project_folder(), nullptr);
     }
     m_import.project_filter_preview->set_artboard(artboard);
     m_import.project_filter_preview->invalidate();

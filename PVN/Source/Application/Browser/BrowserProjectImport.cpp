@@ -210,12 +210,13 @@ bool BrowserImportArea::finish_project_import(const std::vector<ProjectImportMan
         close_choice = false;
         m_projects.close_filter_choice();
     }
-    else if (category != nullptr && m_navigation.select_category(category))
+    else if (category != nullptr)
     {
+        // The list shows nothing chosen while no tab is open, else the current artboard's filter.
         const Document* active = m_documents.get_active_document();
         Artboard* artboard = active != nullptr ? active->get_artboard() : nullptr;
-        m_navigation.fill_filter_list(m_documents.has_no_documents() || artboard == nullptr ? nullptr
-                                                                                            : artboard->get_filter());
+        m_navigation.select_category_showing(
+            category, m_documents.has_no_documents() || artboard == nullptr ? nullptr : artboard->get_filter());
     }
     project->mark_modified();
     m_commands.update_caption();

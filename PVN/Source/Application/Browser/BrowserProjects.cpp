@@ -79,11 +79,8 @@ LibraryPlace take_library_place(const FilterBrowserForm& window)
 void show_library_place(FilterBrowserForm& window, const LibraryPlace& place)
 {
     // Entries are matched by their data: a category that went is not found, and is not read.
-    if (place.category != nullptr && window.select_category(place.category))
-    {
-        window.fill_filter_list(place.item);
+    if (place.category != nullptr && window.select_category_showing(place.category, place.item))
         return;
-    }
     PVNLib::FilterCategory* active = window.get_visual().get_filter_storage().get_active_category();
     if (active == nullptr || !window.select_category(active))
         window.select_category(window.get_first_start_category());
@@ -259,8 +256,8 @@ void FilterBrowserForm::new_project()
     m_import.create_import_manager();
     rebuild_category_tree();
     // The library column keeps the category and the row it showed.
-    if (category != nullptr && select_category(category))
-        fill_filter_list(item);
+    if (category != nullptr)
+        select_category_showing(category, item);
     refresh_artboards_list();
     show_project_panel(true);
     update_caption();
