@@ -655,6 +655,9 @@ void FilterBrowserForm::on_bounds_changed(const Controls::ControlNotificationEve
 
 void FilterBrowserForm::on_layout_changed(const Controls::ControlNotificationEventArgs&)
 {
+    // As for the bounds: a layout before the controls are built has no side tabs to keep.
+    if (!m_controls_built)
+        return;
     ++m_handled_events;
     m_control_dialogs.on_layout_changed();
 }
