@@ -185,10 +185,10 @@ TEST(BlurClasses, EdgeDetectorStepResponse)
     EXPECT_EQ(c[3], 1.0);
 }
 
-TEST(BlurClasses, EdgeDetectorUniformSourceGivesExactlyZero)
+TEST(BlurClasses, EdgeDetectorUniformSourceGivesNoEdge)
 {
-    // Opposite taps are paired before the kernel's terms are added, so equal samples cancel to 0 exactly for
-    // every formula and channel mode, with and without suppression.
+    // The kernel terms are added tap by tap, so equal samples may leave a residue of at most 2^-52 in a sum: the
+    // strength stays at that size, nothing is suppressed and no choice is merged.
     for (const wchar_t* class_name : {L"EdgeDetector3", L"EdgeDetector2", L"EdgeDetector"})
         for (uint32_t formula = 0; formula < 3; ++formula)
             for (uint32_t mode = 0; mode < 4; ++mode)
@@ -202,12 +202,51 @@ TEST(BlurClasses, EdgeDetectorUniformSourceGivesExactlyZero)
                 bench.start_pass(map, 16, 16, 16.0);
                 for (const double x : {0.1, 0.43, 0.77})
                 {
-                    const Rgba c = rgba_of(bench.sample(map, x, 1.0 - x, true));
-                    EXPECT_EQ(c[0], 0.0);
-                    EXPECT_EQ(c[1], 0.0);
-                    EXPECT_EQ(c[2], 0.0);
+                    const SampleRecord record = bench.sample(map, x, 1.0 - x, true);
+                    EXPECT_EQ(record.checksum, 0u);
+                    for (const double channel : {record.red, record.green, record.blue})
+                        EXPECT_LE(std::fabs(channel), 2.220446049250313e-16);
                 }
             }
+}
+
+TEST(BlurClasses, EdgeDetectorSumsTheKernelTapByTap)
+{
+    // Channel-wise Sobel over the probe (x, y, 0, 1) without suppression: each sum is the kernel's terms added
+    // in row order, rows y - d, y, y + d and in each row the columns x - d, x, x + d, skipping the cells where
+    // both kernels are 0.
+    const int kx[3][3] = {{-1, 0, 1}, {-2, 0, 2}, {-1, 0, 1}};
+    const int ky[3][3] = {{-1, -2, -1}, {0, 0, 0}, {1, 2, 1}};
+    const double c = 0.025 - 0.0000001;
+    const double d = 0.15 * c + 0.0000001;
+    const double scale = 0.1 * c / d;
+    ComponentBench bench;
+    Map& map = bench.create_map(L"EdgeDetector3");
+    bench.connect_probe(map, L"Source");
+    bench.point(map, L"Uniformity").set_unsigned_value(0);
+    bench.point(map, L"Mode").set_unsigned_value(3);
+    bench.start_pass(map, 16, 16, 16.0);
+    for (const double x : {0.1, 0.37, 0.43, 0.61, 0.77, 0.93})
+    {
+        const double y = 1.0 - x * 0.7;
+        double sums[2][2] = {{0.0, 0.0}, {0.0, 0.0}}; // [red, green][X, Y]
+        for (int j = -1; j <= 1; ++j)
+            for (int i = -1; i <= 1; ++i)
+            {
+                if (kx[j + 1][i + 1] == 0 && ky[j + 1][i + 1] == 0)
+                    continue;
+                const double v[2] = {x + i * d, y + j * d};
+                for (int ch = 0; ch < 2; ++ch)
+                {
+                    sums[ch][0] += kx[j + 1][i + 1] * v[ch];
+                    sums[ch][1] += ky[j + 1][i + 1] * v[ch];
+                }
+            }
+        const Rgba result = rgba_of(bench.sample(map, x, y, true));
+        EXPECT_EQ(result[0], (std::fabs(sums[0][0]) + std::fabs(sums[0][1])) * scale) << "x " << x;
+        EXPECT_EQ(result[1], (std::fabs(sums[1][0]) + std::fabs(sums[1][1])) * scale) << "x " << x;
+        EXPECT_EQ(result[2], 0.0);
+    }
 }
 
 TEST(BlurClasses, EdgeDetectorStepStaysPositive)

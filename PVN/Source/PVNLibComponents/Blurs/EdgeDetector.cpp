@@ -28,57 +28,26 @@ constexpr int32_t KERNELS[3][2][3][3] = {
     {{{0, 0, 0}, {0, 4, -4}, {0, 0, 0}}, {{0, 0, 0}, {0, 4, 0}, {0, -4, 0}}},
 };
 
-// The same kernels as pairs of opposite taps {weight, i+, j+, i-, j-}: weight x (v(i+, j+) - v(i-, j-)). Each
-// pair is taken as one difference before the pairs are added, so that identical samples cancel exactly.
-struct TapPair
-{
-    int32_t weight;
-    int32_t plus_i, plus_j, minus_i, minus_j;
-};
-struct KernelPairs
-{
-    int32_t count;
-    TapPair pairs[3];
-};
-constexpr KernelPairs PAIRS[3][2] = {
-    {{3, {{1, 1, -1, -1, -1}, {2, 1, 0, -1, 0}, {1, 1, 1, -1, 1}}},
-     {3, {{1, -1, 1, -1, -1}, {2, 0, 1, 0, -1}, {1, 1, 1, 1, -1}}}},
-    {{1, {{4, 0, 0, 1, 1}}}, {1, {{4, 1, 0, 0, 1}}}},
-    {{1, {{4, 0, 0, 1, 0}}}, {1, {{4, 0, 0, 0, 1}}}},
-};
+using Kernel = int32_t[3][3];
 
-constexpr bool pairs_match_kernels()
-{
-    for (int f = 0; f < 3; ++f)
-        for (int k = 0; k < 2; ++k)
-        {
-            int32_t table[3][3] = {};
-            for (int32_t p = 0; p < PAIRS[f][k].count; ++p)
-            {
-                const TapPair& pair = PAIRS[f][k].pairs[p];
-                table[pair.plus_j + 1][pair.plus_i + 1] += pair.weight;
-                table[pair.minus_j + 1][pair.minus_i + 1] -= pair.weight;
-            }
-            for (int j = 0; j < 3; ++j)
-                for (int i = 0; i < 3; ++i)
-                    if (table[j][i] != KERNELS[f][k][j][i])
-                        return false;
-        }
-    return true;
-}
-static_assert(pairs_match_kernels(), "the tap pairs spell out the kernels");
-
-// The response of a kernel given as pairs, with value(i, j) the tap's value.
+// The responses of a kernel pair over the cells (i, j), rows j outer and columns i inner, each term added in
+// that order; a cell where both kernels are 0 is left out unless every cell counts.
 template <class Value>
-double kernel_response(const KernelPairs& kernel, Value&& value)
+void kernel_responses(const Kernel& kx, const Kernel& ky, bool every_cell, Value&& value, double& sx, double& sy)
 {
-    double sum = 0.0;
-    for (int32_t p = 0; p < kernel.count; ++p)
-    {
-        const TapPair& pair = kernel.pairs[p];
-        sum += pair.weight * (value(pair.plus_i, pair.plus_j) - value(pair.minus_i, pair.minus_j));
-    }
-    return sum;
+    sx = 0.0;
+    sy = 0.0;
+    for (int j = -1; j <= 1; ++j)
+        for (int i = -1; i <= 1; ++i)
+        {
+            const int32_t wx = kx[j + 1][i + 1];
+            const int32_t wy = ky[j + 1][i + 1];
+            if (!every_cell && wx == 0 && wy == 0)
+                continue;
+            const double v = value(i, j);
+            sx += wx * v;
+            sy += wy * v;
+        }
 }
 
 constexpr int32_t LATTICE[9][2] = {{1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}, {-1, -1}, {0, -1}, {1, -1}, {1, 0}};
@@ -138,18 +107,21 @@ public:
         if (m_radius.map == nullptr)
             m_step = m_radius.constant * STEP_FACTOR + 0.0000001;
         m_amplitude.update();
+        if (GENERATION < 3)
+        {
+            // The plain lists of the older generations: each selected item read and checked in turn.
+            m_source = m_source_point->get_map();
+            read_checked(m_uniformity, 2, L"Unexpected edge suppression index %u in %ls '%ls'.");
+            read_checked(m_formula, 2, L"Unexpected formula index %u in %ls '%ls'.");
+            read_checked(m_mode, 3, L"Unexpected edge mode index %u in %ls '%ls'.");
+            read_checked(m_alpha_mode, 2, L"Unexpected alpha mode index %u in %ls '%ls'.");
+            return;
+        }
         m_formula.update();
         m_mode.update();
         m_uniformity.update();
         m_alpha_mode.update();
         m_source = m_source_point->get_map();
-        if (GENERATION < 3)
-        {
-            check(m_uniformity.value, 2, L"Unexpected edge suppression index %u in %ls '%ls'.");
-            check(m_formula.value, 2, L"Unexpected formula index %u in %ls '%ls'.");
-            check(m_mode.value, 3, L"Unexpected edge mode index %u in %ls '%ls'.");
-            check(m_alpha_mode.value, 2, L"Unexpected alpha mode index %u in %ls '%ls'.");
-        }
     }
 
     void compute_sample(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
@@ -193,14 +165,11 @@ public:
                     ++n;
                 }
             }
-        const KernelPairs& px = PAIRS[f][0];
-        const KernelPairs& py = PAIRS[f][1];
         double gx[3], gy[3];
         for (int c = 0; c < 3; ++c)
         {
             const auto stored = [&](int i, int j) { return sampler.cells[j + 2][i + 2].value[c]; };
-            gx[c] = kernel_response(px, stored);
-            gy[c] = kernel_response(py, stored);
+            kernel_responses(kx, ky, false, stored, gx[c], gy[c]);
         }
         double out[3] = {0, 0, 0};
         const int channels = grey ? 1 : 3;
@@ -319,8 +288,6 @@ private:
     {
         const auto& kx = KERNELS[f][0];
         const auto& ky = KERNELS[f][1];
-        const KernelPairs& px = PAIRS[f][0];
-        const KernelPairs& py = PAIRS[f][1];
         const double theta = Zelk::Math::atan2(gy, gx);
         const double phi = Zelk::Math::fraction((theta + PI) / (2.0 * PI)) * (2.0 * PI);
         const double z = Zelk::Math::abs(Zelk::Math::fraction(phi / (PI / 2.0)));
@@ -344,8 +311,7 @@ private:
                 const auto stored = [&](int i, int j) {
                     return sampler.cells[k * dy + j + 2][k * dx + i + 2].value[c];
                 };
-                sx = kernel_response(px, stored);
-                sy = kernel_response(py, stored);
+                kernel_responses(kx, ky, false, stored, sx, sy);
             }
             else
             {
@@ -360,8 +326,7 @@ private:
                         values[j + 1][i + 1] = value[c];
                     }
                 const auto read = [&](int i, int j) { return values[j + 1][i + 1]; };
-                sx = kernel_response(px, read);
-                sy = kernel_response(py, read);
+                kernel_responses(kx, ky, true, read, sx, sy);
             }
             neighbours[side] = Zelk::Math::abs(sx) + Zelk::Math::abs(sy);
         }
@@ -374,10 +339,11 @@ private:
         return strength;
     }
 
-    void check(uint32_t value, uint32_t maximum, const wchar_t* message) const
+    void read_checked(IntegerInput& list, uint32_t maximum, const wchar_t* message) const
     {
-        if (value > maximum)
-            fail(value, message);
+        list.value = list.point->get_unsigned_value();
+        if (list.value > maximum)
+            fail(list.value, message);
     }
     [[noreturn]] void fail(uint32_t value, const wchar_t* message) const
     {
