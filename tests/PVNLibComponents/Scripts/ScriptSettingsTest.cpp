@@ -163,6 +163,25 @@ TEST_F(ScriptSettingsTest, FiltersWithScriptsLoadAndSaveByteForByte)
     loaded->release();
 }
 
+// The component's reading takes the "Settings" item into its current settings: what the item leaves out (an
+// absent "Seamless") stays as it was.
+TEST_F(ScriptSettingsTest, ReadingTakesTheSettingsIntoTheCurrentOnes)
+{
+    ScriptMap& map = make_map("function get_sample(x, y) return x, y, 0 end");
+    ScriptSettings settings(ScriptSettings::KIND_MAP);
+    settings.set_seamless(true);
+    map.set_script_settings(settings);
+    Serialization::DataItem item(map.get_class_info().get_class_name());
+    StoreItemHolder store(item);
+    map.store(store);
+    item.get_item(L"Settings").remove_unique_item(L"Seamless");
+    item.get_item(L"Settings").get_item(L"Sizable").get_parameter(L"value").set_boolean(false);
+    FetchItemHolder fetch(item);
+    map.fetch(fetch);
+    EXPECT_TRUE(map.get_script_settings().is_seamless());
+    EXPECT_FALSE(map.get_script_settings().is_sizable());
+}
+
 TEST(ScriptBases, RegisteredAsCustomBases)
 {
     struct Case

@@ -196,9 +196,7 @@ void ScriptComponent<Base>::fetch(FetchItemHolder& holder)
     Base::fetch(holder);
     const DataItem& item = holder.get_item();
     set_script(decode_script(item.get_item(L"Script").get_parameter(L"value").get_id()));
-    ScriptSettings settings(m_settings.get_kind());
-    settings.fetch(item);
-    set_script_settings(settings);
+    m_settings.fetch(item);
 }
 
 template <class Base>
