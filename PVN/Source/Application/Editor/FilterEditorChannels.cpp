@@ -140,7 +140,7 @@ void FilterEditorForm::configure_channels()
         masks.redo();
         batch.add(masks);
         m_undo.add(batch);
-        resume_rendering();
+        m_preview_area.start_preview();
     });
     deferred.run([&] { dialog.release(); });
     deferred.raise_if_any();
