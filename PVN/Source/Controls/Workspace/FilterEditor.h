@@ -338,6 +338,9 @@ public:
     static ConnectionPointInfo& as_connection_point_info(FilterEditorItemData& info);
     void update_items(bool force);
     void update_item_of_component(const PVNLib::FilterComponent& component);
+    // Every box and each of its rows draws itself anew at its next paint.
+    void reset_infos();
+    // The same, then a repaint and a relayout.
     void update_all_item_drawings();
     void update_connection_point_info(PVNLib::ConnectionPoint& point, bool notify_owner);
     void refresh_stale_connections();

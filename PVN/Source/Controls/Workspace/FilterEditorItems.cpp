@@ -289,7 +289,7 @@ void FilterEditor::update_item_of_component(const PVNLib::FilterComponent& compo
     update_items(false);
 }
 
-void FilterEditor::update_all_item_drawings()
+void FilterEditor::reset_infos()
 {
     for (auto& [name, info] : m_item_infos)
     {
@@ -298,6 +298,11 @@ void FilterEditor::update_all_item_drawings()
             for (const auto& row : box->get_connection_point_infos())
                 row->mark_dirty();
     }
+}
+
+void FilterEditor::update_all_item_drawings()
+{
+    reset_infos();
     refresh();
     update_items(false);
 }
