@@ -38,6 +38,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QWidget>
+#include <QWindow>
+
 #include <cstdlib>
 
 #include <csignal>
@@ -285,8 +288,8 @@ TEST_F(FilterEditorFormTest, AFilterTypeChangeAfterASaveAsACopyDropsTheWorkingCo
 }
 
 // The working copy of a library filter starts with the library filter's pictures under a name of its own: closing
-// the editor drops the copy's pictures and leaves the library filter's thumbnails file, and its thumbnail, as they
-// were.
+// the editor erases the copy's pictures with their file and leaves the library filter's thumbnails file, and its
+// thumbnail, as they were.
 TEST_F(FilterEditorFormTest, ClosingTheEditorKeepsTheEditedFiltersThumbnailsFile)
 {
     guarded([&] {
@@ -297,22 +300,72 @@ TEST_F(FilterEditorFormTest, ClosingTheEditorKeepsTheEditedFiltersThumbnailsFile
         constexpr int SIDE = PVNLib::FilterBinaryCache::THUMBNAIL_SIZE;
         cache.set_filter_thumbnail(*filter, std::make_unique<PVNLib::FilterBinaryCache::Picture>(SIDE, SIDE), false);
         ASSERT_TRUE(Zelk::IO::file_exists(stored_file));
+        std::wstring copy_file;
         {
             FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(),
                                     PVN::LocalApplication::get_instance());
             later({[&] {
                 PVNLib::FilterInfo& copy = *editor.get_filter_info();
                 EXPECT_NE(cache.get_filter_thumbnail(copy), nullptr);
-                EXPECT_NE(cache.get_file_path(copy.get_offline_id()), stored_file);
+                copy_file = cache.get_file_path(copy.get_offline_id());
+                EXPECT_NE(copy_file, stored_file);
+                cache.save_thumbnails(copy);
+                EXPECT_TRUE(Zelk::IO::file_exists(copy_file));
                 editor.exit_editor();
             }});
             PVNLib::FilterInfo* edited = filter;
             EXPECT_FALSE(editor.edit_filter(edited, FilterEditorForm::MODE_EDIT_LIBRARY_FILTER, nullptr));
             editor.release();
         }
+        EXPECT_FALSE(copy_file.empty());
+        EXPECT_FALSE(Zelk::IO::file_exists(copy_file));
         EXPECT_TRUE(Zelk::IO::file_exists(stored_file));
         cache.forget(*filter);
         EXPECT_NE(cache.get_filter_thumbnail(*filter), nullptr);
+        cache.erase(*filter);
+    });
+}
+
+// The working copy's thumbnails file cannot be deleted (a folder stands in its place): the release of the editor
+// still releases every later part and raises the failure at its end, and a dispose from the destructor's path
+// raises nothing.
+TEST_F(FilterEditorFormTest, AWorkingCopyThatCannotLeaveTheCacheFailsTheReleaseLastAndNeverTheDispose)
+{
+    guarded([&] {
+        PVNLib::FilterInfo* filter = library_filter();
+        ASSERT_NE(filter, nullptr);
+        PVNLib::FilterBinaryCache& cache = storage().get_library_thumbnails();
+        constexpr int SIDE = PVNLib::FilterBinaryCache::THUMBNAIL_SIZE;
+        cache.set_filter_thumbnail(*filter, std::make_unique<PVNLib::FilterBinaryCache::Picture>(SIDE, SIDE), false);
+        for (const bool release_first : {true, false})
+        {
+            std::filesystem::path blocker;
+            FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(),
+                                    PVN::LocalApplication::get_instance());
+            later({[&] {
+                blocker = std::filesystem::path(cache.get_file_path(editor.get_filter_info()->get_offline_id()));
+                std::error_code ignored;
+                std::filesystem::remove(blocker, ignored);
+                std::filesystem::create_directories(blocker, ignored);
+                std::ofstream(blocker / "inside") << "x";
+                editor.exit_editor();
+            }});
+            PVNLib::FilterInfo* edited = filter;
+            EXPECT_FALSE(editor.edit_filter(edited, FilterEditorForm::MODE_EDIT_LIBRARY_FILTER, nullptr));
+            ASSERT_FALSE(blocker.empty());
+            if (release_first)
+            {
+                EXPECT_THROW(editor.release(), Zelk::SystemCallError);
+                // The steps after the cache's ran all the same, up to the object's own release.
+                EXPECT_NE(editor.get_release_count(), 0);
+            }
+            else
+            {
+                EXPECT_NO_THROW(editor.dispose());
+                EXPECT_NO_THROW(editor.release());
+            }
+            std::filesystem::remove_all(blocker);
+        }
         cache.erase(*filter);
     });
 }
@@ -452,6 +505,10 @@ TEST_F(FilterEditorFormTest, AFailedStoreKeepsTheWindowTheUndoListAndTheFile)
                    EXPECT_EQ(editor.get_form().get_text(), L"Filter Editor - Mine*");
                    // The caption's asterisk is the mark: the window's own would show a second one in the title.
                    EXPECT_FALSE(editor.get_form().is_modified());
+                   QWindow* native =
+                       ParvaneApplicationTest::window_of(editor.get_form()).get_native_window()->windowHandle();
+                   ASSERT_NE(native, nullptr);
+                   EXPECT_EQ(native->title(), QStringLiteral("Filter Editor - Mine*"));
                    editor.save_and_close();
                },
                [&] {

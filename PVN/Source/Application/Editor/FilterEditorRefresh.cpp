@@ -21,6 +21,7 @@
 #include "PVNLib/Rendering/RenderingManager.h"
 
 #include "Zelk_Core/Exception.h"
+#include "Zelk_Core/Log.h"
 
 #include <array>
 #include <utility>
@@ -59,7 +60,8 @@ void FilterEditorForm::refresh_all()
     m_preview_area.reapply_rendering_settings();
     rebuild_filter_controls();
     // A panel that shows an item keeps its rows while the change may come from one of them (a list's own
-    // choice): they are built anew on a later pass.
+    // choice): rebuilt under that choice, the list would be deleted inside its own event. They are built anew on a
+    // later pass.
     if (m_component_settings && m_component_settings->get_filter_item() != nullptr)
         refresh_component_settings(true);
     else
@@ -67,7 +69,10 @@ void FilterEditorForm::refresh_all()
     refresh_presets_panel();
     // Every box and row draws itself anew.
     if (m_controls.workspace != nullptr)
-        m_controls.workspace->update_all_item_drawings();
+    {
+        m_controls.workspace->reset_infos();
+        m_controls.workspace->refresh();
+    }
     if (m_preview_manager)
         refresh_settings_controls();
     m_preview_area.start_preview();
@@ -179,7 +184,7 @@ void FilterEditorForm::release()
         if (m_working_copy_cached && m_thumbnails_cache != nullptr && m_filter_info)
         {
             m_working_copy_cached = false;
-            m_thumbnails_cache->forget(*m_filter_info);
+            m_thumbnails_cache->erase(*m_filter_info);
         }
     });
     // The four application events are left one by one, each before one of the timers and the colour inspector:
@@ -230,13 +235,19 @@ void FilterEditorForm::release()
 
 void FilterEditorForm::dispose()
 {
-    // The working copy leaves the thumbnails cache without a write and without a failure.
+    // The working copy leaves the thumbnails cache with its file. This runs from the destructor, where nothing may
+    // leave: a file that cannot be deleted stays behind.
     if (m_working_copy_cached && m_thumbnails_cache != nullptr && m_filter_info)
     {
         m_working_copy_cached = false;
         try
         {
-            m_thumbnails_cache->forget(*m_filter_info);
+            m_thumbnails_cache->erase(*m_filter_info);
+        }
+        catch (const Zelk::Exception& error)
+        {
+            Zelk::Kernel::log_message(L"The working copy's thumbnails were not removed: " + error.get_message() +
+                                      L"\n");
         }
         catch (...)
         {
