@@ -207,6 +207,26 @@ TEST_F(DownloadManagerTest, EveryFailureEndsOnceAndKeepsTheEarlierFile)
     }
 }
 
+// What leaves the transfer untranslated, here the stop of a context that is not the download's, still ends the
+// download once, as a failure, and leaves the earlier file.
+Zelk::Threading::ExecutionContext other_context;
+void stop_another_context(const std::wstring&)
+{
+    throw Zelk::Threading::ExecutionContext::Aborted(&other_context);
+}
+
+TEST_F(DownloadManagerTest, AnExceptionLeavingTheTransferEndsItAsAFailure)
+{
+    LoopbackHttpServer server({{"/file", LoopbackHttpServer::ok(pattern(5000))}});
+    std::ofstream(target(), std::ios::binary) << "earlier";
+    const Owner owner = download(server, "/file", {}, 400, &stop_another_context);
+    EXPECT_EQ(owner.exceptions, 1);
+    EXPECT_EQ(owner.completions, 0);
+    EXPECT_FALSE(owner.message.empty());
+    EXPECT_EQ(contents(target()), "earlier");
+    EXPECT_TRUE(leftovers().empty());
+}
+
 // The update's check: a whole installer archive is kept; a body that is not one, or of which the server announced
 // less than it holds, is refused with the check's message and leaves the earlier file as it was.
 TEST_F(DownloadManagerTest, OnlyABodyThatPassesTheChecksIsKept)

@@ -6,6 +6,7 @@
 #include "Controls/Widgets/PushButton.h"
 
 #include "Zelk_Core/Exception.h"
+#include "Zelk_Core/Kernel.h"
 #include "Zelk_Core/Math.h"
 #include "Zelk_Core/Strings.h"
 #include "Zelk_IO/Utils.h"
@@ -63,7 +64,16 @@ public:
     }
     bool process(Zelk::OS::Environment& environment) override
     {
-        m_start.m_manager->transfer(m_start);
+        // Whatever leaves the transfer (an abort of another context, a foreign exception) still ends the
+        // download once, as a failure.
+        try
+        {
+            m_start.m_manager->transfer(m_start);
+        }
+        catch (...)
+        {
+            m_start.m_manager->post_transfer_failure(m_start, std::current_exception());
+        }
         environment.remove_task(*this);
         return true;
     }
@@ -287,6 +297,12 @@ void DownloadManager::transfer(const DownloadStartEvent& start)
         m_environment->post_event(DownloadCompleteEvent(start.m_serial, status));
 }
 
+void DownloadManager::post_transfer_failure(const DownloadStartEvent& start, const std::exception_ptr& error)
+{
+    const std::unique_ptr<Zelk::Exception> failure(Zelk::Kernel::make_exception(error));
+    m_environment->post_event(DownloadExceptionEvent(start.m_serial, *failure));
+}
+
 bool DownloadManager::on_download_progress(Zelk::OS::Environment&, const DownloadProgressEvent& event)
 {
     if (event.m_serial != m_running || m_running == 0)
@@ -301,7 +317,7 @@ bool DownloadManager::on_download_complete(Zelk::OS::Environment&, const Downloa
     if (event.m_serial != m_running || m_running == 0)
         return true;
     m_running = 0;
-    m_progress_form->set_progress(1, 1);
+    m_progress_form->set_progress(100, 100);
     m_progress_form->complete();
     finish(event.m_status, nullptr);
     return true;

@@ -17,6 +17,7 @@
 #include "Zelk_IO/ReplacementFile.h"
 
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <string>
 
@@ -69,6 +70,8 @@ public:
 
     // Manager thread: the transfer of the task (public for the task only).
     void transfer(const DownloadStartEvent& start);
+    // Manager thread: posts what left the transfer as its failure.
+    void post_transfer_failure(const DownloadStartEvent& start, const std::exception_ptr& error);
 
 private:
     bool on_download_start(Zelk::OS::Environment& environment, const DownloadStartEvent& event);
