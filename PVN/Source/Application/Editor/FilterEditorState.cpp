@@ -208,7 +208,11 @@ void FilterEditorForm::set_thumbnails_size(std::int32_t size)
     if (m_thumbnails_manager && m_thumbnails_manager->has_rendering_storage())
         m_thumbnails_manager->stop_rendering();
     if (m_thumbnails_storage)
+    {
+        // Neither the waiting nor the rendered thumbnails of the old size are kept.
         m_thumbnails_storage->clear_queue();
+        m_thumbnails_storage->clear_completed();
+    }
     get_workspace().set_thumbnail_size(static_cast<std::uint32_t>(size));
     fit_thumbnail_output();
     if (m_form)
