@@ -151,14 +151,16 @@ RGBColor get_brush_average_color(std::int16_t brush)
     auto& cache = brush_cache();
     if (const auto found = cache.find(brush); found != cache.end())
         return found->second;
-    const std::optional<Zelk::SystemColor> fill = brush_color(brush);
-    if (!fill)
-        throw Zelk::CarbonCallError(L"::HIThemeSetFill", parameter_error);
-
     BitmapWrapper wrapper({16, 16}, 1);
     Zelk::ReleaseGuard guard(wrapper);
     Zelk::GraphicsContext& context = wrapper.get_context();
     context.save_state();
+    const std::optional<Zelk::SystemColor> fill = brush_color(brush);
+    if (!fill)
+    {
+        context.restore_state();
+        throw Zelk::CarbonCallError(L"::HIThemeSetFill", parameter_error);
+    }
     const Zelk::NativeColor color = Zelk::get_system_color(*fill);
     context.set_fill_color(color.red(), color.green(), color.blue(), color.alpha());
     context.fill_rects({{0, 0, 16, 16}});
