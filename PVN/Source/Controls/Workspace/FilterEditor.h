@@ -534,6 +534,8 @@ private:
     // The view scrolls by itself while a drag holds the pointer outside it.
     void scroll_while_outside(const Point& pointer);
     void finish_drag_step(const Point& pointer);
+    // Marks the item's canvas rectangle for redisplay.
+    void invalidate_canvas_rect(const GeneralComponentInfo& info);
     double drag_step_x(const Point& pointer) const;
     double drag_step_y(const Point& pointer) const;
 

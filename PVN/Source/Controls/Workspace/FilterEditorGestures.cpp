@@ -94,10 +94,19 @@ void FilterEditor::move_components(double dx, double dy)
         if (!has_item_info(component->get_name()))
             continue;
         GeneralComponentInfo& info = find_item_info(component->get_name());
+        invalidate_canvas_rect(info);
         const Point position = info.get_position();
         info.set_position({double(position.x) + dx, double(position.y) + dy});
+        invalidate_canvas_rect(info);
     }
-    refresh();
+}
+
+void FilterEditor::invalidate_canvas_rect(const GeneralComponentInfo& info)
+{
+    if (!has_valid_handle())
+        return;
+    const Rect rect = info.get_view_rect(make_view_transform());
+    invalidate_rect({double(rect.left), double(rect.top), double(rect.right), double(rect.bottom)});
 }
 
 FilterEditor::Point FilterEditor::snap_to_grid(const Point& point) const
