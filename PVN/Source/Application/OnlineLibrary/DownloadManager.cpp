@@ -218,7 +218,15 @@ void DownloadManager::download(const std::wstring& url, const std::wstring& path
 
 bool DownloadManager::on_download_start(Zelk::OS::Environment& environment, const DownloadStartEvent& event)
 {
-    environment.add_task(DownloadTask(event), L"downloadfile");
+    // A start that fails still ends the download once.
+    try
+    {
+        environment.add_task(DownloadTask(event), L"downloadfile");
+    }
+    catch (const Zelk::Exception& error)
+    {
+        m_environment->post_event(DownloadExceptionEvent(event.m_serial, error));
+    }
     return true;
 }
 
