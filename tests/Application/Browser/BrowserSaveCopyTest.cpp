@@ -99,6 +99,18 @@ protected:
         return {width, height};
     }
     bool idle() { return window->get_form().is_enabled(); }
+    // Save Image As to the path while the process may write no more than 4 KiB: true once the window is enabled
+    // again with a message shown.
+    bool save_where_the_disk_refuses(const fs::path& path, ScriptedAlerts& alerts)
+    {
+        later({[path] { choose_in_save_panel(path); }});
+        ParvaneTest::FileSizeLimit limit(4096);
+        EXPECT_TRUE(limit.applied());
+        if (!limit.applied())
+            return false;
+        window->get_form().get_main_menu().get_item(Ids::SAVE_IMAGE_AS)->click();
+        return run_until([&] { return idle() && !alerts.messages().empty(); }, 60, false);
+    }
 
     PVNLib::FilterInfo surface;
 };
@@ -160,15 +172,7 @@ TEST_F(BrowserSaveCopyTest, ASaveTheDiskRefusesShowsTheWritesMessageAndKeepsTheF
     fs::create_directories(folder);
     std::ofstream(folder / "refused.pfm") << "old";
     ScriptedAlerts alerts;
-    later({[&] { choose_in_save_panel(folder / "refused"); }});
-    bool ended = false;
-    {
-        ParvaneTest::FileSizeLimit limit(4096);
-        ASSERT_TRUE(limit.applied());
-        window->get_form().get_main_menu().get_item(Ids::SAVE_IMAGE_AS)->click();
-        ended = run_until([&] { return idle() && !alerts.messages().empty(); }, 60, false);
-    }
-    ASSERT_TRUE(ended);
+    ASSERT_TRUE(save_where_the_disk_refuses(folder / "refused", alerts));
     ASSERT_EQ(alerts.messages().size(), 1u);
     const std::wstring message = alerts.messages().front();
     EXPECT_NE(message.find(L"'" + (folder / "refused.pfm").wstring() + L"'"), std::wstring::npos)
@@ -251,15 +255,7 @@ TEST_F(BrowserSaveCopyTest, AFailedWriteGivesTheDraftModeBack)
     turn_draft_mode_on(*window);
     ASSERT_TRUE(run_until([&] { return window->is_preview_complete(); }, 60, false));
     ScriptedAlerts alerts;
-    later({[&] { choose_in_save_panel(folder / "refused"); }});
-    bool ended = false;
-    {
-        ParvaneTest::FileSizeLimit limit(4096);
-        ASSERT_TRUE(limit.applied());
-        window->get_form().get_main_menu().get_item(Ids::SAVE_IMAGE_AS)->click();
-        ended = run_until([&] { return idle() && !alerts.messages().empty(); }, 60, false);
-    }
-    ASSERT_TRUE(ended);
+    ASSERT_TRUE(save_where_the_disk_refuses(folder / "refused", alerts));
     EXPECT_EQ(alerts.messages().size(), 1u);
     EXPECT_TRUE(document.is_draft_mode());
     EXPECT_TRUE(fs::is_empty(folder));
