@@ -279,6 +279,47 @@ TEST_F(ExportTest, AStoppedWriteKeepsTheFileItWouldHaveReplaced)
     services.documents.pop_back();
 }
 
+// A stop asked for once a file is complete ends the run before the next file: the position and the row counters
+// stay at the file written, and nothing of the next one is written. A failed write asks the run to stop.
+TEST_F(ExportTest, AStopBetweenFilesEndsTheRunWhereItIs)
+{
+    ParvaneTest::DocumentRender render(services, ParvaneTest::example_filter(L"gradients/FreeGradientLinear.pvxml"), 64,
+                                       64, 0);
+    ASSERT_TRUE(render.run());
+    const fs::path folder = fs::path(services.temp_folder()) / "run";
+    manager.set_folder(folder.wstring());
+    services.documents.push_back(render.document.get());
+    add_item(render.document.get(), render.channels, channel_info(L"-a"));
+    add_item(render.document.get(), render.channels, channel_info(L"-b"));
+    manager.build_queue();
+    ASSERT_FALSE(manager.has_existing_files());
+    ASSERT_EQ(manager.get_total_rows(), 128);
+
+    // Each of the 64 rows, then the report of the closed file.
+    int reports = 0;
+    EXPECT_THROW(manager.write_run(
+                     [&](std::int64_t, std::int64_t) {
+                         if (++reports == 65)
+                             manager.request_stop();
+                     },
+                     {}),
+                 Zelk::Exception);
+    EXPECT_EQ(reports, 65);
+    EXPECT_EQ(manager.get_current(), 0u);
+    EXPECT_EQ(manager.get_finished_rows(), 0);
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.insert(entry.path().filename().string());
+    EXPECT_EQ(names, std::set<std::string>{"Image-a.png"});
+
+    EXPECT_THROW(manager.write_run([](std::int64_t, std::int64_t) { throw Zelk::RuntimeError(L"cancelled"); }, {}),
+                 Zelk::RuntimeError);
+    EXPECT_TRUE(manager.is_stop_requested());
+    manager.end_run();
+    manager.clear_items();
+    services.documents.pop_back();
+}
+
 } // namespace
 
 namespace

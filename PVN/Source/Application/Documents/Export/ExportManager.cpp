@@ -237,14 +237,25 @@ void ExportManager::write_run(const RunProgress& progress, const std::vector<boo
     const std::int64_t total = std::max<std::int64_t>(m_total_rows, 1);
     for (std::size_t position = 0; position < m_queue.size(); ++position)
     {
+        // A stop leaves the position and the row counters at the file written last.
+        if (is_stop_requested())
+            throw ExportStopped(L"The export was stopped.");
         const std::int64_t finished = set_current(position);
-        write_current(
-            [&](std::int32_t row, std::int32_t) {
-                if (progress)
-                    progress(finished + std::max(row, 0), total);
-                return true;
-            },
-            position < gamma_correction.size() && gamma_correction[position]);
+        try
+        {
+            write_current(
+                [&](std::int32_t row, std::int32_t) {
+                    if (progress)
+                        progress(finished + std::max(row, 0), total);
+                    return true;
+                },
+                position < gamma_correction.size() && gamma_correction[position]);
+        }
+        catch (...)
+        {
+            request_stop();
+            throw;
+        }
     }
 }
 

@@ -82,7 +82,8 @@ public:
     // as it was and removes the temporary one.
     void write_current(const Progress& progress, bool gamma_correction);
     // The export run (export thread): clears the stop request and writes every queued item in order, the item at
-    // each position with the gamma flag of that position (none: false).
+    // each position with the gamma flag of that position (none: false). A stop request ends the run before the
+    // next item; a failed or stopped write requests a stop.
     void write_run(const RunProgress& progress, const std::vector<bool>& gamma_correction);
 
 private:
