@@ -199,10 +199,10 @@ TEST(BitmapDrawingTest, MaskedPicturesDeflationAndFalloff)
     EXPECT_EQ(narrow.top, 3.0);
     EXPECT_EQ(narrow.bottom, 7.0);
 
-    EXPECT_DOUBLE_EQ(shadow_falloff(0), 0.5);
-    EXPECT_DOUBLE_EQ(shadow_falloff(-1.5), 1.0);
-    EXPECT_DOUBLE_EQ(shadow_falloff(-2), 1.0);
-    EXPECT_NEAR(shadow_falloff(1.5), 0.0, 1e-12);
-    EXPECT_NEAR(shadow_falloff(-0.5), shadow_falloff(std::nextafter(-0.5, 0.0)), 1e-9);
-    EXPECT_NEAR(shadow_falloff(0.5), shadow_falloff(std::nextafter(0.5, 1.0)), 1e-9);
+    EXPECT_DOUBLE_EQ(spline_falloff(0), 0.5);
+    EXPECT_DOUBLE_EQ(spline_falloff(-1.5), 1.0);
+    EXPECT_DOUBLE_EQ(spline_falloff(-2), 1.0);
+    EXPECT_NEAR(spline_falloff(1.5), 0.0, 1e-12);
+    EXPECT_NEAR(spline_falloff(-0.5), spline_falloff(std::nextafter(-0.5, 0.0)), 1e-9);
+    EXPECT_NEAR(spline_falloff(0.5), spline_falloff(std::nextafter(0.5, 1.0)), 1e-9);
 }

@@ -556,7 +556,7 @@ Rect deflate_rect(const Rect& rect, Zelk::Graphics::UserInt dx, Zelk::Graphics::
     return result;
 }
 
-double shadow_falloff(double d)
+double spline_falloff(double d)
 {
     if (d < -1.5)
         return 1.0;

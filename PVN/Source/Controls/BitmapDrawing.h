@@ -86,7 +86,7 @@ Zelk::Graphics::Rect deflate_rect(const Zelk::Graphics::Rect& rect, Zelk::Graphi
                                   Zelk::Graphics::UserInt dy);
 // Smooth fall-off from 1 (d < -1.5) to 0 (d > 1.5): the complement of the integral of the
 // quadratic B-spline.
-double shadow_falloff(double d);
+double spline_falloff(double d);
 
 } // namespace Utils
 

@@ -36,7 +36,7 @@ PreviewShadowTables::Level PreviewShadowTables::build_level(int radius, double s
     const int n = 2 * radius + 1;
     std::vector<double> tail(static_cast<std::size_t>(n));
     for (int j = 0; j < n; ++j)
-        tail[static_cast<std::size_t>(j)] = Utils::shadow_falloff(-1.5 * (j - radius) / radius);
+        tail[static_cast<std::size_t>(j)] = Utils::spline_falloff(-1.5 * (j - radius) / radius);
     level.profile.resize(static_cast<std::size_t>(n));
     level.corner.assign(static_cast<std::size_t>(n), Profile(static_cast<std::size_t>(n)));
     for (int j = 0; j < n; ++j)

@@ -66,7 +66,7 @@ void ShadowBitmapCache::draw_shadow(MaskedBitmap& bitmap, int32_t x0, int32_t y0
     }
     for (int32_t l = -e; l <= e; ++l)
     {
-        const uint8_t a = alpha(Utils::shadow_falloff(-1.5 * l / e));
+        const uint8_t a = alpha(Utils::spline_falloff(-1.5 * l / e));
         for (int32_t x = x0; x < x0 + w; ++x)
         {
             set_alpha(bitmap, x, y0 + l, a);
@@ -82,7 +82,7 @@ void ShadowBitmapCache::draw_shadow(MaskedBitmap& bitmap, int32_t x0, int32_t y0
         for (int32_t i = 0; i <= 2 * e; ++i)
         {
             const uint8_t a =
-                alpha((1.0 - Utils::shadow_falloff(-1.5 * (i - e) / e)) * (1.0 - Utils::shadow_falloff(-1.5 * r / e)));
+                alpha((1.0 - Utils::spline_falloff(-1.5 * (i - e) / e)) * (1.0 - Utils::spline_falloff(-1.5 * r / e)));
             set_alpha(bitmap, x0 + e - i, y0 - r, a);
             set_alpha(bitmap, x0 + w - e + i, y0 - r, a);
             set_alpha(bitmap, x0 + e - i, y0 + h + r, a);
