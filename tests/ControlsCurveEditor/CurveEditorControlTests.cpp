@@ -132,6 +132,16 @@ TEST_F(CurveControlFixture, DragAPointThenUndoAndRedoIt)
     const std::uint8_t* ring = picture.get_row_data(int(now.y * s)) + int((now.x + 4) * s) * 4;
     EXPECT_EQ(ring[0], 255);
     EXPECT_EQ(ring[1], 210);
+
+    // Redoing it again, at the offset it already has, changes nothing and draws nothing; an undo draws.
+    auto& mark = const_cast<Controls::Utils::WrapperBitmap&>(picture).get_row_data(0)[0];
+    const std::uint8_t drawn = mark;
+    mark = static_cast<std::uint8_t>(drawn ^ 0xFF);
+    control->apply_offset(info);
+    EXPECT_TRUE(identical(control->get_model().get_point_set().get_points(), dragged));
+    EXPECT_EQ(mark, drawn ^ 0xFF);
+    control->restore_points(info);
+    EXPECT_EQ(mark, drawn);
 }
 
 TEST_F(CurveControlFixture, ClicksOnNothingPlaceTheInspectionPointAndDoubleClicksRequest)

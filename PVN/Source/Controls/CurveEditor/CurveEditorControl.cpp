@@ -469,8 +469,8 @@ void CurveEditorControl::set_selected_handle(const PVNLib::CurveVector& handle)
 
 void CurveEditorControl::apply_offset(const ModifyPointInfo& info)
 {
-    m_model.apply_offset(info);
-    render();
+    if (m_model.apply_offset(info))
+        render();
 }
 
 void CurveEditorControl::restore_points(const ModifyPointInfo& info)

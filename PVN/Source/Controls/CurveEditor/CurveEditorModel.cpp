@@ -425,10 +425,10 @@ void CurveEditorModel::take_points(const std::vector<CurvePointEntry>& items)
     points().set_point_list(entries);
 }
 
-void CurveEditorModel::apply_offset(const ModifyPointInfo& info)
+bool CurveEditorModel::apply_offset(const ModifyPointInfo& info)
 {
     if (info.end_offset.x == m_offset.x && info.end_offset.y == m_offset.y)
-        return;
+        return false;
     const CurveVector d{info.end_offset.x - m_offset.x, info.end_offset.y - m_offset.y};
     m_offset = info.end_offset;
     std::vector<CurvePointEntry> changed;
@@ -454,6 +454,7 @@ void CurveEditorModel::apply_offset(const ModifyPointInfo& info)
     }
     take_points(changed);
     refresh_curves();
+    return true;
 }
 
 void CurveEditorModel::restore_points(const ModifyPointInfo& info)

@@ -112,7 +112,8 @@ public:
     SeamlessState get_seamless_state() const;
 
     // Replays: no session checks, no events; each rebuilds the curves.
-    void apply_offset(const ModifyPointInfo& info);
+    // False, changing nothing, when the record's end offset is the current offset.
+    bool apply_offset(const ModifyPointInfo& info);
     void restore_points(const ModifyPointInfo& info);
     void set_points_type(const PointTypeChangeInfo& info);
     void set_points(const std::vector<CurvePointEntry>& items);
