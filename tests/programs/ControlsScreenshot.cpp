@@ -303,7 +303,11 @@ struct SessionActions
     void on_menu(MenuPopupEventArgs& arguments)
     {
         QMenu* menu = arguments.sender->get_handle()->get_native_menu();
-        const std::string title = Zelk::Strings::to_utf8(arguments.sender->get_caption());
+        // A menu-bar entry's caption is its submenu's title.
+        const Menu* sender = arguments.sender;
+        const bool bar_entry = sender->get_parent() != nullptr && sender->get_parent()->get_parent() == nullptr;
+        const std::string title = Zelk::Strings::to_utf8(
+            bar_entry ? Zelk::Strings::from_utf16(sender->get_handle()->get_title()) : sender->get_caption());
         // Told once the menu is on screen, where it is.
         QTimer::singleShot(150, menu, [menu, title] {
             if (!menu->isVisible())

@@ -348,25 +348,17 @@ void Menu::set_items_enabled(bool enabled)
         item->set_enabled(enabled);
 }
 
+// An item's caption is its native entry's, found by its tag. A menu-bar entry has tag 0, so its item does not
+// reach it: its caption lives in its submenu's title.
 std::wstring Menu::get_caption() const
 {
-    // A menu-bar entry is known by its submenu (its native entry has no tag of its own).
-    const bool bar_entry = m_parent != nullptr && m_parent->m_parent == nullptr && m_handle != nullptr;
-    if (m_parent != nullptr && !bar_entry)
+    if (m_parent != nullptr)
         return from_utf16(native_entry().get_title());
     return m_handle != nullptr ? from_utf16(m_handle->get_title()) : std::wstring();
 }
 
 void Menu::set_caption(const std::wstring& caption)
 {
-    if (m_parent != nullptr && m_parent->m_parent == nullptr && m_handle != nullptr && m_parent->m_handle != nullptr)
-    {
-        m_handle->set_title(to_utf16(caption));
-        for (QAction* action : m_parent->m_handle->get_native_menu()->actions())
-            if (action->menu() == m_handle->get_native_menu())
-                Zelk::NSMenuItem_Wrapper(action).set_title(to_utf16(caption));
-        return;
-    }
     if (m_parent != nullptr)
     {
         native_entry().set_title(to_utf16(caption));

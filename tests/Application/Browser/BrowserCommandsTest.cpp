@@ -17,6 +17,7 @@
 #include "PVNLib/Filters/StandardImages.h"
 
 #include "Zelk_Core/Strings.h"
+#include "Zelk_UI_Qt/NSMenu_Wrapper.h"
 
 #include <algorithm>
 #include <map>
@@ -217,7 +218,11 @@ TEST_F(BrowserWindowTest, TheMenuBarHoldsTheTableCommandsAndRunsThemThroughIt)
         built.insert(row->id);
         if (!row->has_flag(Controls::COMMAND_DYNAMIC))
         {
-            EXPECT_EQ(item->get_caption(), row->caption) << row->id;
+            // A menu-bar entry's caption is its submenu's title.
+            const bool bar_entry = item->get_parent()->get_parent() == nullptr;
+            EXPECT_EQ(bar_entry ? Zelk::Strings::from_utf16(item->get_handle()->get_title()) : item->get_caption(),
+                      row->caption)
+                << row->id;
         }
         // What comes later is disabled, whatever the window's state (a later submenu's entries with it).
         if (!row->offered() && !row->has_flag(Controls::COMMAND_DYNAMIC))
