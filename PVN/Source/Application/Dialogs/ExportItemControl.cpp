@@ -296,9 +296,8 @@ void ExportItemControl::update_warnings()
 
 void ExportItemControl::on_format_changed(const Controls::ControlNotificationEventArgs&)
 {
+    // No choice (-1) names no format: the format list refuses index 0.
     const std::int32_t entry = m_combo->get_selected_index();
-    if (entry < 0)
-        return;
     PVNCommon::FileFormatOptions& options = m_item->get_file_format_options();
     const std::wstring& name = PVNCommon::FileFormatOptions::get_format_name(entry + 1);
     if (name == options.get_default_format())
