@@ -321,6 +321,8 @@ TEST_F(BrowserLibraryEditingTest, AUserFilterRenamedInPlaceKeepsItsFileInItsFold
         EXPECT_EQ(filter->get_name(), PVN::InPlaceRename::clean_name(name)) << Zelk::Strings::to_utf8(name);
         EXPECT_EQ(folder_of(filter->get_path()), folder) << Zelk::Strings::to_utf8(name);
         EXPECT_TRUE(std::filesystem::is_regular_file(filter->get_path())) << Zelk::Strings::to_utf8(name);
+        // A hidden file would not be listed at the next start.
+        EXPECT_NE(Zelk::IO::get_file_name(filter->get_path()).front(), L'.') << Zelk::Strings::to_utf8(name);
         EXPECT_EQ(window->get_current_item(), filter);
     }
     EXPECT_EQ(my_filters()->get_filters().size(), 1u);

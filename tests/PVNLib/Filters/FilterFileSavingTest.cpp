@@ -44,10 +44,9 @@ TEST(FilterFileSavingTest, FileNamesFromFilterNames)
                                     folder.path()),
               folder.file(L"a_b_c______.pvxml"));
     EXPECT_EQ(make_filter_file_path(L" Bl\u00e4tter . ", folder.path()), folder.file(L" Bl\u00e4tter . .pvxml"));
-    // Leading dots stay: the names are files inside the folder, never the folder or its parent.
-    EXPECT_EQ(make_filter_file_path(L"..", folder.path()), folder.file(L"...pvxml"));
-    EXPECT_EQ(make_filter_file_path(L".", folder.path()), folder.file(L"..pvxml"));
-    EXPECT_EQ(make_filter_file_path(L".Dusk.v2", folder.path()), folder.file(L".Dusk.v2.pvxml"));
+    // Leading dots would hide the file from the folder's listing.
+    EXPECT_EQ(make_filter_file_path(L"..", folder.path()), folder.file(L"__.pvxml"));
+    EXPECT_EQ(make_filter_file_path(L".Dusk.v2", folder.path()), folder.file(L"_Dusk.v2.pvxml"));
     // An empty name would name a file beside the folder.
     EXPECT_THROW(make_filter_file_path(L"", folder.path()), Zelk::ArgumentError);
 }

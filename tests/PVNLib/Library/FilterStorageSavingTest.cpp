@@ -91,12 +91,12 @@ TEST(FilterStorageSavingTest, SavedFiltersGetSafeUniqueNamesAndReplaceTheirForme
     EXPECT_EQ(first->get_path(), library.mine() + L"/Red_Blue_Hot_.pvxml");
     EXPECT_EQ(first->get_author(), L"ann");
     EXPECT_EQ(storage.save_filter(new_filter(L".."), first, nullptr), first);
-    // Dots stay: the file of ".." lies in the folder like any other.
-    EXPECT_EQ(first->get_path(), library.mine() + L"/...pvxml");
+    // Leading dots would hide the file from the folder's listing.
+    EXPECT_EQ(first->get_path(), library.mine() + L"/__.pvxml");
     EXPECT_EQ(storage.find_filter(first->get_offline_id()), first);
     EXPECT_FALSE(fs::exists(fs::path(library.mine() + L"/Red_Blue_Hot_.pvxml")));
     EXPECT_EQ(library.library.folder.list(L"My Filters"),
-              (std::vector<std::wstring>{L"...pvxml", L"Red_Blue_Hot_ (1).pvxml"}));
+              (std::vector<std::wstring>{L"Red_Blue_Hot_ (1).pvxml", L"__.pvxml"}));
 
     // Renaming to a name whose file exists takes the next free name.
     storage.rename_user_filter(*first, Zelk::LocalizedString(L"Red/Blue:Hot?"));
@@ -177,18 +177,18 @@ TEST(FilterStorageSavingTest, CustomStoragesAreRefusedTwiceAndLoadedOnce)
               std::string::npos);
 }
 
-// A file name with a leading dot is a file like any other to the storage: the next start lists it.
-TEST(FilterStorageSavingTest, AFilterWhoseFileStartsWithADotIsListedAtTheNextStart)
+// A name with a leading dot saves to a file without one: the next start lists the filter again.
+TEST(FilterStorageSavingTest, AFilterNamedWithALeadingDotIsListedAtTheNextStart)
 {
     Library library;
     const FilterInfo* saved = library.storage().save_filter(new_filter(L".Dusk"), nullptr, nullptr);
-    ASSERT_EQ(saved->get_path(), library.mine() + L"/.Dusk.pvxml");
+    ASSERT_EQ(saved->get_path(), library.mine() + L"/_Dusk.pvxml");
     const std::wstring id = saved->get_offline_id();
     library.loaded.reset();
     library.loaded = std::make_unique<LoadedStorage>(library.library.folder.path());
     const FilterInfo* listed = library.storage().find_filter(id);
     ASSERT_NE(listed, nullptr);
-    EXPECT_EQ(listed->get_path(), library.mine() + L"/.Dusk.pvxml");
+    EXPECT_EQ(listed->get_name(), L".Dusk");
 }
 
 TEST(FilterStorageSavingTest, ABackupIsWarnedOfAnyStorageFolderOutsideTheLibrary)

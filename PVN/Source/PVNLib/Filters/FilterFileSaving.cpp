@@ -47,7 +47,10 @@ std::wstring make_filter_file_path(const std::wstring& name, const std::wstring&
     for (wchar_t& character : cleaned)
         if (is_forbidden_in_file_name(character))
             character = L'_';
-    // Dots and spaces stay: with the extension appended, even "." and ".." name files inside the folder.
+    // A leading dot hides the file: the folder's listing (a glob, whose "*" matches no leading dot) would not find
+    // the filter again at the next start.
+    for (std::size_t index = 0; index < cleaned.size() && cleaned[index] == L'.'; ++index)
+        cleaned[index] = L'_';
     return Zelk::IO::make_unique_path(Zelk::IO::combine_path(folder, cleaned), L".pvxml");
 }
 
