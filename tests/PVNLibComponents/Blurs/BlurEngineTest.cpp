@@ -3,6 +3,7 @@
 #include "../ClassTable.h"
 #include "../ComponentBench.h"
 #include "PVNLibComponents/Blurs/BlurBase.h"
+#include "PVNLibComponents/Blurs/BlurBase2.h"
 
 #include "PVNLib/Graph/Renderer.h"
 
@@ -19,7 +20,48 @@ BlurBase& as_blur(Map& map)
     return dynamic_cast<BlurBase&>(map);
 }
 
+// A blur whose Source is optional, so that an unconnected Source has no map, only its colour.
+class BlurTestOptionalSource : public PlainBlurFrame<BlurTestOptionalSource, BlurBase2>
+{
+    using Frame = PlainBlurFrame<BlurTestOptionalSource, BlurBase2>;
+
+public:
+    BlurTestOptionalSource(ComponentManager* manager, const ComponentCreateParams& params) : Frame(manager, params) {}
+    ~BlurTestOptionalSource() override { prepare_destruction(); }
+
+    bool clamps_output() const override { return true; }
+
+    void initialize(Renderer& renderer, const SamplableComponent::SampleFlowValues& flow_values) override
+    {
+        Frame::initialize(renderer, flow_values);
+        if (!is_changed())
+            return;
+        const double radius = input(L"Radius").get_real_value();
+        setup_blur(input(L"Gaussian").get_bool_value(), radius, radius, 0.0);
+    }
+
+    static const ClassInfo& get_class_info_static()
+    {
+        static const ClassInfo info(L"BlurTestOptionalSource", L"Optional Source Blur", L"Test", PLACEMENT_NOT_LISTED,
+                                    false, CLASS_TYPE_MAP);
+        return info;
+    }
+    static ComponentInterfaceDescription get_class_interface_description()
+    {
+        return describe_inputs({{L"Source", L"Source", CONNECTION_POINT_COLOR, CONNECTION_POINT_HDR},
+                                {L"Radius", L"Radius", CONNECTION_POINT_GRAYSCALE, 0},
+                                {L"Gaussian", L"Gaussian", CONNECTION_POINT_BOOL, 0}},
+                               L"Source");
+    }
+};
+
 } // namespace
+
+namespace PVNLib
+{
+using ::BlurTestOptionalSource;
+PVN_REGISTER_COMPONENT(BlurTestOptionalSource)
+} // namespace PVNLib
 
 TEST(BlurEngine, ConstantSourceStaysConstantEverywhere)
 {
@@ -46,6 +88,32 @@ TEST(BlurEngine, ConstantSourceStaysConstantEverywhere)
                         EXPECT_NEAR(c[3], 1.0, 1e-6);
                     }
             }
+}
+
+TEST(BlurEngine, SourceWithoutAMapBlursItsConstant)
+{
+    // An optional Source left unconnected has no map: its constant colour is what gets blurred, through a
+    // source cache of that colour, at the borders as well.
+    for (bool gaussian : {true, false})
+    {
+        SCOPED_TRACE(testing::Message() << "gaussian " << gaussian);
+        ComponentBench bench;
+        Map& blur = bench.create_map(L"BlurTestOptionalSource");
+        bench.point(blur, L"Source").set_color_value(RGBAColor{0.2, 0.4, 0.6, 0.8});
+        bench.point(blur, L"Radius").set_real_value(0.1);
+        bench.point(blur, L"Gaussian").set_bool_value(gaussian);
+        bench.start_pass(blur, 32, 24, 32.0);
+        ASSERT_TRUE(as_blur(blur).has_caches());
+        for (double x : {0.0, 0.3, 0.99})
+            for (double y : {0.0, 0.37, 0.74})
+            {
+                const Rgba c = rgba_of(bench.sample(blur, x, y, true));
+                EXPECT_NEAR(c[0], 0.2, 1e-6) << x << ", " << y;
+                EXPECT_NEAR(c[1], 0.4, 1e-6) << x << ", " << y;
+                EXPECT_NEAR(c[2], 0.6, 1e-6) << x << ", " << y;
+                EXPECT_NEAR(c[3], 0.8, 1e-6) << x << ", " << y;
+            }
+    }
 }
 
 TEST(BlurEngine, LinearRampStaysLinearInTheInterior)
