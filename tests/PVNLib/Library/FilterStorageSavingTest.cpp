@@ -202,6 +202,32 @@ TEST(FilterStorageSavingTest, ABackupIsWarnedOfAnyStorageFolderOutsideTheLibrary
     EXPECT_TRUE(storage.is_custom_storage_outside_library());
 }
 
+TEST(FilterStorageSavingTest, ABackupCheckWithoutAnyStorageFolderRaisesTheRootsIndexError)
+{
+    Library library;
+    FilterStorage& storage = library.storage();
+    FilterCategoryRoot& root = *storage.get_user_root();
+    std::vector<FilterCategory*> folders;
+    for (std::uint32_t k = 0; k < root.get_subcategories_count(false); ++k)
+        folders.push_back(root.get_subcategory(k));
+    ASSERT_FALSE(folders.empty());
+    for (FilterCategory* folder : folders)
+        root.remove_subcategory(folder);
+    try
+    {
+        (void)storage.is_custom_storage_outside_library();
+        ADD_FAILURE() << "no error";
+    }
+    catch (const Zelk::ArgumentError& error)
+    {
+        EXPECT_EQ(error.get_message(),
+                  L"Invalid index (0) for filter category '" + root.get_name() + L"' (total -- 0).");
+    }
+    for (FilterCategory* folder : folders)
+        root.add_subcategory(folder);
+    EXPECT_FALSE(storage.is_custom_storage_outside_library());
+}
+
 TEST(FilterStorageSavingTest, ProjectsOpenWithTheirThumbnailsBesideAndRefuseShortcuts)
 {
     Library library;

@@ -299,6 +299,12 @@ bool FilterStorage::is_custom_storage_outside_library() const
         return false;
     // Any storage folder outside the data folder holds filters that a backup of the data folder leaves out.
     const std::uint32_t count = m_content.user_root->get_subcategories_count(false);
+    // Without any storage folder there is no first one: the root's lookup of it raises its index error.
+    if (count == 0)
+    {
+        const auto* first = Zelk::checked_cast<const FilterCategory>(m_content.user_root->get_item(0));
+        return first->get_path().find(m_library_folder) == std::wstring::npos;
+    }
     for (std::uint32_t index = 0; index < count; ++index)
     {
         const auto* storage = Zelk::checked_cast<const FilterCategory>(m_content.user_root->get_item(index));
