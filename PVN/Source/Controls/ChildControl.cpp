@@ -61,7 +61,7 @@ void ChildControl::dispose()
     {
         try
         {
-            m_form->on_child_control_notification(this, 1);
+            m_form->on_child_control_notification(this, UNREGISTER_FOCUS_ORDER);
         }
         catch (...)
         {
@@ -82,19 +82,19 @@ void ChildControl::set_focus_order(std::uint32_t number)
         return;
     const std::uint32_t previous = m_focus_order;
     if (previous != 0)
-        notify_form(1);
+        notify_form(UNREGISTER_FOCUS_ORDER);
     m_focus_order = number;
     if (number == 0)
         return;
     try
     {
-        notify_form(0);
+        notify_form(REGISTER_FOCUS_ORDER);
     }
     catch (...)
     {
         m_focus_order = previous;
         if (previous != 0)
-            notify_form(0);
+            notify_form(REGISTER_FOCUS_ORDER);
         throw;
     }
 }
@@ -172,13 +172,13 @@ void ChildControl::track_drag(const Zelk::NativePoint& point, const std::uint32_
     const Zelk::NativePoint at = target == this ? point : target->screen_to_client(client_to_screen(point));
     switch (query_drag_over(target, this, at, modifiers))
     {
-    case 0:
+    case DRAG_DECLINED:
         set_cursor(m_form->get_declined_cursor());
         break;
-    case 1:
+    case DRAG_MOVE:
         set_cursor(m_form->get_move_cursor());
         break;
-    case 2:
+    case DRAG_COPY:
         set_cursor(m_form->get_copy_cursor());
         break;
     default:
@@ -225,12 +225,12 @@ void ChildControl::on_context_menu(const Zelk::NativePoint& screen_point)
 
 void ChildControl::on_mouse_down(MouseEvent& event)
 {
-    if (event.button == 4 && (event.pressed_buttons & 3) == 0)
+    if (event.button == MOUSE_BUTTON_RIGHT && (event.pressed_buttons & (MOUSE_BUTTON_LEFT | MOUSE_BUTTON_OTHER)) == 0)
     {
         m_context_menu_pending = true;
         m_context_menu_point = event.point;
     }
-    if (!event.handled && event.button == 1 && can_start_drag() && !m_drag_armed)
+    if (!event.handled && event.button == MOUSE_BUTTON_LEFT && can_start_drag() && !m_drag_armed)
     {
         DragStartQueryEventArgs arguments(this, event.point, &event.modifiers);
         m_drag_start_query_event.raise(arguments);
@@ -250,7 +250,7 @@ void ChildControl::on_mouse_move(MouseEvent& event)
 {
     if (m_context_menu_pending)
     {
-        const bool right_held = (event.pressed_buttons & 4) != 0;
+        const bool right_held = (event.pressed_buttons & MOUSE_BUTTON_RIGHT) != 0;
         if (!right_held || std::fabs(m_context_menu_point.x - event.point.x) >= 3 ||
             std::fabs(m_context_menu_point.y - event.point.y) >= 3)
             m_context_menu_pending = false;
@@ -264,7 +264,7 @@ void ChildControl::on_mouse_move(MouseEvent& event)
             register_tooltip_area();
         m_tooltip_text = text;
     }
-    if (can_start_drag() && m_drag_armed && (event.pressed_buttons & 1) != 0)
+    if (can_start_drag() && m_drag_armed && (event.pressed_buttons & MOUSE_BUTTON_LEFT) != 0)
     {
         if (!m_dragging && (std::fabs(m_drag_start_point.x - event.point.x) > 5 ||
                             std::fabs(m_drag_start_point.y - event.point.y) > 5))
@@ -277,14 +277,14 @@ void ChildControl::on_mouse_move(MouseEvent& event)
 
 void ChildControl::on_mouse_up(MouseEvent& event)
 {
-    if (event.button == 4 && m_context_menu_pending)
+    if (event.button == MOUSE_BUTTON_RIGHT && m_context_menu_pending)
     {
         m_context_menu_pending = false;
         if (std::fabs(m_context_menu_point.x - event.point.x) < 3 &&
             std::fabs(m_context_menu_point.y - event.point.y) < 3)
             on_context_menu(client_to_screen(event.point));
     }
-    if (event.button == 1 && m_drag_armed)
+    if (event.button == MOUSE_BUTTON_LEFT && m_drag_armed)
     {
         if (m_dragging)
         {
@@ -294,7 +294,7 @@ void ChildControl::on_mouse_up(MouseEvent& event)
                 leave_drop_target();
                 const Zelk::NativePoint at =
                     target == this ? event.point : target->screen_to_client(client_to_screen(event.point));
-                if (query_drag_over(target, this, at, &event.modifiers) != 0)
+                if (query_drag_over(target, this, at, &event.modifiers) != DRAG_DECLINED)
                 {
                     perform_drop(target, this, at, m_drag_start_point, &event.modifiers);
                     if (target->is_child_control())

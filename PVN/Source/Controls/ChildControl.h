@@ -17,6 +17,15 @@ namespace Controls
 
 class Form;
 
+// Notifications a child control passes to its form.
+enum FormNotification : std::int32_t
+{
+    REGISTER_FOCUS_ORDER = 0,   // the control takes its place in the focus order
+    UNREGISTER_FOCUS_ORDER = 1, // it leaves it
+    REGISTER_LOCALIZED = 2,     // the control is to be told of language changes
+    UNREGISTER_LOCALIZED = 3,   // no longer
+};
+
 // Anchor bits.
 enum AnchorBits : std::uint32_t
 {
@@ -143,7 +152,7 @@ public:
     // The place in the form's focus order; 0 leaves it.
     virtual void set_focus_order(std::uint32_t number);
     virtual std::uint32_t get_focus_order() const { return m_focus_order; }
-    // Passes a notification about this control to its form.
+    // Passes a notification (a FormNotification) about this control to its form.
     void notify_form(std::int32_t code);
     bool is_focused() const;
     void set_visible(bool visible);

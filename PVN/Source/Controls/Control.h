@@ -150,6 +150,14 @@ public:
     bool enabled;
 };
 
+// Answers to a drag-over query: the target refuses the drag, or accepts it with one of its two meanings.
+enum DragEffect : std::int32_t
+{
+    DRAG_DECLINED = 0,
+    DRAG_MOVE = 1,
+    DRAG_COPY = 2,
+};
+
 class DragOverQueryEventArgs : public Zelk::Events::BaseEventArgs, public Zelk::Features::NonAssignable
 {
 public:
@@ -162,8 +170,8 @@ public:
     Control* sender;
     Zelk::Object* source;
     Zelk::NativePoint point;
-    // 0 refuses; 1 and 2 accept with the target's two meanings.
-    std::int32_t effect = 0;
+    // A DragEffect.
+    std::int32_t effect = DRAG_DECLINED;
     const std::uint32_t* modifiers;
 };
 
@@ -417,7 +425,7 @@ protected:
     std::unique_ptr<Zelk::TrackingArea> m_tracking_area;
     bool m_enabled = true;
     Region m_clip_region;
-    std::uint32_t m_last_button = 0;
+    std::uint32_t m_last_button = MOUSE_BUTTON_NONE;
 
 private:
     void detach_current_handle();

@@ -182,7 +182,8 @@ namespace
 // Makes the cursor the platform's current one (the arrow for null).
 void make_cursor_current(const Zelk::NSCursor_Wrapper* cursor)
 {
-    const Zelk::NSCursor_Wrapper* current = cursor != nullptr ? cursor : Utils::get_system_cursor(0);
+    const Zelk::NSCursor_Wrapper* current =
+        cursor != nullptr ? cursor : Utils::get_system_cursor(Utils::CURSOR_INDEX_ARROW);
     if (current != nullptr)
         Utils::apply_cursor(*current);
 }

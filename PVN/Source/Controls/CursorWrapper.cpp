@@ -86,19 +86,19 @@ const Zelk::NSCursor_Wrapper* get_system_cursor(int index)
     static const Zelk::NSCursor_Wrapper vertical(Zelk::CURSOR_RESIZE_UP_DOWN);
     switch (index)
     {
-    case 0:
+    case CURSOR_INDEX_ARROW:
         return &arrow;
-    case 1:
+    case CURSOR_INDEX_POINTING_HAND:
         return &hand;
-    case 3:
+    case CURSOR_INDEX_HORIZONTAL_RESIZE:
         return &horizontal;
-    case 4:
+    case CURSOR_INDEX_VERTICAL_RESIZE:
         return &vertical;
     // The corners take the edge cursors: top-right and bottom-left the vertical one, top-left and
     // bottom-right the horizontal one.
-    case 5:
+    case CURSOR_INDEX_RISING_DIAGONAL_RESIZE:
         return &vertical;
-    case 6:
+    case CURSOR_INDEX_FALLING_DIAGONAL_RESIZE:
         return &horizontal;
     default:
         return nullptr;

@@ -37,9 +37,18 @@ private:
 namespace Utils
 {
 
-// 0 arrow, 1 pointing hand, 3 horizontal resize, 4 vertical resize, 5 diagonal resize (top-right
-// or bottom-left corner), 6 diagonal resize (top-left or bottom-right corner); null for 2 and any
-// other index.
+// Indexes of the system cursors.
+enum SystemCursor : int
+{
+    CURSOR_INDEX_ARROW = 0,
+    CURSOR_INDEX_POINTING_HAND = 1,
+    CURSOR_INDEX_HORIZONTAL_RESIZE = 3,
+    CURSOR_INDEX_VERTICAL_RESIZE = 4,
+    CURSOR_INDEX_RISING_DIAGONAL_RESIZE = 5,  // the top-right or bottom-left corner
+    CURSOR_INDEX_FALLING_DIAGONAL_RESIZE = 6, // the top-left or bottom-right corner
+};
+
+// The cursor of a SystemCursor index; null for 2 and any other index.
 const Zelk::NSCursor_Wrapper* get_system_cursor(int index);
 // Makes the cursor current: shown over the view under the pointer.
 void apply_cursor(const Zelk::NSCursor_Wrapper& cursor);

@@ -23,7 +23,7 @@ constexpr double USR_0 = 0.0;
 
 void make_arrow_current()
 {
-    if (const Zelk::NSCursor_Wrapper* arrow = Utils::get_system_cursor(0))
+    if (const Zelk::NSCursor_Wrapper* arrow = Utils::get_system_cursor(Utils::CURSOR_INDEX_ARROW))
         Utils::apply_cursor(*arrow);
 }
 
@@ -79,14 +79,14 @@ std::uint32_t CustomControl::capture_bit(const MouseEvent& event, const wchar_t*
 {
     switch (event.button)
     {
-    case 0:
+    case MOUSE_BUTTON_NONE:
         throw Zelk::StateError(Zelk::Strings::format(L"Missing mouse button in %ls event handler (control '%ls').",
                                                      handler, Zelk::describe_object(this).c_str()));
-    case 1:
+    case MOUSE_BUTTON_LEFT:
         return CAPTURE_LEFT;
-    case 4:
+    case MOUSE_BUTTON_RIGHT:
         return CAPTURE_RIGHT;
-    case 2:
+    case MOUSE_BUTTON_OTHER:
         return CAPTURE_OTHER;
     default:
         return 0;
@@ -208,7 +208,7 @@ void CustomPanel::dispose()
 
 void CustomPanel::on_mouse_down(MouseEvent& event)
 {
-    if (event.button == 1 && is_mouse_over())
+    if (event.button == MOUSE_BUTTON_LEFT && is_mouse_over())
     {
         ControlNotificationEventArgs arguments(this);
         m_click_event.raise(arguments);
@@ -218,7 +218,7 @@ void CustomPanel::on_mouse_down(MouseEvent& event)
 
 void CustomPanel::on_mouse_enter(MouseEvent& event)
 {
-    set_cursor(Utils::get_system_cursor(0));
+    set_cursor(Utils::get_system_cursor(Utils::CURSOR_INDEX_ARROW));
     CustomDrawControl::on_mouse_enter(event);
 }
 

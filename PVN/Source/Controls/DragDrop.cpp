@@ -15,7 +15,7 @@ std::int32_t Control::query_drag_over(Control* target, Zelk::Object* source, con
                                       const std::uint32_t* modifiers)
 {
     if (!target->m_drag_over_query_event.can_raise())
-        return 0;
+        return DRAG_DECLINED;
     DragOverQueryEventArgs arguments(target, source, point, modifiers);
     target->m_drag_over_query_event.raise(arguments);
     return arguments.effect;
@@ -24,7 +24,7 @@ std::int32_t Control::query_drag_over(Control* target, Zelk::Object* source, con
 void Control::perform_drop(Control* target, Zelk::Object* source, const Zelk::NativePoint& point,
                            const Zelk::NativePoint& start_point, const std::uint32_t* modifiers)
 {
-    if (query_drag_over(target, source, point, modifiers) == 0)
+    if (query_drag_over(target, source, point, modifiers) == DRAG_DECLINED)
         throw Zelk::StateError(
             Zelk::Strings::format(L"Cannot perform drop operation because of drop source %ls could not be accepted.",
                                   Zelk::describe_object(source).c_str()));

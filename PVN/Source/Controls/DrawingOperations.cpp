@@ -58,7 +58,7 @@ void fill_current_path(Zelk::GraphicsContext& context, const Zelk::NativePath& p
 template <class Fill>
 void fill_syscolor(Zelk::GraphicsContext& context, std::uint32_t index, Fill&& fill)
 {
-    if (get_system_color_type(index) != 1)
+    if (get_system_color_type(index) != SYSTEM_COLOR_THEME)
     {
         const RGBColor color = get_system_color(index);
         StateSaver saver(context);
@@ -209,7 +209,7 @@ void draw_corner_mark(Zelk::GraphicsContext& context, const Zelk::Graphics::Rect
     }
     {
         TransparencyLayer layer(context, 0.3f, region_area(diagonal));
-        fill_region_syscolor(layer.context(), diagonal, 1000);
+        fill_region_syscolor(layer.context(), diagonal, COLOR_TEXT);
     }
     fill_region_syscolor(context, triangle, 0);
 }

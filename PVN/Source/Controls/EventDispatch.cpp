@@ -448,7 +448,7 @@ void Control::dispatch_mouse(MessageEvent& event)
         MouseEvent mouse(event, target);
         if (id == EC_EVENT_MOUSE_DOWN)
         {
-            if (mouse.button == 0)
+            if (mouse.button == MOUSE_BUTTON_NONE)
             {
                 mouse.processed = true;
             }
@@ -464,7 +464,7 @@ void Control::dispatch_mouse(MessageEvent& event)
         }
         else if (id == EC_EVENT_MOUSE_UP)
         {
-            if (mouse.button != 0)
+            if (mouse.button != MOUSE_BUTTON_NONE)
                 target->on_mouse_up(mouse);
             else
                 mouse.processed = true;

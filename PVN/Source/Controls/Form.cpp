@@ -648,7 +648,7 @@ void Form::on_child_control_notification(ChildControl* control, std::int32_t cod
     const std::uint32_t number = control->get_focus_order();
     switch (code)
     {
-    case 0:
+    case REGISTER_FOCUS_ORDER:
     {
         const auto found = m_focus_order.find(number);
         if (number == 0 || (found != m_focus_order.end() && found->second != control))
@@ -658,7 +658,7 @@ void Form::on_child_control_notification(ChildControl* control, std::int32_t cod
         m_focus_order[number] = control;
         break;
     }
-    case 1:
+    case UNREGISTER_FOCUS_ORDER:
     {
         const auto found = m_focus_order.find(number);
         if (found == m_focus_order.end())
@@ -671,12 +671,12 @@ void Form::on_child_control_notification(ChildControl* control, std::int32_t cod
             take_focus();
         break;
     }
-    case 2:
+    case REGISTER_LOCALIZED:
         if (!m_localized_controls.insert(control).second)
             throw Zelk::StateError(format(L"Control %ls is already inserted as child localized control of %ls.",
                                           Zelk::describe_object(control).c_str(), Zelk::describe_object(this).c_str()));
         break;
-    case 3:
+    case UNREGISTER_LOCALIZED:
         if (m_localized_controls.erase(control) == 0)
             throw ControlNotFound(format(L"Control %ls is not a child localized control of %ls.",
                                          Zelk::describe_object(control).c_str(), Zelk::describe_object(this).c_str()));

@@ -205,7 +205,7 @@ public:
 
     void set_drag_source(ChildControl* control) { m_drag_source = control; }
     ChildControl* get_drag_source() const { return m_drag_source; }
-    // Cursors of a drag: accepted with effect 1 (move) or 2 (copy), and declined.
+    // Cursors of a drag: accepted with DRAG_MOVE or DRAG_COPY, and declined.
     void set_move_cursor(const Zelk::NSCursor_Wrapper* cursor) { m_move_cursor = cursor; }
     const Zelk::NSCursor_Wrapper* get_move_cursor() const { return m_move_cursor; }
     void set_copy_cursor(const Zelk::NSCursor_Wrapper* cursor) { m_copy_cursor = cursor; }

@@ -14,6 +14,11 @@ namespace Controls
 namespace
 {
 
+// The window layer's numbers of the mouse buttons, in its button parameter and its pressed-buttons mask.
+constexpr std::uint64_t NATIVE_BUTTON_LEFT = 1;
+constexpr std::uint64_t NATIVE_BUTTON_RIGHT = 2;
+constexpr std::uint64_t NATIVE_BUTTON_OTHER = 4;
+
 void report_unprocessed(const wchar_t* format, const std::string& description)
 {
     try
@@ -69,14 +74,14 @@ MouseEvent::MouseEvent(const MessageEvent& message, const Control* target) : Inp
     {
         switch (event.get_unsigned(Zelk::EC_PARAM_BUTTON))
         {
-        case 1:
-            button = 1;
+        case NATIVE_BUTTON_LEFT:
+            button = MOUSE_BUTTON_LEFT;
             break;
-        case 2:
-            button = 4;
+        case NATIVE_BUTTON_RIGHT:
+            button = MOUSE_BUTTON_RIGHT;
             break;
-        case 4:
-            button = 2;
+        case NATIVE_BUTTON_OTHER:
+            button = MOUSE_BUTTON_OTHER;
             break;
         default:
             break;
@@ -85,12 +90,12 @@ MouseEvent::MouseEvent(const MessageEvent& message, const Control* target) : Inp
     if (event.has_parameter(Zelk::EC_PARAM_PRESSED_BUTTONS))
     {
         const std::uint64_t pressed = event.get_unsigned_long(Zelk::EC_PARAM_PRESSED_BUTTONS);
-        if (pressed & 1)
-            pressed_buttons |= 1;
-        if (pressed & 2)
-            pressed_buttons |= 4;
-        if (pressed & 4)
-            pressed_buttons |= 2;
+        if (pressed & NATIVE_BUTTON_LEFT)
+            pressed_buttons |= MOUSE_BUTTON_LEFT;
+        if (pressed & NATIVE_BUTTON_RIGHT)
+            pressed_buttons |= MOUSE_BUTTON_RIGHT;
+        if (pressed & NATIVE_BUTTON_OTHER)
+            pressed_buttons |= MOUSE_BUTTON_OTHER;
     }
     const std::uint64_t flags = modifier_flags(event);
     if (flags & Zelk::PMF_SHIFT)

@@ -104,19 +104,32 @@ public:
     bool has_no_modifiers() const { return Controls::has_no_modifiers(modifiers); }
 };
 
-// Buttons: 1 left, 2 other, 4 right; 0 for events without a button.
+// Mouse buttons, also the bits of the pressed-buttons mask.
+enum MouseButton : std::uint32_t
+{
+    MOUSE_BUTTON_NONE = 0, // an event without a button
+    MOUSE_BUTTON_LEFT = 1,
+    MOUSE_BUTTON_OTHER = 2,
+    MOUSE_BUTTON_RIGHT = 4,
+};
+
 class MouseEvent : public InputEvent
 {
 public:
     // The position in the target's coordinates; in screen coordinates without a target.
     MouseEvent(const MessageEvent& message, const Control* target);
     Zelk::NativePoint point;
+    // MouseButton bits.
     std::uint32_t pressed_buttons = 0;
-    std::uint32_t button = 0;
-    bool is_left_button_down() const { return (pressed_buttons & 1) != 0; }
-    bool is_middle_button_down() const { return (pressed_buttons & 2) != 0; }
-    bool is_right_button_down() const { return (pressed_buttons & 4) != 0; }
-    bool has_no_buttons_down() const { return (pressed_buttons & 7) == 0; }
+    // A MouseButton.
+    std::uint32_t button = MOUSE_BUTTON_NONE;
+    bool is_left_button_down() const { return (pressed_buttons & MOUSE_BUTTON_LEFT) != 0; }
+    bool is_middle_button_down() const { return (pressed_buttons & MOUSE_BUTTON_OTHER) != 0; }
+    bool is_right_button_down() const { return (pressed_buttons & MOUSE_BUTTON_RIGHT) != 0; }
+    bool has_no_buttons_down() const
+    {
+        return (pressed_buttons & (MOUSE_BUTTON_LEFT | MOUSE_BUTTON_OTHER | MOUSE_BUTTON_RIGHT)) == 0;
+    }
 };
 
 class MouseWheelEvent : public MouseEvent

@@ -34,7 +34,7 @@ void OwnerDrawControl::dispose()
 
 void OwnerDrawControl::on_mouse_down(MouseEvent& event)
 {
-    if (event.button == 1)
+    if (event.button == MOUSE_BUTTON_LEFT)
     {
         ControlNotificationEventArgs arguments(this);
         left_button_down_event.raise(arguments);

@@ -72,13 +72,13 @@ Zelk::NativeColor text_color(std::uint32_t index)
 {
     switch (index)
     {
-    case 1000:
+    case COLOR_TEXT:
         return Zelk::get_system_color(Zelk::SystemColor::window_frame_text);
-    case 1001:
+    case COLOR_SELECTED_TEXT:
         return Zelk::get_system_color(Zelk::SystemColor::selected_menu_item_text);
-    case 1003:
+    case COLOR_DISABLED_TEXT:
         return Zelk::get_system_color(Zelk::SystemColor::disabled_control_text);
-    case 1004:
+    case COLOR_LINK:
         return Zelk::get_system_color(Zelk::SystemColor::link);
     default:
         return Zelk::get_system_color(Zelk::SystemColor::black);
@@ -90,11 +90,11 @@ Zelk::NativeColor text_color(std::uint32_t index)
 int get_system_color_type(std::uint32_t index)
 {
     if (index < 1000)
-        return 1;
+        return SYSTEM_COLOR_THEME;
     if (index < 2000)
-        return 2;
+        return SYSTEM_COLOR_TEXT;
     if (index < 3000)
-        return 3;
+        return SYSTEM_COLOR_DERIVED;
     raise_invalid_index(index);
 }
 
@@ -123,9 +123,9 @@ RGBColor get_system_color(std::uint32_t index)
 {
     switch (get_system_color_type(index))
     {
-    case 1:
+    case SYSTEM_COLOR_THEME:
         return get_theme_color(index);
-    case 2:
+    case SYSTEM_COLOR_TEXT:
     {
         std::uint16_t red = 0, green = 0, blue = 0;
         text_color(index).get_rgb16(&red, &green, &blue);

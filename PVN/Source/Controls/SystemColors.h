@@ -37,10 +37,28 @@ struct RGBColor
 namespace Utils
 {
 
+// Kinds of colour index.
+enum SystemColorType : int
+{
+    SYSTEM_COLOR_THEME = 1,   // 0-999
+    SYSTEM_COLOR_TEXT = 2,    // 1000-1999, the native text colours
+    SYSTEM_COLOR_DERIVED = 3, // 2000-2999
+};
+
+// Text colour indexes.
+enum TextColorIndex : std::uint32_t
+{
+    COLOR_TEXT = 1000,
+    COLOR_SELECTED_TEXT = 1001,
+    COLOR_BALLOON_TEXT = 1002, // black
+    COLOR_DISABLED_TEXT = 1003,
+    COLOR_LINK = 1004,
+};
+
 // Zelk::ArgumentError "Unexpected color index (%i) in get_system_color()" from 3000 on (the
 // comparison is unsigned, so negative values count as large).
 RGBColor get_system_color(std::uint32_t index);
-// 1 theme, 2 native text colour, 3 derived; the same error for an invalid index.
+// The index's SystemColorType; the same error for an invalid index.
 int get_system_color_type(std::uint32_t index);
 // Zelk::RuntimeError "Unexpected system color %i." for a theme index without a colour.
 RGBColor get_theme_color(std::uint32_t index);

@@ -292,35 +292,35 @@ Rect draw_text_badge(Zelk::GraphicsContext& context, Zelk::NativeFont& font, con
     UserInt top = 0.0;
     switch (placement)
     {
-    case 1:
+    case BP_BOTTOM_LEFT:
         left = bounds.left;
         top = bounds.bottom - box_height - 1.0;
         break;
-    case 3:
+    case BP_BOTTOM_RIGHT:
         left = bounds.right - box_width - 1.0;
         top = bounds.bottom - box_height - 1.0;
         break;
-    case 5:
+    case BP_CENTERED_AT_Y:
         left = bounds.left + half(bounds.get_width() - box_width);
         top = y;
         break;
-    case 6:
+    case BP_CENTERED:
         left = bounds.left + half(bounds.get_width() - box_width);
         top = bounds.top + half(bounds.get_height() - box_height);
         break;
-    case 7:
+    case BP_CENTERED_ABOVE_BOTTOM:
         left = bounds.left + half(bounds.get_width() - box_width);
         top = bounds.bottom - box_height - y;
         break;
-    case 8:
+    case BP_CENTERED_ON_X:
         left = x - half(box_width);
         top = y;
         break;
-    case 9:
+    case BP_ENDING_AT_X:
         left = x - box_width;
         top = y;
         break;
-    case 10:
+    case BP_AT_POINT:
         left = x;
         top = y;
         break;

@@ -95,10 +95,21 @@ enum BadgeCorner : std::uint32_t
     BC_BOTTOM_RIGHT = 8,
 };
 
+// Where a text badge sits within its bounds.
+enum BadgePlacement : int
+{
+    BP_BOTTOM_LEFT = 1,
+    BP_BOTTOM_RIGHT = 3,
+    BP_CENTERED_AT_Y = 5,         // centred across, its top at y
+    BP_CENTERED = 6,              // centred both ways
+    BP_CENTERED_ABOVE_BOTTOM = 7, // centred across, y above the bottom
+    BP_CENTERED_ON_X = 8,         // centred on x, its top at y
+    BP_ENDING_AT_X = 9,           // ending at x, its top at y
+    BP_AT_POINT = 10,             // its top-left corner at (x, y)
+};
+
 // Draws the text centred in a box (radius-3 corners where the mask says) placed within the
-// bounds by placement (1 bottom left, 3 bottom right, 5 centred at y, 6 centred, 7 centred y
-// above the bottom, 8 centred on x at y, 9 ending at x at y, 10 at (x, y), others at (0, 0));
-// returns the box.
+// bounds by placement (a BadgePlacement; others at (0, 0)); returns the box.
 Zelk::Graphics::Rect draw_text_badge(Zelk::GraphicsContext& context, Zelk::NativeFont& font,
                                      const Zelk::Graphics::Rect& bounds, const std::wstring& text,
                                      const Zelk::Graphics::Point& inner_margin, Zelk::Graphics::UserInt y,

@@ -1,6 +1,7 @@
 #include "Application/Dialogs/AboutText.h"
 
 #include "Controls/Widgets/ScriptBasedControl.h"
+#include "PVNLib/Library/LibraryStructure.h"
 #include "Zelk_Core/Strings.h"
 
 #include <algorithm>
@@ -51,11 +52,11 @@ std::wstring rank_text(std::uint32_t rank)
 {
     switch (rank)
     {
-    case 3:
+    case PVNLib::LibraryStructure::RANK_HIGH:
         return L"High";
-    case 2:
+    case PVNLib::LibraryStructure::RANK_AVERAGE:
         return L"Average";
-    case 1:
+    case PVNLib::LibraryStructure::RANK_LOW:
         return L"Low";
     default:
         return std::wstring();

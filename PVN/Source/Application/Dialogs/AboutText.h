@@ -17,6 +17,7 @@ struct AboutLibraryRecord
 {
     std::uint32_t library_id = 0;
     // 1 low, 2 average, 3 high.
+    // A PVNLib::LibraryStructure::UsageRank (0 when unknown).
     std::uint32_t rank = 0;
     std::uint32_t downloads = 0;
     bool rewarded = false;

@@ -1,5 +1,7 @@
 #include "Application/Dialogs/ArtboardRules.h"
 
+#include "Application/Documents/Model/ProjectImportManager.h"
+
 #include "Zelk_Core/Strings.h"
 
 #include <algorithm>
@@ -9,6 +11,7 @@ namespace PVN
 {
 
 using Zelk::Strings::format;
+using Status = ProjectImportManager::ImportRecord;
 
 const wchar_t* const ArtboardRules::PLACEHOLDER = L"Artboard name";
 const wchar_t* const ArtboardRules::FORBIDDEN_CHARACTERS = L"\\/:*?\"<>|";
@@ -101,9 +104,9 @@ std::wstring ArtboardRules::make_import_report(const std::vector<ImportResult>& 
         const std::wstring name = short_name(result);
         switch (result.status)
         {
-        case 1:
+        case Status::IMPORTED:
             return name + L" was successfully imported into the project.";
-        case 2:
+        case Status::ALREADY_IN_PROJECT:
             return name + L" was not imported, because an identical image is already imported into the project.";
         default:
             return L"Could not import " + name + L"\n" + result.error;
@@ -117,13 +120,13 @@ std::wstring ArtboardRules::make_import_report(const std::vector<ImportResult>& 
     };
     static const Line lines[] = {
         {L"- Successfully imported: %ls\n", L"- Successfully imported: %d images\n",
-         [](const ImportResult& r) { return r.status == 1 && !r.duplicate; }},
+         [](const ImportResult& r) { return r.status == Status::IMPORTED && !r.duplicate; }},
         {L"- Skipped (already imported): %ls\n", L"- Skipped (already imported): %d images\n",
-         [](const ImportResult& r) { return r.status == 2; }},
+         [](const ImportResult& r) { return r.status == Status::ALREADY_IN_PROJECT; }},
         {L"- Skipped (duplicate path): %ls\n", L"- Skipped (duplicate path): %d images\n",
          [](const ImportResult& r) { return r.duplicate; }},
         {L"- Import failed due to errors: %ls\n", L"- Import failed due to errors: %d images\n",
-         [](const ImportResult& r) { return r.status == 3; }},
+         [](const ImportResult& r) { return r.status == Status::FAILED; }},
     };
     std::wstring text = L"Import results:\n";
     for (const Line& line : lines)

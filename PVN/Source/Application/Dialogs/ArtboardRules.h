@@ -40,7 +40,7 @@ public:
     {
         std::wstring path;
         std::wstring display_name;
-        // 1 imported, 2 an identical image was there already, 3 failed.
+        // A ProjectImportManager::ImportRecord status: imported, an identical image was there already, or failed.
         std::int32_t status = 0;
         // The same file came twice in one import.
         bool duplicate = false;

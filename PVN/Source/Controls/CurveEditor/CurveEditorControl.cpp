@@ -251,7 +251,8 @@ void CurveEditorControl::set_pan_key_down(bool down)
     if (down == m_pan_key_down)
         return;
     m_pan_key_down = down;
-    if (!down && m_pressed_button == 0 && (m_state == CURVE_STATE_PAN_PRESSED || m_state == CURVE_STATE_PANNING))
+    if (!down && m_pressed_button == MOUSE_BUTTON_NONE &&
+        (m_state == CURVE_STATE_PAN_PRESSED || m_state == CURVE_STATE_PANNING))
         m_state = CURVE_STATE_IDLE;
     update_cursor();
 }
@@ -264,7 +265,7 @@ void CurveEditorControl::set_zoom_key_down(bool down)
     if (!down && m_state == CURVE_STATE_ZOOM_CLICK)
     {
         m_state = CURVE_STATE_IDLE;
-        m_pressed_button = 0;
+        m_pressed_button = MOUSE_BUTTON_NONE;
     }
     update_cursor();
 }

@@ -221,7 +221,7 @@ private:
     bool m_constrain = false;
     int32_t m_tool = CURVE_TOOL_EDIT;
     int32_t m_state = CURVE_STATE_IDLE;
-    std::uint32_t m_pressed_button = 0;
+    std::uint32_t m_pressed_button = MOUSE_BUTTON_NONE;
     Zelk::NativePoint m_press_position;
     Zelk::NativePoint m_mouse_position{-1e9, -1e9};
     bool m_multiple_selecting = false;

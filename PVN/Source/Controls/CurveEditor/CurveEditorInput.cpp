@@ -50,11 +50,11 @@ void CurveEditorControl::on_mouse_down(MouseEvent& event)
 {
     finish_owner_change();
     ScrollableControl::on_mouse_down(event);
-    if (m_pressed_button != 0)
+    if (m_pressed_button != MOUSE_BUTTON_NONE)
         return;
     m_pressed_button = event.button;
     m_model.remember_selection_at_press();
-    if (event.button != 1)
+    if (event.button != MOUSE_BUTTON_LEFT)
     {
         go_pan_pressed(event.point);
         return;
@@ -114,7 +114,8 @@ void CurveEditorControl::on_mouse_move(MouseEvent& event)
     case CURVE_STATE_PRESSED_EMPTY:
     case CURVE_STATE_PRESSED_EMPTY_ADD:
     case CURVE_STATE_PRESSED_EMPTY_TOGGLE:
-        if (m_pressed_button == 1 && is_button_down(event, 1) && moved_past_threshold(event.point))
+        if (m_pressed_button == MOUSE_BUTTON_LEFT && is_button_down(event, MOUSE_BUTTON_LEFT) &&
+            moved_past_threshold(event.point))
         {
             m_state += CURVE_STATE_SELECTING_REPLACE - CURVE_STATE_PRESSED_EMPTY;
             update_cursor();
@@ -181,7 +182,7 @@ void CurveEditorControl::on_mouse_move(MouseEvent& event)
         }
         break;
     case CURVE_STATE_DRAGGING:
-        if (m_pressed_button == 1 && is_button_down(event, 1))
+        if (m_pressed_button == MOUSE_BUTTON_LEFT && is_button_down(event, MOUSE_BUTTON_LEFT))
         {
             check_auto_scroll(event.point);
             drag_step();
@@ -215,9 +216,10 @@ void CurveEditorControl::on_mouse_up(MouseEvent& event)
         end_multiple_selecting();
         break;
     case CURVE_STATE_PAN_PRESSED:
-        if (m_pressed_button == 0)
+        if (m_pressed_button == MOUSE_BUTTON_NONE)
             throw Zelk::StateError(Zelk::Strings::format(L"Invalid mouse processing button %d for panning", 0));
-        if ((m_pressed_button == 1 || m_pressed_button == 4) && m_tool == CURVE_TOOL_EDIT)
+        if ((m_pressed_button == MOUSE_BUTTON_LEFT || m_pressed_button == MOUSE_BUTTON_RIGHT) &&
+            m_tool == CURVE_TOOL_EDIT)
         {
             if (m_model.get_selection().get_code() != CURVE_HIT_MULTIPLE)
                 click_selection(event.is_shift_down() ? CURVE_SELECT_ADD : CURVE_SELECT_REPLACE, hit);
@@ -249,7 +251,7 @@ void CurveEditorControl::on_mouse_up(MouseEvent& event)
         const ModifyPointInfo info = m_model.end_point_change();
         m_model.finish_point_change();
         m_state = CURVE_STATE_IDLE;
-        m_pressed_button = 0;
+        m_pressed_button = MOUSE_BUTTON_NONE;
         raise_point_change(info);
         break;
     }
@@ -257,7 +259,7 @@ void CurveEditorControl::on_mouse_up(MouseEvent& event)
         break;
     }
     m_state = CURVE_STATE_IDLE;
-    m_pressed_button = 0;
+    m_pressed_button = MOUSE_BUTTON_NONE;
     update_cursor();
     render();
     ScrollableControl::on_mouse_up(event);
@@ -270,7 +272,7 @@ void CurveEditorControl::on_double_click(MouseEvent& event)
     const ControlRect bounds = get_bounds();
     const bool over =
         event.point.x >= 0 && event.point.y >= 0 && event.point.x < bounds.width() && event.point.y < bounds.height();
-    if (event.button != 1 || !over || m_tool != CURVE_TOOL_EDIT || m_zoom_key_down || m_pan_key_down ||
+    if (event.button != MOUSE_BUTTON_LEFT || !over || m_tool != CURVE_TOOL_EDIT || m_zoom_key_down || m_pan_key_down ||
         !m_model.has_points())
         return;
     const CurveSelection& selection = m_model.get_selection();
@@ -342,7 +344,7 @@ void CurveEditorControl::close_sessions()
 {
     finish_owner_change();
     m_state = CURVE_STATE_IDLE;
-    m_pressed_button = 0;
+    m_pressed_button = MOUSE_BUTTON_NONE;
     if (m_model.is_point_change_open() && !m_owner_change)
     {
         const ModifyPointInfo info = m_model.end_point_change();

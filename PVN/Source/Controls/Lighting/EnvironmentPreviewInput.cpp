@@ -63,7 +63,7 @@ void EnvironmentPreviewControl::on_mouse_down(MouseEvent& event)
     if (m_menu_rect.contains(event.point.x, event.point.y))
     {
         m_dragging = false;
-        if (event.button == 1)
+        if (event.button == MOUSE_BUTTON_LEFT)
         {
             ControlNotificationEventArgs arguments(this);
             m_menu_button_event.raise(arguments);
@@ -71,7 +71,7 @@ void EnvironmentPreviewControl::on_mouse_down(MouseEvent& event)
         end_capture(false);
         return;
     }
-    if (event.button != 1 && event.button != 4)
+    if (event.button != MOUSE_BUTTON_LEFT && event.button != MOUSE_BUTTON_RIGHT)
         return;
     const SelectionInfo before = get_selection_info();
     std::int32_t index = -1;
@@ -84,7 +84,7 @@ void EnvironmentPreviewControl::on_mouse_down(MouseEvent& event)
         m_selection_change_event.raise(arguments);
         render();
     }
-    if (event.button != 1)
+    if (event.button != MOUSE_BUTTON_LEFT)
         return;
     switch (m_selection.HittestCode)
     {
@@ -167,7 +167,7 @@ void EnvironmentPreviewControl::on_mouse_move(MouseEvent& event)
 
 void EnvironmentPreviewControl::on_mouse_up(MouseEvent& event)
 {
-    if (event.button == 1)
+    if (event.button == MOUSE_BUTTON_LEFT)
     {
         m_horizontal_angle = m_vertical_angle = 0;
         m_drag_start_rotation = m_rotation;
@@ -188,7 +188,7 @@ void EnvironmentPreviewControl::on_double_click(MouseEvent& event)
     const ControlRect client = get_client_rect();
     const bool over = event.point.x >= client.left && event.point.y >= client.top && event.point.x < client.right &&
                       event.point.y < client.bottom;
-    if (over && event.button == 1 && hit_test(event.point) != LIGHTING_HIT_NONE)
+    if (over && event.button == MOUSE_BUTTON_LEFT && hit_test(event.point) != LIGHTING_HIT_NONE)
     {
         MouseEventArgs arguments(this, event);
         m_double_click_event.raise(arguments);

@@ -123,11 +123,11 @@ void ListBox::paint_item(Zelk::GraphicsContext& context, int index, const Contro
 {
     const ListBoxModel::Item& item = m_model.get_item(index);
     RGBColor background = Utils::get_system_color(0);
-    RGBColor text = Utils::get_system_color(1000);
+    RGBColor text = Utils::get_system_color(Utils::COLOR_TEXT);
     if (selected && is_focused())
     {
         background = Utils::get_system_color(4);
-        text = Utils::get_system_color(1001);
+        text = Utils::get_system_color(Utils::COLOR_SELECTED_TEXT);
     }
     else if (selected)
     {
@@ -151,7 +151,7 @@ void ListBox::paint_item(Zelk::GraphicsContext& context, int index, const Contro
         Utils::fill_rect_syscolor(context, to_rect(band), 0);
         const ControlRect line{band.left + 2, band.top + 2, band.right - 4, band.top + 3};
         if (line.right > line.left)
-            Utils::fill_rect(context, to_rect(line), Utils::blend_system_colors(1, 1000, 10));
+            Utils::fill_rect(context, to_rect(line), Utils::blend_system_colors(1, Utils::COLOR_TEXT, 10));
     };
     if (item.separator_below)
         separator({rect.left, reduced.bottom, rect.right, reduced.bottom + m_model.get_separator_height(false)});
@@ -215,8 +215,8 @@ bool ListBox::on_render(Zelk::GraphicsContext& context, const Region& update_reg
     }
     if (m_model.get_drop_index() != -1 && is_self_drop_only() && drop_rect.bottom > drop_rect.top)
     {
-        const RGBColor color =
-            m_model.get_drop_highlight() ? Utils::get_system_color(4) : Utils::blend_system_colors(0, 1000, 20);
+        const RGBColor color = m_model.get_drop_highlight() ? Utils::get_system_color(4)
+                                                            : Utils::blend_system_colors(0, Utils::COLOR_TEXT, 20);
         Utils::fill_rect(context, to_rect(drop_rect), color);
         empty = !background.exclude(Region(drop_rect.left, drop_rect.top, drop_rect.right, drop_rect.bottom));
     }

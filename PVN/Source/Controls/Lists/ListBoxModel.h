@@ -138,7 +138,7 @@ public:
     // The release of a button; true when it was the pressed one (the control gives back a capture
     // level).
     bool mouse_up(std::uint32_t button);
-    bool is_button_pressed() const { return m_pressed_button != 0; }
+    bool is_button_pressed() const { return m_pressed_button != MOUSE_BUTTON_NONE; }
     // Set by a press on a marked item of a multiple selection: the selection collapses at the release
     // unless a drag was done.
     bool is_collapse_deferred() const { return m_deferred_collapse; }
@@ -212,7 +212,7 @@ private:
     double m_separator_below = 5.0;
     double m_separator_above = 5.0;
     int m_anchor = -1;
-    std::uint32_t m_pressed_button = 0;
+    std::uint32_t m_pressed_button = MOUSE_BUTTON_NONE;
     bool m_deferred_collapse = false;
     bool m_moved_while_pressed = false;
     bool m_drag_done = false;

@@ -363,7 +363,7 @@ bool ListBoxModel::mouse_down(double content_y, std::uint32_t button, std::uint3
     const bool shift = (modifiers & SHIFT_BIT) != 0;
     int new_current = get_selected_index();
     int new_anchor = get_anchor_index();
-    if (button == 1)
+    if (button == MOUSE_BUTTON_LEFT)
     {
         if (item == -1)
         {
@@ -407,7 +407,7 @@ bool ListBoxModel::mouse_down(double content_y, std::uint32_t button, std::uint3
             new_current = new_anchor = item;
         }
     }
-    else if (button == 4)
+    else if (button == MOUSE_BUTTON_RIGHT)
     {
         if (item == -1)
         {
@@ -449,7 +449,7 @@ bool ListBoxModel::mouse_up(std::uint32_t button)
         m_moved_while_pressed = false;
         m_drag_done = false;
     }
-    m_pressed_button = 0;
+    m_pressed_button = MOUSE_BUTTON_NONE;
     return true;
 }
 
@@ -458,7 +458,7 @@ void ListBoxModel::focus_lost()
     m_deferred_collapse = false;
     m_moved_while_pressed = false;
     m_drag_done = false;
-    m_pressed_button = 0;
+    m_pressed_button = MOUSE_BUTTON_NONE;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -153,8 +153,8 @@ bool ListView::on_render(Zelk::GraphicsContext& context, const Region& update_re
     }
     if (m_model.get_drop_index() != -1 && marker.right > marker.left)
     {
-        const RGBColor color =
-            m_model.get_drop_highlight() ? Utils::get_system_color(4) : Utils::blend_system_colors(0, 1000, 20);
+        const RGBColor color = m_model.get_drop_highlight() ? Utils::get_system_color(4)
+                                                            : Utils::blend_system_colors(0, Utils::COLOR_TEXT, 20);
         const Region marker_region(marker.left, marker.top, marker.right, marker.bottom);
         Utils::fill_region(context, marker_region, color);
         // Only the cells decide whether the background is drawn: a marker that covers the rest of the

@@ -115,7 +115,7 @@ public:
     bool mouse_down(double content_x, double content_y, std::uint32_t button, std::uint32_t modifiers);
     // True when the released button was the pressed one.
     bool mouse_up(std::uint32_t button);
-    bool is_button_pressed() const { return m_pressed_button != 0; }
+    bool is_button_pressed() const { return m_pressed_button != MOUSE_BUTTON_NONE; }
     std::uint32_t get_pressed_button() const { return m_pressed_button; }
     void clear_moved() { m_moved_while_dragging = false; }
     void note_moved_while_dragging() { m_moved_while_dragging = true; }
@@ -173,7 +173,7 @@ private:
     int m_drop_index = -1;
     int m_drop_position = 0;
     bool m_drop_highlight = false;
-    std::uint32_t m_pressed_button = 0;
+    std::uint32_t m_pressed_button = MOUSE_BUTTON_NONE;
     bool m_deferred_collapse = false;
     bool m_moved_while_dragging = false;
     bool m_drag_started = false;

@@ -386,7 +386,7 @@ bool ListViewModel::page_down(bool shift)
 
 bool ListViewModel::mouse_down(double content_x, double content_y, std::uint32_t button, std::uint32_t modifiers)
 {
-    if (m_pressed_button != 0)
+    if (m_pressed_button != MOUSE_BUTTON_NONE)
         return false;
     // A press begins a gesture of its own: a collapse the last one kept for its drag does not wait for
     // this one's release.
@@ -396,7 +396,7 @@ bool ListViewModel::mouse_down(double content_x, double content_y, std::uint32_t
     const int item = get_item_at_content(content_x, content_y);
     const bool shift = (modifiers & SHIFT_BIT) != 0;
     const bool control = (modifiers & CONTROL_BIT) != 0;
-    if (button == 1)
+    if (button == MOUSE_BUTTON_LEFT)
     {
         const std::vector<int> before = get_selected_indices();
         if (item == -1)
@@ -446,7 +446,7 @@ bool ListViewModel::mouse_down(double content_x, double content_y, std::uint32_t
             raise_changed();
         }
     }
-    else if (button == 4)
+    else if (button == MOUSE_BUTTON_RIGHT)
     {
         if (item == -1)
         {
@@ -487,13 +487,13 @@ bool ListViewModel::mouse_up(std::uint32_t button)
         m_moved_while_dragging = false;
         m_drag_started = false;
     }
-    m_pressed_button = 0;
+    m_pressed_button = MOUSE_BUTTON_NONE;
     return true;
 }
 
 void ListViewModel::focus_lost()
 {
-    m_pressed_button = 0;
+    m_pressed_button = MOUSE_BUTTON_NONE;
     m_deferred_collapse = false;
     m_moved_while_dragging = false;
     m_drag_started = false;

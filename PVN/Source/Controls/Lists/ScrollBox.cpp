@@ -282,7 +282,7 @@ void ScrollBox::on_child_notification(ChildControl* child, std::int32_t code)
 
 void ScrollBox::on_mouse_down(MouseEvent& event)
 {
-    if (event.button == 1 && is_mouse_over())
+    if (event.button == MOUSE_BUTTON_LEFT && is_mouse_over())
     {
         MouseEventArgs arguments(this, event);
         m_mouse_down_event.raise(arguments);

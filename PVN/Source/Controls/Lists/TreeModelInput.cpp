@@ -57,7 +57,7 @@ bool TreeModel::mouse_down(double y, std::uint32_t button)
         toggle(m_hot_item);
         return false;
     }
-    if (button != 1 && button != 4)
+    if (button != MOUSE_BUTTON_LEFT && button != MOUSE_BUTTON_RIGHT)
         return false;
     Item* item = get_item_at(y);
     if (item != nullptr)

@@ -66,7 +66,7 @@ void ActiveCheckBox::set_stretched(bool stretched)
 
 void ActiveCheckBox::toggle_on_press(const MouseEvent& event)
 {
-    if (m_pressed_button != 0)
+    if (m_pressed_button != MOUSE_BUTTON_NONE)
         return;
     m_pressed_button = event.button;
     if (m_state == 0 || m_state == 1)
@@ -88,14 +88,14 @@ void ActiveCheckBox::on_double_click(MouseEvent& event)
 void ActiveCheckBox::on_mouse_up(MouseEvent& event)
 {
     if (event.button == m_pressed_button)
-        m_pressed_button = 0;
+        m_pressed_button = MOUSE_BUTTON_NONE;
     CustomDrawControl::on_mouse_up(event);
 }
 
 void ActiveCheckBox::on_mouse_enter(MouseEvent& event)
 {
     if (m_hand_cursor)
-        set_cursor(Utils::get_system_cursor(1));
+        set_cursor(Utils::get_system_cursor(Utils::CURSOR_INDEX_POINTING_HAND));
     CustomDrawControl::on_mouse_enter(event);
 }
 

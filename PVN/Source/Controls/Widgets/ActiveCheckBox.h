@@ -49,7 +49,7 @@ private:
     bool m_stretched = false;
     bool m_hand_cursor;
     std::int32_t m_state = 1;
-    std::uint32_t m_pressed_button = 0;
+    std::uint32_t m_pressed_button = MOUSE_BUTTON_NONE;
 };
 
 } // namespace Controls

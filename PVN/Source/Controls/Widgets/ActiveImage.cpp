@@ -80,15 +80,15 @@ void ActiveImage::on_mouse_enter(MouseEvent& event)
 {
     if (m_state != ACTIVE_IMAGE_HELD)
     {
-        if (m_pressed_button == 1)
+        if (m_pressed_button == MOUSE_BUTTON_LEFT)
             change_state(ACTIVE_IMAGE_PRESSED);
-        else if (m_pressed_button == 0)
+        else if (m_pressed_button == MOUSE_BUTTON_NONE)
             change_state(ACTIVE_IMAGE_HOVERED);
         else
             change_state(ACTIVE_IMAGE_NORMAL);
     }
     if (m_hand_cursor)
-        set_cursor(Utils::get_system_cursor(1));
+        set_cursor(Utils::get_system_cursor(Utils::CURSOR_INDEX_POINTING_HAND));
     CustomDrawControl::on_mouse_enter(event);
 }
 
@@ -103,7 +103,7 @@ void ActiveImage::on_mouse_leave(MouseEvent& event)
 
 void ActiveImage::on_mouse_down(MouseEvent& event)
 {
-    if (m_pressed_button == 0)
+    if (m_pressed_button == MOUSE_BUTTON_NONE)
     {
         m_pressed_button = event.button;
         if (m_state == ACTIVE_IMAGE_NORMAL || m_state == ACTIVE_IMAGE_HOVERED)
@@ -116,7 +116,7 @@ void ActiveImage::on_mouse_up(MouseEvent& event)
 {
     if (event.button == m_pressed_button)
     {
-        m_pressed_button = 0;
+        m_pressed_button = MOUSE_BUTTON_NONE;
         if (m_state != ACTIVE_IMAGE_HELD)
         {
             change_state(ACTIVE_IMAGE_HOVERED);

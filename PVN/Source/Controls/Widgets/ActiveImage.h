@@ -57,7 +57,7 @@ private:
     bool m_stretched = true;
     bool m_hand_cursor;
     std::int32_t m_state = ACTIVE_IMAGE_NORMAL;
-    std::uint32_t m_pressed_button = 0;
+    std::uint32_t m_pressed_button = MOUSE_BUTTON_NONE;
 };
 
 } // namespace Controls

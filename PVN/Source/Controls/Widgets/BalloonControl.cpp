@@ -14,7 +14,7 @@ namespace
 {
 
 constexpr std::uint32_t COLOR_BALLOON = 2001;
-constexpr std::uint32_t COLOR_BALLOON_TEXT = 1002;
+using Utils::COLOR_BALLOON_TEXT;
 
 Zelk::Graphics::Rect to_rect(const ControlRect& rect)
 {
@@ -102,7 +102,7 @@ void BalloonControl::on_timer(const TimerEventArgs& arguments)
 
 void BalloonControl::on_mouse_down(MouseEvent& event)
 {
-    if (event.button == 1)
+    if (event.button == MOUSE_BUTTON_LEFT)
     {
         ControlNotificationEventArgs notification(this);
         m_on_click.raise(notification);

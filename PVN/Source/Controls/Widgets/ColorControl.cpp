@@ -165,7 +165,7 @@ void ColorControl::on_mouse_down(MouseEvent& event)
 
 void ColorControl::on_mouse_up(MouseEvent& event)
 {
-    if (event.button == 1)
+    if (event.button == MOUSE_BUTTON_LEFT)
     {
         ControlNotificationEventArgs arguments(this);
         click_event.raise(arguments);
@@ -251,7 +251,7 @@ void ColorControl::render_swatch()
     const double h = bounds.height();
     m_swatch.create({w, h}, static_cast<unsigned>(scale));
     const RGBColor background = Utils::get_system_color(1);
-    const RGBColor border = Utils::get_system_color(1000);
+    const RGBColor border = Utils::get_system_color(Utils::COLOR_TEXT);
     if (!is_enabled())
     {
         auto& bitmap = m_swatch.get_bitmap();

@@ -163,7 +163,7 @@ void ColorPlanePanel::render_plane()
             pixel[3] = 0;
         }
     }
-    const RGBColor text = Utils::get_system_color(1000);
+    const RGBColor text = Utils::get_system_color(Utils::COLOR_TEXT);
     Utils::blend_rect_outline(bitmap, {0, 0, w - 1, h - 1},
                               {text.red / 255.0, text.green / 255.0, text.blue / 255.0, 1.0}, 0.6);
     m_plane_dirty = false;
@@ -207,7 +207,7 @@ bool ColorPlanePanel::on_render(Zelk::GraphicsContext& context, const Region&)
 
 void ColorPlanePanel::on_mouse_down(MouseEvent& event)
 {
-    if (event.button == 1)
+    if (event.button == MOUSE_BUTTON_LEFT)
     {
         const ControlRect bounds = get_bounds();
         const double w = bounds.width(), h = bounds.height();
@@ -239,7 +239,7 @@ void ColorPlanePanel::on_mouse_move(MouseEvent& event)
 
 void ColorPlanePanel::on_mouse_up(MouseEvent& event)
 {
-    if (event.button == 1)
+    if (event.button == MOUSE_BUTTON_LEFT)
         m_dragging = false;
     CustomDrawControl::on_mouse_up(event);
 }

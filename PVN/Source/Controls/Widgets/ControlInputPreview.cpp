@@ -17,7 +17,7 @@ namespace
 
 RealColor text_color()
 {
-    const RGBColor c = Utils::get_system_color(1000);
+    const RGBColor c = Utils::get_system_color(Utils::COLOR_TEXT);
     return {c.red / 255.0, c.green / 255.0, c.blue / 255.0, 1.0};
 }
 

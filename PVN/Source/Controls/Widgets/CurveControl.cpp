@@ -131,7 +131,7 @@ void CurveControl::on_key_down(KeyboardEvent& event)
 
 void CurveControl::on_preview_mouse_up(const MouseEventArgs& arguments)
 {
-    if (arguments.event.button != 1)
+    if (arguments.event.button != MOUSE_BUTTON_LEFT)
         return;
     ControlNotificationEventArgs click(this);
     click_event.raise(click);

@@ -316,7 +316,7 @@ void Edit::on_key_up(KeyboardEvent& event)
 
 void Edit::on_mouse_down(MouseEvent& event)
 {
-    if (event.button == 4 && (event.pressed_buttons & 3) == 0)
+    if (event.button == MOUSE_BUTTON_RIGHT && (event.pressed_buttons & (MOUSE_BUTTON_LEFT | MOUSE_BUTTON_OTHER)) == 0)
     {
         m_menu_on_press = true;
         on_context_menu(client_to_screen(event.point));
@@ -327,7 +327,7 @@ void Edit::on_mouse_down(MouseEvent& event)
 void Edit::on_mouse_up(MouseEvent& event)
 {
     // The menu of a secondary press already ran; its release opens no second one.
-    if (event.button == 4 && m_menu_on_press)
+    if (event.button == MOUSE_BUTTON_RIGHT && m_menu_on_press)
     {
         m_menu_on_press = false;
         Control::on_mouse_up(event);

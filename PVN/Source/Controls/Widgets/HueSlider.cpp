@@ -121,7 +121,7 @@ bool HueSlider::on_render(Zelk::GraphicsContext& context, const Region&)
     Utils::fill_rect_syscolor(picture.get_context(), {0, 0, w, h}, 1);
     m_strip.stretch_draw(picture.get_context(), {strip.left - 1, strip.top - 1, strip.right + 1, strip.bottom + 1},
                          {0, 0, 1, 360});
-    const RGBColor text = Utils::get_system_color(1000);
+    const RGBColor text = Utils::get_system_color(Utils::COLOR_TEXT);
     Utils::blend_rect_outline(picture.get_bitmap(),
                               {int(strip.left) - 1, int(strip.top) - 1, int(strip.right), int(strip.bottom)},
                               {text.red / 255.0, text.green / 255.0, text.blue / 255.0, 1.0}, 0.6);
@@ -133,7 +133,7 @@ bool HueSlider::on_render(Zelk::GraphicsContext& context, const Region&)
 
 void HueSlider::on_mouse_down(MouseEvent& event)
 {
-    if (event.button == 1)
+    if (event.button == MOUSE_BUTTON_LEFT)
     {
         const auto strip = get_strip_rect();
         const double x = event.point.x, y = event.point.y;
@@ -163,7 +163,7 @@ void HueSlider::on_mouse_move(MouseEvent& event)
 
 void HueSlider::on_mouse_up(MouseEvent& event)
 {
-    if (event.button == 1)
+    if (event.button == MOUSE_BUTTON_LEFT)
         m_dragging = false;
     CustomDrawControl::on_mouse_up(event);
 }

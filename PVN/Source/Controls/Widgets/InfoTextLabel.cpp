@@ -43,8 +43,9 @@ bool InfoTextLabel::on_render(Zelk::GraphicsContext& context, const Region&)
     const double height = bounds.height();
     Utils::fill_rect_syscolor(context, {0, 0, width, height}, 2001);
     Utils::draw_text(context, m_text, {m_indent, 0, width, height}, font_or_default(*this, m_font),
-                     Utils::get_system_color(1003), TF_SINGLE_LINE | TF_VCENTER | TF_NO_PREFIX);
-    Utils::fill_rect(context, {0, height - 1, width, height}, Utils::blend_system_colors(2001, 1003, 50));
+                     Utils::get_system_color(Utils::COLOR_DISABLED_TEXT), TF_SINGLE_LINE | TF_VCENTER | TF_NO_PREFIX);
+    Utils::fill_rect(context, {0, height - 1, width, height},
+                     Utils::blend_system_colors(2001, Utils::COLOR_DISABLED_TEXT, 50));
     return true;
 }
 

@@ -16,9 +16,9 @@ namespace
 
 // System colours of the label's drawing.
 constexpr std::uint32_t COLOR_EMBOSS_HIGHLIGHT = 2;
-constexpr std::uint32_t COLOR_DISABLED_TEXT = 1003;
-constexpr std::int32_t COLOR_TEXT = 1000;
-constexpr std::int32_t COLOR_LINK = 1004;
+using Utils::COLOR_DISABLED_TEXT;
+using Utils::COLOR_LINK;
+using Utils::COLOR_TEXT;
 
 std::uint32_t alignment_flags(std::int32_t alignment)
 {
@@ -306,7 +306,7 @@ void LinkLabel::dispose()
 void LinkLabel::on_mouse_down(MouseEvent& event)
 {
     Label::on_mouse_down(event);
-    if (!event.handled && event.button == 1 && is_mouse_over())
+    if (!event.handled && event.button == MOUSE_BUTTON_LEFT && is_mouse_over())
         on_link_click();
 }
 
@@ -316,7 +316,7 @@ void LinkLabel::on_mouse_enter(MouseEvent& event)
         apply_colors(true);
     else if (m_style == LINK_UNDERLINE_ON_HOVER)
         set_underline(true);
-    set_cursor(Utils::get_system_cursor(1));
+    set_cursor(Utils::get_system_cursor(Utils::CURSOR_INDEX_POINTING_HAND));
     Label::on_mouse_enter(event);
 }
 

@@ -90,7 +90,7 @@ private:
     bool m_word_wrap = false;
     std::int32_t m_alignment = LABEL_ALIGN_LEFT;
     bool m_auto_size = false;
-    LabelColor m_text_color{{}, 1000};
+    LabelColor m_text_color{{}, Utils::COLOR_TEXT};
     LabelColor m_background_color{{}, 1};
     bool m_vertical_centering = false;
     bool m_transparent = false;
@@ -132,8 +132,8 @@ private:
     void set_underline(bool underline);
 
     std::int32_t m_style;
-    LabelColor m_normal_color{{0, 0, 255}, 1004};
-    LabelColor m_hover_color{{0, 0, 255}, 1004};
+    LabelColor m_normal_color{{0, 0, 255}, Utils::COLOR_LINK};
+    LabelColor m_hover_color{{0, 0, 255}, Utils::COLOR_LINK};
 };
 
 } // namespace Controls

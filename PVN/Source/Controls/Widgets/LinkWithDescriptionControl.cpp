@@ -15,7 +15,6 @@ namespace
 {
 
 constexpr std::uint32_t LINE_FLAGS = TF_SINGLE_LINE | TF_CENTER | TF_NO_PREFIX | TF_END_ELLIPSIS;
-constexpr int POINTING_HAND = 1;
 
 } // namespace
 
@@ -59,7 +58,7 @@ bool LinkWithDescriptionControl::is_on_link(const Zelk::NativePoint& point) cons
 
 void LinkWithDescriptionControl::set_hover(bool hover)
 {
-    set_cursor(hover ? Utils::get_system_cursor(POINTING_HAND) : nullptr);
+    set_cursor(hover ? Utils::get_system_cursor(Utils::CURSOR_INDEX_POINTING_HAND) : nullptr);
     if (hover == m_hover)
         return;
     m_hover = hover;
@@ -94,7 +93,8 @@ void LinkWithDescriptionControl::on_mouse_leave(MouseEvent& event)
 
 void LinkWithDescriptionControl::on_mouse_down(MouseEvent& event)
 {
-    const bool pressed = (event.button == 1 || event.button == 2) && is_on_link(event.point);
+    const bool pressed =
+        (event.button == MOUSE_BUTTON_LEFT || event.button == MOUSE_BUTTON_OTHER) && is_on_link(event.point);
     if (pressed)
         m_hover = false;
     CustomDrawControl::on_mouse_down(event);
@@ -127,7 +127,8 @@ bool LinkWithDescriptionControl::on_render(Zelk::GraphicsContext& context, const
     m_link =
         ControlRect{right - (double(link.right) - double(link.left)), double(link.top), right, double(link.bottom)};
     Utils::draw_text(context, texts.description, {left, double(line.top), right, double(line.bottom)}, font,
-                     Utils::get_system_color(1003), TF_SINGLE_LINE | TF_NO_PREFIX | TF_END_ELLIPSIS);
+                     Utils::get_system_color(Utils::COLOR_DISABLED_TEXT),
+                     TF_SINGLE_LINE | TF_NO_PREFIX | TF_END_ELLIPSIS);
     if (!texts.link.empty())
     {
         Zelk::NativeFont* link_font = &font;
@@ -142,7 +143,8 @@ bool LinkWithDescriptionControl::on_render(Zelk::GraphicsContext& context, const
             link_font = m_underlined.get();
         }
         Utils::draw_text(context, texts.link, {m_link.left, m_link.top, m_link.right, m_link.bottom}, *link_font,
-                         Utils::get_system_color(1004), TF_SINGLE_LINE | TF_RIGHT | TF_NO_PREFIX | TF_END_ELLIPSIS);
+                         Utils::get_system_color(Utils::COLOR_LINK),
+                         TF_SINGLE_LINE | TF_RIGHT | TF_NO_PREFIX | TF_END_ELLIPSIS);
     }
     return true;
 }

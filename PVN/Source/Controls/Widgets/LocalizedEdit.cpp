@@ -6,14 +6,6 @@
 namespace Controls
 {
 
-namespace
-{
-
-constexpr std::int32_t REGISTER_LOCALIZED = 2;
-constexpr std::int32_t UNREGISTER_LOCALIZED = 3;
-
-} // namespace
-
 LocalizedEdit::LocalizedEdit(Control* parent, bool keep_empty_values)
     : Edit(parent), m_language(Zelk::Languages::get_current_language()), m_keep_empty_values(keep_empty_values)
 {

@@ -119,14 +119,14 @@ void LockedControl::set_text_color_id(std::int32_t index)
 RGBColor LockedControl::get_text_color() const
 {
     if (!is_enabled())
-        return Utils::get_system_color(1003);
+        return Utils::get_system_color(Utils::COLOR_DISABLED_TEXT);
     return m_use_text_color_index ? Utils::get_system_color(static_cast<std::uint32_t>(m_text_color_index))
                                   : m_text_color;
 }
 
 void LockedControl::remember_button(const MouseEvent& event)
 {
-    if (m_pressed_button == 0)
+    if (m_pressed_button == MOUSE_BUTTON_NONE)
         m_pressed_button = event.button;
 }
 
@@ -144,10 +144,10 @@ void LockedControl::on_double_click(MouseEvent& event)
 
 void LockedControl::on_mouse_up(MouseEvent& event)
 {
-    if (event.button == m_pressed_button && m_pressed_button != 0)
+    if (event.button == m_pressed_button && m_pressed_button != MOUSE_BUTTON_NONE)
     {
-        m_pressed_button = 0;
-        if (event.button == 1)
+        m_pressed_button = MOUSE_BUTTON_NONE;
+        if (event.button == MOUSE_BUTTON_LEFT)
         {
             if (!event.is_control_down())
             {
@@ -208,7 +208,7 @@ void LockedControl::draw_hover_background()
     if (width < 1 || height < 1)
         return;
     MaskedBitmap shade(width, height, canvas.get_display_scale(), 0);
-    const RGBColor text = Utils::get_system_color(1000);
+    const RGBColor text = Utils::get_system_color(Utils::COLOR_TEXT);
     for (int y = 0; y < height; ++y)
     {
         std::uint8_t* row = shade.get_bitmap().get_row_data(y);

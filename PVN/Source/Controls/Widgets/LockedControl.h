@@ -75,14 +75,14 @@ private:
     const Picture* m_locked_hover[2];
     const Picture* m_unlocked_hover[2];
     const Picture* m_command_hover[2];
-    std::uint32_t m_pressed_button = 0;
+    std::uint32_t m_pressed_button = MOUSE_BUTTON_NONE;
     bool m_locked = false;
     bool m_hover = false;
     std::wstring m_caption;
     BitmapWrapper m_canvas;
     Zelk::NativePoint m_offset{4, 11};
     RGBColor m_text_color{0, 0, 0};
-    std::int32_t m_text_color_index = 1000;
+    std::int32_t m_text_color_index = Utils::COLOR_TEXT;
     bool m_use_text_color_index = true;
     bool m_command_key = false;
 };

@@ -39,10 +39,10 @@ void MappableControl::MapSourceLabel::release()
 
 void MappableControl::MapSourceLabel::apply_colors()
 {
-    const RGBColor fill = Utils::blend_system_colors(1, 1000, 4);
+    const RGBColor fill = Utils::blend_system_colors(1, Utils::COLOR_TEXT, 4);
     if (m_label != nullptr)
         m_label->set_background_color(fill);
-    set_frame_color(Utils::blend_system_colors(1, 1000, 8));
+    set_frame_color(Utils::blend_system_colors(1, Utils::COLOR_TEXT, 8));
     set_background_color(fill);
 }
 

@@ -270,7 +270,7 @@ void MappableControl::on_button_click(const ControlNotificationEventArgs&)
 
 void MappableControl::on_preview_mouse_up(const MouseEventArgs& arguments)
 {
-    if (arguments.event.button != 1)
+    if (arguments.event.button != MOUSE_BUTTON_LEFT)
         return;
     ControlNotificationEventArgs click(this);
     preview_click.raise(click);

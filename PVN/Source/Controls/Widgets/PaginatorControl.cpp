@@ -270,7 +270,7 @@ void PaginatorControl::on_mouse_down(MouseEvent& event)
 {
     if (!is_focused())
         set_focus();
-    if (event.button == 1)
+    if (event.button == MOUSE_BUTTON_LEFT)
     {
         const std::int32_t hit = hit_test(event.point);
         if (hit >= 0)
@@ -285,7 +285,7 @@ void PaginatorControl::on_mouse_down(MouseEvent& event)
 
 void PaginatorControl::on_double_click(MouseEvent& event)
 {
-    if ((event.pressed_buttons & 5) != 0 && is_mouse_over())
+    if ((event.pressed_buttons & (MOUSE_BUTTON_LEFT | MOUSE_BUTTON_RIGHT)) != 0 && is_mouse_over())
     {
         // The press took the capture already: a second capture here would keep the mouse after the release.
         on_mouse_down(event);
@@ -329,12 +329,12 @@ void PaginatorControl::highlight(BitmapWrapper& buffer, const Cell& cell) const
     const auto pixel = [](RGBColor c) { return Utils::make_pixel(c.red, c.green, c.blue, 0); };
     auto& bitmap = buffer.get_bitmap();
     Utils::draw_filled_frame(bitmap, {cell.left, cell.top, cell.right - 1, cell.bottom - 1},
-                             pixel(Utils::blend_system_colors(1, 1000, 45)),
+                             pixel(Utils::blend_system_colors(1, Utils::COLOR_TEXT, 45)),
                              pixel(Utils::blend_system_colors(1, 0, 45)));
     const int k = bitmap.get_display_scale();
     const Zelk::Graphics::IntRect p =
         Zelk::Graphics::scale_rect_to_pixels({cell.left, cell.top, cell.right, cell.bottom}, float(k));
-    const std::uint32_t corner = pixel(Utils::blend_system_colors(1, 1000, 25));
+    const std::uint32_t corner = pixel(Utils::blend_system_colors(1, Utils::COLOR_TEXT, 25));
     for (const auto& [x, y] : {std::pair{p.left, p.top}, std::pair{p.left, p.bottom - k}, std::pair{p.right - k, p.top},
                                std::pair{p.right - k, p.bottom - k}})
         Utils::fill_bitmap_rect(bitmap, {x, y, x + 1, y + 1}, corner);
@@ -374,12 +374,12 @@ bool PaginatorControl::on_render(Zelk::GraphicsContext& context, const Region&)
         };
         Utils::draw_text(buffer, m_caption,
                          {m_caption_cell.left, m_caption_cell.top, m_caption_cell.right, m_caption_cell.bottom}, font,
-                         Utils::get_system_color(1000), DRAW_FLAGS);
+                         Utils::get_system_color(Utils::COLOR_TEXT), DRAW_FLAGS);
         if (m_current_screen >= 0 && m_current_screen < static_cast<std::int32_t>(m_screens.size()))
         {
             const Screen& screen = m_screens[std::size_t(m_current_screen)];
-            const RGBColor plain = Utils::blend_system_colors(1, 1000, 57);
-            const RGBColor text = Utils::get_system_color(1000);
+            const RGBColor plain = Utils::blend_system_colors(1, Utils::COLOR_TEXT, 57);
+            const RGBColor text = Utils::get_system_color(Utils::COLOR_TEXT);
             if (screen.has_previous)
             {
                 if (m_hover == HIT_PREVIOUS)

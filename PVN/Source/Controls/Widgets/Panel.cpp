@@ -193,7 +193,7 @@ bool Panel::on_render(Zelk::GraphicsContext& context, const Region& update_regio
     if (m_style == PANEL_DARK_FRAME)
         Utils::frame_rect_syscolor(context, frame, 5);
     else if (m_style == PANEL_SOFT_FRAME)
-        Utils::frame_rect(context, frame, Utils::blend_system_colors(1000, 0, 65));
+        Utils::frame_rect(context, frame, Utils::blend_system_colors(Utils::COLOR_TEXT, 0, 65));
     return false;
 }
 

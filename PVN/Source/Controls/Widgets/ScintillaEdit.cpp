@@ -318,7 +318,7 @@ void ScintillaEdit::configure()
     send_message(SCI_SETKEYWORDS, set, pointer_parameter(script_interface_names));
 
     const RGBColor background = Utils::get_system_color(0);
-    set_style(STYLE_DEFAULT, Utils::get_system_color(1000), background, false, false, 13, L"Courier New");
+    set_style(STYLE_DEFAULT, Utils::get_system_color(Utils::COLOR_TEXT), background, false, false, 13, L"Courier New");
     set_selection_color(Utils::blend_system_colors(0, 4, 42));
     send_message(SCI_STYLECLEARALL);
     struct LexerStyle

@@ -214,7 +214,7 @@ bool ScriptBasedControl::on_render(Zelk::GraphicsContext& context, const Region&
         return true;
     const double scroll = get_scroll_position(SCROLL_VERTICAL);
     const double visible_bottom = scroll + get_bounds().height();
-    const RGBColor text_color = Utils::get_system_color(1000);
+    const RGBColor text_color = Utils::get_system_color(Utils::COLOR_TEXT);
     const RGBColor red = Utils::blend_colors({255, 0, 0}, text_color, 50);
     const RGBColor link = Utils::get_system_color(static_cast<std::uint32_t>(m_link_color));
     const double margin_left = std::floor(m_margins.left);
@@ -267,11 +267,11 @@ void ScriptBasedControl::on_mouse_move(MouseEvent& event)
             if (under != nullptr)
             {
                 set_item_hot(under, true);
-                set_cursor(Utils::get_system_cursor(1));
+                set_cursor(Utils::get_system_cursor(Utils::CURSOR_INDEX_POINTING_HAND));
             }
             else
             {
-                set_cursor(Utils::get_system_cursor(0));
+                set_cursor(Utils::get_system_cursor(Utils::CURSOR_INDEX_ARROW));
             }
             invalidate();
         }
@@ -281,7 +281,7 @@ void ScriptBasedControl::on_mouse_move(MouseEvent& event)
 
 void ScriptBasedControl::on_mouse_enter(MouseEvent& event)
 {
-    set_cursor(Utils::get_system_cursor(0));
+    set_cursor(Utils::get_system_cursor(Utils::CURSOR_INDEX_ARROW));
     ScrollableControl::on_mouse_enter(event);
 }
 
@@ -299,7 +299,7 @@ void ScriptBasedControl::on_mouse_leave(MouseEvent& event)
 void ScriptBasedControl::on_mouse_down(MouseEvent& event)
 {
     ScrollableControl::on_mouse_down(event);
-    if (!event.handled && event.button == 1 && is_mouse_over())
+    if (!event.handled && event.button == MOUSE_BUTTON_LEFT && is_mouse_over())
         on_link_click();
 }
 

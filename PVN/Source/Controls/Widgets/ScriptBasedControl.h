@@ -5,6 +5,7 @@
 #pragma once
 
 #include "Controls/Lists/ScrollableControl.h"
+#include "Controls/SystemColors.h"
 #include "Controls/Widgets/ScriptItem.h"
 #include "Controls/Widgets/ScriptLayout.h"
 #include "Controls/Widgets/ScriptMarkup.h"
@@ -90,7 +91,7 @@ private:
     Zelk::Graphics::RectangleTree m_link_tree;
     std::int32_t m_background_blend = 50;
     std::int32_t m_background_color = 0;
-    std::int32_t m_link_color = 1004;
+    std::int32_t m_link_color = Utils::COLOR_LINK;
     bool m_click_anywhere = false;
     std::wstring m_first_link;
 };

@@ -316,7 +316,7 @@ void SpinNumericEdit::on_wheel_change(const ControlNotificationEventArgs&)
 
 void SpinNumericEdit::on_wheel_down(const MouseEventArgs& arguments)
 {
-    if (arguments.event.button != 1)
+    if (arguments.event.button != MOUSE_BUTTON_LEFT)
         return;
     if (m_changing)
         end_change();
@@ -329,7 +329,7 @@ void SpinNumericEdit::on_wheel_down(const MouseEventArgs& arguments)
 
 void SpinNumericEdit::on_wheel_up(const MouseEventArgs& arguments)
 {
-    if (arguments.event.button != 1)
+    if (arguments.event.button != MOUSE_BUTTON_LEFT)
         return;
     if (m_wheel->is_focused())
         drag_step();

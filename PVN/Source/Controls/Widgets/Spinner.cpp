@@ -136,7 +136,7 @@ void Spinner::render()
     auto& bitmap = m_picture.get_bitmap();
     const int w = bitmap.get_width();
     const int h = bitmap.get_height();
-    const Color text = system_color(1000);
+    const Color text = system_color(Utils::COLOR_TEXT);
     const Color background = system_color(1);
     const Color face = system_color(0);
     const Color mid = background + (face - background) * 0.6;
@@ -250,7 +250,7 @@ void Spinner::on_mouse_down(MouseEvent& event)
 {
     if (!is_focused())
         set_focus();
-    if (!m_dragging && event.button == 1)
+    if (!m_dragging && event.button == MOUSE_BUTTON_LEFT)
     {
         m_last_x = client_to_screen(event.point).x;
         m_total = 0;
@@ -263,7 +263,7 @@ void Spinner::on_mouse_down(MouseEvent& event)
 
 void Spinner::on_double_click(MouseEvent& event)
 {
-    if (event.button == 1)
+    if (event.button == MOUSE_BUTTON_LEFT)
     {
         MouseEventArgs arguments(this, event);
         mouse_down_event.raise(arguments);
@@ -273,7 +273,7 @@ void Spinner::on_double_click(MouseEvent& event)
 
 void Spinner::on_mouse_up(MouseEvent& event)
 {
-    if (event.button == 1)
+    if (event.button == MOUSE_BUTTON_LEFT)
     {
         m_dragging = false;
         MouseEventArgs arguments(this, event);
@@ -293,7 +293,7 @@ void Spinner::on_focus_changed(FocusEvent& event)
 
 void Spinner::on_mouse_move(MouseEvent& event)
 {
-    set_cursor(Utils::get_system_cursor(3));
+    set_cursor(Utils::get_system_cursor(Utils::CURSOR_INDEX_HORIZONTAL_RESIZE));
     if (m_dragging)
     {
         const Zelk::NativePoint p = client_to_screen(event.point);

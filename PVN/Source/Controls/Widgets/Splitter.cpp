@@ -85,9 +85,9 @@ Splitter::Splitter(Control* parent, std::int32_t orientation, std::int32_t style
     construct_or_release([&] {
         create_view(false, false);
         if (orientation == SPLITTER_VERTICAL)
-            set_cursor(Utils::get_system_cursor(3));
+            set_cursor(Utils::get_system_cursor(Utils::CURSOR_INDEX_HORIZONTAL_RESIZE));
         else if (orientation == SPLITTER_HORIZONTAL)
-            set_cursor(Utils::get_system_cursor(4));
+            set_cursor(Utils::get_system_cursor(Utils::CURSOR_INDEX_VERTICAL_RESIZE));
     });
 }
 
@@ -300,7 +300,7 @@ void Splitter::move_by(double d)
 
 void Splitter::on_mouse_down(MouseEvent& event)
 {
-    if (event.button == 1)
+    if (event.button == MOUSE_BUTTON_LEFT)
     {
         m_dragging = true;
         m_press_point = event.point;
@@ -325,7 +325,7 @@ void Splitter::on_mouse_move(MouseEvent& event)
 
 void Splitter::on_mouse_up(MouseEvent& event)
 {
-    if (event.button == 1)
+    if (event.button == MOUSE_BUTTON_LEFT)
         m_dragging = false;
     CustomDrawControl::on_mouse_up(event);
 }

@@ -147,7 +147,7 @@ void TrackBar::on_mouse_down(MouseEvent& event)
         set_focus();
     MouseEventArgs arguments(this, event);
     mouse_down_event.raise(arguments);
-    if (event.button == 1 && is_enabled())
+    if (event.button == MOUSE_BUTTON_LEFT && is_enabled())
     {
         const Zelk::NativeRect thumb = get_thumb_rect();
         if (event.point.x < thumb.x || event.point.x > thumb.x + thumb.width - 1)
@@ -167,7 +167,7 @@ void TrackBar::on_mouse_move(MouseEvent& event)
 
 void TrackBar::on_mouse_up(MouseEvent& event)
 {
-    if (m_pressed && event.button == 1)
+    if (m_pressed && event.button == MOUSE_BUTTON_LEFT)
     {
         m_pressed = false;
         invalidate();

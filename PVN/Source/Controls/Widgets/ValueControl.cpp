@@ -268,7 +268,7 @@ void ValueControl::on_track_change(const ControlNotificationEventArgs&)
 
 void ValueControl::on_track_mouse_down(const MouseEventArgs& arguments)
 {
-    if (arguments.event.button != 1)
+    if (arguments.event.button != MOUSE_BUTTON_LEFT)
         return;
     if (m_changing)
         end_change();
@@ -277,7 +277,7 @@ void ValueControl::on_track_mouse_down(const MouseEventArgs& arguments)
 
 void ValueControl::on_track_mouse_up(const MouseEventArgs& arguments)
 {
-    if (arguments.event.button != 1)
+    if (arguments.event.button != MOUSE_BUTTON_LEFT)
         return;
     if (m_track_bar->is_focused())
         synchronize(Source::track_bar);

@@ -124,7 +124,7 @@ bool read_boolean(const DataItem& item, const wchar_t* name)
 
 void check_rank(std::uint32_t rank)
 {
-    if (rank < 1 || rank > 3)
+    if (rank < LibraryStructure::RANK_LOW || rank > LibraryStructure::RANK_HIGH)
         throw Zelk::ArgumentError(format(L"Unexpected rank value (%u).", rank));
 }
 

@@ -47,13 +47,21 @@ public:
         std::int32_t m_group = 0;
     };
 
+    // How much a library filter is used.
+    enum UsageRank : std::uint32_t
+    {
+        RANK_LOW = 1,
+        RANK_AVERAGE = 2,
+        RANK_HIGH = 3,
+    };
+
     // One library filter across its versions; the library id of an installed library filter is its family id.
     struct Family
     {
         std::int32_t m_id = 0;
         std::int32_t m_category = 0;
-        // Usage rank: 1 low, 2 average, 3 high.
-        std::uint32_t m_rank = 2;
+        // A UsageRank.
+        std::uint32_t m_rank = RANK_AVERAGE;
         std::uint32_t m_download_count = 0;
         bool m_award_status = false;
         bool m_editor_pick = false;
