@@ -191,6 +191,33 @@ TEST(FileProcessingOperationTest, EveryStepCountEndsOnceWithTheWorkersOutcome)
     }
 }
 
+// An operation with a step after the window is enabled runs its own end while the window is still disabled;
+// one without runs it once the window is enabled.
+TEST(FileProcessingOperationTest, TheOwnEndRunsBeforeTheWindowIsEnabledWhenAStepFollows)
+{
+    for (const bool with_after : {true, false})
+    {
+        FakeHost host;
+        Operation operation(Operation::Kind::export_channels, &SOURCE, host);
+        std::vector<std::string> order;
+        const auto note = [&](const char* step) {
+            return [&order, &host, step](Operation::Outcome, const Zelk::Exception*) {
+                order.push_back(std::string(step) + (host.window_enabled ? " enabled" : " disabled"));
+            };
+        };
+        operation.start([](const Operation::Progress& progress) { progress(0, 1, 0, 0); }, note("finish"),
+                        with_after ? note("after") : Operation::Finish());
+        host.run_worker();
+        host.dispatch(operation);
+        const std::vector<std::string> expected = with_after
+                                                      ? std::vector<std::string>{"finish disabled", "after enabled"}
+                                                      : std::vector<std::string>{"finish enabled"};
+        EXPECT_EQ(order, expected);
+        EXPECT_TRUE(host.window_enabled);
+        EXPECT_EQ(host.pending_processed, 1);
+    }
+}
+
 TEST(FileProcessingOperationTest, OnlySlowWorkShowsTheProgressWindowOnce)
 {
     struct Case

@@ -225,6 +225,10 @@ void FilterBrowserForm::save_image()
             [job](const FileProcessingOperation::Progress& progress) { job->write(progress); },
             [this](FileProcessingOperation::Outcome outcome, const Zelk::Exception* error) {
                 end_save(outcome, error);
+            },
+            [this](FileProcessingOperation::Outcome outcome, const Zelk::Exception*) {
+                if (outcome == FileProcessingOperation::Outcome::completed)
+                    update_gamma_notice(1);
             });
     }
     catch (...)
@@ -298,10 +302,7 @@ void FilterBrowserForm::end_save(FileProcessingOperation::Outcome outcome, const
         });
     deferred.run([&] { restore_save_preview(); });
     if (outcome == Outcome::completed)
-    {
-        deferred.run([&] { update_gamma_notice(1); });
         say(L"image saved: " + path);
-    }
     deferred.raise_if_any();
 }
 

@@ -54,12 +54,13 @@ std::wstring FileProcessingOperation::cancel_message(Kind kind)
     return ProgressOperationTexts::of(kind).cancelled;
 }
 
-void FileProcessingOperation::start(Work work, Finish finish)
+void FileProcessingOperation::start(Work work, Finish finish, Finish after_enabled)
 {
     if (m_state == State::pending || m_state == State::running)
         throw Zelk::StateError(L"The operation is already running.");
     m_work = std::move(work);
     m_finish = std::move(finish);
+    m_after_enabled = std::move(after_enabled);
     m_cancelled.store(false);
     m_last_step_reported.store(false);
     m_worker_failure.reset();
@@ -248,11 +249,22 @@ void FileProcessingOperation::end(Outcome outcome, const Zelk::Exception* error)
         outcome = Outcome::cancelled;
     m_outcome = outcome;
     deferred.run([&] { m_host.unsubscribe(*this); });
-    deferred.run([&] { m_host.set_window_enabled(true); });
-    deferred.run([&] {
+    const auto finish = [&] {
         if (m_finish)
             m_finish(outcome, error);
-    });
+    };
+    if (m_after_enabled)
+    {
+        // The operation's own end runs while the window is still disabled; what follows it, once it is enabled.
+        deferred.run(finish);
+        deferred.run([&] { m_host.set_window_enabled(true); });
+        deferred.run([&] { m_after_enabled(outcome, error); });
+    }
+    else
+    {
+        deferred.run([&] { m_host.set_window_enabled(true); });
+        deferred.run(finish);
+    }
     deferred.run([&] { m_host.process_pending_requests(); });
     deferred.raise_if_any();
 }

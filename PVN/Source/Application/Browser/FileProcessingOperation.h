@@ -106,8 +106,9 @@ public:
     ~FileProcessingOperation();
 
     // Registers the handlers, disables the window and starts the worker. StateError "The operation is already
-    // running." while it runs.
-    void start(Work work, Finish finish);
+    // running." while it runs. Without after_enabled the window is enabled before finish runs; with it, finish
+    // runs while the window is still disabled and after_enabled once the window is enabled again.
+    void start(Work work, Finish finish, Finish after_enabled = {});
     // Whether the work's reports move the bar and a slow work shows the progress window (the default); without,
     // only the last step's report counts: it ends the work. Set before the start.
     void set_show_progress(bool show) { m_show_progress = show; }
@@ -176,6 +177,7 @@ private:
     bool m_worker_cancelled = false;
     Work m_work;
     Finish m_finish;
+    Finish m_after_enabled;
 };
 
 } // namespace PVN
