@@ -1,10 +1,11 @@
 // Cancel of Save Image and Export, measured through the progress window's own button: the rendered lit surface
-// written by the window's own save job and export run (and the editor's save), over a slow disk (each row takes a
+// written by the window's own save and export jobs (and the editor's save), over a slow disk (each row takes a
 // while), cancelled mid-way. The click does not wait for the worker, the save ends at its next report and leaves no
 // file under the final name; the file that was there stays as it was. (The last row's report ends the operation
 // and its progress window: there is no Cancel while the file is finished.)
 #include "Application/Browser/BrowserOperationHost.h"
 #include "Application/Browser/BrowserWindowFixture.h"
+#include "Application/Browser/ExportImagesJob.h"
 #include "Application/Browser/ImageOutputFile.h"
 #include "Application/Browser/SaveImageJob.h"
 #include "Application/Dialogs/FileProcessingForm.h"
@@ -217,14 +218,14 @@ TEST_F(BrowserSaveCancelTest, ACancelledExportEndsAtOnceAndKeepsTheFileItWasWrit
         const std::string second = Zelk::Strings::to_utf8(manager.get_queue()[1]->get_file_name());
         std::ofstream(folder / first) << "earlier first";
         std::ofstream(folder / second) << "earlier second";
-        const Run run =
-            run_cancelled(Operation::Kind::export_channels, at_the_end, [&](const Operation::Progress& progress) {
-                manager.write_run(
-                    [&](std::int64_t rows, std::int64_t total) {
-                        progress(static_cast<std::uint32_t>(rows), static_cast<std::uint32_t>(total), 0, 0);
-                    },
-                    {});
-            });
+        std::unique_ptr<PVN::ImageOutputFile> output;
+        PVN::ExportImagesJob job;
+        job.manager = &manager;
+        job.output = &output;
+        const Run run = run_cancelled(Operation::Kind::export_channels, at_the_end,
+                                      [&](const Operation::Progress& progress) { job.write(progress); });
+        if (output)
+            output->discard();
         manager.end_run();
         ASSERT_TRUE(run.clicked);
         EXPECT_GE(run.click_blocked, 0.0);
@@ -236,6 +237,84 @@ TEST_F(BrowserSaveCancelTest, ACancelledExportEndsAtOnceAndKeepsTheFileItWasWrit
         EXPECT_EQ(files.at(second), "earlier second");
         EXPECT_EQ(files.at(first), "earlier first");
         EXPECT_TRUE(owner->is_enabled());
+        manager.release();
+    }
+}
+
+// The export's worker over three files of one tab. Written whole, each file but the last is in its place when the
+// worker ends and the last takes its place when the window commits it. When the second cannot be opened (a folder
+// stands at its path) the worker stops there: the first file stays written, nothing at the second's path changes,
+// the third is never written and the run's stop flag is set.
+TEST_F(BrowserSaveCancelTest, TheExportWorkerWritesEachItemAndStopsAtTheFirstThatFails)
+{
+    const char PNG[] = "\x89PNG";
+    for (const bool second_fails : {false, true})
+    {
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        PVN::ExportManager manager;
+        manager.set_folder(folder.wstring());
+        for (const wchar_t* suffix : {L"-a", L"-b", L"-c"})
+        {
+            PVNLib::ExportRenderingInfo::ExportChannelInfo info;
+            info.Suffix = suffix;
+            manager.get_items().push_back(std::make_unique<PVN::ExportItem>(document, channel, info));
+            manager.get_items().back()->set_listed(true);
+            manager.get_items().back()->get_file_format_options().set_default_format(std::wstring(L"PNG"));
+            manager.get_items().back()->set_channel_suffix(suffix);
+        }
+        manager.build_queue();
+        ASSERT_EQ(manager.get_queue().size(), 3u);
+        std::vector<std::string> names;
+        for (const PVN::ExportItem* item : manager.get_queue())
+            names.push_back(Zelk::Strings::to_utf8(item->get_file_name()));
+        if (second_fails)
+            fs::create_directories(folder / names[1] / "inside");
+        std::ofstream(folder / names[2]) << "earlier third";
+        std::unique_ptr<PVN::ImageOutputFile> output;
+        PVN::ExportImagesJob job;
+        job.manager = &manager;
+        job.output = &output;
+        job.linear_output = {false, false, false};
+        std::uint32_t last_step = 0;
+        std::uint32_t steps = 0;
+        const auto progress = [&](std::uint32_t step, std::uint32_t count, std::uint64_t, std::uint64_t) {
+            EXPECT_LT(step, count);
+            last_step = step;
+            steps = count;
+        };
+        if (second_fails)
+        {
+            EXPECT_THROW(job.write(progress), Zelk::Exception);
+            EXPECT_TRUE(manager.is_stop_requested());
+            EXPECT_EQ(manager.get_current(), 1u);
+        }
+        else
+        {
+            job.write(progress);
+            // Only the last item's last row is the run's last step.
+            EXPECT_EQ(last_step + 1, steps);
+            EXPECT_FALSE(manager.is_stop_requested());
+            ASSERT_NE(output, nullptr);
+            EXPECT_EQ(files_in(folder).at(names[2]), "earlier third") << "the last file waits for the window";
+            output->commit();
+        }
+        output.reset();
+        manager.end_run();
+        const std::map<std::string, std::string> files = files_in(folder);
+        EXPECT_EQ(files.at(names[0]).substr(0, 4), PNG);
+        if (second_fails)
+        {
+            EXPECT_TRUE(fs::is_directory(folder / names[1] / "inside"));
+            EXPECT_EQ(files.at(names[2]), "earlier third");
+            EXPECT_EQ(files.size(), 3u) << "no temporary file stays";
+        }
+        else
+        {
+            EXPECT_EQ(files.at(names[1]).substr(0, 4), PNG);
+            EXPECT_EQ(files.at(names[2]).substr(0, 4), PNG);
+            EXPECT_EQ(files.size(), 3u);
+        }
         manager.release();
     }
 }

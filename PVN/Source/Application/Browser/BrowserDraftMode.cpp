@@ -109,6 +109,8 @@ bool BrowserControlsArea::prepare_export_documents()
         BrowserFormParts::tell_render_failure(m_window.get_form());
     if (outcome != RenderingWait::Outcome::ended || !application.is_batch_complete())
     {
+        // The cancelled window is completed: its Cancel was this wait's, not the next operation's.
+        m_operations.progress_form->complete();
         restore_export_documents();
         return false;
     }

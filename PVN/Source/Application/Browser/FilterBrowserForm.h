@@ -139,6 +139,8 @@ class DocumentsViewControl;
 class DocumentViewEventArgs;
 class DocumentViewPresetImagesLoadingCompleteEventArgs;
 class DocumentViewProgressEventArgs;
+class ExportItem;
+class ExportManager;
 class FileProcessingForm;
 class FilterControls;
 class FilterImageIds;
@@ -717,6 +719,11 @@ private:
     bool on_export_show_progress(Zelk::OS::Environment& environment, const FileProcessingFormShowEvent& event);
     bool on_export_cancelled(Zelk::OS::Environment& environment, const PVNLib::FileProcessingCanceledEvent& event);
     void remove_export_handlers();
+    // The export of the confirmed dialog: the wait for its documents' render, then the write as a long operation;
+    // its own end commits or deletes the current item's file and gives the documents back.
+    void start_export(ExportManager& manager);
+    void end_export(FileProcessingOperation::Outcome outcome, const Zelk::Exception* error);
+    static bool is_hdr_item(ExportItem& item);
     // The save's own end, once its operation has ended (completed, failed or cancelled): the output file is
     // committed or deleted, the document gets back its reduced preview and draft mode.
     void end_save(FileProcessingOperation::Outcome outcome, const Zelk::Exception* error);
@@ -782,8 +789,8 @@ private:
     // The state of each area of the window (BrowserWindowAreas.h and the Browser*Area.h records). Each area is given
     // the window's interfaces it runs, the other areas it uses as the interfaces they offer (an area made later is
     // given by use_areas in the constructor) and the records it works on.
-    // The file the running save writes, from before its wait for the render until its end, or none; it goes after
-    // the operation whose worker writes it.
+    // The file the running save writes (from before its wait for the render until its end) or the export's current
+    // item's file (made by its worker for each item), or none; it goes after the operation whose worker writes it.
     std::unique_ptr<ImageOutputFile> m_output_file;
     // True while the save waits in the "Rendering..." window for the preview's render to end.
     bool m_waiting_for_render = false;
