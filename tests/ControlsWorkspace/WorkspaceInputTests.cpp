@@ -15,6 +15,7 @@
 #include "PVNLib/Graph/ComponentManager.h"
 #include "PVNLib/Graph/ComponentRegistry.h"
 #include "PVNLib/Graph/ConnectionPoint.h"
+#include "PVNLib/Graph/Controls/ControlComponent.h"
 #include "PVNLib/Graph/FilterComponent.h"
 
 #include <QTest>
@@ -113,6 +114,32 @@ TEST_F(InputFixture, ClickSelectsAndAMoveOfThreePointsDragsSnapped)
     EXPECT_EQ(double(after.x), double(editor->snap_to_grid({double(before.x) + 45, 0}).x));
     EXPECT_EQ(double(after.y), double(editor->snap_to_grid({0, double(before.y) + 20}).y));
     EXPECT_EQ(recorder.move_ends, 1);
+    EXPECT_TRUE(editor->is_idle());
+}
+
+// A click on an input's remapper whose remapping is turned off before the button comes up: the row can no
+// longer be selected, so the release selects nothing, keeps the selection as it was and ends the gesture.
+TEST_F(InputFixture, AClickOnARemapperThatGoesBeforeTheReleaseKeepsTheSelection)
+{
+    start("engine/classes/ColorControl.pvxml");
+    auto& control = *Zelk::checked_cast<PVNLib::ControlComponent>(manager->get_component(L"color"));
+    ASSERT_TRUE(control.supports_remapping());
+    control.set_use_remapping(true);
+    Controls::ConnectionPointInfo& row = editor->find_connection_point_info(L"top", L"Color");
+    ASSERT_TRUE(row.shows_remapper());
+    editor->select(*manager->get_component(L"color"));
+    const Rect rect = row.get_view_rect(editor->make_view_transform());
+    const double x = (double(rect.left) + double(rect.right)) / 2;
+    const double y = (double(rect.top) + double(rect.bottom)) / 2;
+    send_mouse(*editor, Zelk::EC_EVENT_MOUSE_DOWN, x, y, LEFT);
+    ASSERT_EQ(editor->get_state().m_mode, Editor::MODE_ITEM_PRESSED);
+    ASSERT_EQ(editor->get_state().m_item, &row);
+    control.set_use_remapping(false);
+    ASSERT_FALSE(row.is_selectable());
+    const int selections = recorder.selections;
+    send_mouse(*editor, Zelk::EC_EVENT_MOUSE_UP, x, y, LEFT);
+    EXPECT_TRUE(editor->find_item_info(L"color").is_selected());
+    EXPECT_EQ(recorder.selections, selections);
     EXPECT_TRUE(editor->is_idle());
 }
 

@@ -465,7 +465,7 @@ void FilterEditor::on_mouse_up(MouseEvent& event)
                 release.area > 0
                     ? static_cast<FilterEditorItemData&>(release.object->get_info_area(uint32_t(release.area)))
                     : *release.object;
-            if (data.is_selectable() && !data.is_selected())
+            if (!data.is_selected())
             {
                 const SelectionState before = get_selection_state();
                 set_selected(*release.object->get_filter_item(), release.area, true, false);
@@ -498,6 +498,7 @@ void FilterEditor::on_mouse_up(MouseEvent& event)
         FilterItemInfo& item = *m_state.m_item;
         FilterEditorItemData& data =
             m_state.m_area > 0 ? static_cast<FilterEditorItemData&>(item.get_info_area(m_state.m_area)) : item;
+        // The row may have lost its remapper since the press: it can no longer be selected.
         if (!data.is_selectable())
             break;
         if (add_held(event.modifiers) && data.is_selected())
