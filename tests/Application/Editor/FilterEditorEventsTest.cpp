@@ -547,7 +547,7 @@ TEST_F(FilterEditorEventsTest, TheSettingsAddButtonMakesItsComponentBesideTheRoo
         ASSERT_TRUE(widths().empty());
         const std::uint64_t count = editor.get_undo_list().get_count();
         // The button's own action, as a click or a key gives it, comes back handled. The new component's rows
-        // replace the button's: it goes once its press has returned.
+        // replace the button's: it goes once its click has returned.
         const QPointer<QWidget> button_view(WidgetTests::native_view(*add->m_extra).get_native_view());
         Zelk::NativeEvent action(Zelk::EC_EVENT_CLASS_CONTROL, Zelk::EC_EVENT_CONTROL_HIT);
         action.set_pointer(Zelk::EC_PARAM_SOURCE, &WidgetTests::native_view(*add->m_extra));
@@ -561,6 +561,15 @@ TEST_F(FilterEditorEventsTest, TheSettingsAddButtonMakesItsComponentBesideTheRoo
         EXPECT_GT(double(box.left), double(root_box.left));
         editor.get_undo_list().undo();
         EXPECT_TRUE(widths().empty());
+        // A programmatic click (as Return gives the default button) is a click as well.
+        settings.show_filter_item(&root, false, 0);
+        add = nullptr;
+        for (const auto& row : settings.get_rows())
+            if (row->m_property.get_name() == L"AddWidth")
+                add = row.get();
+        ASSERT_NE(add, nullptr);
+        dynamic_cast<Controls::PushButton&>(*add->m_extra).perform_click();
+        EXPECT_EQ(widths().size(), 1u);
     });
 }
 

@@ -145,18 +145,27 @@ TEST_F(ControlFixture, AButtonDeletedByItsOwnClickIsTouchedNoMore)
         void on_click(const ControlNotificationEventArgs&) { remove(); }
         void on_press(const MouseEventArgs&) { remove(); }
     };
-    for (const bool press : {false, true})
+    enum Way
+    {
+        native_click,
+        native_press,
+        programmatic_click
+    };
+    for (const Way way : {native_click, native_press, programmatic_click})
     {
         Deleter deleter;
         deleter.button = new PushButton(form.get(), false);
         deleter.button->set_bounds({10, 10, 90, 31});
-        if (press)
+        if (way == native_press)
             deleter.button->mouse_down_event.set_handler(
                 Zelk::Events::make_invoke_adapter(&deleter, &Deleter::on_press));
         else
             deleter.button->click_event.set_handler(Zelk::Events::make_invoke_adapter(&deleter, &Deleter::on_click));
-        native_button(*deleter.button)->click();
-        EXPECT_EQ(deleter.clicks, 1) << (press ? "press" : "click");
+        if (way == programmatic_click)
+            deleter.button->perform_click();
+        else
+            native_button(*deleter.button)->click();
+        EXPECT_EQ(deleter.clicks, 1) << int(way);
         EXPECT_EQ(deleter.button, nullptr);
     }
 }

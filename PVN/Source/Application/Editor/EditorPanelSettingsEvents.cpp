@@ -237,9 +237,10 @@ void EditorPanelEvents::on_settings_show_component(const Zelk::Events::BaseEvent
 void EditorPanelEvents::on_settings_add_component(const Zelk::Events::BaseEventArgs& arguments)
 {
     m_session.reporting([&] {
-        // The button's press (its action, by the mouse or the keyboard).
-        auto& press = *Zelk::checked_cast<Controls::MouseEventArgs>(&arguments);
-        const PropertyEditorRow& row = m_session.component_settings()->find_row(press.sender);
+        // The button's click (by the mouse, the keyboard or perform_click).
+        const auto& click = *Zelk::checked_cast<const Controls::ControlNotificationEventArgs>(&arguments);
+        const PropertyEditorRow& row =
+            m_session.component_settings()->find_row(dynamic_cast<const Controls::Control*>(click.sender));
         const auto [class_name, owner_name] = row.m_property.get_action_target();
         Controls::FilterEditor& workspace = *m_controls.workspace;
         const PVNLib::FilterComponent* owner = workspace.get_component_manager()->find_component(owner_name);
@@ -248,8 +249,6 @@ void EditorPanelEvents::on_settings_add_component(const Zelk::Events::BaseEventA
         const Controls::FilterEditor::Rect box = workspace.get_item_rectangle(*owner);
         m_session.create_component_at(class_name, {box.left + EditorLayout::ADDED_COMPONENT_GAP, box.top},
                                       owner->get_name());
-        // The press is answered. The new component's rows replace the button's: it goes once its press has returned.
-        press.event.handled = true;
     });
 }
 

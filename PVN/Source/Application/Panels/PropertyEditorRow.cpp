@@ -504,7 +504,7 @@ void PropertyEditorRow::build_add_component_button(ComponentSettings& panel)
     button->set_anchors(LEFT_TOP_RIGHT);
     button->set_text(m_property.get_string());
     button->set_enabled(m_property.is_enabled());
-    copy_slot(panel.m_add_component_click, button->mouse_down_event);
+    copy_slot(panel.m_add_component_click, button->click_event);
     button->set_visible(true);
 }
 

@@ -270,9 +270,12 @@ void PushButton::perform_click()
         m_down = !m_down;
     else if (m_mode == BUTTON_MODE_LATCH)
         m_down = true;
+    const RunningActionScope running(*this);
     ControlNotificationEventArgs arguments(this);
     click_event.raise(arguments);
-    invalidate();
+    // A handler may delete the button (a panel rebuilding its rows): then nothing is left to invalidate.
+    if (!running.button_deleted())
+        invalidate();
 }
 
 void PushButton::load_image(const std::wstring& path)
