@@ -188,6 +188,57 @@ TEST_F(BrowserFullSizeExportTest, AnExportedArtboardsPreviewKeepsShowingTheWhole
     EXPECT_TRUE(take_messages().empty());
 }
 
+// An artboard's preview framed at actual pixels is exported: from the reduced preview the run zooms it to fit the
+// full-size picture, and it still fits it once the run is over; from the actual preview the framing stays.
+TEST_F(BrowserFullSizeExportTest, AnExportFromTheReducedPreviewZoomsThePreviewToFit)
+{
+    window->set_artboard_properties_runner([](PVN::Artboard& artboard, bool) {
+        artboard.set_name(L"Zoomed");
+        artboard.set_size(3000, 3000);
+        return true;
+    });
+    window->new_project();
+    window->run_artboards_command(PVN::ArtboardsMenu::NEW_ARTBOARD);
+    ASSERT_TRUE(run_until([&] { return !window->is_loading_image(); }, 60, false));
+    ASSERT_NE(document().get_artboard(), nullptr);
+    show_example(filter, L"patterns/CheckerDefault.pvxml", L"CheckerZoomed");
+    Controls::FilterPreview& preview = *window->get_documents_view().find_view(&document())->get_preview();
+    struct Case
+    {
+        const char* name;
+        std::uint32_t command;
+        bool fitted;
+    };
+    for (const Case& test : {Case{"reduced", Ids::PREVIEW_REDUCED, true}, Case{"actual", Ids::PREVIEW_ACTUAL, false}})
+    {
+        SCOPED_TRACE(test.name);
+        window->get_form().get_main_menu().get_item(test.command)->click();
+        ASSERT_TRUE(run_until([&] { return idle(); }, 600, false));
+        preview.set_zoom(1);
+        ASSERT_NE(preview.compute_fit_zoom(), 1);
+        // The zoom the preview shows while the window is disabled: the export dialog, then the run.
+        std::vector<int> zooms;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (!window->get_form().is_enabled())
+                zooms.push_back(preview.get_zoom_factor() == preview.compute_fit_zoom() ? 0
+                                                                                        : preview.get_zoom_factor());
+        });
+        watch.start(2);
+        EXPECT_EQ(export_all(test.name, 1).size(), 1u);
+        watch.stop();
+        // Fitted shows as 0. The export dialog runs at the zoom the user chose; from the run's start the reduced
+        // case fits, and the actual one keeps that zoom throughout.
+        ASSERT_FALSE(zooms.empty());
+        const auto fitted_from = std::find(zooms.begin(), zooms.end(), 0);
+        EXPECT_EQ(fitted_from != zooms.end(), test.fitted);
+        EXPECT_TRUE(std::all_of(zooms.begin(), fitted_from, [](int zoom) { return zoom == 1; }));
+        EXPECT_TRUE(std::all_of(fitted_from, zooms.end(), [](int zoom) { return zoom == 0; }));
+        EXPECT_EQ(preview.get_zoom_factor() == preview.compute_fit_zoom(), test.fitted);
+    }
+    EXPECT_TRUE(take_messages().empty());
+}
+
 // The lit surface over a picture larger than the preview, every channel it offers exported from the reduced
 // preview: each file has the picture's size and the pixels of the renderer's render of that channel (the preset's
 // map type names it).

@@ -87,6 +87,10 @@ bool BrowserControlsArea::prepare_export_documents()
         export_documents.push_back({document.get(), reduced, draft});
         if (reduced || draft)
             switch_export_document(*document, reduced, false, false);
+        // The active preview that was reduced shows the whole full-size picture while the run renders it.
+        if (reduced && document.get() == m_documents.get_active_document())
+            if (DocumentView* view = m_tabs.active_view())
+                view->get_preview()->zoom_to_fit();
     }
     // The documents of the run render first.
     application.begin_batch_rendering();
