@@ -8,6 +8,7 @@
 #include "Application/Browser/BrowserRenderStrip.h"
 #include "Application/Browser/LoadCancelClick.h"
 #include "Application/DialogTestSupport.h"
+#include "Application/Dialogs/FormatOptionsRequest.h"
 #include "Application/PastePictureSupport.h"
 
 #include "Application/Documents/Model/Document.h"
@@ -323,20 +324,9 @@ TEST_F(BrowserSaveCopyTest, AnHdrSaveWithHdrClippingOnAsksWithTheHelpLink)
     }
 }
 
-// Counts the format requests that reach it and refuses them.
-struct CountedRequests
-{
-    void on_request(PVNCommon::BitmapFormatOptions::RequestChangesEventArgs& arguments)
-    {
-        ++count;
-        arguments.accepted = false;
-    }
-    int count = 0;
-};
-
 // Save Image As shows the chosen format's options window over the main window: OK writes the choice into
 // FileFormatOptions.xml at once (long before the shut-down writes it), Cancel leaves the file as it was and saves
-// no picture. Afterwards every format answers its requests through the handler it had before the save.
+// no picture. Every format's requests are the window's forms from its construction on, before and after a save.
 TEST_F(BrowserSaveCopyTest, TheOptionsChosenForASaveAreWrittenToTheSettingsFileOnOk)
 {
     PVNCommon::FileFormatOptions& formats = application->get_file_format_options();
@@ -393,14 +383,15 @@ TEST_F(BrowserSaveCopyTest, TheOptionsChosenForASaveAreWrittenToTheSettingsFileO
         {L"JPG", "jpeg-cancelled", quality_20, L"Cancel", L"JPEG Options", nullptr},
         {L"JPG", "jpeg-20", quality_20, L"OK", L"JPEG Options", "jpeg-20.jpg"},
     };
-    // The handlers bound before the save, counted.
-    CountedRequests before;
-    std::vector<std::unique_ptr<Zelk::Events::BaseEventInvokeAdapter>> startup;
-    for (PVNCommon::BitmapFormatOptions* format : with_forms)
-    {
-        startup.push_back(format->take_request_changes_handler());
-        format->set_request_changes_handler(Zelk::Events::make_invoke_adapter(&before, &CountedRequests::on_request));
-    }
+    const auto windows_forms = [&] {
+        for (PVNCommon::BitmapFormatOptions* format : with_forms)
+        {
+            std::unique_ptr<Zelk::Events::BaseEventInvokeAdapter> handler(format->take_request_changes_handler());
+            EXPECT_NE(dynamic_cast<PVN::FormatOptionsRequest*>(handler.get()), nullptr);
+            format->set_request_changes_handler(handler.release());
+        }
+    };
+    windows_forms();
     ScriptedAlerts alerts;
     Zelk::OS::Environment& environment = application->get_environment();
     for (const Case& test : cases)
@@ -452,12 +443,7 @@ TEST_F(BrowserSaveCopyTest, TheOptionsChosenForASaveAreWrittenToTheSettingsFileO
     // Only the confirmed saves wrote a picture.
     EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 2);
     EXPECT_TRUE(alerts.messages().empty());
-    // Each format's earlier handler answers again; then the application's own come back.
-    for (PVNCommon::BitmapFormatOptions* format : with_forms)
-        EXPECT_FALSE(format->request_changes());
-    EXPECT_EQ(before.count, 6);
-    for (std::size_t index = 0; index < with_forms.size(); ++index)
-        with_forms[index]->set_request_changes_handler(startup[index].release());
+    windows_forms();
 }
 
 TEST_F(BrowserSaveCopyTest, CopyImageOffersExactlyOpenExrThenPng)

@@ -14,7 +14,6 @@
 #include "Application/Browser/Logic/SaveImageRules.h"
 #include "Application/Dialogs/FileProcessingForm.h"
 #include "Application/Dialogs/RenderingWait.h"
-#include "Application/Dialogs/WindowFormatHandlers.h"
 #include "Application/Dialogs/LinkedQuestions.h"
 #include "Application/Dialogs/MessageBoxKinds.h"
 #include "Application/Documents/Model/Document.h"
@@ -119,14 +118,8 @@ void FilterBrowserForm::save_image()
     if (!chosen || chosen_path.empty())
         return;
     options.set_default_format(format_index);
-    // The format's options dialog over the window; a cancelled dialog ends the save. OK writes the options
-    // at once, as the application's own binding does, which comes back afterwards.
-    bool accepted = false;
-    {
-        WindowFormatHandlers handlers(options, *m_form, [&application] { application.save_file_format_options(); });
-        accepted = options.request_changes(format_index);
-    }
-    if (!accepted)
+    // The format's options form over the window (bound with the window); a cancelled form ends the save.
+    if (!options.request_changes(format_index))
         return;
     const auto format_number = static_cast<std::uint32_t>(format_index);
     const std::uint32_t tiff_type = options.get_tiff_options().pixel_type;

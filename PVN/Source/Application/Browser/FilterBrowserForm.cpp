@@ -13,6 +13,7 @@
 #include "Application/Browser/BrowserRenderStrip.h"
 #include "Application/Browser/FilterImageIds.h"
 #include "Application/Services/FilterStorageVisual.h"
+#include "Application/Dialogs/WindowFormatHandlers.h"
 #include "Application/Browser/ThumbnailSettings.h"
 #include "Application/Dialogs/FileProcessingForm.h"
 #include "Application/Documents/Model/Document.h"
@@ -128,6 +129,9 @@ FilterBrowserForm::FilterBrowserForm(Controls::Control* parent, ServicesHost& se
         m_form->set_client_rect({0, 0, CLIENT_WIDTH, CLIENT_HEIGHT});
         update_caption();
         bind_form_events();
+        // An OK in a format's options form writes the application's format options at once.
+        m_format_handlers = std::make_unique<WindowFormatHandlers>(
+            application.get_file_format_options(), *m_form, [&application] { application.save_file_format_options(); });
         m_form->set_size_limits(MIN_CLIENT_WIDTH, MIN_CLIENT_HEIGHT, 0, 0);
 
         // The library is the application's: made with the interface, or here when this window is the first.
@@ -428,6 +432,8 @@ void FilterBrowserForm::release()
         if (m_import.project_filter_preview != nullptr)
             m_import.project_filter_preview->set_source(nullptr);
     });
+    // The formats' earlier handlers come back before the form goes.
+    deferred.run([&] { m_format_handlers.reset(); });
     deferred.run([&] {
         // The views go before their documents.
         if (m_form)

@@ -123,6 +123,8 @@ class FilterSearchIndexer;
 namespace PVN
 {
 
+class WindowFormatHandlers;
+
 class AboutPanel;
 class Artboard;
 class BrowserApplication;
@@ -804,6 +806,8 @@ private:
     BrowserDocumentsArea m_documents{*this, *this, *this, *this, *this, *this, *this, m_library, m_frame, m_side};
     BrowserLongOperations m_operations;
     BrowserFileDialogs m_dialogs;
+    // The six formats' options requests show their forms over this window while it lives.
+    std::unique_ptr<WindowFormatHandlers> m_format_handlers;
     BrowserImagesArea m_images{*this, *this, *this, *this, m_documents, m_operations};
     BrowserNoticesArea m_notices{*this, *this, *this, m_documents};
     BrowserProjectsArea m_projects;
