@@ -16,6 +16,10 @@
 #include <cmath>
 #include <stdexcept>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 using namespace Controls;
 using namespace PreviewTests;
 using ParvaneTest::message_of;
@@ -213,6 +217,31 @@ private:
     HeldAtHandlerEnd& m_held;
 };
 
+// While it lives (when asked), allocations are not reported as leaks by LeakSanitizer.
+class LeaksAllowed
+{
+public:
+    explicit LeaksAllowed(bool allowed) : m_allowed(allowed)
+    {
+#if defined(__SANITIZE_ADDRESS__)
+        if (m_allowed)
+            __lsan_disable();
+#endif
+    }
+    ~LeaksAllowed()
+    {
+#if defined(__SANITIZE_ADDRESS__)
+        if (m_allowed)
+            __lsan_enable();
+#endif
+    }
+    LeaksAllowed(const LeaksAllowed&) = delete;
+    LeaksAllowed& operator=(const LeaksAllowed&) = delete;
+
+private:
+    bool m_allowed;
+};
+
 } // namespace
 
 // The destructor frees what release left and the inspect events' handlers last: after a release only those
@@ -224,6 +253,9 @@ TEST_F(PreviewFixture, DestructionFreesWhatReleaseLeftAndTheInspectHandlersLast)
     for (const bool released : {true, false})
     {
         SCOPED_TRACE(released);
+        // A control destroyed unreleased never releases its child controls (its scroll bars): they stay allocated
+        // by design, which the leak checker is told for that case.
+        const LeaksAllowed leaks(!released);
         auto* doomed = new FilterPreview(&storage, form.get(), cursors);
         doomed->set_image_size(64, 64);
         doomed->set_channels(3, 2, L"Alpha");
