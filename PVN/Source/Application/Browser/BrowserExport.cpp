@@ -135,18 +135,10 @@ void FilterBrowserForm::end_export(FileProcessingOperation::Outcome outcome, con
     // stays as it was. The files of the items finished before it stay.
     std::unique_ptr<ImageOutputFile> output = std::move(m_output_file);
     std::unique_ptr<Zelk::Exception> commit_failure;
-    if (outcome == Outcome::completed && output)
+    if (outcome == Outcome::completed && output && (commit_failure = output->commit_or_failure()))
     {
-        try
-        {
-            output->commit();
-        }
-        catch (const Zelk::Exception& failure)
-        {
-            commit_failure = std::make_unique<Zelk::Exception>(failure);
-            outcome = Outcome::failed;
-            error = commit_failure.get();
-        }
+        outcome = Outcome::failed;
+        error = commit_failure.get();
     }
     output.reset();
     const std::size_t count = manager.get_queue().size();

@@ -270,18 +270,10 @@ void FilterBrowserForm::end_save(FileProcessingOperation::Outcome outcome, const
     // any other end deletes it.
     std::unique_ptr<ImageOutputFile> output = std::move(m_output_file);
     std::unique_ptr<Zelk::Exception> commit_failure;
-    if (outcome == Outcome::completed && output)
+    if (outcome == Outcome::completed && output && (commit_failure = output->commit_or_failure()))
     {
-        try
-        {
-            output->commit();
-        }
-        catch (const Zelk::Exception& failure)
-        {
-            commit_failure = std::make_unique<Zelk::Exception>(failure);
-            outcome = Outcome::failed;
-            error = commit_failure.get();
-        }
+        outcome = Outcome::failed;
+        error = commit_failure.get();
     }
     const std::wstring path = output ? output->get_path() : std::wstring();
     output.reset();

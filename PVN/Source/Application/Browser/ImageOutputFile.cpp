@@ -70,6 +70,19 @@ void ImageOutputFile::commit()
     }
 }
 
+std::unique_ptr<Zelk::Exception> ImageOutputFile::commit_or_failure()
+{
+    try
+    {
+        commit();
+    }
+    catch (const Zelk::Exception& failure)
+    {
+        return std::make_unique<Zelk::Exception>(failure);
+    }
+    return nullptr;
+}
+
 void ImageOutputFile::discard() noexcept
 {
     try

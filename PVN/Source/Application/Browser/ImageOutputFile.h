@@ -40,6 +40,8 @@ public:
     void close();
     // Closes the stream when it is open, then the written file takes the path's place.
     void commit();
+    // As commit, with its failure given back as a copy instead of raised (null when the file took the path's place).
+    std::unique_ptr<Zelk::Exception> commit_or_failure();
     // Closes the stream and deletes the temporary file; the file at the path stays as it was. Never fails.
     void discard() noexcept;
     // A failure of the write names the chosen file: the temporary file's path in its message becomes the path.
