@@ -6,6 +6,7 @@
 #include "Application/Browser/BrowserRenderStrip.h"
 #include "Application/Browser/BrowserWindowFixture.h"
 #include "Application/Browser/ExportAnswers.h"
+#include "Application/Browser/LoadCancelClick.h"
 #include "Application/DialogTestSupport.h"
 
 #include "Application/Documents/Model/Document.h"
@@ -32,31 +33,6 @@ namespace
 using namespace ParvaneApplicationTest;
 namespace fs = std::filesystem;
 namespace Ids = PVN::BrowserMenuIds;
-
-// Clicks Cancel once in the first window that the export runs besides its own dialog (the "Rendering..." wait).
-class RenderWaitCancel
-{
-public:
-    explicit RenderWaitCancel(Zelk::OS::Environment& environment)
-    {
-        QObject::connect(&m_poll, &QTimer::timeout, [this, &environment] {
-            Controls::Form* form = Controls::Form::get_running_form(environment);
-            if (m_clicked || form == nullptr || form->get_text() == L"Export")
-                return;
-            if (auto* cancel = find_control<Controls::PushButton>(*form, L"Cancel"))
-            {
-                m_clicked = true;
-                cancel->perform_click();
-            }
-        });
-        m_poll.start(1);
-    }
-    bool clicked() const { return m_clicked; }
-
-private:
-    QTimer m_poll;
-    bool m_clicked = false;
-};
 
 class BrowserExportTest : public BrowserMessagesTest
 {
@@ -178,7 +154,8 @@ TEST_F(BrowserExportTest, CancellingTheRenderWaitWritesNothingAndLeavesTheNextEx
 {
     turn_draft_mode_on();
     {
-        RenderWaitCancel cancel(application->get_environment());
+        // Cancel of the first window the export runs besides its own dialog: the "Rendering..." wait.
+        RunningFormCancel cancel(application->get_environment(), L"Export");
         ASSERT_TRUE(run_export([&] { return cancel.clicked(); }));
     }
     EXPECT_TRUE(fs::is_empty(folder));

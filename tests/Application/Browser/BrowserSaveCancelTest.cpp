@@ -58,6 +58,19 @@ std::map<std::string, std::string> files_in(const fs::path& folder)
 class BrowserSaveCancelTest : public BrowserWindowTest
 {
 protected:
+    // One listed PNG item of the shown channel for each suffix.
+    void add_png_items(PVN::ExportManager& manager, std::initializer_list<const wchar_t*> suffixes)
+    {
+        for (const wchar_t* suffix : suffixes)
+        {
+            PVNLib::ExportRenderingInfo::ExportChannelInfo info;
+            info.Suffix = suffix;
+            manager.get_items().push_back(std::make_unique<PVN::ExportItem>(document, channel, info));
+            manager.get_items().back()->set_listed(true);
+            manager.get_items().back()->get_file_format_options().set_default_format(std::wstring(L"PNG"));
+            manager.get_items().back()->set_channel_suffix(suffix);
+        }
+    }
     void SetUp() override
     {
         BrowserWindowTest::SetUp();
@@ -203,15 +216,7 @@ TEST_F(BrowserSaveCancelTest, ACancelledExportEndsAtOnceAndKeepsTheFileItWasWrit
         fs::create_directories(folder);
         PVN::ExportManager manager;
         manager.set_folder(folder.wstring());
-        for (const wchar_t* suffix : {L"-a", L"-b"})
-        {
-            PVNLib::ExportRenderingInfo::ExportChannelInfo info;
-            info.Suffix = suffix;
-            manager.get_items().push_back(std::make_unique<PVN::ExportItem>(document, channel, info));
-            manager.get_items().back()->set_listed(true);
-            manager.get_items().back()->get_file_format_options().set_default_format(std::wstring(L"PNG"));
-            manager.get_items().back()->set_channel_suffix(suffix);
-        }
+        add_png_items(manager, {L"-a", L"-b"});
         manager.build_queue();
         ASSERT_EQ(manager.get_queue().size(), 2u);
         const std::string first = Zelk::Strings::to_utf8(manager.get_queue()[0]->get_file_name());
@@ -254,15 +259,7 @@ TEST_F(BrowserSaveCancelTest, TheExportWorkerWritesEachItemAndStopsAtTheFirstTha
         fs::create_directories(folder);
         PVN::ExportManager manager;
         manager.set_folder(folder.wstring());
-        for (const wchar_t* suffix : {L"-a", L"-b", L"-c"})
-        {
-            PVNLib::ExportRenderingInfo::ExportChannelInfo info;
-            info.Suffix = suffix;
-            manager.get_items().push_back(std::make_unique<PVN::ExportItem>(document, channel, info));
-            manager.get_items().back()->set_listed(true);
-            manager.get_items().back()->get_file_format_options().set_default_format(std::wstring(L"PNG"));
-            manager.get_items().back()->set_channel_suffix(suffix);
-        }
+        add_png_items(manager, {L"-a", L"-b", L"-c"});
         manager.build_queue();
         ASSERT_EQ(manager.get_queue().size(), 3u);
         std::vector<std::string> names;

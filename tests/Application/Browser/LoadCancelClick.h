@@ -11,18 +11,20 @@
 #include <QObject>
 #include <QTimer>
 
+#include <string>
+
 namespace ParvaneApplicationTest
 {
 
-class LoadCancelClick
+// Clicks Cancel once in the first running window whose title is not the one left out, as soon as it runs.
+class RunningFormCancel
 {
 public:
-    LoadCancelClick(PVN::FilterBrowserForm& window, Zelk::OS::Environment& environment)
+    explicit RunningFormCancel(Zelk::OS::Environment& environment, std::wstring left_out = std::wstring())
     {
-        window.set_clock([this] { return m_clock += 3.0; });
-        QObject::connect(&m_poll, &QTimer::timeout, [this, &environment] {
+        QObject::connect(&m_poll, &QTimer::timeout, [this, &environment, left_out] {
             Controls::Form* form = Controls::Form::get_running_form(environment);
-            if (m_clicked || form == nullptr)
+            if (m_clicked || form == nullptr || (!left_out.empty() && form->get_text() == left_out))
                 return;
             if (auto* cancel = find_control<Controls::PushButton>(*form, L"Cancel"))
             {
@@ -36,8 +38,21 @@ public:
 
 private:
     QTimer m_poll;
-    double m_clock = 0;
     bool m_clicked = false;
+};
+
+class LoadCancelClick
+{
+public:
+    LoadCancelClick(PVN::FilterBrowserForm& window, Zelk::OS::Environment& environment) : m_cancel(environment)
+    {
+        window.set_clock([this] { return m_clock += 3.0; });
+    }
+    bool clicked() const { return m_cancel.clicked(); }
+
+private:
+    double m_clock = 0;
+    RunningFormCancel m_cancel;
 };
 
 } // namespace ParvaneApplicationTest
