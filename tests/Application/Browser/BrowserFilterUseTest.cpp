@@ -609,3 +609,43 @@ TEST_F(BrowserFilterUseTest, TabKeysActWhileTheirMenuItemsAreDisabled)
 }
 
 } // namespace
+
+// A search that ends while the editor runs (the search field, left for the editor, commits its search) waits until
+// the editor has closed: the editor renders into the active document, into which the results' first filter would
+// be selected under it. Once the editor has closed the results show, and the filter the session started from is
+// selected again.
+TEST_F(BrowserFilterUseTest, ASearchEndingWhileTheEditorRunsIsShownOnceTheEditorHasClosed)
+{
+    PVNLib::FilterCategory* category = category_of_three();
+    ASSERT_NE(category, nullptr);
+    PVNLib::FilterInfo* filter = category->get_filters()[0];
+    auto* found = dynamic_cast<PVNLib::LibraryFilterInfo*>(category->get_filters()[1]);
+    ASSERT_NE(found, nullptr);
+    ASSERT_TRUE(window->select_category(category, true));
+    ASSERT_EQ(window->get_current_item(), filter);
+    Zelk::OS::Environment& environment = application->get_environment();
+    PVNLib::FilterInfo* shown_before = filter;
+    PVNLib::FilterInfo* shown_meanwhile = filter;
+    PVNLib::FilterCategory* category_meanwhile = nullptr;
+    PVN::FilterEditorLauncher::install(
+        [&](Controls::Control*, PVNLib::FilterInfo*&, std::int32_t, PVNLib::FilterCategory*, bool&) {
+            shown_before = window->get_active_document()->get_filter();
+            environment.post_event(
+                PVNLib::FilterSearch::SearchCompleteEvent<PVNLib::FilterSearch::SearchTargetType::Browser>(
+                    L"found words", {std::to_wstring(found->get_library_id())}, 1));
+            dispatch_posted_events(environment);
+            shown_meanwhile = window->get_active_document()->get_filter();
+            category_meanwhile = window->get_current_category();
+            return false;
+        });
+    window->on_edit_filter();
+    PVN::install_filter_editor_window(&PVN::LocalApplication::find_resources);
+    EXPECT_EQ(shown_meanwhile, shown_before);
+    EXPECT_EQ(category_meanwhile, category);
+    PVNLib::FilterCategory* results = window->get_current_category();
+    ASSERT_NE(results, nullptr);
+    EXPECT_EQ(results->get_type(), PVNLib::CATEGORY_SEARCH_RESULT);
+    ASSERT_EQ(results->get_filters().size(), 1u);
+    EXPECT_EQ(results->get_filters()[0], found);
+    EXPECT_EQ(window->get_active_document()->get_filter(), filter);
+}

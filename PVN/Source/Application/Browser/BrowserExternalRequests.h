@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,17 @@ public:
     std::recursive_mutex lock;
     // Raised while the window refreshes after an edit session: requests wait meanwhile.
     std::int32_t edit_refresh_depth = 0;
+    // Set while the modal editor runs. The editor renders into the active document: a search's results that
+    // arrive meanwhile (the search field's focus loss commits its search) would select a filter into that
+    // document under the editor, so they wait here and are taken once the editor has closed.
+    bool edit_session_open = false;
+    struct HeldSearch
+    {
+        std::wstring query;
+        std::vector<std::wstring> results;
+        std::uint8_t flag = 0;
+    };
+    std::optional<HeldSearch> held_search;
     bool handlers_registered = false;
     bool ready_for_requests = false;
     // Set while the library download window runs: commands from outside wait until it has ended.

@@ -154,17 +154,29 @@ void FilterBrowserForm::start_filter_search(const std::wstring& text, std::int32
 bool FilterBrowserForm::on_search_complete(Zelk::OS::Environment&, const BrowserSearchComplete& event)
 {
     ++m_handled_events;
+    if (m_external.edit_session_open)
+    {
+        m_external.held_search =
+            BrowserExternalRequests::HeldSearch{event.get_query(), event.get_results(), event.get_flag()};
+        return true;
+    }
+    take_search_results(event.get_query(), event.get_results(), event.get_flag() != 0);
+    return true;
+}
+
+void FilterBrowserForm::take_search_results(const std::wstring& query, const std::vector<std::wstring>& results,
+                                            bool commit)
+{
     PVNLib::FilterStorage& storage = m_visual->get_filter_storage();
-    PVNLib::FilterCategory* result = storage.add_search(event.get_query(), event.get_results(), event.get_flag() != 0);
+    PVNLib::FilterCategory* result = storage.add_search(query, results, commit);
     rebuild_category_tree();
     m_library.category_tree->model().select_item(nullptr);
     if (result != nullptr)
         select_category(result);
-    say(format(L"search results: %ls: %u", event.get_query().c_str(),
+    say(format(L"search results: %ls: %u", query.c_str(),
                static_cast<unsigned>(result != nullptr ? result->get_filters_count(false) : 0)));
     // Open requests that waited meanwhile are taken now that the tree and the list are whole again.
     run_reporting_failure(*m_form, [&] { process_pending_requests(); });
-    return true;
 }
 
 void FilterBrowserForm::create_thumbnail_renderer()

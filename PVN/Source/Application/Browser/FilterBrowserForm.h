@@ -620,6 +620,8 @@ private:
     bool on_search_complete(
         Zelk::OS::Environment& environment,
         const PVNLib::FilterSearch::SearchCompleteEvent<PVNLib::FilterSearch::SearchTargetType::Browser>& event);
+    // Files a search's results under Searches and shows them; the flag commits the search.
+    void take_search_results(const std::wstring& query, const std::vector<std::wstring>& results, bool commit);
     // The filter's pages (presets, settings, lighting, about) show the filter, or nothing. With
     // images_pending the Settings page's thumbnails wait until the filter's pictures are loaded
     // (on_filter_images_loaded lets them go).

@@ -28,6 +28,8 @@
 #include "Zelk_Core/Exception.h"
 
 #include <functional>
+#include <optional>
+#include <utility>
 
 namespace PVN
 {
@@ -107,8 +109,17 @@ void FilterBrowserForm::edit_filter(std::int32_t mode, PVNLib::FilterInfo* filte
     const Zelk::SharedObjectRef<PVNLib::ImageBitmapCache> cache_before = image_cache_of(exchange);
     const std::int32_t revision_before = exchange != nullptr ? exchange->get_image_revision() : 0;
 
-    const bool saved = FilterEditorLauncher::edit_filter(m_form.get(), edited, mode, category,
-                                                         m_control_dialogs.map_image_transparent);
+    bool saved = false;
+    {
+        m_external.edit_session_open = true;
+        struct SessionOpen
+        {
+            bool& open;
+            ~SessionOpen() { open = false; }
+        } session_open{m_external.edit_session_open};
+        saved = FilterEditorLauncher::edit_filter(m_form.get(), edited, mode, category,
+                                                  m_control_dialogs.map_image_transparent);
+    }
     // Requests from outside wait until the window is up to date again, then the last step opens them.
     struct Refreshing
     {
@@ -121,6 +132,10 @@ void FilterBrowserForm::edit_filter(std::int32_t mode, PVNLib::FilterInfo* filte
         }
         ~Refreshing() { end(); }
     } refreshing{&++m_external.edit_refresh_depth};
+
+    // A search that ended while the editor ran is shown now, before the filter the session leaves is selected.
+    if (std::optional<BrowserExternalRequests::HeldSearch> held = std::exchange(m_external.held_search, std::nullopt))
+        take_search_results(held->query, held->results, held->flag != 0);
 
     // A source image the editor changed is the one the preview shows now.
     if (exchange != nullptr && m_documents.active != nullptr && exchange == m_documents.active->get_data_exchange())
