@@ -115,7 +115,8 @@ void LocksInfo::write_my_settings(Zelk::IO::Stream& stream) const
 {
     DataItem root(L"MySettings");
     store(root);
-    XMLSerializer serializer(get_my_settings_schema());
+    // Built once for the process, like its schema; writing keeps no state in it.
+    static XMLSerializer serializer(get_my_settings_schema());
     serializer.write(stream, root);
 }
 

@@ -16,7 +16,8 @@ using namespace Serialization;
 namespace
 {
 
-// A new search keeps at most six; a file brings in at most seven; eight or more are never written.
+// A new search keeps at most six; a file's terms stop being taken over at seven; eight or more are never
+// written.
 constexpr size_t SEARCHES_KEPT = 6;
 constexpr size_t SEARCHES_READ = 7;
 constexpr size_t SEARCHES_WRITTEN = 8;
@@ -81,7 +82,7 @@ bool FilterCategorySearchRoot::reload()
 void FilterCategorySearchRoot::load_item(bool& problem, const DataItem& item)
 {
     const std::wstring& text = item.get_parameter(L"text").get_id();
-    if (find_subcategory_by_name(text) != nullptr || get_subcategories().size() >= SEARCHES_READ)
+    if (find_subcategory_by_name(text) != nullptr || get_subcategories().size() == SEARCHES_READ)
     {
         problem = true;
         return;

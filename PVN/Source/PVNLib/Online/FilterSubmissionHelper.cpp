@@ -130,16 +130,16 @@ ExportChannelsMask FilterSubmissionHelper::get_valid_export_channels_mask(const 
                                                                           ExportChannelsMask mask,
                                                                           bool include_constant_channels)
 {
-    if (mask == 0)
-        return 0;
-    // The applied settings and the channels they provide are the same for every channel asked about.
-    const RenderingSettings settings = context.get_settings(true);
-    ExportRenderingInfo::ChannelList provided_list;
-    const ExportChannelsMask provided = context.get_export_channels(settings.channels, provided_list);
     ExportChannelsMask result = 0;
     for (ExportChannelsMask channel = 1; channel != 0; channel <<= 1)
     {
-        if ((mask & channel) == 0 || (provided & channel) == 0)
+        if ((mask & channel) == 0)
+            continue;
+        // Each channel asked about is judged by the effective settings read for it.
+        const RenderingSettings settings = context.get_settings(true);
+        ExportRenderingInfo::ChannelList provided_list;
+        const ExportChannelsMask provided = context.get_export_channels(settings.channels, provided_list);
+        if ((provided & channel) == 0)
             continue;
         if (!include_constant_channels &&
             context.is_constant_channel(settings.channels, channel, &context.get_component_manager().get_root_map()))
