@@ -341,6 +341,35 @@ TEST(FilterUserStoragesTest, AStorageNamedLikeAFolderOfTheCurrentFolderIsKept)
     EXPECT_FALSE(root.validate_name(L"Work", storage)) << "a sibling's name stays refused";
 }
 
+TEST(FilterUserStoragesTest, FoldersThatDifferOnlyByCaseAreDifferentStorages)
+{
+    // Folder names differ by case on this system: "Work" beside a storage in "work" is a folder of its own,
+    // not the same storage again and not inside it.
+    StorageFixture fixture;
+    FilterCategoryUserRoot& root = user_root(*fixture.storage);
+    StorageTestFolder elsewhere;
+    const std::wstring lower = elsewhere.file(L"work");
+    const std::string file = "<UserStorages><UserStorage name=\"Lower\" default=\"true\" path=\"" +
+                             fs::path(lower).string() + "\"/></UserStorages>";
+    fs::create_directories(fs::path(fixture.folder.file(L"System")));
+    StorageTestFolder::write(fixture.folder.file(L"System/UserStorages.xml"), file);
+    ASSERT_TRUE(root.reload());
+    fixture.log.messages.clear();
+    for (const std::wstring& path : {elsewhere.file(L"Work"), elsewhere.file(L"WORK/sub")})
+    {
+        std::wstring checked = path;
+        EXPECT_TRUE(root.validate_storage_folder(checked)) << path;
+        EXPECT_TRUE(fs::is_directory(fs::path(checked))) << path;
+    }
+    EXPECT_EQ(fixture.log.messages, std::vector<std::wstring>{});
+    // The folder itself, spelt as stored, is still refused.
+    std::wstring same = lower;
+    EXPECT_FALSE(root.validate_storage_folder(same));
+    EXPECT_EQ(fixture.log.messages,
+              std::vector<std::wstring>{Zelk::Strings::format(
+                  L"Unable to proceed: another storage folder already exists at %ls.", lower.c_str())});
+}
+
 TEST(FilterUserStoragesTest, StoragesRenameAndMoveToAnEmptyFolder)
 {
     LibraryFolder library;

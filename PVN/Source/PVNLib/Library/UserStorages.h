@@ -21,8 +21,8 @@ public:
     bool is_removable() const override;
     bool rename(const std::wstring& new_name, FilterStorageBase& storage) override;
 
-    // Moves the storage's files into a new, empty folder: renamed in one step on the same file system, else
-    // copied and compared, and only then are the copied entries taken out of the old folder.
+    // Moves the storage's files into a new, empty folder: copied and compared first, and only then is the old
+    // folder emptied and removed (without following links out of it).
     bool change_location(const std::wstring& new_path, FilterStorageBase& storage, FilterLoadProgressHook hook,
                          void* context);
     // Loads the filters of a storage that was just added, reporting one step per filter file.
