@@ -188,6 +188,47 @@ TEST(MapControlTest, FileItemsNormaliseModesAndKeepTheAlpha)
     EXPECT_EQ(grey.get_real(), 0.75);
 }
 
+TEST(MapControlTest, PresetsTakeTheImageOnlyWhereImagesAreAllowedAndBadModesChangeNothing)
+{
+    MapControlFixture fixture;
+    auto preset_with_image = [] {
+        DataItem preset(L"GrayscaleMapControl");
+        preset.add_unique_item(L"Value").add_parameter(TYPE_REAL, L"value").set_real(0.25);
+        preset.add_unique_item(L"InputImage").add_parameter(TYPE_ID, L"value").set_id(L"photo");
+        for (const wchar_t* name : {L"HorizontalAnchor", L"VerticalAnchor", L"PlacementMode", L"TilingMode"})
+            preset.add_unique_item(name).add_parameter(TYPE_UNSIGNED, L"value").set_unsigned(5);
+        return preset;
+    };
+    // Images disallowed: the preset's image is dropped, its placement is taken unchecked.
+    GrayscaleMapControlComponent& closed = fixture.grey(L"closed");
+    DataItem first = preset_with_image();
+    FetchItemHolder first_holder(first);
+    closed.fetch_preset(first_holder);
+    EXPECT_TRUE(closed.get_image_settings().get_input_image().empty());
+    EXPECT_EQ(closed.get_image_settings().get_placement().get_tiling_mode(), 5);
+
+    // Images allowed: the preset names the image, and a preset keeps the external images and HDR flags.
+    GrayscaleMapControlComponent& open = fixture.grey(L"open");
+    DataItem file = make_item(L"GrayscaleMapControl", 1, 1);
+    file.add_unique_item(L"Value").add_parameter(TYPE_REAL, L"value").set_real(0.5);
+    FetchItemHolder file_holder(file);
+    open.fetch(file_holder);
+    DataItem second = preset_with_image();
+    second.get_item(L"InputImage").get_parameter(L"value").set_id(L"other");
+    FetchItemHolder second_holder(second);
+    open.fetch_preset(second_holder);
+    EXPECT_EQ(open.get_image_settings().get_input_image(), L"other");
+    EXPECT_TRUE(open.get_image_settings().is_external_images_enabled());
+    EXPECT_TRUE(open.get_image_settings().is_hdr_enabled());
+
+    // A refused mode leaves every setting as it was.
+    const MapControlImageSettings before = open.get_image_settings();
+    DataItem bad = make_item(L"GrayscaleMapControl", 0, 4);
+    FetchItemHolder bad_holder(bad);
+    EXPECT_EQ(message_of<Zelk::RuntimeError>([&] { open.fetch(bad_holder); }), L"Invalid HDR mode = 4");
+    EXPECT_TRUE(open.get_image_settings() == before);
+}
+
 TEST(MapControlTest, InsideAGroupTheControlFollowsItsProxyPoint)
 {
     MapControlFixture fixture;
