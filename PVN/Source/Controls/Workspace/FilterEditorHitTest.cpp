@@ -222,7 +222,7 @@ FilterEditor::HitTestResult FilterEditor::hit_test(const Point& point, uint32_t 
 {
     HitTestResult result;
     result.point = point;
-    if (!m_current_group.empty() && m_current_group != L"__Undefined_Group")
+    if (!m_current_group.empty())
     {
         const int32_t entry = m_group_bar->hit_test(double(point.x), double(point.y));
         if (entry != -1)
