@@ -56,6 +56,10 @@ const std::vector<Row>& rows()
     return table;
 }
 
+// The row table is built when the program starts, before its main operation; each lookup table below is built
+// on its first use.
+[[maybe_unused]] const bool s_rows_built = (rows(), true);
+
 std::wstring file_of(const Row& row, const wchar_t* rendition, const wchar_t* extension)
 {
     return std::wstring(L"Previews/") + rendition + (row.opaque ? L"Opaque" : L"Transparent") + row.number +

@@ -45,6 +45,14 @@ const std::set<std::wstring>& get_standard_image_ids()
     return ids;
 }
 
+namespace
+{
+
+// The ids are built when the program starts, before its main operation.
+[[maybe_unused]] const bool s_ids_built = (get_standard_image_ids(), true);
+
+} // namespace
+
 bool is_standard_image(const std::wstring& id)
 {
     return get_standard_image_ids().count(id) != 0;
