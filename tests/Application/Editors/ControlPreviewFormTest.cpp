@@ -7,6 +7,7 @@
 
 #include "Application/Editors/ControlPreviewForm.h"
 #include "Application/Editors/SegmentPictures.h"
+#include "Application/Documents/Rendering/GridRenderingStorage.h"
 #include "Application/Editors/MapControlValueConversion.h"
 #include "Controls/Preview/FilterPreview.h"
 #include "Controls/Widgets/ColorMapControl.h"
@@ -594,6 +595,35 @@ TEST_F(ControlPreviewFormTest, TheContextMenuZoomsAndShowsTheOriginal)
                    form->get_form().set_modal_result(2);
                }});
     execute();
+}
+
+// The preview's local image takes the gamma correction flag of the options as it stands, also with a gamma
+// of 1, and the render takes the option's pass count as it stands: 0 renders the final pass alone.
+TEST_F(ControlPreviewFormTest, TheOptionsGammaFlagAndPassCountReachThePreviewRender)
+{
+    struct Case
+    {
+        bool correction;
+        double gamma;
+        std::uint32_t passes;
+        std::int32_t pass_count;
+    };
+    for (const Case& c : {Case{true, 1.0, 0, 0}, Case{false, 2.2, 1, 1}, Case{true, 1.8, 3, 2}})
+    {
+        services->options().set_gamma_correction(c.correction);
+        services->options().set_gamma(c.gamma);
+        services->options().set_progressive_passes(c.passes);
+        when_done({[&] {
+            PVNLib::DataExchange& local = *form->get_preview_data_exchange();
+            EXPECT_EQ(local.get_gamma_correction(), c.correction) << c.passes;
+            EXPECT_EQ(local.get_gamma(), c.correction ? c.gamma : 1.0) << c.passes;
+            const auto& storage =
+                dynamic_cast<const PVN::GridRenderingStorage&>(form->get_rendering_manager().get_rendering_storage());
+            EXPECT_EQ(storage.get_first_pass(), c.pass_count) << c.passes;
+            form->get_form().set_modal_result(2);
+        }});
+        EXPECT_FALSE(execute());
+    }
 }
 
 TEST_F(ControlPreviewFormTest, AControlWithoutAnImageIsRefusedBeforeAnythingChanges)

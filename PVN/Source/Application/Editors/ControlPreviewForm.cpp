@@ -287,14 +287,16 @@ bool ControlPreviewForm::execute(const std::wstring& name, Controls::MappableCon
             m_show_original_box->set_checked(false);
         }
         const PVNCommon::Options& options = services.get_options();
-        m_gamma = options.get_gamma_correction() ? options.get_gamma() : 1.0;
+        m_gamma_correction = options.get_gamma_correction();
+        m_gamma = m_gamma_correction ? options.get_gamma() : 1.0;
         m_dither = options.get_dither();
         if (Document* document = services.get_active_document())
             if (Artboard* artboard = document->get_artboard())
             {
                 // An artboard's own image settings stand for the options.
                 const ArtboardSettings& own = artboard->get_settings();
-                m_gamma = own.EnforceConsistentGamma ? own.Gamma : 1.0;
+                m_gamma_correction = own.EnforceConsistentGamma;
+                m_gamma = m_gamma_correction ? own.Gamma : 1.0;
                 m_dither = own.UseOutputDithering;
             }
         m_preview->set_gamma(m_gamma);
@@ -387,14 +389,15 @@ void ControlPreviewForm::set_up_render(const PVNLib::RenderingSettings& settings
     tear_down_render();
     m_rendering_manager->set_output_type(0);
     m_rendering_manager->set_settings(settings);
-    m_data_exchange = std::make_unique<PVNLib::DataExchange>(services.get_cache_storage(), m_gamma != 1.0, m_gamma);
+    m_data_exchange = std::make_unique<PVNLib::DataExchange>(services.get_cache_storage(), m_gamma_correction, m_gamma);
     const double white[4] = {1, 1, 1, 1};
     m_data_exchange->create_image(m_preview_width, m_preview_height, white);
     const std::int32_t passes = services.get_options().get_progressive_passes();
     m_result_cache = m_data_exchange->create_result_cache(passes > 1);
     PVNLib::RenderableComponent* root = m_component->get_map();
+    // A pass count of 0 renders the final pass alone, over a result cache that is not progressive.
     m_storage = std::make_unique<PlacementPreviewStorage>(m_data_exchange.get(), m_result_cache.get(), root, m_preview,
-                                                          std::max(passes, 1), ++m_generation);
+                                                          passes, ++m_generation);
     m_rendering_manager->set_rendering_storage(m_storage.get());
     m_storage->set_export_channels(1);
     m_preview->set_channels(1, 1, L"");

@@ -167,6 +167,8 @@ private:
     Zelk::SharedObjectRef<PVNLib::ResultBitmapCache> m_result_cache;
     std::unique_ptr<PVNLib::DataExchange> m_data_exchange;
     PVNLib::RenderingSettings m_settings;
+    // The gamma correction of the preview's data exchange: the artboard's enforced gamma, else the options'.
+    bool m_gamma_correction = false;
     double m_gamma = 1.0;
     bool m_dither = false;
     std::int32_t m_preview_width = 0;
