@@ -207,6 +207,9 @@ void ControlPreviewForm::build(Controls::Control*)
         label->set_text(LIST_LABELS[index]);
         label->set_alignment(Controls::LABEL_ALIGN_RIGHT);
         label->set_bounds(box(0, row + 4, 116, 16));
+        // Sized to its text, its right edge kept at the column the lists start from.
+        label->set_anchors(Controls::ANCHOR_TOP | Controls::ANCHOR_RIGHT);
+        label->set_auto_size(true);
         label->set_visible(true);
         auto* list = new Controls::ComboBox(lists, 1, 0);
         list->set_bounds(box(122, row, 138, 22));
