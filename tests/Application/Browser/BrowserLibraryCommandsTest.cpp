@@ -10,6 +10,7 @@
 #include "Application/Documents/Views/DocumentView.h"
 #include "Application/Documents/Views/NotifyManagerNotices.h"
 #include "Application/Notify/NotifyManager.h"
+#include "Application/Panels/FilterPresetsPanel.h"
 
 #include "Controls/Preview/FilterPreview.h"
 #include "Controls/Widgets/Label.h"
@@ -21,6 +22,7 @@
 #include "PVNLib/Library/Favourites.h"
 #include "PVNLib/Library/FilterStorage.h"
 #include "PVNLib/Library/LibraryStructure.h"
+#include "Controls/Lists/TreeView.h"
 #include "Controls/Menu.h"
 #include "Controls/Widgets/PushButton.h"
 #include "PVNCommon/Preferences/Options.h"
@@ -29,6 +31,7 @@
 #include <functional>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 namespace
 {
@@ -426,6 +429,58 @@ TEST_F(BrowserLibraryCommandsTest, TheFilterMenuFollowsTheSelection)
             enabled.push_back(window->get_form().get_main_menu().get_item(id)->is_enabled());
         EXPECT_EQ(enabled, test.enabled) << test.what;
     }
+}
+
+// The library read again from disk shows in the open window: the tree lists what the disk holds now, the tab,
+// the list and the presets hold the new library's filter (the old one is gone) and the saved searches run again
+// over the new library. Read on another thread, as the library client does, the window catches up on its own
+// thread.
+TEST_F(BrowserLibraryCommandsTest, ALibraryReadAgainShowsInTheWindowAndRunsItsSavedSearchesAgain)
+{
+    Controls::TreeModel& tree = window->get_category_tree().model();
+    const auto folder_shown = [&](const std::wstring& name) {
+        PVNLib::FilterCategory* folder = my_filters()->find_subcategory_by_name(name);
+        return folder != nullptr && tree.find_item_by_data(folder) != nullptr;
+    };
+    const auto saved_hits = [&](const std::wstring& text) -> std::int64_t {
+        for (PVNLib::FilterCategory* search : storage().get_search_root()->get_subcategories())
+            if (search->get_location() == text)
+                return search->get_filters_count(false);
+        return -1;
+    };
+    const auto shows_library_filter = [&](const std::wstring& id) {
+        PVNLib::FilterInfo* filter = storage().find_filter(id);
+        return filter != nullptr && window->get_active_document()->get_filter() == filter &&
+               window->get_current_item() == filter && window->get_presets_panel().get_filter_info() == filter;
+    };
+    // A saved search that holds none of its hits: running it again finds them.
+    ASSERT_NE(storage().add_search(L"cells", {}, false), nullptr);
+    ASSERT_TRUE(window->select_category(library_category(L"Patterns")));
+    ASSERT_TRUE(run_until([&] { return window->is_preview_complete(); }, 60, false));
+    ASSERT_NE(window->get_active_document()->get_filter(), nullptr);
+    const std::wstring shown = window->get_active_document()->get_filter()->get_offline_id();
+    ASSERT_TRUE(shows_library_filter(shown));
+    const std::vector<std::wstring> rows = list_texts();
+    const std::filesystem::path my_filters_folder = home.data_folder() / "My Filters";
+    std::filesystem::create_directories(my_filters_folder / "Arrived Folder");
+
+    storage().reload(false);
+    EXPECT_TRUE(folder_shown(L"Arrived Folder"));
+    EXPECT_TRUE(shows_library_filter(shown));
+    EXPECT_EQ(list_texts(), rows);
+    EXPECT_EQ(window->get_current_category(), library_category(L"Patterns"));
+    EXPECT_EQ(saved_hits(L"cells"), 0);
+    EXPECT_TRUE(run_until([&] { return saved_hits(L"cells") == 1 && window->is_preview_complete(); }, 60, false));
+
+    std::filesystem::create_directories(my_filters_folder / "Second Folder");
+    std::thread reader([&] { storage().reload(false); });
+    reader.join();
+    // Nothing of the window was touched on the reading thread.
+    ASSERT_NE(my_filters()->find_subcategory_by_name(L"Second Folder"), nullptr);
+    EXPECT_FALSE(folder_shown(L"Second Folder"));
+    EXPECT_TRUE(run_until([&] { return folder_shown(L"Second Folder"); }, 30, false));
+    EXPECT_TRUE(shows_library_filter(shown));
+    EXPECT_TRUE(run_until([&] { return window->is_preview_complete(); }, 60, false));
 }
 
 // The window over a library without filters: its groups and folders are there, none lists a filter.

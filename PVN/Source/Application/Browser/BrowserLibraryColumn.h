@@ -165,6 +165,8 @@ public:
     bool filling_list = false;
     // While set, the tree and the list paint only their background (a long library operation runs).
     bool redraw_pending = false;
+    // The library was read again while redraw_pending was set: its saved searches run again when the pause ends.
+    bool searches_pending = false;
     // While above 0 a selection in the list changes nothing else (see quietly).
     int quiet_selection = 0;
     // While above 0 the tree's selection is the window's own (select_category), not the user's.

@@ -1,12 +1,15 @@
 // The main window's commands on the filter library: Add to Favorites, Locate Category, Locate File and Folder,
-// and deleting the selected rows of the filter list.
+// deleting the selected rows of the filter list, and the window's answer to a reload of the library.
 #include "Application/Browser/FilterBrowserForm.h"
 #include "Application/Browser/BrowserFormParts.h"
+#include "Application/Browser/LibraryReloadedEvent.h"
 
 #include "Application/Services/FilterStorageVisual.h"
+#include "Application/Services/ServicesHost.h"
 #include "Application/Browser/Logic/DeleteQuestions.h"
 #include "Application/Browser/Logic/NoticeTexts.h"
 #include "Application/Documents/Model/Document.h"
+#include "Application/Documents/Rendering/FilterThumbnailsRenderingStorage.h"
 #include "Application/Documents/Views/DocumentsViewControl.h"
 #include "Application/Notify/NotifyManager.h"
 
@@ -23,7 +26,10 @@
 #include "PVNLib/Library/FilterStorage.h"
 #include "PVNLib/Library/ProjectRoot.h"
 #include "PVNLib/Library/UserStorages.h"
+#include "PVNLib/Rendering/RenderingManager.h"
 #include "PVNLib/Search/FilterSearch.h"
+
+#include "Zelk_Core/Threading.h"
 
 #include <algorithm>
 
@@ -330,6 +336,71 @@ void FilterBrowserForm::delete_selected_items()
                                           : static_cast<Controls::Control*>(m_library.filter_list))
         ->set_focus();
     process_pending_requests();
+}
+
+void FilterBrowserForm::on_library_reloaded(const Zelk::Events::BaseEventArgs&)
+{
+    Zelk::OS::Environment& environment = m_services.get_environment();
+    // The library client reads the library again on its own thread: the controls and the window's state are
+    // the window thread's.
+    if (!pthread_equal(environment.get_owner_thread(), Zelk::Threading::get_current_thread()))
+    {
+        environment.post_event(LibraryReloadedEvent());
+        return;
+    }
+    ++m_handled_events;
+    run_reporting_failure(*m_form, [&] { show_reloaded_library(); });
+}
+
+bool FilterBrowserForm::on_library_reloaded_posted(Zelk::OS::Environment&, const LibraryReloadedEvent&)
+{
+    ++m_handled_events;
+    if (m_released)
+        return true;
+    // A library window still runs: the client may still be changing the library, and the window lists it
+    // again when it ends; the searches run then.
+    if (m_library.redraw_pending)
+        m_library.searches_pending = true;
+    else
+        run_reporting_failure(*m_form, [&] { show_reloaded_library(); });
+    return true;
+}
+
+void FilterBrowserForm::show_reloaded_library()
+{
+    PVNLib::FilterStorage& storage = m_visual->get_filter_storage();
+    // Nothing of the library read before is there any more: the thumbnails in the making stop, the tabs take their
+    // filters from the new library, and the tree and the list are built over it.
+    if (m_library.thumbnails_renderer && m_library.thumbnails_renderer->has_rendering_storage())
+    {
+        m_library.thumbnails_renderer->stop_rendering();
+        m_library.thumbnails_storage->clear();
+    }
+    if (m_documents.documents_view != nullptr)
+        m_documents.documents_view->refresh_filters(&storage);
+    m_library.quietly([&] {
+        rebuild_category_tree();
+        m_library.filter_list->begin_update();
+        m_library.filter_list->model().clear();
+        m_library.filter_list->end_update();
+    });
+    // The side pages showed the tab's filter as the library read before held it: it is shown again, in its
+    // category.
+    if (!m_documents.no_documents && m_documents.is_render_ready() && m_documents.active->get_filter() != nullptr)
+    {
+        const std::wstring id = m_documents.active->get_filter()->get_offline_id();
+        leave_filter(false);
+        reselect_filter(id, nullptr, true);
+    }
+    rerun_saved_searches();
+}
+
+void FilterBrowserForm::rerun_saved_searches()
+{
+    // The answers fill the saved searches as they come (the library's own search handler).
+    if (PVNLib::FilterSearch::FilterSearchIndexer* search = m_library.get_search())
+        if (Zelk::OS::Environment* environment = search->get_environment())
+            m_visual->get_filter_storage().start_search(*environment);
 }
 
 } // namespace PVN

@@ -230,6 +230,9 @@ void FilterBrowserForm::finish_library_redraw()
         return;
     m_library.filter_list->invalidate();
     m_library.category_tree->invalidate();
+    // The library was read again meanwhile; the window has listed it again, its saved searches run now.
+    if (std::exchange(m_library.searches_pending, false))
+        rerun_saved_searches();
 }
 
 void FilterBrowserForm::reindex_library()

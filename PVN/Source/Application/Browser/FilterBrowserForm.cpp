@@ -12,6 +12,7 @@
 #include "Application/Browser/OperationHandlerSet.h"
 #include "Application/Browser/BrowserRenderStrip.h"
 #include "Application/Browser/FilterImageIds.h"
+#include "Application/Browser/LibraryReloadedEvent.h"
 #include "Application/Services/FilterStorageVisual.h"
 #include "Application/Dialogs/WindowFormatHandlers.h"
 #include "Application/Browser/ThumbnailSettings.h"
@@ -144,6 +145,12 @@ FilterBrowserForm::FilterBrowserForm(Controls::Control* parent, ServicesHost& se
             m_visual->get_download_storage().open_logs();
         m_visual->get_filter_storage().get_unsafe_script_event().bind(
             Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_unsafe_script_permission));
+        // The library read again from disk is shown again; from another thread the answer comes through the
+        // environment.
+        services.get_environment().add_handler(
+            Handler<LibraryReloadedEvent>(&FilterBrowserForm::on_library_reloaded_posted, this));
+        m_visual->get_filter_storage().get_reloaded_event().bind(
+            Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_library_reloaded));
         m_documents.services = std::make_unique<BrowserDocumentServices>();
         create_image_storages();
         // The search is the application's (made after this window); its answers come to this window.
@@ -313,6 +320,7 @@ void FilterBrowserForm::unsubscribe_environment()
     remove(Handler<PVNLib::CheckUpdatesReadyEvent>(&FilterBrowserForm::on_check_updates_ready, this));
     remove(Handler<PVNLib::HandshakeEvent>(&FilterBrowserForm::on_handshake, this));
     remove(Handler<BrowserSearchComplete>(&FilterBrowserForm::on_search_complete, this));
+    remove(Handler<LibraryReloadedEvent>(&FilterBrowserForm::on_library_reloaded_posted, this));
     m_external.remove_external_request_handlers();
     remove(Handler<PVNCommon::ExternalSetActiveEvent>(&FilterBrowserForm::on_external_set_active, this));
 }
@@ -363,6 +371,7 @@ void FilterBrowserForm::release()
         if (m_visual)
         {
             m_visual->get_filter_storage().get_unsafe_script_event().unbind();
+            m_visual->get_filter_storage().get_reloaded_event().unbind();
             m_visual->get_filter_storage().get_move_filter_event().unbind();
             m_visual->get_filter_storage().get_remove_filter_event().unbind();
             m_visual->on_library_changing().subscribe(nullptr);

@@ -135,6 +135,7 @@ class BrowserOperationHost;
 class BrowserRenderStrip;
 class FileProcessingFormShowEvent;
 class IColorInspector;
+class LibraryReloadedEvent;
 class Document;
 class DocumentView;
 class DocumentsViewControl;
@@ -234,6 +235,14 @@ public:
     void on_submit_to_library();
     void on_library_changing(const Zelk::Events::BaseEventArgs& arguments) override;
     void on_library_updated(const Zelk::Events::BaseEventArgs& arguments) override;
+    // The library was read again from disk: the tabs take their filters from it, the tree and the list are built
+    // anew over it (the tab's filter shown again) and the saved searches run again. Raised on
+    // another thread (the library client's), the work is posted to the window's own thread; while a library
+    // window runs (which relists the library when it ends) the searches wait for its end.
+    void on_library_reloaded(const Zelk::Events::BaseEventArgs& arguments);
+    bool on_library_reloaded_posted(Zelk::OS::Environment& environment, const LibraryReloadedEvent& event);
+    void show_reloaded_library();
+    void rerun_saved_searches();
     void set_url_opener(std::function<bool(const std::wstring&)> opener);
 
     // ---- Filters from outside ----
