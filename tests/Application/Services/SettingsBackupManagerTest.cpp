@@ -8,6 +8,7 @@
 #include "Zelk_Core/Exception.h"
 
 #include "Zelk_Graphics/ImageFile.h"
+#include "Zelk_IO/Stream.h"
 
 #include <gtest/gtest.h>
 #include <minizip/unzip.h>
@@ -153,26 +154,35 @@ TEST_F(BackupTest, ACancelledBackupKeepsTheEarlierOne)
     EXPECT_EQ(std::distance(fs::directory_iterator(home.root()), fs::directory_iterator()), 3);
 }
 
-// A file that goes while the backup reads the folder (a writer's temporary renamed into place) does not fail the
-// backup: the folder is taken again as it now is, and the backup holds every file that is still there.
-TEST_F(BackupTest, AFileGoneWhileTheFolderIsReadIsLeftOutOfACompleteBackup)
+// A file that goes while the backup reads the folder (a writer's temporary renamed into place) fails the backup
+// with the file error: no backup holding less than was listed is made, and the earlier backup of that name stays.
+TEST_F(BackupTest, AFileGoneWhileTheFolderIsReadFailsTheBackupAndKeepsTheEarlierOne)
 {
     // A sub-folder's files are read before the folder's own.
     write(data() / "My Filters/a.pvxml", "filter");
     write(data() / "Options.xml", "options");
     write(data() / "Preferences.xml.Xy12Ab", "temporary");
     const fs::path backup = home.root() / "settings.pvbak";
+    write(backup, "earlier backup");
     std::vector<std::pair<unsigned, unsigned>> calls;
-    manager().perform_operation(wide(backup), Manager::OperationType::Backup, [&](unsigned current, unsigned total) {
-        calls.emplace_back(current, total);
-        // The temporary takes its place once the sub-folder's file is stored.
-        if (fs::exists(data() / "Preferences.xml.Xy12Ab"))
-            fs::rename(data() / "Preferences.xml.Xy12Ab", home.root() / "Preferences.xml");
-    });
-    EXPECT_EQ(entry_names(backup), (std::set<std::string>{"My Filters/a.pvxml", "Options.xml"}));
-    // The second reading counts the files that are there.
+    EXPECT_THROW(manager().perform_operation(wide(backup), Manager::OperationType::Backup,
+                                             [&](unsigned current, unsigned total) {
+                                                 calls.emplace_back(current, total);
+                                                 // The temporary takes its place once the sub-folder's file is
+                                                 // stored.
+                                                 if (fs::exists(data() / "Preferences.xml.Xy12Ab"))
+                                                     fs::rename(data() / "Preferences.xml.Xy12Ab",
+                                                                home.root() / "Preferences.xml");
+                                             }),
+                 Zelk::IO::FileNotFound);
+    // The folder was read once: the listing counted the three files.
     ASSERT_FALSE(calls.empty());
-    EXPECT_EQ(calls.back(), std::make_pair(2u, 2u));
+    EXPECT_EQ(calls.front(), std::make_pair(1u, 3u));
+    EXPECT_EQ(read(backup), "earlier backup");
+    for (const auto& item : fs::directory_iterator(home.root()))
+        EXPECT_TRUE(item.path().filename() == "settings.pvbak" || item.path().filename() == "Preferences.xml" ||
+                    item.is_directory())
+            << item.path();
 }
 
 TEST_F(BackupTest, RestoreRoundTripIntoTheNewFolder)
@@ -200,6 +210,16 @@ TEST_F(BackupTest, AFilterDirectlyInMyFiltersSurvivesARestoreAndItsSwap)
     ASSERT_EQ(PVN::RestoreFolders(wide(data())).complete(), PVN::RestoreFolders::Outcome::restored);
     EXPECT_EQ(read(data() / "My Filters/a.pvxml"), "top filter");
     EXPECT_EQ(read(data() / "System/UserStorages.xml"), "storages");
+    EXPECT_FALSE(fs::exists(home.root() / "data" / "Parvane 10_old"));
+
+    // A backup without the files directly in My Filters (as leaving them out would write it): after its restore
+    // and swap the filter is gone, from the data folder and from the replaced one.
+    const fs::path without = home.root() / "without.pvbak";
+    write_archive(without, {{"Options.xml", "options"}, {"My Filters/Sub/b.pvxml", "sub filter"}});
+    manager().perform_operation(wide(without), Manager::OperationType::Restore, {});
+    ASSERT_EQ(PVN::RestoreFolders(wide(data())).complete(), PVN::RestoreFolders::Outcome::restored);
+    EXPECT_EQ(read(data() / "My Filters/Sub/b.pvxml"), "sub filter");
+    EXPECT_FALSE(fs::exists(data() / "My Filters/a.pvxml"));
     EXPECT_FALSE(fs::exists(home.root() / "data" / "Parvane 10_old"));
 }
 

@@ -33,10 +33,6 @@ namespace
 
 const wchar_t* const VERSION_ENTRY = L"System/Version";
 
-// A file of the data folder that goes while the backup reads the folder (a writer's temporary renamed into
-// place) fails the archive; the folder is then taken again as it is now, this many times in all.
-constexpr unsigned BACKUP_ATTEMPTS = 3;
-
 // The files of the data folder a backup leaves out, so a restore never writes them either: a file of that
 // name directly in that folder, or (no name) every file directly in it. The list of custom storages names
 // places outside the data folder and stays the user's own. The filters of "My Filters" are all kept: a restore
@@ -171,28 +167,15 @@ void SettingsBackupManager::backup(const std::wstring& backup_path, const Progre
     // earlier backup of that name as it was, and no half-written one.
     Zelk::IO::ReplacementFile replacement(backup_path);
     Zelk::IO::StreamCloser closer(replacement);
-    for (unsigned attempt = 1;; ++attempt)
-    {
-        try
-        {
-            PVNLib::Utils::Zipper zipper(replacement.get_temporary_path());
-            zipper.zip_folder(
-                m_data_folder, &SettingsBackupManager::is_backed_up,
-                [&](unsigned current, unsigned total) {
-                    if (progress)
-                        progress(current, total);
-                },
-                block);
-            zipper.close();
-            break;
-        }
-        catch (const Zelk::IO::FileNotFound&)
-        {
-            if (attempt == BACKUP_ATTEMPTS)
-                throw;
-            Zelk::Kernel::log_message(L"Backup: a file went while the data folder was read; it is read again.\n");
-        }
-    }
+    PVNLib::Utils::Zipper zipper(replacement.get_temporary_path());
+    zipper.zip_folder(
+        m_data_folder, &SettingsBackupManager::is_backed_up,
+        [&](unsigned current, unsigned total) {
+            if (progress)
+                progress(current, total);
+        },
+        block);
+    zipper.close();
     replacement.commit_unflushed();
     closer.close();
 }
