@@ -58,10 +58,6 @@ void draw_corner_mark(Zelk::GraphicsContext& context, const Zelk::Graphics::Rect
 // Called by controls from their second drawing hook while they have the focus; draws nothing: the focus ring
 // of a view that asks for one is the view's own.
 void draw_focus_rect(Zelk::GraphicsContext& context, const Zelk::Graphics::Rect& rect);
-// The system colour (the selection colour) of the frame that the lists draw on their edge while focused: the
-// platform's focus ring around a focused view (-[NSView drawFocusRingMask], drawn by the window outside the
-// view's own painting) has no counterpart for a custom-painted Qt widget, so the lists draw it themselves.
-constexpr std::uint32_t LIST_FOCUS_FRAME_COLOR = 4;
 
 } // namespace Utils
 

@@ -49,6 +49,9 @@ TEST_F(ListBoxTest, ItemsArePaintedWithTheSelectionColoursOfTheFocus)
     QImage focused = grab(box);
     EXPECT_EQ(rgb_at(focused, 1, 25), rgb_of(Utils::get_system_color(4)));
     EXPECT_EQ(rgb_at(focused, 1, 5), rgb_of(Utils::get_system_color(0)));
+    // The focus shows in those colours only: no frame of the list's own on its edge.
+    EXPECT_EQ(rgb_at(focused, 0, 5), rgb_of(Utils::get_system_color(0)));
+    EXPECT_EQ(rgb_at(focused, 1, focused.height() - 1), rgb_of(Utils::get_system_color(0)));
     form->take_focus();
     QImage unfocused = grab(box);
     EXPECT_EQ(rgb_at(unfocused, 1, 25), rgb_of(Utils::blend_system_colors(0, 4, 20)));

@@ -198,7 +198,6 @@ TEST_F(TreeViewTest, RowsAreIndentedByDepthAndTheUnpaintedStyleFillsOnly)
     EXPECT_EQ(rgb_at(image, 5, 5), rgb_of(Utils::get_system_color(0)));
 }
 
-// The focus is seen on the tree's edge, with rows drawn by the owner and without a selection, and goes with the focus.
 // A scale change scales the line height, the wheel's step (two and a half lines, half to even) and every item's
 // height; a factor of zero changes nothing.
 TEST_F(TreeViewTest, AScaleChangeScalesTheLinesTheWheelStepAndEveryItem)
@@ -217,7 +216,9 @@ TEST_F(TreeViewTest, AScaleChangeScalesTheLinesTheWheelStepAndEveryItem)
     EXPECT_EQ(model.get_item_height(child), 30);
 }
 
-TEST_F(TreeViewTest, TheFocusFrameIsDrawnWhileTheTreeHasTheFocus)
+// The owner draws every row, the focus included: the tree draws nothing of its own over them or its empty area,
+// focused or not.
+TEST_F(TreeViewTest, TheFocusAddsNothingOverTheOwnersRows)
 {
     TreeView& view = make();
     view.model().add_item_with_data(L"root", nullptr, false, nullptr, false, false);
@@ -227,16 +228,10 @@ TEST_F(TreeViewTest, TheFocusFrameIsDrawnWhileTheTreeHasTheFocus)
     ASSERT_EQ(view.model().get_selected_item(), nullptr);
     ASSERT_TRUE(view.set_focus());
     const QImage focused = grab(view);
+    const int right = focused.width() - 1;
     const int bottom = focused.height() - 1;
-    const std::array<int, 3> inside = rgb_at(focused, 100, bottom / 2);
-    EXPECT_NE(rgb_at(focused, 0, bottom / 2), inside);
-    EXPECT_NE(rgb_at(focused, 100, bottom), inside);
-    EXPECT_EQ(rgb_at(before, 100, bottom), inside);
-
-    auto* other = new TreeView(form.get(), TreeModel::STYLE_MEASURED);
-    other->set_bounds({220, 10, 260, 50});
-    ASSERT_TRUE(other->set_focus());
-    EXPECT_EQ(rgb_at(grab(view), 100, bottom), inside);
+    for (const auto& [x, y] : {std::pair{0, bottom / 2}, {right, bottom / 2}, {100, 0}, {100, bottom}, {100, 5}})
+        EXPECT_EQ(rgb_at(focused, x, y), rgb_at(before, x, y)) << x << ", " << y;
 }
 
 TEST_F(TreeViewTest, ThePressOnTheDisclosureZoneTogglesAndElsewhereSelects)

@@ -222,10 +222,6 @@ bool ListBox::on_render(Zelk::GraphicsContext& context, const Region& update_reg
     }
     if (!empty || first == -1)
         paint_uncovered(context, background, owner_draws, m_draw_item_event);
-    // The focus is seen also on a list without a selection.
-    if (is_focused() && is_enabled())
-        Utils::frame_rect_syscolor(context, {0, 0, client_width, get_client_rect().height()},
-                                   Utils::LIST_FOCUS_FRAME_COLOR);
     return false;
 }
 

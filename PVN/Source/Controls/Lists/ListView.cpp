@@ -97,16 +97,9 @@ ControlStyle ListView::get_style() const
 
 bool ListView::on_render(Zelk::GraphicsContext& context, const Region& update_region)
 {
-    // The focus is seen also on a list without a selection.
-    const auto frame_focus = [&] {
-        if (is_focused() && is_enabled())
-            Utils::frame_rect_syscolor(context, {0, 0, get_client_rect().width(), get_client_rect().height()},
-                                       Utils::LIST_FOCUS_FRAME_COLOR);
-    };
     if (!m_draw_item_event.get_handler())
     {
         Utils::fill_region_syscolor(context, update_region, 0);
-        frame_focus();
         return true;
     }
     const double height = get_client_rect().height();
@@ -163,7 +156,6 @@ bool ListView::on_render(Zelk::GraphicsContext& context, const Region& update_re
     }
     if (!empty || first == -1)
         paint_uncovered(context, remaining, m_draw_item_event.get_handler() != nullptr, m_draw_item_event);
-    frame_focus();
     return true;
 }
 

@@ -165,11 +165,6 @@ bool TreeView::on_render(Zelk::GraphicsContext& context, const Region& update_re
     }
     if (!empty)
         paint_uncovered(context, remaining, owner_draws, m_draw_item_event);
-    // The owner shows the focus in the selected row's colours; a tree without a selected row would show it
-    // nowhere (Tab would reach it with nothing on screen changing), so the tree frames its edge while focused.
-    if (is_focused() && is_enabled())
-        Utils::frame_rect_syscolor(context, {0, 0, get_client_rect().width(), get_client_rect().height()},
-                                   Utils::LIST_FOCUS_FRAME_COLOR);
     return true;
 }
 
