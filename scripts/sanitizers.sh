@@ -49,7 +49,9 @@ for kind in "${kinds[@]}"; do
       cmake --build "$dir" --parallel "$jobs"
       if [[ $kind == address ]]; then select=(-LE fuzz); else select=(-L fuzz); fi
       bash "$root/scripts/seed-test-costs.sh" "$dir" address
-      ctest --test-dir "$dir" --output-on-failure --parallel "$jobs" --timeout 900 "${select[@]}"
+      status=0
+      ctest --test-dir "$dir" --output-on-failure --parallel "$jobs" --timeout 900 "${select[@]}" || status=$?
+      ((status == 0)) || { python3 "$root/scripts/ctest-failures.py" "$dir"; exit $status; }
       ;;
     thread)
       dir=${PARVANE_TSAN_DIR:-$root/build-tsan}
@@ -70,7 +72,9 @@ for kind in "${kinds[@]}"; do
         echo "sanitizers: no tests labelled tsan yet"
       else
         bash "$root/scripts/seed-test-costs.sh" "$dir" thread
-        "${run[@]}" ctest --test-dir "$dir" --output-on-failure --parallel "$jobs" --timeout 600 -L tsan
+        status=0
+        "${run[@]}" ctest --test-dir "$dir" --output-on-failure --parallel "$jobs" --timeout 600 -L tsan || status=$?
+        ((status == 0)) || { python3 "$root/scripts/ctest-failures.py" "$dir"; exit $status; }
       fi
       ;;
     *)

@@ -28,7 +28,11 @@ normal_suite() {
     -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" >/dev/null
   cmake --build "$build" --parallel "$(nproc)"
   bash "$root/scripts/seed-test-costs.sh" "$build" normal
-  ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" --timeout 900
+  local status=0
+  ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" --timeout 900 || status=$?
+  # The log's end names the failed tests; their reasons follow it.
+  ((status == 0)) || python3 "$root/scripts/ctest-failures.py" "$build"
+  return $status
 }
 
 bash "$root/scripts/setup.sh"
