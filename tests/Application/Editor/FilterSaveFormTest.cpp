@@ -110,6 +110,41 @@ TEST_F(FilterSaveFormTest, TheTreeDrawsItsRowsWithTheChosenCategorySelected)
     dialog.release();
 }
 
+// The dialog's rows keep fixed places from the row's corner: a folder's picture ends 3 points before its name,
+// which starts 32 points in; the tree indents a sub-folder's row by 10 and nothing more.
+TEST_F(FilterSaveFormTest, ARowsPictureStandsThirteenPointsInFromItsCorner)
+{
+    PVN::FilterSaveForm dialog(&window->get_form(), PVN::ServicesHost::get(), window->get_visual());
+    std::unique_ptr<PVNLib::FilterInfo> filter = PVNLib::FilterInfo::create();
+    dialog.fill(*filter, my_filters());
+    Controls::TreeView& tree = dialog.get_tree();
+    Controls::TreeModel& model = tree.model();
+    model.select_item(nullptr);
+    const Controls::TreeView::Item* row = model.find_item_by_data(my_filters());
+    ASSERT_NE(row, nullptr);
+    ASSERT_EQ(model.get_depth(row), 1);
+    ASSERT_TRUE(row->children.empty());
+    dialog.get_form().show(Controls::SHOW_NORMAL);
+    const QImage image = tree.get_handle().get_view()->get_native_view()->grab().toImage();
+    dialog.get_form().show(Controls::SHOW_HIDE);
+    const double scale = double(image.width()) / tree.get_client_rect().width();
+    const Controls::RGBColor control = Controls::Utils::get_system_color(0);
+    const std::array<int, 3> empty{control.red, control.green, control.blue};
+    const double top = model.get_item_top(row);
+    const auto drawn = [&](double left, double right) {
+        int count = 0;
+        for (int y = int((top + 2) * scale); y < int((top + 18) * scale); ++y)
+            for (int x = int(left * scale); x < int(right * scale); ++x)
+                count += ParvaneTest::rgb_at(image, x, y) != empty ? 1 : 0;
+        return count;
+    };
+    // The row starts at 10; without sub-folders nothing stands before the picture at 10 + 13.
+    EXPECT_EQ(drawn(0, 22), 0);
+    EXPECT_GT(drawn(24, 38), 20);
+    EXPECT_GT(drawn(44, tree.get_client_rect().width()), 20);
+    dialog.release();
+}
+
 TEST_F(FilterSaveFormTest, AProjectFolderARootOrNoCategoryListTheProjectsCategoriesOnly)
 {
     window->new_project();

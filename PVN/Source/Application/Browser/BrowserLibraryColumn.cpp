@@ -697,16 +697,23 @@ void BrowserLibraryColumn::on_tree_draw_item(const Controls::DrawItemEventArgs& 
     std::uint32_t new_filters = 0;
     if (category != nullptr && !root && category->get_type() != PVNLib::CATEGORY_LIBRARY_GROUP)
         new_filters = m_window.get_visual().get_filter_storage().count_new_filters(category);
-    Zelk::NativeFont& font = root || new_filters > 0 ? m_window.get_visual().get_tree_bold_font(scale)
-                                                     : m_window.get_visual().get_tree_font(scale);
-    std::wstring caption = item->text;
+    FilterStorageVisual& visual = m_window.get_visual();
+    CategoryRowCaption caption;
+    caption.name = item->text;
+    caption.font = root || new_filters > 0 ? &visual.get_tree_bold_font(scale) : &visual.get_tree_font(scale);
     if (new_filters > 0)
-        caption += format(L" (%u)", new_filters);
-    const double text_left = draw_category_tree_row(arguments, *category_tree, m_window.get_bitmaps(),
-                                                    m_window.get_visual(), scale, caption, font);
+    {
+        caption.count = format(L" (%u)", new_filters);
+        caption.count_font = &visual.get_tree_font(scale);
+    }
+    const double text_left = draw_category_tree_row(arguments, *category_tree, m_window.get_bitmaps(), visual, scale,
+                                                    caption, CategoryRowLayout::browser);
     const Controls::ControlRect& rect = arguments.item_rect;
     // An entry drawn cut short shows its whole name on hover.
-    if (Controls::Utils::get_text_width(caption, arguments.context, font) > rect.right - 2 - text_left)
+    double width = Controls::Utils::get_text_width(caption.name, arguments.context, *caption.font).get_value();
+    if (caption.count_font != nullptr)
+        width += Controls::Utils::get_text_width(caption.count, arguments.context, *caption.count_font).get_value();
+    if (width > rect.right - 2 - text_left)
         cut_tree_entries.insert(item);
     else
         cut_tree_entries.erase(item);
@@ -759,7 +766,8 @@ void BrowserLibraryColumn::on_filter_list_draw_item(const Controls::DrawItemEven
     const double scale = m_window.get_form().get_scale_factor();
     const Controls::ControlRect& rect = arguments.item_rect;
     const bool focused = filter_list->is_focused();
-    const auto [background, text, secondary] = ListRowColors::of(arguments.selected, focused);
+    const auto [background, text, secondary] =
+        ListRowColors::of(arguments.selected, focused, arguments.index == filter_list->get_hot_index());
     Controls::Utils::fill_rect(context, {rect.left, rect.top, rect.right, rect.bottom}, background);
     PVNLib::FilterCategoryItem* item = category->get_item(static_cast<std::uint32_t>(arguments.index));
     const double text_left = rect.left + 58;
@@ -797,7 +805,9 @@ void BrowserLibraryColumn::on_filter_list_draw_item(const Controls::DrawItemEven
         try
         {
             PVNLib::ensure_filter_loaded(*filter);
-            if (thumbnails_storage->add_filter(filter) && !thumbnails_storage->is_queue_empty())
+            // The renderer goes on with whatever waits, this filter or one queued before it.
+            thumbnails_storage->add_filter(filter);
+            if (!thumbnails_storage->is_queue_empty())
                 thumbnails_renderer->update_rendering();
         }
         catch (const Zelk::Exception& error)

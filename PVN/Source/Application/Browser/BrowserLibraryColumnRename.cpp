@@ -83,7 +83,10 @@ bool FilterBrowserForm::start_tree_rename()
         return false;
     m_library.end_rename(false);
     m_library.category_tree->model().ensure_visible(item);
-    const double top = m_library.category_tree->model().get_item_top(item) -
+    // The entry's name sits below the gap of an entry that opens a group.
+    const double gap =
+        item->separator_above ? std::floor(m_library.category_tree->model().get_separator_height(true)) : 0.0;
+    const double top = m_library.category_tree->model().get_item_top(item) + gap -
                        m_library.category_tree->get_scroll_position(Controls::SCROLL_VERTICAL);
     // Over the entry's name: the tree indents the row, and the entry's drawing indents its expander, picture
     // and name once more.

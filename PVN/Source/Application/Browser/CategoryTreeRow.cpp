@@ -11,24 +11,34 @@
 #include "Controls/TextDrawing.h"
 #include "PVNLib/Library/FilterCategory.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace PVN
 {
 
+namespace
+{
+
+constexpr std::uint32_t ROW_TEXT_FLAGS = 0x154;
+constexpr std::uint32_t SAVE_DIALOG_TEXT_FLAGS = 0x54;
+
+} // namespace
+
 double draw_category_tree_row(const Controls::DrawItemEventArgs& arguments, const Controls::TreeView& tree,
                               const BrowserBitmaps& bitmaps, const FilterStorageVisual& visual, double scale,
-                              const std::wstring& caption, Zelk::NativeFont& font)
+                              const CategoryRowCaption& caption, CategoryRowLayout layout)
 {
     auto* item = static_cast<Controls::TreeView::Item*>(arguments.item);
     auto* category = static_cast<PVNLib::FilterCategory*>(item->data);
     const Controls::TreeModel& model = tree.model();
     const bool hot = model.get_hot_item() == item;
+    const bool focused_selection = arguments.selected && tree.is_focused();
     const Controls::RGBColor control = Controls::Utils::get_system_color(0);
     const Controls::RGBColor selection = Controls::Utils::get_system_color(4);
     Controls::RGBColor background = hot ? Controls::Utils::blend_colors(control, selection, 10) : control;
     Controls::RGBColor text = Controls::Utils::get_system_color(1000);
-    if (arguments.selected && tree.is_focused())
+    if (focused_selection)
     {
         background = hot ? Controls::Utils::blend_colors(control, selection, 90) : selection;
         text = Controls::Utils::get_system_color(1001);
@@ -36,29 +46,65 @@ double draw_category_tree_row(const Controls::DrawItemEventArgs& arguments, cons
     else if (arguments.selected)
         background = Controls::Utils::blend_colors(control, selection, hot ? 15 : 20);
     const Controls::ControlRect& rect = arguments.item_rect;
-    Controls::Utils::fill_rect(*arguments.context, {rect.left, rect.top, rect.right, rect.bottom}, background);
-    const double indent = 18 + Controls::TreeModel::INDENT * model.get_depth(item);
-    const double middle = std::floor((rect.top + rect.bottom) / 2);
-    if (!item->children.empty() && bitmaps.is_loaded())
+    // The row proper starts below the gap that a row opening a group carries above it.
+    const double top = rect.top + (item->separator_above ? std::floor(model.get_separator_height(true)) : 0.0);
+    const bool browser = layout == CategoryRowLayout::browser;
+    Zelk::GraphicsContext& context = *arguments.context;
+    // The whole row, the strip left of the indent included, which no other request paints.
+    Controls::Utils::fill_region_syscolor(context, arguments.region, 0);
+    Controls::Utils::fill_rect(context, {rect.left, browser ? top : rect.top, rect.right, rect.bottom}, background);
+
+    const double indent = browser ? 18 + Controls::TreeModel::INDENT * model.get_depth(item) : 0;
+    const double middle = std::floor((top + rect.bottom) / 2);
+    if (!item->children.empty() && tree.has_disclosure_triangles() && bitmaps.is_loaded())
     {
         // The pointer over the expander shows its highlighted form.
         const bool over_expander = hot && model.get_hot_zone() == 1;
         const BrowserBitmaps::Triangle kind =
             item->expanded ? (over_expander ? BrowserBitmaps::TRIANGLE_DOWN_SELECTED : BrowserBitmaps::TRIANGLE_DOWN)
                            : (over_expander ? BrowserBitmaps::TRIANGLE_RIGHT_SELECTED : BrowserBitmaps::TRIANGLE_RIGHT);
-        bitmaps.get_triangle(kind).draw(
-            *arguments.context, {rect.left + indent - 17, middle - 8, rect.left + indent - 1, middle + 8}, {0, 0});
+        const double triangle_left = browser ? rect.left + indent - 17 : rect.left + 2;
+        const double triangle_top = browser ? middle - 8 : top + 1;
+        bitmaps.get_triangle(kind).draw(context, {triangle_left, triangle_top, triangle_left + 16, triangle_top + 16},
+                                        {0, 0});
     }
-    double text_left = rect.left + indent;
+    double text_left = browser ? rect.left + indent : rect.left + 32;
     if (category != nullptr)
         if (const std::int32_t type = CategoryImages::tree_type(*category); type != 0)
         {
-            Controls::Utils::draw_masked_bitmap(*arguments.context, {text_left, middle - 8, text_left + 16, middle + 8},
+            const double image_left = browser ? text_left : text_left - 3 - 16;
+            const double image_top = browser ? middle - 8 : top + 2;
+            Controls::Utils::draw_masked_bitmap(context, {image_left, image_top, image_left + 16, image_top + 16},
                                                 visual.get_thumbnail(type, scale));
-            text_left += 21;
+            if (browser)
+                text_left += 21;
         }
-    Controls::Utils::draw_text(*arguments.context, caption, {text_left, rect.top, rect.right - 2, rect.bottom}, font,
-                               text, 0x154);
+    if (!browser)
+    {
+        Controls::Utils::draw_text(context, L" " + caption.name, {text_left, top + 2, rect.right, rect.bottom},
+                                   *caption.font, text, SAVE_DIALOG_TEXT_FLAGS);
+        return text_left;
+    }
+    // The count keeps its place after the name: a long name gives way to it.
+    const double right = rect.right - 2;
+    double count_width = 0;
+    if (!caption.count.empty() && caption.count_font != nullptr)
+        count_width =
+            Controls::Utils::get_text_width(caption.count, arguments.context, *caption.count_font).get_value();
+    const double name_right = std::max(text_left, right - count_width);
+    Controls::Utils::draw_text(context, caption.name, {text_left, top, name_right, rect.bottom}, *caption.font, text,
+                               ROW_TEXT_FLAGS);
+    if (count_width > 0)
+    {
+        const double name_width =
+            Controls::Utils::get_text_width(caption.name, arguments.context, *caption.font).get_value();
+        const double count_left = std::min(text_left + name_width, name_right);
+        const Controls::RGBColor count_color =
+            focused_selection ? Controls::Utils::get_system_color(1001)
+                              : Controls::Utils::blend_colors(Controls::Utils::get_system_color(1000), control, 50);
+        Controls::Utils::draw_text(context, caption.count, {count_left, top, right, rect.bottom}, *caption.count_font,
+                                   count_color, ROW_TEXT_FLAGS);
+    }
     return text_left;
 }
 

@@ -1,6 +1,6 @@
-// One row of a category tree, drawn as the main window's tree draws it: the background by selection, focus and
-// pointer, the expander of a row with sub-folders, the category's picture, then the caption. Trees of other
-// windows (the filter save dialog's) draw through it too, so that both look alike.
+// One row of a category tree: the background by selection, focus and pointer, the expander of a row with
+// sub-folders, the category's picture, then the caption and, after it, a dimmed count. The main window's tree
+// and the filter save dialog's draw through it, each with its own layout.
 #pragma once
 
 #include <string>
@@ -22,9 +22,28 @@ namespace PVN
 class BrowserBitmaps;
 class FilterStorageVisual;
 
+enum class CategoryRowLayout
+{
+    // The main window's: expander, picture and caption after the row's indent, centred in the row; the gap above a
+    // row that opens a group stays in the control's colour.
+    browser,
+    // The save dialog's: expander at (2, 1) from the row's corner, the caption 32 points in after one blank, the
+    // picture 3 points before it; the highlight covers the gap too.
+    save_dialog,
+};
+
+// The caption of a row: the name in its font and, for a count of new filters, " (n)" after it in the regular font.
+struct CategoryRowCaption
+{
+    std::wstring name;
+    Zelk::NativeFont* font = nullptr;
+    std::wstring count;
+    Zelk::NativeFont* count_font = nullptr;
+};
+
 // Draws the row of arguments.item (not the background of index -1) and returns the caption's left edge.
 double draw_category_tree_row(const Controls::DrawItemEventArgs& arguments, const Controls::TreeView& tree,
                               const BrowserBitmaps& bitmaps, const FilterStorageVisual& visual, double scale,
-                              const std::wstring& caption, Zelk::NativeFont& font);
+                              const CategoryRowCaption& caption, CategoryRowLayout layout);
 
 } // namespace PVN

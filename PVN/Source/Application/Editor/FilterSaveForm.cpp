@@ -180,8 +180,10 @@ void FilterSaveForm::on_draw_item(const Controls::DrawItemEventArgs& arguments)
     FilterStorageVisual& visual = m_visual;
     const double scale = get_form().get_scale_factor();
     const bool root = category != nullptr && category->is_top_level();
-    draw_category_tree_row(arguments, *m_tree, *m_triangles, visual, scale, item->text,
-                           root ? visual.get_tree_bold_font(scale) : visual.get_tree_font(scale));
+    CategoryRowCaption caption;
+    caption.name = item->text;
+    caption.font = root ? &visual.get_tree_bold_font(scale) : &visual.get_tree_font(scale);
+    draw_category_tree_row(arguments, *m_tree, *m_triangles, visual, scale, caption, CategoryRowLayout::save_dialog);
 }
 
 std::int32_t FilterSaveForm::fill(const PVNLib::FilterInfo& filter, const PVNLib::FilterCategory* category)
