@@ -33,12 +33,14 @@
 #include "Application/Panels/ComponentSettings.h"
 #include "Application/Panels/FilterControls.h"
 #include "Application/Panels/RandomizePanel.h"
+#include "Application/Panels/LightingSettingsPanel.h"
 #include "Application/Startup/LocalApplication.h"
 
 #include "Controls/Form.h"
 #include "Controls/Menu.h"
 #include "Controls/Preview/FilterPreview.h"
 #include "Controls/Widgets/ColorControl.h"
+#include "Controls/Widgets/ComboBox.h"
 #include "Controls/Workspace/ComponentInfo.h"
 #include "Controls/Workspace/ConnectionPointInfo.h"
 #include "Controls/Widgets/Label.h"
@@ -415,6 +417,41 @@ TEST_F(FilterEditorPreviewTest, APresetShowsTheChannelItNamesWhenTheFilterAllows
         other.redo();
         ASSERT_TRUE(preview_rendered(editor));
         EXPECT_EQ(editor.get_preview().get_active_channel(), 1u);
+    });
+}
+
+// The occlusion controls of the lighting panel follow the channels chosen, not the one picture the preview shows
+// while it is locked to another component than the root.
+TEST_F(FilterEditorPreviewTest, TheChosenChannelsDecideTheOcclusionControlsWhileAComponentIsShown)
+{
+    in_example("filters/surfaces/PBRBricks.pvxml", [&](FilterEditorForm& editor) {
+        ASSERT_TRUE(preview_rendered(editor));
+        PVN::LightingSettingsPanel* lighting = editor.get_lighting_panel();
+        ASSERT_NE(lighting, nullptr);
+        PVNLib::ExportRenderingInfo::ChannelList channels;
+        editor.get_preview_manager()->get_export_channels(channels);
+        std::uint64_t occlusion = 0;
+        for (const auto& [mask, info] : channels)
+            if (info.UsesOcclusion && occlusion == 0)
+                occlusion = mask;
+        ASSERT_NE(occlusion, 0u) << "the example offers no occlusion channel";
+        PVNLib::ComponentManager& master = *editor.get_workspace().get_component_manager();
+        std::wstring other;
+        for (const auto& [name, component] : master.get_components())
+            if (component != &master.get_root_map() && component->has_samplable_source() &&
+                !component->is_service_component() && !PVNLib::ComponentManager::is_root_like(component))
+                other = name;
+        ASSERT_FALSE(other.empty());
+        editor.lock_preview(other);
+        ASSERT_EQ(editor.get_preview().get_channel_mask(), 1u);
+        // The example's lighting has no occlusion of its own: only a channel can ask for the controls.
+        editor.show_channels(1, 1);
+        ASSERT_FALSE(lighting->get_occlusion_quality().is_enabled());
+        editor.show_channels(1, 1 | occlusion);
+        EXPECT_EQ(editor.get_preview().get_channel_mask(), 1u);
+        EXPECT_TRUE(lighting->get_occlusion_quality().is_enabled());
+        editor.show_channels(1, 1);
+        EXPECT_FALSE(lighting->get_occlusion_quality().is_enabled());
     });
 }
 

@@ -55,15 +55,15 @@ void FilterEditorForm::show_channels(std::uint64_t shown, std::uint64_t channels
         if (rendering)
             m_preview_area.start_preview();
     }
-    // The lighting panel's occlusion controls serve a channel that holds occlusion.
+    // The lighting panel's occlusion controls serve a chosen channel that holds occlusion, also while the preview
+    // shows another component than the root.
     if (LightingSettingsPanel* lighting = get_lighting_panel())
     {
         PVNLib::ExportRenderingInfo::ChannelList channels;
         m_preview_manager->get_export_channels(channels);
         bool occlusion = false;
-        const std::uint64_t offered = m_controls.preview->get_channel_mask();
         for (const auto& [mask, info] : channels)
-            occlusion = occlusion || ((mask & offered) == mask && info.UsesOcclusion);
+            occlusion = occlusion || ((mask & channels_mask) == mask && info.UsesOcclusion);
         lighting->set_occlusion_required(occlusion);
     }
 }
