@@ -11,6 +11,7 @@
 #include "Controls/CommandTable.h"
 #include "Controls/Lists/ListBox.h"
 #include "Controls/Lists/ListView.h"
+#include "Controls/MessageEvents.h"
 #include "Controls/Widgets/Edit.h"
 #include "Controls/Widgets/Label.h"
 #include "Controls/Widgets/PushButton.h"
@@ -23,6 +24,8 @@
 #include "PVNLib/Online/DownloadStorage.h"
 
 #include "Zelk_Core/Strings.h"
+#include "Zelk_UI/NativeEvent.h"
+#include "Zelk_UI/PlatformEvent.h"
 #include "Zelk_UI_Qt/NSView_Wrapper.h"
 
 #include "Application/Documents/ScratchDescriptor.h"
@@ -380,6 +383,33 @@ TEST_F(DownloadFiltersFormTest, AFailingReleaseStepPassesOnAfterTheOtherSteps)
         EXPECT_EQ(error.get_message().rfind(L"::close(", 0), 0u) << Zelk::Strings::to_utf8(error.get_message());
     }
     EXPECT_EQ(window.get_release_count(), 1u);
+}
+
+// Return in the search box is the search's: the key is marked handled and goes no further; other keys pass.
+TEST_F(DownloadFiltersFormTest, ReturnInTheSearchBoxIsTakenBySearch)
+{
+    Form window(nullptr, PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
+    const auto press = [&](char16_t character) {
+        auto platform = std::make_shared<Zelk::PlatformEvent>();
+        platform->type = Zelk::PET_KEY_DOWN;
+        Zelk::NativeEvent record(Zelk::EC_EVENT_CLASS_KEYBOARD, Zelk::EC_EVENT_KEYBOARD_KEY_DOWN, platform);
+        record.set_unsigned_long(Zelk::EC_PARAM_MODIFIERS, 0);
+        record.set_char(Zelk::EC_PARAM_CHARACTER, character);
+        record.set_unsigned(Zelk::EC_PARAM_KEY_CODE, 0);
+        Controls::MessageEvent message(record);
+        Controls::KeyboardEvent key(message);
+        Controls::KeyboardEventArgs arguments(&window.get_search_box(), key);
+        window.get_search_box().key_down_event.raise(arguments);
+        // The records went to the handler only, not through a window's dispatch.
+        key.processed = true;
+        message.processed = true;
+        return std::pair{key.handled, key.propagate};
+    };
+    // An empty box searches for nothing: no connection is opened.
+    window.get_search_box().set_text(L"");
+    EXPECT_EQ(press(u'\r'), std::pair(true, false));
+    EXPECT_EQ(press(u'a'), std::pair(false, true));
+    window.release();
 }
 
 TEST_F(DownloadFiltersFormTest, OpenRequestsSelectTheirFilterOrWaitForTheWindowToClose)

@@ -570,6 +570,8 @@ void DownloadFiltersForm::on_search_key(const Controls::KeyboardEventArgs& argum
             .raise();
     if (arguments.event.key != ENTER_KEY)
         return;
+    // The key is the search's: neither the field nor the window (its default button) takes it as well.
+    arguments.event.set_handled();
     arguments.event.propagate = false;
     edit->select_all(true);
     find_filters();
