@@ -1,5 +1,5 @@
-// How the main window paints its category tree and its filter list: the count of new filters after a name, the
-// gap above an entry that opens a group, and the row under the pointer.
+// How the main window paints its category tree and its filter list (the count of new filters after a name, the
+// gap above an entry that opens a group, the row under the pointer), and a filter's row selected by the filter.
 #include "Application/Browser/FilterBrowserForm.h"
 #include "Application/Services/FilterStorageVisual.h"
 
@@ -147,6 +147,29 @@ TEST_F(BrowserWindowTest, TheFilterRowUnderThePointerIsTinted)
     EXPECT_EQ(ParvaneTest::rgb_at(image, x, int((second_top - scroll + 3) * scale)), hot);
     EXPECT_EQ(ParvaneTest::rgb_at(image, x, int((first_top - scroll + 3) * scale)),
               rgb(Controls::Utils::get_system_color(0)));
+    window->get_form().show(Controls::SHOW_HIDE);
+}
+
+// Selecting a filter in the list selects its row and makes it the folder's remembered row; a filter the current
+// folder does not hold changes neither.
+TEST_F(BrowserWindowTest, SelectingAFilterInTheListRemembersItsRow)
+{
+    window->get_form().show(Controls::SHOW_NORMAL);
+    ASSERT_TRUE(run_until([&] { return window->takes_outside_requests(); }));
+    PVNLib::FilterCategory* gradients = library_category(L"Gradients");
+    ASSERT_TRUE(window->select_category(gradients));
+    ASSERT_GE(gradients->get_filters().size(), 2u);
+    PVNLib::FilterInfo* second = gradients->get_filters().at(1);
+    const int row = static_cast<int>(gradients->get_subcategories().size()) + 1;
+    window->select_filter_in_list(second);
+    Controls::ListBox& list = window->get_filter_list();
+    EXPECT_EQ(list.get_selected_index(), row);
+    EXPECT_EQ(storage().get_position(gradients), second);
+
+    PVNLib::FilterCategory* noises = library_category(L"Noises");
+    window->select_filter_in_list(noises->get_filters().at(0));
+    EXPECT_EQ(list.get_selected_index(), row);
+    EXPECT_EQ(storage().get_position(gradients), second);
     window->get_form().show(Controls::SHOW_HIDE);
 }
 

@@ -302,11 +302,10 @@ void BrowserTreeArea::drop_list_items(PVNLib::FilterCategory& target, bool optio
         if (copy == nullptr)
             return;
         m_navigation.select_category(&target);
-        // The copy is chosen as a click on its row chooses it.
-        m_navigation.fill_filter_list(copy);
+        // The copy is chosen as a click on its row chooses it, and stays the folder's row.
+        m_navigation.select_filter_in_list(copy);
         m_navigation.update_selection_state();
         m_tabs.select_filter(copy);
-        storage.set_position(&target, copy);
         if (m_side.lighting != nullptr)
             m_side.lighting->rebuild_environment_list(false);
         return;

@@ -410,6 +410,22 @@ void FilterBrowserForm::fill_filter_list(PVNLib::FilterCategoryItem* select)
         m_library.filter_list->set_selected_index(selected);
 }
 
+void FilterBrowserForm::select_filter_in_list(PVNLib::FilterInfo* filter)
+{
+    PVNLib::FilterCategory* category = get_current_category();
+    if (category == nullptr || filter == nullptr)
+        return;
+    // The list holds the category's items in its order: the item's index is its row.
+    const std::uint32_t count = category->get_items_count(false);
+    for (std::uint32_t index = 0; index < count; ++index)
+        if (category->get_item(index) == filter)
+        {
+            m_library.filter_list->set_selected_index(static_cast<int>(index));
+            m_visual->get_filter_storage().set_position(category, filter);
+            return;
+        }
+}
+
 void FilterBrowserForm::update_submit_command(const PVNLib::FilterCategory& category)
 {
     Controls::MenuItem* submit = Controls::CommandTable<FilterBrowserForm>::find_item(

@@ -262,6 +262,7 @@ public:
     PVNLib::FilterCategory* get_first_start_category() const override;
     // Fills the list with the current category's items; the row of `select` is then selected, which shows it.
     void fill_filter_list(PVNLib::FilterCategoryItem* select) override;
+    void select_filter_in_list(PVNLib::FilterInfo* filter) override;
     // Selects the library's active category (else the first start category) with its list; with select_remembered
     // its remembered row is selected and shown.
     void restore_active_category(bool select_remembered);

@@ -41,6 +41,9 @@ public:
     virtual void rebuild_category_tree() = 0;
     // Fills the list with the current category's items; the row of `select` is then selected, which shows it.
     virtual void fill_filter_list(PVNLib::FilterCategoryItem* select) = 0;
+    // Selects the filter's row of the current category (which shows it) and remembers it as the category's row;
+    // nothing when the category does not hold the filter.
+    virtual void select_filter_in_list(PVNLib::FilterInfo* filter) = 0;
     // The message over the side pages and whether the pages show, from the list's selection.
     virtual void update_selection_state() = 0;
     // Posts a search of the text (the placeholder and an empty text are no search); kind 0 from the pause in
