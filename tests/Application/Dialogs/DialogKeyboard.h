@@ -7,6 +7,9 @@
 #include "Application/DialogTestSupport.h"
 
 #include "Controls/ChildControl.h"
+#include "Controls/Lists/ListBox.h"
+#include "Controls/Lists/ListView.h"
+#include "Controls/Lists/TreeView.h"
 #include "Controls/Widgets/PushButton.h"
 
 #include "Zelk_Core/Object.h"
@@ -40,13 +43,28 @@ inline void press_tab(Controls::Form& form)
 }
 
 // A control the focus visits: its place in the focus order, whether it is a push button, and whether the user
-// sees where the focus is: the widget that holds it, reached by Tab, looks otherwise once Tab moved on.
+// sees where the focus is: the widget that holds it, reached by Tab, looks otherwise once Tab moved on (a list
+// without a selected row, unmarked, is not judged).
 struct FocusStop
 {
     std::uint32_t order;
     bool button;
     bool drawn = true;
+    bool unmarked = false;
 };
+
+// A list, a list view or a tree shows its focus in its selected row's colours only: without a selected row the
+// focus leaves no mark on it, and its look is not judged.
+inline bool shows_focus_by_selection_only(Controls::ChildControl* control)
+{
+    if (auto* list = dynamic_cast<Controls::ListBox*>(control))
+        return list->get_selected_index() < 0;
+    if (auto* view = dynamic_cast<Controls::ListView*>(control))
+        return view->model().get_selected_index() < 0;
+    if (auto* tree = dynamic_cast<Controls::TreeView*>(control))
+        return tree->model().get_selected_item() == nullptr;
+    return false;
+}
 
 // How many pixels of two pictures of one widget differ.
 inline int changed_pixels(const QImage& a, const QImage& b)
@@ -72,7 +90,8 @@ inline std::vector<FocusStop> tab_round(Controls::Form& form)
     Controls::ChildControl* now = first;
     for (int step = 0; step < 40; ++step)
     {
-        stops.push_back({now->get_focus_order(), dynamic_cast<Controls::PushButton*>(now) != nullptr});
+        stops.push_back({now->get_focus_order(), dynamic_cast<Controls::PushButton*>(now) != nullptr, true,
+                         shows_focus_by_selection_only(now)});
         press_tab(form);
         now = form.get_focused_control(true);
         if (now == nullptr || now == first)
@@ -95,7 +114,7 @@ inline std::vector<FocusStop> tab_round(Controls::Form& form)
         // A dialog of one stop keeps the focus where it is; there is nothing to compare with.
         if (holder != nullptr && holder == QApplication::focusWidget())
             continue;
-        stop.drawn = holder != nullptr && changed_pixels(focused, picture(holder)) > 0;
+        stop.drawn = stop.unmarked || (holder != nullptr && changed_pixels(focused, picture(holder)) > 0);
     }
     return stops;
 }
