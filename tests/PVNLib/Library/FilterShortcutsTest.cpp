@@ -303,8 +303,8 @@ TEST(FilterShortcutsTest, FavouritesSaveAndReloadTheirTreeAndReadTheOlderForm)
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(storage.file(L"Favorites.xml"))));
 }
 
-// A damaged favourites or history file is named in the one message, with where it was set aside; the message of
-// a shortcut whose filter is missing (load problem 7) is not given, since no shortcut was read.
+// The favourites and the history report a shortcut whose filter is gone, and a file they cannot read, as load
+// problem 7; a damaged file is also named in a message with where it was set aside. A missing file is no problem.
 TEST(FilterShortcutsTest, DamagedShortcutFilesAreNamedAndSetAside)
 {
     struct Messages
@@ -312,25 +312,72 @@ TEST(FilterShortcutsTest, DamagedShortcutFilesAreNamedAndSetAside)
         void on_message(const PVNLib::ShowMessageEventArgs& arguments) { texts.push_back(arguments.get_message()); }
         std::vector<std::wstring> texts;
     };
-    for (const wchar_t* name : {L"Favorites.xml", L"Recent.xml"})
+    struct Case
     {
-        SCOPED_TRACE(Zelk::Strings::to_utf8(name));
+        const char* what;
+        const wchar_t* name;
+        const char* content; // none: no file
+        bool answer;
+        bool damaged;
+        std::vector<std::wstring> kept; // the filters listed after the reload
+    };
+    const std::vector<Case> cases = {
+        {"missing", L"Favorites.xml", nullptr, true, false, {}},
+        {"missing", L"Recent.xml", nullptr, true, false, {}},
+        {"gone filter",
+         L"Favorites.xml",
+         "<Storages><Storage name=\"Mine\"><Filter path=\"Custom Filters_gone\"/>"
+         "<Filter path=\"Custom Filters_oak\"/></Storage></Storages>",
+         false,
+         false,
+         {L"oak"}},
+        {"gone filter",
+         L"Recent.xml",
+         "<FilterShortcuts><Filter path=\"Custom Filters_gone\" time=\"1\"/>"
+         "<Filter path=\"Custom Filters_oak\" time=\"1\"/></FilterShortcuts>",
+         false,
+         false,
+         {L"oak"}},
+        {"malformed", L"Favorites.xml", "<Storages><Storage name=", false, true, {}},
+        {"malformed", L"Recent.xml", "<Storages><Storage name=", false, true, {}},
+        {"wrong root", L"Recent.xml", "<Storages/>", false, true, {}},
+    };
+    for (const Case& entry : cases)
+    {
+        SCOPED_TRACE(std::string(entry.what) + " " + Zelk::Strings::to_utf8(entry.name));
         ShortcutTestStorage storage;
+        storage.add(L"oak");
         Messages messages;
         storage.get_show_message_event().bind(Zelk::Events::make_invoke_adapter(&messages, &Messages::on_message));
-        StorageTestFolder::write(storage.file(name), "<Storages><Storage name=");
+        const std::wstring path = storage.file(entry.name);
+        if (entry.content != nullptr)
+            StorageTestFolder::write(path, entry.content);
         std::unique_ptr<FilterCategoryShortcutsRoot> root;
-        if (std::wstring(name) == L"Favorites.xml")
-            root = std::make_unique<FilterCategoryFavoritesRoot>(L"Favorites", nullptr, &storage, name);
+        if (std::wstring(entry.name) == L"Favorites.xml")
+            root = std::make_unique<FilterCategoryFavoritesRoot>(L"Favorites", nullptr, &storage, entry.name);
         else
-            root = std::make_unique<FilterCategoryRecentRoot>(L"History", nullptr, &storage, name);
-        root->reload();
-        EXPECT_TRUE(storage.problems.empty());
+            root = std::make_unique<FilterCategoryRecentRoot>(L"History", nullptr, &storage, entry.name);
+
+        EXPECT_EQ(root->reload(), entry.answer);
+        EXPECT_EQ(storage.problems, entry.answer ? std::vector<int32_t>{} : std::vector<int32_t>{7});
+        std::vector<std::wstring> listed;
+        for (const FilterCategory* category : root->get_subcategories())
+            for (const std::wstring& name : filter_names(*category))
+                listed.push_back(name);
+        EXPECT_EQ(listed, entry.kept);
+        EXPECT_EQ(std::filesystem::exists(std::filesystem::path(path + L".bad")), entry.damaged);
+        if (!entry.damaged)
+        {
+            EXPECT_TRUE(messages.texts.empty());
+            EXPECT_EQ(std::filesystem::exists(std::filesystem::path(path)), entry.content != nullptr);
+            continue;
+        }
         ASSERT_EQ(messages.texts.size(), 1u);
-        EXPECT_EQ(messages.texts[0], L"Cannot load the shortcuts in " + storage.file(name) +
-                                         L" \x2013 the file is damaged. It was set aside as " + storage.file(name) +
+        EXPECT_EQ(messages.texts[0], L"Cannot load the shortcuts in " + path +
+                                         L" \x2013 the file is damaged. It was set aside as " + path +
                                          L".bad; the list starts empty.");
-        EXPECT_EQ(StorageTestFolder::read(storage.file(name) + L".bad"), "<Storages><Storage name=");
+        EXPECT_EQ(StorageTestFolder::read(path + L".bad"), entry.content);
+        EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(path)));
     }
 }
 

@@ -562,6 +562,35 @@ TEST(FilterStorageLoadTest, ADamagedLibraryStructureIsSetAsideAndReported)
     EXPECT_EQ(StorageTestFolder::read(structure + L".bad"), "<LibraryStructure><Groups");
 }
 
+// A damaged history is named with where it was set aside, and is the load problem of a missing shortcut, which
+// names no file; what the storage writes at the end leaves the set-aside copy alone.
+TEST(FilterStorageLoadTest, ADamagedHistoryIsSetAsideAndReportedAsAShortcutProblem)
+{
+    LibraryFolder library;
+    library.add_filter(5, 1);
+    const std::wstring history = library.folder.file(L"Recent.xml");
+    StorageTestFolder::write(history, "<FilterShortcuts><Filter path=");
+    Zelk::OS::Environment environment;
+    PVNLib::CacheStorage cache_storage(1u << 24, std::filesystem::temp_directory_path().wstring());
+    {
+        PVNLib::FilterStorage storage(environment, library.folder.path(), L"", &cache_storage, false);
+        MessageLog log;
+        storage.get_show_message_event().bind(Zelk::Events::make_invoke_adapter(&log, &MessageLog::on_message));
+        storage.load(true);
+        EXPECT_EQ(log.messages, std::vector<std::wstring>{L"Cannot load the shortcuts in " + history +
+                                                          L" \x2013 the file is damaged. It was set aside as " +
+                                                          history + L".bad; the list starts empty."});
+        Version version;
+        EXPECT_EQ(storage.get_problem(version), LOAD_PROBLEM_SHORTCUT_TARGET_MISSING);
+        EXPECT_EQ(storage.get_problem_file_name(), L"");
+        EXPECT_EQ(storage.get_library_filters_count(), 1u);
+        storage.get_show_message_event().unbind();
+        storage.release();
+    }
+    cache_storage.release();
+    EXPECT_EQ(StorageTestFolder::read(history + L".bad"), "<FilterShortcuts><Filter path=");
+}
+
 // Before it loads again, a reload writes the favourites, the history, the searches and the new filters, in this
 // order; each is tried, and the first that cannot be written is the error.
 TEST(FilterStorageLoadTest, AReloadWritesTheShortcutListsInOrderAndRaisesTheFirstFailure)

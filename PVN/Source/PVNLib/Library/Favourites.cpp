@@ -378,9 +378,9 @@ bool FilterCategoryFavoritesRoot::reload()
         m_default_storage = add_storage(DEFAULT_STORAGE_NAME);
         return true;
     }
+    // Stays set when the file can be read in neither form: a damaged file is a load problem as a missing filter
+    // is, besides the message that names it and where it was set aside.
     bool problem = true;
-    // A damaged file is told with its name; the missing-shortcut message would not be true of it.
-    bool unreadable = false;
     try
     {
         try
@@ -404,9 +404,8 @@ bool FilterCategoryFavoritesRoot::reload()
     catch (...)
     {
         report_unreadable_shortcuts_file(path, get_storage());
-        unreadable = true;
     }
-    if (problem && !unreadable && get_storage() != nullptr)
+    if (problem && get_storage() != nullptr)
         get_storage()->report_problem(7, get_application_version(), std::wstring());
     if (get_subcategories().empty())
         m_default_storage = add_storage(DEFAULT_STORAGE_NAME);

@@ -132,9 +132,9 @@ bool FilterCategoryRecentRoot::reload()
     const std::wstring path = get_full_file_path();
     if (!Zelk::IO::file_exists(path))
         return true;
+    // Stays set when the file cannot be read: a damaged file is a load problem as a missing filter is, besides
+    // the message that names it and where it was set aside.
     bool problem = true;
-    // A damaged file is told with its name; the missing-shortcut message would not be true of it.
-    bool unreadable = false;
     try
     {
         const std::unique_ptr<DataItem> root = read_bookkeeping_file(path, get_history_schema());
@@ -145,9 +145,9 @@ bool FilterCategoryRecentRoot::reload()
     catch (...)
     {
         report_unreadable_shortcuts_file(path, get_storage());
-        unreadable = true;
     }
-    if (problem && !unreadable && get_storage() != nullptr)
+    // The entries read before a failure stay: they are grouped below.
+    if (problem && get_storage() != nullptr)
         get_storage()->report_problem(7, get_application_version(), std::wstring());
     const int64_t current = now();
     for (FilterInfo* filter : get_filters())
