@@ -79,6 +79,68 @@ TEST(MessageEventsTest, MouseRecordsMapButtonsAndCommandToBothBits)
     EXPECT_THROW(ColorControlEvent unsupported(message), Zelk::RuntimeError);
 }
 
+// An input record copies the message's fields and keeps the mask it is given; a key record made with the Control
+// key alone answers like a bare mask of 8.
+TEST(MessageEventsTest, AnInputRecordKeepsTheMessageFieldsAndItsMask)
+{
+    NativeEvent record(Zelk::EC_EVENT_CLASS_MOUSE, Zelk::EC_EVENT_MOUSE_MOVED);
+    MessageEvent message(record);
+    message.processed = true;
+    message.set_handled();
+    InputEvent input(message, MODIFIER_SHIFT | MODIFIER_CONTROL);
+    input.processed = true;
+    EXPECT_EQ(input.native_event, &record);
+    EXPECT_EQ(input.event_class, Zelk::EC_EVENT_CLASS_MOUSE);
+    EXPECT_EQ(input.event_id, Zelk::EC_EVENT_MOUSE_MOVED);
+    EXPECT_TRUE(input.handled);
+    EXPECT_EQ(input.result, 0);
+    EXPECT_EQ(input.modifiers, 12u);
+    EXPECT_TRUE(input.is_shift_down());
+    EXPECT_FALSE(input.is_control_down());
+
+    NativeEvent control_key = key_record(Zelk::EC_EVENT_KEYBOARD_KEY_DOWN, u'a', Zelk::PMF_CONTROL, 0);
+    MessageEvent key_message(control_key);
+    key_message.processed = true;
+    KeyboardEvent key(key_message);
+    key.processed = true;
+    EXPECT_FALSE(key.is_control_down());
+    EXPECT_TRUE(key.has_no_modifiers());
+}
+
+// A font change nobody marked handled is logged when its record goes, never thrown; not while an exception
+// unwinds.
+TEST(MessageEventsTest, AnUnhandledFontChangeIsLoggedUnlessAnExceptionUnwinds)
+{
+    const bool reported_before = Zelk::Kernel::was_exception_reported();
+    const char* const text = "SetFontEvent was not handled properly.";
+    const auto log_of = [](auto&& body) {
+        Zelk::Kernel::clear_exception_reported();
+        ::testing::internal::CaptureStderr();
+        body();
+        return ::testing::internal::GetCapturedStderr();
+    };
+    const std::string unhandled = log_of([] { SetFontEvent event(nullptr, true); });
+    EXPECT_NE(unhandled.find(text), std::string::npos) << unhandled;
+    const std::string handled = log_of([] {
+        SetFontEvent event(nullptr, false);
+        event.processed = true;
+    });
+    EXPECT_EQ(handled.find(text), std::string::npos) << handled;
+    const std::string unwinding = log_of([] {
+        try
+        {
+            SetFontEvent event(nullptr, true);
+            throw Zelk::RuntimeError(L"the change failed");
+        }
+        catch (const Zelk::RuntimeError&)
+        {
+        }
+    });
+    EXPECT_EQ(unwinding.find(text), std::string::npos) << unwinding;
+    if (!reported_before)
+        Zelk::Kernel::clear_exception_reported();
+}
+
 // A record that no slot took is logged with its class and kind, unless an exception unwinds or one was reported
 // already (that report included): the run went wrong then, and records left undone on the way are its consequence.
 TEST(MessageEventsTest, ARecordNoSlotTookIsLoggedUntilAnExceptionWasReported)

@@ -199,6 +199,9 @@ TEST(ControlRegionTest, IntersectUniteAndBounds)
     EXPECT_TRUE(std::isinf(none.left.get_value()) && none.left > 0 && std::isinf(none.bottom.get_value()));
 
     empty.unite(Region(5, 5, 10, 10));
+    // An empty region has no outline of its own; once united it has the added rectangle's, so that clipping to
+    // it keeps that rectangle instead of clipping everything away.
+    EXPECT_EQ(empty.get_native_region()->get_outline().get_bounding_box(), (Zelk::NativeRect{5, 5, 5, 5}));
     region.unite(empty);
     const Zelk::Graphics::Rect bounds = region.get_bounds();
     EXPECT_EQ(bounds.left, 5.0);

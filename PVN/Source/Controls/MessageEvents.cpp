@@ -36,6 +36,36 @@ std::uint64_t modifier_flags(const Zelk::NativeEvent& event)
     return event.has_parameter(Zelk::EC_PARAM_MODIFIERS) ? event.get_unsigned_long(Zelk::EC_PARAM_MODIFIERS) : 0;
 }
 
+// In mouse records the Command key sets both bit 2 and bit 8; the Control key sets nothing.
+std::uint32_t mouse_modifiers(const Zelk::NativeEvent& event)
+{
+    const std::uint64_t flags = modifier_flags(event);
+    std::uint32_t modifiers = 0;
+    if (flags & Zelk::PMF_SHIFT)
+        modifiers |= MODIFIER_SHIFT;
+    if (flags & Zelk::PMF_OPTION)
+        modifiers |= MODIFIER_OPTION;
+    if (flags & Zelk::PMF_COMMAND)
+        modifiers |= MODIFIER_COMMAND | MODIFIER_CONTROL;
+    return modifiers;
+}
+
+// In keyboard records each key sets its own bit: Command 2, Control 8.
+std::uint32_t keyboard_modifiers(const Zelk::NativeEvent& event)
+{
+    const std::uint64_t flags = modifier_flags(event);
+    std::uint32_t modifiers = 0;
+    if (flags & Zelk::PMF_OPTION)
+        modifiers |= MODIFIER_OPTION;
+    if (flags & Zelk::PMF_CONTROL)
+        modifiers |= MODIFIER_CONTROL;
+    if (flags & Zelk::PMF_SHIFT)
+        modifiers |= MODIFIER_SHIFT;
+    if (flags & Zelk::PMF_COMMAND)
+        modifiers |= MODIFIER_COMMAND;
+    return modifiers;
+}
+
 } // namespace
 
 MessageEvent::MessageEvent(Zelk::NativeEvent& event)
@@ -67,7 +97,8 @@ void MessageEvent::set_handled()
     result = 0;
 }
 
-MouseEvent::MouseEvent(const MessageEvent& message, const Control* target) : InputEvent(message)
+MouseEvent::MouseEvent(const MessageEvent& message, const Control* target)
+    : InputEvent(message, mouse_modifiers(*message.native_event))
 {
     const Zelk::NativeEvent& event = *message.native_event;
     if (event_id == Zelk::EC_EVENT_MOUSE_DOWN || event_id == Zelk::EC_EVENT_MOUSE_UP)
@@ -97,13 +128,6 @@ MouseEvent::MouseEvent(const MessageEvent& message, const Control* target) : Inp
         if (pressed & NATIVE_BUTTON_OTHER)
             pressed_buttons |= MOUSE_BUTTON_OTHER;
     }
-    const std::uint64_t flags = modifier_flags(event);
-    if (flags & Zelk::PMF_SHIFT)
-        modifiers |= MODIFIER_SHIFT;
-    if (flags & Zelk::PMF_OPTION)
-        modifiers |= MODIFIER_OPTION;
-    if (flags & Zelk::PMF_COMMAND)
-        modifiers |= MODIFIER_COMMAND | MODIFIER_CONTROL;
     point = event.get_screen_location();
     if (target != nullptr)
         point = target->screen_to_client(point);
@@ -122,7 +146,8 @@ MagnifyEvent::MagnifyEvent(const MessageEvent& message) : MouseEvent(message, nu
                     native_event->get_long(Zelk::EC_PARAM_FIRST_GESTURE) != 0;
 }
 
-KeyboardEvent::KeyboardEvent(const MessageEvent& message) : InputEvent(message)
+KeyboardEvent::KeyboardEvent(const MessageEvent& message)
+    : InputEvent(message, keyboard_modifiers(*message.native_event))
 {
     const Zelk::NativeEvent& event = *message.native_event;
     const std::uint64_t flags = modifier_flags(event);
@@ -145,14 +170,6 @@ KeyboardEvent::KeyboardEvent(const MessageEvent& message) : InputEvent(message)
             character -= 0x20;
         key = character;
     }
-    if (flags & Zelk::PMF_OPTION)
-        modifiers |= MODIFIER_OPTION;
-    if (flags & Zelk::PMF_CONTROL)
-        modifiers |= MODIFIER_CONTROL;
-    if (flags & Zelk::PMF_SHIFT)
-        modifiers |= MODIFIER_SHIFT;
-    if (flags & Zelk::PMF_COMMAND)
-        modifiers |= MODIFIER_COMMAND;
 }
 
 ColorControlEvent::ColorControlEvent(const MessageEvent& message) : MessageEvent(message, 0)

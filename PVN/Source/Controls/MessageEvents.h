@@ -95,8 +95,12 @@ inline bool has_no_modifiers(std::uint32_t modifiers)
 class InputEvent : public MessageEvent
 {
 public:
-    explicit InputEvent(const MessageEvent& message) : MessageEvent(message, 0) {}
-    std::uint32_t modifiers = 0;
+    // The fields of the message and the modifier mask (MODIFIER_* bits).
+    InputEvent(const MessageEvent& message, std::uint32_t modifier_mask)
+        : MessageEvent(message, 0), modifiers(modifier_mask)
+    {
+    }
+    std::uint32_t modifiers;
     bool is_command_down() const { return Controls::is_command_down(modifiers); }
     bool is_alt_down() const { return Controls::is_alt_down(modifiers); }
     bool is_control_down() const { return Controls::is_control_down(modifiers); }
