@@ -269,6 +269,42 @@ TEST_F(OcclusionTest, TablesFollowTheSettingsOfEachInitialize)
     EXPECT_NE(fresh[2], fresh[3]);
 }
 
+// Entry j of a plain set lies at (j - 1) x pi/N plus the streak offset of N; entry j of jittered set i at
+// (j + f - 1) x pi/N, f = 2u - 1 with u the i-th draw of the generator started at 0. Both are evaluated in that
+// order: a sum of separate products rounds differently for many entries (N = 2, j = 3 among them).
+TEST_F(OcclusionTest, RayAzimuthsFollowTheirFormulaToTheLastBit)
+{
+    const double pi = 3.141592653589793;
+    const struct
+    {
+        uint32_t directions;
+        bool avoid_streaks;
+        double offset;
+    } plain[] = {{1, true, 0.3926991}, {2, true, 0.3926991}, {7, true, 0.7292983}, {7, false, 0.0}};
+    for (const auto& c : plain)
+    {
+        const OcclusionImplementation& o =
+            engine(OcclusionSettings(0.2, c.directions, false, false, 3, 0, 3, c.avoid_streaks));
+        const double b = pi / c.directions;
+        for (uint32_t j = 0; j <= 2 * c.directions; ++j)
+            EXPECT_EQ(o.get_direction_azimuth(0, j), (static_cast<double>(j) - 1.0) * b + c.offset)
+                << c.directions << " " << j;
+    }
+    for (uint32_t directions : {2u, 9u})
+    {
+        const OcclusionImplementation& o = engine(OcclusionSettings(0.2, directions, true, false, 3, 0, 3, false));
+        const double b = pi / directions;
+        uint32_t state = 0;
+        for (uint32_t set = 0; set < 256; ++set)
+        {
+            const double f = 2.0 * OcclusionImplementation::draw_random(state) - 1.0;
+            for (uint32_t j = 0; j <= 2 * directions; ++j)
+                ASSERT_EQ(o.get_direction_azimuth(set, j), (static_cast<double>(j) + f - 1.0) * b)
+                    << directions << " " << set << " " << j;
+        }
+    }
+}
+
 TEST_F(OcclusionTest, ReflectionBelowTheConeGivesZero)
 {
     const double tilt = 80.0 * 3.141592653589793 / 180.0;

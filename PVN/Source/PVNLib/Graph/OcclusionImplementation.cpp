@@ -461,17 +461,16 @@ void OcclusionImplementation::build_ray_directions()
     const double b = PI / n;
     m_directions.assign(static_cast<std::size_t>(m_direction_sets) * (2 * n + 1), Direction{});
     uint32_t state = 0;
+    const double streak_offset = m_settings.m_avoid_streaks ? STREAK_OFFSETS[n] : 0.0;
     for (uint32_t set = 0; set < m_direction_sets; ++set)
     {
-        double offset;
-        if (m_settings.m_ray_jittering)
-            offset = (2.0 * draw_random(state) - 1.0) * b - b;
-        else
-            offset = -b + (m_settings.m_avoid_streaks ? STREAK_OFFSETS[n] : 0.0);
+        // A jittered set turns every entry by f of a step, f = 2u - 1 drawn once per set.
+        const double f = m_settings.m_ray_jittering ? 2.0 * draw_random(state) - 1.0 : 0.0;
         for (uint32_t j = 0; j <= 2 * n; ++j)
         {
             Direction& direction = m_directions[static_cast<std::size_t>(set) * (2 * n + 1) + j];
-            direction.azimuth = j * b + offset;
+            const double step = static_cast<double>(j);
+            direction.azimuth = m_settings.m_ray_jittering ? (step + f - 1.0) * b : (step - 1.0) * b + streak_offset;
             direction.x = std::cos(direction.azimuth);
             direction.y = std::sin(direction.azimuth);
         }

@@ -84,6 +84,11 @@ public:
 
     double get_reflection_fov() const { return m_reflection_fov; }
     uint32_t get_cone_ray_count() const { return m_cone_latitude_steps * m_cone_longitude_steps; }
+    // The azimuth (radians) of entry j of direction set `set`: odd entries are rays, even ones sector boundaries.
+    double get_direction_azimuth(uint32_t set, uint32_t entry) const
+    {
+        return m_directions.at(static_cast<std::size_t>(set) * (2 * m_settings.m_ray_directions + 1) + entry).azimuth;
+    }
 
     // The generator and the pixel hash of the tables, in unsigned 32-bit arithmetic.
     static double draw_random(uint32_t& state);
