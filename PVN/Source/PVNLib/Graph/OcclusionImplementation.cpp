@@ -83,8 +83,9 @@ int32_t mirror_pixel(int32_t v, int32_t size)
 {
     if (size <= 0)
         return 0;
+    // -(v + 1) is -v - 1 without overflowing at the smallest integer.
     if (v < 0)
-        v = -v - 1;
+        v = -(v + 1);
     if (v >= size)
     {
         const int32_t q = v / size;

@@ -62,8 +62,9 @@ public:
             return c;
         if (mirror)
         {
+            // -(c + 1) is -c - 1 without overflowing at the smallest integer.
             if (c < 0)
-                c = -c - 1;
+                c = -(c + 1);
             if (c >= n)
             {
                 const int32_t q = c / n;
