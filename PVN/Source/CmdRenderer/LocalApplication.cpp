@@ -705,19 +705,7 @@ void LocalApplication::load_filter(const std::wstring& path)
 std::unique_ptr<PVNLib::RenderingManager> LocalApplication::create_rendering_manager(
     Zelk::OS::Environment& environment, const PVNCommon::RenderingOptions& options)
 {
-    uint32_t threads = options.use_multithreading ? Zelk::OS::get_processor_count() : 1;
-    // Each thread renders whole blocks of the result (cells of the picture's cell size): a picture of fewer
-    // blocks than processors starts no thread that would find none to render.
-    int32_t width = 0;
-    int32_t height = 0;
-    m_data_exchange->get_working_image_size(width, height);
-    if (width > 0 && height > 0)
-    {
-        const PVNLib::BitmapCache::Size cell = PVNLib::BitmapCache::calculate_cell_size({width, height});
-        const uint64_t blocks = static_cast<uint64_t>((width + cell.width - 1) / cell.width) *
-                                static_cast<uint64_t>((height + cell.height - 1) / cell.height);
-        threads = static_cast<uint32_t>(std::clamp<uint64_t>(blocks, 1, threads));
-    }
+    const uint32_t threads = options.use_multithreading ? Zelk::OS::get_processor_count() : 1;
     return std::make_unique<PVNLib::RenderingManager>(&environment, m_cache_storage.get(), m_environment_storage.get(),
                                                       m_data_exchange.get(), m_data_exchange_storage.get(),
                                                       &m_curve_presets->get_presets(), threads, false, false);
