@@ -127,7 +127,7 @@ const float* EnvironmentStorage::BitmapHandle::get_texel(const Level& level, std
         c += half_width;
         if (c >= m_width)
             c -= m_width;
-        j = -j - 1;
+        j = -(j + 1);
     }
     else if (j >= m_level_height)
     {

@@ -252,7 +252,7 @@ int32_t fold_coordinate(int32_t c, int32_t n, bool mirror)
     if (mirror)
     {
         if (c < 0)
-            c = -c - 1;
+            c = -(c + 1);
         if (c >= n)
         {
             const int32_t q = c / n;
