@@ -1,6 +1,7 @@
 // Rendering blocks: dirty bits and their marking, the dirty multibitmap, pass bookkeeping and its checks,
 // progressive infos over own and placement memory, the block lock with its skip flag, render targets.
 #include "PVNLib/Graph/RenderTarget.h"
+#include "PVNLib/Imaging/CellMemoryPool.h"
 #include "PVNLib/Imaging/RenderingBlock.h"
 #include "PVNLib/Imaging/RenderingSkipped.h"
 
@@ -217,6 +218,32 @@ TEST(RenderingBlockTest, PlacementBlockKeepsEverythingInTheCallersMemoryWithNoGa
         EXPECT_LE(reinterpret_cast<uint8_t*>(info.get_edge_bitmap().get_elements() + 9), bytes + size);
     }
     EXPECT_EQ(reinterpret_cast<float*>(bytes)[3], 4.0f) << "the block leaves the caller's memory alone";
+}
+
+TEST(RenderingBlockTest, OwnMemoryIsAPooledBufferGivenBackAndTakenAgainWithItsDirtyBitsClear)
+{
+    // A size no other test's blocks have, so that the pool's buffer of that size is the one given back here.
+    const auto r = rect(0, 0, 37, 29);
+    CellMemoryPool& pool = CellMemoryPool::get_instance();
+    const void* pixels = nullptr;
+    {
+        RenderingBlock block(r, false, false);
+        pixels = block.get_low_precision_bitmap().get_data();
+        const double color[4] = {0.5, 0.25, 0.125, 1.0};
+        block.fill(color);
+        for (int y = 0; y < 29; ++y)
+            for (int x = 0; x < 37; ++x)
+                block.get_dirty_bitmap().set(x, y);
+        EXPECT_EQ(block.get_low_precision_bitmap().get_row(28)[36].channels[2], 0.125f);
+    }
+    const std::size_t free_after_first = pool.get_free_bytes();
+    EXPECT_GE(free_after_first, RenderingBlock::get_memory_size(r, false, false)) << "the buffer went back";
+
+    // The next block of that size takes the warm buffer, and its dirty words start clear.
+    RenderingBlock again(r, false, false);
+    EXPECT_EQ(again.get_low_precision_bitmap().get_data(), pixels);
+    EXPECT_FALSE(again.get_dirty_bitmap().has_set_bits());
+    EXPECT_LT(pool.get_free_bytes(), free_after_first);
 }
 
 TEST(EdgeBitmapTest, DimensionChecksOfBothStorages)

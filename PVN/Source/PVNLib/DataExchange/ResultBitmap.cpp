@@ -22,6 +22,7 @@ ResultBitmap::ResultBitmap(DataExchange* data_exchange, ResultBitmapCache* cache
 {
     const BitmapCache::Size size = cache->get_wrap_size();
     set_dimensions(size.width, size.height);
+    m_working_row.resize(static_cast<std::size_t>(size.width));
 }
 
 bool ResultBitmap::has_pixel_format(int pixel_format) const
@@ -67,13 +68,15 @@ void* row_place(void* buffer, std::int32_t left, int pixel_format)
 
 template <class BitmapType>
 void ResultBitmap::store_block_row(const BitmapType& source, const RenderingBlock& block, void* buffer, int row,
-                                   const RowSettings& settings)
+                                   const RowSettings& settings, std::vector<G::BitmapRGBA_F64::pixel_type>& working_row)
 {
     const int pixel_format = settings.pixel_format;
     using Channel = typename BitmapType::pixel_type::channel_type;
     const auto& r = block.get_rectangle();
     const std::int32_t width = r.x1 - r.x0;
-    BitmapType working(width, 1);
+    if (working_row.size() < static_cast<std::size_t>(width))
+        working_row.resize(static_cast<std::size_t>(width));
+    BitmapType working(width, 1, working_row.data(), width * BitmapType::pixel_size);
     const std::int32_t block_row = row - r.y0;
     RenderPass start = 5, current = 5;
     bool current_complete = false;
@@ -114,9 +117,9 @@ void ResultBitmap::store_row(void* buffer, int row, const RowSettings& settings)
     {
         const auto& block = *static_cast<const RenderingBlock*>(m_cache->get_data(m_cache->get_cell(x, row)));
         if (block.is_high_precision())
-            store_block_row(block.get_high_precision_bitmap(), block, buffer, row, settings);
+            store_block_row(block.get_high_precision_bitmap(), block, buffer, row, settings, m_working_row);
         else
-            store_block_row(block.get_low_precision_bitmap(), block, buffer, row, settings);
+            store_block_row(block.get_low_precision_bitmap(), block, buffer, row, settings, m_working_row);
         x = block.get_rectangle().x1;
     }
 }

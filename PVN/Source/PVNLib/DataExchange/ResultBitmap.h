@@ -8,6 +8,7 @@
 #include "Zelk_Graphics/Bitmap.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace PVNLib
 {
@@ -41,7 +42,8 @@ public:
 private:
     template <class BitmapType>
     static void store_block_row(const BitmapType& source, const class RenderingBlock& block, void* buffer, int row,
-                                const RowSettings& settings);
+                                const RowSettings& settings,
+                                std::vector<Zelk::Graphics::BitmapRGBA_F64::pixel_type>& working_row);
     // A row of the picture into the buffer, one rendering block after another.
     void store_row(void* buffer, int row, const RowSettings& settings);
 
@@ -50,6 +52,9 @@ private:
     DataExchange::ProgressCallback m_progress_callback;
     void* m_user_data;
     std::int32_t m_scanline_count = 0;
+    // The working row of every block row, one picture row of double pixels (float rows use its first half), made
+    // once for the whole save.
+    std::vector<Zelk::Graphics::BitmapRGBA_F64::pixel_type> m_working_row;
 };
 
 } // namespace PVNLib

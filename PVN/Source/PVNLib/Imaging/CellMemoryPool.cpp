@@ -82,6 +82,16 @@ void CellMemoryPool::unmap(void* memory, std::size_t bytes) noexcept
     ::munmap(memory, bytes);
 }
 
+CellMemoryPool::Buffer::Buffer(std::size_t bytes)
+    : m_memory(bytes == 0 ? nullptr : get_instance().take(bytes)), m_bytes(bytes)
+{
+}
+
+CellMemoryPool::Buffer::~Buffer()
+{
+    get_instance().give(m_memory, m_bytes);
+}
+
 CellMemoryPool::CellMemoryPool(std::size_t free_limit) : m_free_limit(free_limit)
 {
 }

@@ -66,6 +66,24 @@ public:
         std::vector<Free> m_buffers;
     };
 
+    // A buffer of the process's pool held for its owner's lifetime: taken at construction (none for 0 bytes),
+    // given back at destruction.
+    class Buffer
+    {
+    public:
+        Buffer() = default;
+        explicit Buffer(std::size_t bytes);
+        ~Buffer();
+        Buffer(const Buffer&) = delete;
+        Buffer& operator=(const Buffer&) = delete;
+
+        void* get() const { return m_memory; }
+
+    private:
+        void* m_memory = nullptr;
+        std::size_t m_bytes = 0;
+    };
+
     // Free bytes, the buffer above the limit included (buffers of a run not yet handed out not counted).
     std::size_t get_free_bytes() const;
     // Unmaps every free buffer, and those of runs not yet handed out.

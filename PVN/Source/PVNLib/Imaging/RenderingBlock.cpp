@@ -223,13 +223,19 @@ std::size_t RenderingBlock::get_memory_size(const Rectangle& rectangle, bool hig
 }
 
 RenderingBlock::RenderingBlock(const Rectangle& rectangle, bool high_precision, bool progressive_info_enabled)
-    : m_rectangle(rectangle), m_width(rectangle.x1 - rectangle.x0), m_height(rectangle.y1 - rectangle.y0),
-      m_dirty(m_width, m_height), m_progressive_info_enabled(progressive_info_enabled)
+    : m_own_memory(get_memory_size(rectangle, high_precision, false)), m_rectangle(rectangle),
+      m_width(rectangle.x1 - rectangle.x0), m_height(rectangle.y1 - rectangle.y0),
+      m_dirty(m_width, m_height,
+              reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(m_own_memory.get()) +
+                                          pixel_bytes(rectangle, high_precision))),
+      m_progressive_info_enabled(progressive_info_enabled)
 {
+    // Pooled pages hold what their last block left: the dirty words start clear, the pixels undefined.
+    m_dirty.clear();
     if (high_precision)
-        m_high_precision = make_bitmap<HighPrecisionBitmap>(m_width, m_height, nullptr);
+        m_high_precision = make_bitmap<HighPrecisionBitmap>(m_width, m_height, m_own_memory.get());
     else
-        m_low_precision = make_bitmap<LowPrecisionBitmap>(m_width, m_height, nullptr);
+        m_low_precision = make_bitmap<LowPrecisionBitmap>(m_width, m_height, m_own_memory.get());
 }
 
 RenderingBlock::RenderingBlock(const Rectangle& rectangle, bool high_precision, bool progressive_info_enabled,

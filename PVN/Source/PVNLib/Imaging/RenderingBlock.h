@@ -4,6 +4,7 @@
 // multibitmap of a render target and the progressive infos.
 #pragma once
 
+#include "PVNLib/Imaging/CellMemoryPool.h"
 #include "PVNLib/Imaging/RenderPasses.h"
 
 #include "Zelk_Core/Object.h"
@@ -183,6 +184,8 @@ public:
         int32_t y1 = 0;
     };
 
+    // Own memory for the pixels and the dirty words, taken from the cell memory pool and given back when the
+    // block goes: the blocks of a cache come and go by the thousand, and the pool's buffers keep their pages.
     RenderingBlock(const Rectangle& rectangle, bool high_precision, bool progressive_info_enabled);
     // Over caller memory of get_memory_size bytes: the pixels, the dirty words, then the progressive area.
     RenderingBlock(const Rectangle& rectangle, bool high_precision, bool progressive_info_enabled, void* memory);
@@ -249,6 +252,8 @@ public:
 private:
     void set_flag_resetting_count(bool& flag, bool value);
 
+    // First, so that it goes last: the bitmaps and the dirty words of an own-memory block lie in it.
+    CellMemoryPool::Buffer m_own_memory;
     Rectangle m_rectangle;
     std::unique_ptr<HighPrecisionBitmap> m_high_precision;
     std::unique_ptr<LowPrecisionBitmap> m_low_precision;
