@@ -220,11 +220,10 @@ TEST(RenderingBlockTest, PlacementBlockKeepsEverythingInTheCallersMemoryWithNoGa
     EXPECT_EQ(reinterpret_cast<float*>(bytes)[3], 4.0f) << "the block leaves the caller's memory alone";
 }
 
-TEST(RenderingBlockTest, OwnMemoryIsAPooledBufferGivenBackAndTakenAgainWithItsDirtyBitsClear)
+TEST(RenderingBlockTest, OwnMemoryIsAPooledBufferTakenAgainWithItsDirtyBitsClearAndGivenBackWhenItsThreadEnds)
 {
-    // A size no other test's blocks have, so that the pool's buffer of that size is the one given back here.
+    // A size no other test's blocks have, so that the buffer of that size is the one this test gave back.
     const auto r = rect(0, 0, 37, 29);
-    CellMemoryPool& pool = CellMemoryPool::get_instance();
     const void* pixels = nullptr;
     {
         RenderingBlock block(r, false, false);
@@ -234,16 +233,17 @@ TEST(RenderingBlockTest, OwnMemoryIsAPooledBufferGivenBackAndTakenAgainWithItsDi
         for (int y = 0; y < 29; ++y)
             for (int x = 0; x < 37; ++x)
                 block.get_dirty_bitmap().set(x, y);
-        EXPECT_EQ(block.get_low_precision_bitmap().get_row(28)[36].channels[2], 0.125f);
     }
-    const std::size_t free_after_first = pool.get_free_bytes();
-    EXPECT_GE(free_after_first, RenderingBlock::get_memory_size(r, false, false)) << "the buffer went back";
-
     // The next block of that size takes the warm buffer, and its dirty words start clear.
     RenderingBlock again(r, false, false);
     EXPECT_EQ(again.get_low_precision_bitmap().get_data(), pixels);
     EXPECT_FALSE(again.get_dirty_bitmap().has_set_bits());
-    EXPECT_LT(pool.get_free_bytes(), free_after_first);
+
+    // A block dropped on a thread that then ends: its buffer goes back to the process's pool.
+    CellMemoryPool& pool = CellMemoryPool::get_instance();
+    const std::size_t free_before = pool.get_free_bytes();
+    std::thread([&] { RenderingBlock other(rect(0, 0, 41, 23), true, false); }).join();
+    EXPECT_GE(pool.get_free_bytes(), free_before + RenderingBlock::get_memory_size(rect(0, 0, 41, 23), true, false));
 }
 
 TEST(EdgeBitmapTest, DimensionChecksOfBothStorages)

@@ -82,14 +82,70 @@ void CellMemoryPool::unmap(void* memory, std::size_t bytes) noexcept
     ::munmap(memory, bytes);
 }
 
-CellMemoryPool::Buffer::Buffer(std::size_t bytes)
-    : m_memory(bytes == 0 ? nullptr : get_instance().take(bytes)), m_bytes(bytes)
+namespace
 {
+
+// A few free buffers of the process's pool kept by each thread, so that the cells that the threads of a render
+// make and drop by the thousand mostly pass the pool's lock by. Given back to the pool when the thread ends.
+class ThreadBuffers
+{
+public:
+    static constexpr std::size_t count = 8;
+    static constexpr std::size_t largest = std::size_t(256) << 10;
+
+    ~ThreadBuffers()
+    {
+        for (std::size_t i = 0; i < m_used; ++i)
+            CellMemoryPool::get_instance().give(m_buffers[i].memory, m_buffers[i].bytes);
+    }
+
+    void* take(std::size_t bytes)
+    {
+        for (std::size_t i = m_used; i-- > 0;)
+            if (m_buffers[i].bytes == bytes)
+            {
+                void* memory = m_buffers[i].memory;
+                m_buffers[i] = m_buffers[--m_used];
+                return memory;
+            }
+        return nullptr;
+    }
+
+    bool keep(void* memory, std::size_t bytes)
+    {
+        if (bytes > largest || m_used == count)
+            return false;
+        m_buffers[m_used++] = {memory, bytes};
+        return true;
+    }
+
+private:
+    struct Entry
+    {
+        void* memory;
+        std::size_t bytes;
+    };
+    Entry m_buffers[count]{};
+    std::size_t m_used = 0;
+};
+
+thread_local ThreadBuffers thread_buffers;
+
+} // namespace
+
+CellMemoryPool::Buffer::Buffer(std::size_t bytes) : m_bytes(bytes)
+{
+    if (bytes == 0)
+        return;
+    m_memory = thread_buffers.take(bytes);
+    if (m_memory == nullptr)
+        m_memory = get_instance().take(bytes);
 }
 
 CellMemoryPool::Buffer::~Buffer()
 {
-    get_instance().give(m_memory, m_bytes);
+    if (m_memory != nullptr && !thread_buffers.keep(m_memory, m_bytes))
+        get_instance().give(m_memory, m_bytes);
 }
 
 CellMemoryPool::CellMemoryPool(std::size_t free_limit) : m_free_limit(free_limit)

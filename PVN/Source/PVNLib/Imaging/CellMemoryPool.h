@@ -67,7 +67,8 @@ public:
     };
 
     // A buffer of the process's pool held for its owner's lifetime: taken at construction (none for 0 bytes),
-    // given back at destruction.
+    // given back at destruction. Each thread keeps the last few buffers of up to 256 KiB it gave back for its
+    // next takes, and gives them to the pool when it ends.
     class Buffer
     {
     public:
