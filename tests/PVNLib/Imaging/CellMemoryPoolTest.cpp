@@ -1,6 +1,7 @@
 // The cell memory pool: buffers given back go to the next taker of their size, most recent first; the free
 // ones stay within the limit, and one above it in a place of its own; trimming empties the pool. Small buffers
-// come a run at a time out of one mapping, and each of them leaves alone.
+// come a run at a time packed in one mapping, and each of them gives its pages back alone; larger ones are
+// mappings of their own.
 #include "PVNLib/Imaging/CellMemoryPool.h"
 
 #include <gtest/gtest.h>
@@ -99,67 +100,83 @@ TEST(CellMemoryPoolTest, OneBufferAboveTheLimitIsKeptForTheNextTakerUntilRelease
     EXPECT_EQ(pool.get_free_bytes(), 0u);
 }
 
-TEST(CellMemoryPoolTest, BuffersOfARunAreHandedOutInTurnAndLeaveOneByOne)
+TEST(CellMemoryPoolTest, PackedBuffersOfARunAreHandedOutInTurnAndGiveTheirPagesBackAlone)
 {
     const std::size_t page = 4096;
-    const std::size_t bytes = page + 100; // two pages each
-    CellMemoryPool pool(2 * page);
-    auto* first = static_cast<std::uint8_t*>(pool.take(bytes));
-    auto* second = static_cast<std::uint8_t*>(pool.take(bytes));
-    auto* third = static_cast<std::uint8_t*>(pool.take(bytes));
-    // One mapping, each buffer on pages of its own; the buffers not handed out are no free bytes.
-    EXPECT_EQ(second, first + 2 * page);
-    EXPECT_EQ(third, second + 2 * page);
-    EXPECT_EQ(pool.get_free_bytes(), 0u);
-    for (std::uint8_t* buffer : {first, second, third})
+    const std::size_t bytes = 3 * page + 100; // in 64-byte steps: 12416 bytes apart
+    const std::size_t stride = 12416;
+    const auto mapped = [page](void* memory) {
+        const auto start = reinterpret_cast<std::uintptr_t>(memory) / page * page;
+        return ::msync(reinterpret_cast<void*>(start), page, MS_ASYNC) == 0;
+    };
+    std::uint8_t* first = nullptr;
     {
-        EXPECT_EQ(buffer[0], 0);
-        std::memset(buffer, 0x77, bytes);
+        CellMemoryPool pool(4 * page);
+        first = static_cast<std::uint8_t*>(pool.take(bytes));
+        auto* second = static_cast<std::uint8_t*>(pool.take(bytes));
+        auto* third = static_cast<std::uint8_t*>(pool.take(bytes));
+        // One mapping, the buffers packed; those not handed out are no free bytes.
+        EXPECT_EQ(second, first + stride);
+        EXPECT_EQ(third, second + stride);
+        EXPECT_EQ(pool.get_free_bytes(), 0u);
+        for (std::uint8_t* buffer : {first, second, third})
+        {
+            EXPECT_EQ(buffer[0], 0);
+            std::memset(buffer, 0x77, bytes);
+        }
+
+        // The first given back is kept with its bytes; the second passes the limit: its whole pages go back to
+        // the system (they read zero), while the bytes it shares pages with, its neighbours', stay.
+        pool.give(first, bytes);
+        pool.give(second, bytes);
+        EXPECT_EQ(pool.get_free_bytes(), bytes);
+        const auto whole_page = [&](std::uint8_t* buffer) {
+            return reinterpret_cast<std::uint8_t*>((reinterpret_cast<std::uintptr_t>(buffer) + page - 1) / page * page);
+        };
+        EXPECT_EQ(whole_page(second)[0], 0);
+        EXPECT_EQ(whole_page(second)[page - 1], 0);
+        EXPECT_EQ(first[bytes - 1], 0x77);
+        EXPECT_EQ(third[0], 0x77);
+
+        // The kept one serves first, then the one without its pages, then the rest of the run in turn.
+        EXPECT_EQ(pool.take(bytes), first);
+        EXPECT_EQ(pool.take(bytes), second);
+        auto* fourth = static_cast<std::uint8_t*>(pool.take(bytes));
+        EXPECT_EQ(fourth, third + stride);
+        EXPECT_EQ(first[0], 0x77);
+
+        // Another size never takes a buffer of the run.
+        auto* other = static_cast<std::uint8_t*>(pool.take(page));
+        EXPECT_TRUE(other < first || other >= fourth + stride);
+        pool.give(other, page);
+        for (std::uint8_t* buffer : {first, second, third, fourth})
+            pool.give(buffer, bytes);
+        pool.trim();
+        EXPECT_EQ(pool.get_free_bytes(), 0u);
+        EXPECT_TRUE(mapped(first)) << "a run stays mapped while its pool lives";
     }
-
-    // The first given back is kept; the second passes the limit and is unmapped alone: its neighbours and the
-    // rest of the run stay in place.
-    pool.give(first, bytes);
-    pool.give(second, bytes);
-    EXPECT_EQ(pool.get_free_bytes(), bytes);
-    EXPECT_EQ(third[bytes - 1], 0x77);
-    std::memset(third, 0x11, bytes);
-    EXPECT_EQ(pool.take(bytes), first);
-    auto* fourth = static_cast<std::uint8_t*>(pool.take(bytes));
-    EXPECT_EQ(fourth, third + 2 * page);
-    std::memset(fourth, 0x22, bytes);
-    EXPECT_EQ(first[0], 0x77);
-
-    // Another size never takes a buffer of the run.
-    auto* other = static_cast<std::uint8_t*>(pool.take(page));
-    EXPECT_NE(other, fourth + 2 * page);
-    pool.give(other, page);
-    pool.give(first, bytes);
-    pool.give(third, bytes);
-    pool.give(fourth, bytes);
-    pool.trim();
-    EXPECT_EQ(pool.get_free_bytes(), 0u);
+    EXPECT_FALSE(mapped(first)) << "and goes with it";
 }
 
 TEST(CellMemoryPoolTest, DeferredUnmapsKeepTheBuffersMappedUntilTheyGo)
 {
-    const std::size_t page = 4096;
-    const auto mapped = [page](void* memory) { return ::msync(memory, page, MS_ASYNC) == 0; };
-    CellMemoryPool pool(page);
-    auto* kept = static_cast<std::uint8_t*>(pool.take(page));
-    auto* second = static_cast<std::uint8_t*>(pool.take(page));
-    auto* third = static_cast<std::uint8_t*>(pool.take(page));
-    auto* fourth = static_cast<std::uint8_t*>(pool.take(page));
-    ASSERT_EQ(third, second + page);
+    // Buffers of more than half a run are mappings of their own, unmapped when the limit does not keep them.
+    const std::size_t big = CellMemoryPool::run_bytes;
+    const auto mapped = [](void* memory) { return ::msync(memory, 4096, MS_ASYNC) == 0; };
+    CellMemoryPool pool(big);
+    auto* kept = static_cast<std::uint8_t*>(pool.take(big));
+    auto* second = static_cast<std::uint8_t*>(pool.take(big));
+    auto* third = static_cast<std::uint8_t*>(pool.take(big));
+    auto* fourth = static_cast<std::uint8_t*>(pool.take(big));
     {
         const CellMemoryPool::DeferredUnmaps outer;
         {
             const CellMemoryPool::DeferredUnmaps inner;
-            pool.give(kept, page);  // within the limit: kept
-            pool.give(third, page); // past it: left to the outer scope, as the next two
+            pool.give(kept, big);  // within the limit: kept
+            pool.give(third, big); // past it: left to the outer scope, as the next two
         }
-        pool.give(second, page);
-        pool.give(fourth, page);
+        pool.give(second, big);
+        pool.give(fourth, big);
         EXPECT_TRUE(mapped(second));
         EXPECT_TRUE(mapped(third));
         EXPECT_TRUE(mapped(fourth));
@@ -168,14 +185,14 @@ TEST(CellMemoryPoolTest, DeferredUnmapsKeepTheBuffersMappedUntilTheyGo)
     EXPECT_FALSE(mapped(third));
     EXPECT_FALSE(mapped(fourth));
     EXPECT_TRUE(mapped(kept));
-    EXPECT_EQ(pool.get_free_bytes(), page);
-    // Without a scope a buffer past the limit leaves at once; the rest of the run stays in place.
-    auto* fifth = static_cast<std::uint8_t*>(pool.take(page));
+    EXPECT_EQ(pool.get_free_bytes(), big);
+    // Without a scope a buffer past the limit leaves at once.
+    auto* fifth = static_cast<std::uint8_t*>(pool.take(big));
     EXPECT_EQ(fifth, kept);
-    auto* sixth = static_cast<std::uint8_t*>(pool.take(page));
-    std::memset(sixth, 0x44, page);
-    pool.give(fifth, page);
-    pool.give(sixth, page);
+    auto* sixth = static_cast<std::uint8_t*>(pool.take(big));
+    std::memset(sixth, 0x44, big);
+    pool.give(fifth, big);
+    pool.give(sixth, big);
     EXPECT_FALSE(mapped(sixth));
     pool.trim();
 }

@@ -1,6 +1,7 @@
 #include "PVNLib/Imaging/CellMemoryPool.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <new>
 #include <utility>
 
@@ -21,6 +22,27 @@ std::size_t page_size()
         return answer > 0 ? static_cast<std::size_t>(answer) : std::size_t(4096);
     }();
     return size;
+}
+
+std::size_t page_rounded(std::size_t bytes)
+{
+    const std::size_t page = page_size();
+    return (bytes + page - 1) / page * page;
+}
+
+// Packed buffers lie this many bytes apart at most, so that every one is aligned for any type and a cache line.
+constexpr std::size_t packed_alignment = 64;
+
+// Gives the whole pages inside a packed buffer back to the system; its first and last page may hold its
+// neighbours' bytes and stay.
+void release_pages(void* memory, std::size_t bytes) noexcept
+{
+    const std::size_t page = page_size();
+    const auto begin = reinterpret_cast<std::uintptr_t>(memory);
+    const std::uintptr_t first = (begin + page - 1) / page * page;
+    const std::uintptr_t end = (begin + bytes) / page * page;
+    if (end > first)
+        ::madvise(reinterpret_cast<void*>(first), end - first, MADV_DONTNEED);
 }
 
 } // namespace
@@ -66,8 +88,27 @@ CellMemoryPool::DeferredUnmaps::~DeferredUnmaps()
         ::munmap(start, length);
 }
 
+bool CellMemoryPool::is_packed(std::size_t bytes)
+{
+    return page_rounded(bytes) <= run_bytes / 2;
+}
+
 void CellMemoryPool::unmap(void* memory, std::size_t bytes) noexcept
 {
+    if (is_packed(bytes))
+    {
+        release_pages(memory, bytes);
+        try
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_fresh.push_back({memory, bytes});
+        }
+        catch (const std::bad_alloc&)
+        {
+            // Its pages are back with the system; the address range stays in the run until the pool goes.
+        }
+        return;
+    }
     if (deferred_unmaps() != nullptr)
     {
         try
@@ -155,6 +196,8 @@ CellMemoryPool::CellMemoryPool(std::size_t free_limit) : m_free_limit(free_limit
 CellMemoryPool::~CellMemoryPool()
 {
     trim();
+    for (const Free& run : m_runs)
+        ::munmap(run.memory, run.bytes);
 }
 
 CellMemoryPool& CellMemoryPool::get_instance()
@@ -189,27 +232,32 @@ void* CellMemoryPool::take(std::size_t bytes)
             return memory;
         }
     }
-    // A run of buffers in one mapping, each on pages of its own so that give may unmap it alone.
-    const std::size_t page = page_size();
-    const std::size_t stride = (bytes + page - 1) / page * page;
-    const std::size_t count = stride <= run_bytes / 2 ? run_bytes / stride : 1;
-    void* pages = ::mmap(nullptr, stride * count, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    // A run of packed buffers in one mapping, or a mapping of its own.
+    const bool packed = is_packed(bytes);
+    const std::size_t stride =
+        packed ? (bytes + packed_alignment - 1) / packed_alignment * packed_alignment : page_rounded(bytes);
+    const std::size_t mapped = packed ? run_bytes : stride;
+    void* pages = ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (pages == MAP_FAILED)
         throw std::bad_alloc();
-    if (count > 1)
+    if (packed)
     {
+        const std::size_t count = run_bytes / stride;
         auto* const base = static_cast<char*>(pages);
         try
         {
             std::lock_guard<std::mutex> lock(m_mutex);
+            m_runs.reserve(m_runs.size() + 1);
+            m_fresh.reserve(m_fresh.size() + count - 1);
+            m_runs.push_back({pages, mapped});
             // Listed from the end, as take looks from the end: the run is handed out in the order of its addresses.
             for (std::size_t k = count - 1; k >= 1; --k)
                 m_fresh.push_back({base + k * stride, bytes});
         }
         catch (const std::bad_alloc&)
         {
-            // Without room to list them the rest of the run goes at once.
-            ::munmap(base + stride, stride * (count - 1));
+            ::munmap(pages, mapped);
+            throw;
         }
     }
     return pages;
@@ -248,6 +296,14 @@ void CellMemoryPool::give(void* memory, std::size_t bytes) noexcept
     unmap(memory, bytes);
 }
 
+void CellMemoryPool::give_up(const Free& buffer) noexcept
+{
+    if (is_packed(buffer.bytes))
+        unmap(buffer.memory, buffer.bytes);
+    else
+        ::munmap(buffer.memory, buffer.bytes);
+}
+
 void CellMemoryPool::release_oversized() noexcept
 {
     Free oversized{nullptr, 0};
@@ -256,7 +312,7 @@ void CellMemoryPool::release_oversized() noexcept
         oversized = std::exchange(m_oversized, Free{nullptr, 0});
     }
     if (oversized.memory != nullptr)
-        ::munmap(oversized.memory, oversized.bytes);
+        give_up(oversized);
 }
 
 std::size_t CellMemoryPool::get_free_bytes() const
@@ -276,9 +332,18 @@ void CellMemoryPool::trim() noexcept
         m_free_bytes = 0;
     }
     for (const Free& buffer : free)
-        ::munmap(buffer.memory, buffer.bytes);
+        give_up(buffer);
+    // Buffers not handed out: the packed ones have no pages to give and stay in their runs.
+    std::vector<Free> kept;
     for (const Free& buffer : fresh)
-        ::munmap(buffer.memory, buffer.bytes);
+        if (!is_packed(buffer.bytes))
+            ::munmap(buffer.memory, buffer.bytes);
+        else
+            kept.push_back(buffer);
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_fresh.insert(m_fresh.begin(), kept.begin(), kept.end());
+    }
     release_oversized();
 }
 

@@ -1,14 +1,18 @@
 // The memory of cache cells that live only in memory. A cell that leaves gives its buffer back and the next
 // cell of the same size, of any cache and on any thread, takes it with its pages already in place: no fresh
 // mapping, page faults and zeroing per cell, and no freed cells kept in the system allocator's per-thread
-// arenas, where they would stay resident without serving the other threads. Buffers are mapped pages of their
-// own; at most a bounded amount of free ones is kept, the rest is unmapped at once. Buffers of a size met for the
-// first time since its last free one went out are mapped a run at a time (about run_bytes, one mapping of
-// page-aligned buffers, each of which can still be unmapped alone): the buffers not yet handed out hold no pages
-// and count to no limit, and a cache growing by thousands of cells makes a few mappings instead of one each.
-// One buffer larger than that
-// bound is kept besides (the most recent given), so that buffers of that size taken one after the other are not
-// each mapped, faulted in and unmapped; its user gives it up when done (release_oversized).
+// arenas, where they would stay resident without serving the other threads. At most a bounded amount of free
+// buffers is kept with their pages; the memory of the others goes back to the system at once.
+//
+// Buffers of up to half a run (run_bytes) are mapped a run at a time, packed 64 bytes apart in one mapping of
+// run_bytes: the buffers not yet handed out hold no pages and count to no limit, a cache growing by thousands
+// of cells makes a few mappings instead of one each, and a cell of 5.1 pages takes 5.1 pages, not 6. A packed
+// buffer shares its first and last page with its neighbours, so it is never unmapped alone: one that the limit
+// does not keep gives its whole pages back to the system (they read zero when touched again) and waits in its
+// run for the next taker of its size; the runs are unmapped with the pool. Larger buffers are mappings of their
+// own, unmapped when the limit does not keep them. One buffer larger than the limit is kept besides (the most
+// recent given), so that buffers of that size taken one after the other are not each mapped, faulted in and
+// released; its user gives it up when done (release_oversized).
 #pragma once
 
 #include <cstddef>
@@ -87,12 +91,17 @@ public:
 
     // Free bytes, the buffer above the limit included (buffers of a run not yet handed out not counted).
     std::size_t get_free_bytes() const;
-    // Unmaps every free buffer, and those of runs not yet handed out.
+    // Gives up every free buffer (the packed ones their whole pages, the others their mappings).
     void trim() noexcept;
 
 private:
-    // munmap, or a place in the thread's DeferredUnmaps.
-    static void unmap(void* memory, std::size_t bytes) noexcept;
+    // Whether buffers of that size are packed in runs.
+    static bool is_packed(std::size_t bytes);
+    // munmap at once; a packed buffer as unmap does.
+    void give_up(const Free& buffer) noexcept;
+    // munmap, or a place in the thread's DeferredUnmaps; a packed buffer gives its whole pages back instead and
+    // waits among the run's buffers not handed out.
+    void unmap(void* memory, std::size_t bytes) noexcept;
     // The buffers of the thread's outermost DeferredUnmaps, null while it has none.
     static std::vector<Free>*& deferred_unmaps();
 
@@ -103,8 +112,10 @@ private:
     std::size_t m_free_bytes = 0;
     // The free buffer above the limit (not counted in m_free_bytes).
     Free m_oversized{nullptr, 0};
-    // Buffers of the runs mapped at once, never handed out yet: untouched pages.
+    // Buffers of the runs not handed out: never yet, or given back without their pages.
     std::vector<Free> m_fresh;
+    // The runs' mappings, unmapped with the pool.
+    std::vector<Free> m_runs;
 };
 
 } // namespace PVNLib
