@@ -196,3 +196,34 @@ TEST(CellMemoryPoolTest, DeferredUnmapsKeepTheBuffersMappedUntilTheyGo)
     EXPECT_FALSE(mapped(sixth));
     pool.trim();
 }
+
+TEST(CellMemoryPoolTest, DeferredUnmapsGivePackedPagesBackWhenTheyGoAndKeepTheBuffersInTheirRun)
+{
+    const std::size_t page = 4096;
+    const std::size_t bytes = 2 * page + 64; // packed 8256 bytes apart
+    CellMemoryPool pool(bytes);              // keeps one of them
+    std::uint8_t* buffers[5];
+    for (auto*& buffer : buffers)
+    {
+        buffer = static_cast<std::uint8_t*>(pool.take(bytes));
+        std::memset(buffer, 0x5C, bytes);
+    }
+    {
+        const CellMemoryPool::DeferredUnmaps unmaps;
+        for (int i = 0; i < 4; ++i)
+            pool.give(buffers[i], bytes);
+        EXPECT_EQ(buffers[2][page], 0x5C) << "nothing leaves before the scope ends";
+    }
+    // The first is kept with its bytes; the next three cover one stretch, whose whole pages go back: the middle
+    // one lies wholly in them and reads zero; the one still in use beside them keeps every byte.
+    EXPECT_EQ(pool.get_free_bytes(), bytes);
+    EXPECT_EQ(buffers[0][bytes - 1], 0x5C);
+    for (std::size_t k = 0; k < bytes; k += 512)
+        EXPECT_EQ(buffers[2][k], 0) << k;
+    EXPECT_EQ(buffers[4][0], 0x5C);
+    EXPECT_EQ(buffers[4][bytes - 1], 0x5C);
+    // They wait in their run for the next takers of their size, after the kept one.
+    EXPECT_EQ(pool.take(bytes), buffers[0]);
+    const void* again = pool.take(bytes);
+    EXPECT_TRUE(again == buffers[1] || again == buffers[2] || again == buffers[3]);
+}

@@ -1,6 +1,7 @@
 #include "PVNLib/Imaging/BitmapCache.h"
 
 #include "PVNLib/Imaging/CacheStorage.h"
+#include "PVNLib/Imaging/CellMemoryPool.h"
 #include "PVNLib/Imaging/RenderingSkipped.h"
 
 #include "Zelk_Core/Exception.h"
@@ -575,6 +576,8 @@ void BitmapCache::destroy_cell(Cell& cell, Zelk::DeferredException& deferred)
 
 void BitmapCache::release_cells()
 {
+    // Thousands of cells may leave at once: the memory of their blocks goes back in a few calls.
+    const CellMemoryPool::DeferredUnmaps unmaps;
     release_current_cell();
     if (!m_grid.empty())
     {
@@ -589,6 +592,7 @@ void BitmapCache::release_cells()
 
 void BitmapCache::destroy_cells()
 {
+    const CellMemoryPool::DeferredUnmaps unmaps;
     Zelk::DeferredException deferred;
     deferred.run([this] { release_current_cell(); });
     for (auto& cell : m_grid)

@@ -68,10 +68,13 @@ CellMemoryPool::DeferredUnmaps::~DeferredUnmaps()
     deferred_unmaps() = nullptr;
     const std::size_t page = page_size();
     std::sort(m_buffers.begin(), m_buffers.end(), [](const Free& a, const Free& b) { return a.memory < b.memory; });
+    // Mappings of their own side by side: one munmap.
     char* start = nullptr;
     std::size_t length = 0;
     for (const Free& buffer : m_buffers)
     {
+        if (buffer.packed_in != nullptr)
+            continue;
         auto* const begin = static_cast<char*>(buffer.memory);
         const std::size_t pages = (buffer.bytes + page - 1) / page * page;
         if (start != nullptr && begin == start + length)
@@ -86,6 +89,30 @@ CellMemoryPool::DeferredUnmaps::~DeferredUnmaps()
     }
     if (start != nullptr)
         ::munmap(start, length);
+    // Packed buffers of one pool no more than their padding apart: the whole pages of the stretch they cover in
+    // one call, then back among their runs' buffers not handed out.
+    std::size_t first = 0;
+    while (first < m_buffers.size())
+    {
+        if (m_buffers[first].packed_in == nullptr)
+        {
+            ++first;
+            continue;
+        }
+        CellMemoryPool* const pool = m_buffers[first].packed_in;
+        auto* const begin = static_cast<char*>(m_buffers[first].memory);
+        char* end = begin + m_buffers[first].bytes;
+        std::size_t last = first + 1;
+        while (last < m_buffers.size() && m_buffers[last].packed_in == pool &&
+               static_cast<char*>(m_buffers[last].memory) <= end + packed_alignment)
+        {
+            end = static_cast<char*>(m_buffers[last].memory) + m_buffers[last].bytes;
+            ++last;
+        }
+        release_pages(begin, static_cast<std::size_t>(end - begin));
+        pool->add_fresh(m_buffers.data() + first, last - first);
+        first = last;
+    }
 }
 
 bool CellMemoryPool::is_packed(std::size_t bytes)
@@ -97,16 +124,20 @@ void CellMemoryPool::unmap(void* memory, std::size_t bytes) noexcept
 {
     if (is_packed(bytes))
     {
+        if (deferred_unmaps() != nullptr)
+        {
+            try
+            {
+                deferred_unmaps()->push_back({memory, bytes, this});
+                return;
+            }
+            catch (const std::bad_alloc&)
+            {
+            }
+        }
         release_pages(memory, bytes);
-        try
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_fresh.push_back({memory, bytes});
-        }
-        catch (const std::bad_alloc&)
-        {
-            // Its pages are back with the system; the address range stays in the run until the pool goes.
-        }
+        const Free buffer{memory, bytes};
+        add_fresh(&buffer, 1);
         return;
     }
     if (deferred_unmaps() != nullptr)
@@ -294,6 +325,20 @@ void CellMemoryPool::give(void* memory, std::size_t bytes) noexcept
         }
     }
     unmap(memory, bytes);
+}
+
+void CellMemoryPool::add_fresh(const Free* buffers, std::size_t count) noexcept
+{
+    try
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        for (std::size_t i = 0; i < count; ++i)
+            m_fresh.push_back({buffers[i].memory, buffers[i].bytes});
+    }
+    catch (const std::bad_alloc&)
+    {
+        // Their pages are back with the system; the address ranges stay in their runs until the pool goes.
+    }
 }
 
 void CellMemoryPool::give_up(const Free& buffer) noexcept

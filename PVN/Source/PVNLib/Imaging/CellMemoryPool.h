@@ -28,6 +28,8 @@ class CellMemoryPool
     {
         void* memory;
         std::size_t bytes;
+        // The pool of a packed buffer whose pages a DeferredUnmaps gives back; null for one it unmaps.
+        CellMemoryPool* packed_in = nullptr;
     };
 
 public:
@@ -54,7 +56,8 @@ public:
     void release_oversized() noexcept;
 
     // While one lives on a thread, the buffers that thread's gives would unmap are unmapped when it goes, those
-    // that lie side by side in one call: a cache letting thousands of cells go at its end makes a few calls
+    // that lie side by side in one call (packed buffers side by side give their pages back in one call, and
+    // then wait in their runs): a cache letting thousands of cells go at its end makes a few calls
     // (each one flushing the address translations of every processor the process ran on), not one a cell. An
     // inner one on the same thread leaves them to the outer one.
     class DeferredUnmaps
@@ -97,6 +100,8 @@ public:
 private:
     // Whether buffers of that size are packed in runs.
     static bool is_packed(std::size_t bytes);
+    // Lists packed buffers without their pages among those of their runs not handed out.
+    void add_fresh(const Free* buffers, std::size_t count) noexcept;
     // munmap at once; a packed buffer as unmap does.
     void give_up(const Free& buffer) noexcept;
     // munmap, or a place in the thread's DeferredUnmaps; a packed buffer gives its whole pages back instead and
