@@ -254,12 +254,10 @@ void* CellMemoryPool::take(std::size_t bytes)
             m_free.erase(std::next(found).base());
             return memory;
         }
-        const auto fresh =
-            std::find_if(m_fresh.rbegin(), m_fresh.rend(), [bytes](const Free& free) { return free.bytes == bytes; });
-        if (fresh != m_fresh.rend())
+        if (const auto fresh = m_fresh.find(bytes); fresh != m_fresh.end() && !fresh->second.empty())
         {
-            void* memory = fresh->memory;
-            m_fresh.erase(std::next(fresh).base());
+            void* memory = fresh->second.back();
+            fresh->second.pop_back();
             return memory;
         }
     }
@@ -279,11 +277,12 @@ void* CellMemoryPool::take(std::size_t bytes)
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             m_runs.reserve(m_runs.size() + 1);
-            m_fresh.reserve(m_fresh.size() + count - 1);
+            std::vector<void*>& fresh = m_fresh[bytes];
+            fresh.reserve(fresh.size() + count - 1);
             m_runs.push_back({pages, mapped});
             // Listed from the end, as take looks from the end: the run is handed out in the order of its addresses.
             for (std::size_t k = count - 1; k >= 1; --k)
-                m_fresh.push_back({base + k * stride, bytes});
+                fresh.push_back(base + k * stride);
         }
         catch (const std::bad_alloc&)
         {
@@ -333,7 +332,7 @@ void CellMemoryPool::add_fresh(const Free* buffers, std::size_t count) noexcept
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         for (std::size_t i = 0; i < count; ++i)
-            m_fresh.push_back({buffers[i].memory, buffers[i].bytes});
+            m_fresh[buffers[i].bytes].push_back(buffers[i].memory);
     }
     catch (const std::bad_alloc&)
     {
@@ -369,26 +368,14 @@ std::size_t CellMemoryPool::get_free_bytes() const
 void CellMemoryPool::trim() noexcept
 {
     std::vector<Free> free;
-    std::vector<Free> fresh;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         free.swap(m_free);
-        fresh.swap(m_fresh);
         m_free_bytes = 0;
     }
+    // The buffers not handed out are packed ones without pages: they stay in their runs.
     for (const Free& buffer : free)
         give_up(buffer);
-    // Buffers not handed out: the packed ones have no pages to give and stay in their runs.
-    std::vector<Free> kept;
-    for (const Free& buffer : fresh)
-        if (!is_packed(buffer.bytes))
-            ::munmap(buffer.memory, buffer.bytes);
-        else
-            kept.push_back(buffer);
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_fresh.insert(m_fresh.begin(), kept.begin(), kept.end());
-    }
     release_oversized();
 }
 

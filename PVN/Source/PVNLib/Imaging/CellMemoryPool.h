@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstddef>
+#include <map>
 #include <mutex>
 #include <vector>
 
@@ -117,8 +118,9 @@ private:
     std::size_t m_free_bytes = 0;
     // The free buffer above the limit (not counted in m_free_bytes).
     Free m_oversized{nullptr, 0};
-    // Buffers of the runs not handed out: never yet, or given back without their pages.
-    std::vector<Free> m_fresh;
+    // Buffers of the runs not handed out, by size: never yet, or given back without their pages. Most recently
+    // listed last.
+    std::map<std::size_t, std::vector<void*>> m_fresh;
     // The runs' mappings, unmapped with the pool.
     std::vector<Free> m_runs;
 };
