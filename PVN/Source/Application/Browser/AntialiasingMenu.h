@@ -2,6 +2,8 @@
 // groups, jittered sampling and the diagnostics output.
 #pragma once
 
+#include "Application/Services/RenderQualityMenu.h"
+
 #include "PVNLib/Graph/RenderingSettings.h"
 
 #include <cstdint>
@@ -12,6 +14,9 @@ namespace PVN
 class AntialiasingMenu
 {
 public:
+    // The submenu's items with the main window's identifiers.
+    static const RenderQualityMenu& menu();
+
     // Sample counts (52 to 59) and edges only / all pixels (61, 62); ArgumentError "Unexpected item id %i for
     // antialiasing menu item." for another item.
     static void apply_item(std::uint32_t item_id, PVNLib::RenderingSettings& settings);
@@ -27,7 +32,7 @@ public:
 
     // The checked items for the settings. Kernel 1 is no menu choice: StateError "Unexpected supersampling kernel
     // %i."; a kernel above 8 checks no item (NO_ITEM).
-    static constexpr std::uint32_t NO_ITEM = 0;
+    static constexpr std::uint32_t NO_ITEM = RenderQualityMenu::NO_ITEM;
     static std::uint32_t samples_item(const PVNLib::RenderingSettings& settings);
     static std::uint32_t edges_item(const PVNLib::RenderingSettings& settings);
     static std::uint32_t jitter_item(const PVNLib::RenderingSettings& settings);

@@ -501,17 +501,7 @@ std::vector<FilterBrowserForm::CommandRows::Row> FilterBrowserForm::CommandRows:
 std::vector<FilterBrowserForm::CommandRows::Row> FilterBrowserForm::CommandRows::rendering_rows()
 {
     std::vector<Row> rows;
-    append_render_quality_rows(rows,
-                               RenderQualityIds{.parent_menu = Ids::FILTER_MENU,
-                                                .antialiasing_menu = Ids::ANTIALIASING,
-                                                .samples_off = Ids::ANTIALIASING_OFF,
-                                                .edges_only = Ids::EDGES_ONLY,
-                                                .all_pixels = Ids::ALL_PIXELS,
-                                                .jitter_menu = Ids::JITTERED_SAMPLING,
-                                                .jitter_off = Ids::JITTER_OFF,
-                                                .clip_hdr = Ids::CLIP_HDR,
-                                                .diagnostics_menu = Ids::SHOW_DIAGNOSTICS,
-                                                .diagnostics_off = Ids::DIAGNOSTICS_OFF},
+    append_render_quality_rows(rows, AntialiasingMenu::menu(),
                                RenderQualityCommands<Form>{
                                    .antialiasing = antialiasing,
                                    .jitter = jitter,

@@ -4,11 +4,7 @@
 
 #include "PVNLib/Graph/ExportChannels.h"
 
-#include "Zelk_Core/Exception.h"
-#include "Zelk_Core/Strings.h"
-
 #include <algorithm>
-#include <cmath>
 
 namespace PVN
 {
@@ -16,67 +12,51 @@ namespace PVN
 namespace
 {
 
-// The Anti-Aliasing submenu's items of the editor's menu bar.
-constexpr std::uint32_t LEVEL_OFF = FilterEditorMenuIds::ANTIALIASING_OFF;
-constexpr std::uint32_t LEVEL_LAST = FilterEditorMenuIds::ANTIALIASING_65;
-constexpr std::uint32_t EDGES_ONLY = FilterEditorMenuIds::EDGES_ONLY;
-constexpr std::uint32_t ALL_PIXELS = FilterEditorMenuIds::ALL_PIXELS;
-constexpr std::uint32_t JITTER_OFF = FilterEditorMenuIds::JITTER_OFF;
-constexpr std::uint32_t JITTER_LAST = FilterEditorMenuIds::JITTER_100;
-constexpr std::uint32_t DIAGNOSTICS_OFF = FilterEditorMenuIds::DIAGNOSTICS_OFF;
-constexpr std::uint32_t DIAGNOSTICS_LAST = FilterEditorMenuIds::DIAGNOSTICS_EDGES;
+namespace Ids = FilterEditorMenuIds;
+
+// The editor's identifiers of the submenu.
+constexpr RenderQualityMenu MENU{RenderQualityIds{.parent_menu = Ids::FILTER_MENU,
+                                                  .antialiasing_menu = Ids::ANTIALIASING_MENU,
+                                                  .samples_off = Ids::ANTIALIASING_OFF,
+                                                  .edges_only = Ids::EDGES_ONLY,
+                                                  .all_pixels = Ids::ALL_PIXELS,
+                                                  .jitter_menu = Ids::JITTER_MENU,
+                                                  .jitter_off = Ids::JITTER_OFF,
+                                                  .clip_hdr = Ids::CLIP_HDR,
+                                                  .diagnostics_menu = Ids::DIAGNOSTICS_MENU,
+                                                  .diagnostics_off = Ids::DIAGNOSTICS_OFF}};
 
 } // namespace
 
+const RenderQualityMenu& editor_render_quality_menu()
+{
+    return MENU;
+}
+
 AntialiasingChoice antialiasing_choice(std::uint32_t item, const AntialiasingChoice& before)
 {
-    AntialiasingChoice after = before;
-    if (item == LEVEL_OFF)
-        after.level = 0;
-    else if (item > LEVEL_OFF && item <= LEVEL_LAST)
-        after.level = static_cast<std::int32_t>(item - LEVEL_OFF) + 1;
-    else if (item == EDGES_ONLY || item == ALL_PIXELS)
-        after.all_pixels = item == ALL_PIXELS;
-    else
-        throw Zelk::ArgumentError(
-            Zelk::Strings::format(L"Unexpected item id %i for antialiasing menu item.", static_cast<int>(item)));
-    return after;
+    return MENU.antialiasing_choice(item, before);
 }
 
 std::uint32_t antialiasing_level_item(std::int32_t level)
 {
     // Level 1 has no item, but stored filters hold it: the editor opens them with no level checked.
-    if (level == 1)
-        return NO_LEVEL_ITEM;
-    if (level == 0)
-        return LEVEL_OFF;
-    if (level >= 2 && level <= static_cast<std::int32_t>(LEVEL_LAST - LEVEL_OFF) + 1)
-        return LEVEL_OFF + static_cast<std::uint32_t>(level) - 1;
-    return NO_LEVEL_ITEM;
+    return MENU.samples_item(level);
 }
 
 double jitter_of_item(std::uint32_t item)
 {
-    if (item < JITTER_OFF || item > JITTER_LAST)
-        throw Zelk::ArgumentError(
-            Zelk::Strings::format(L"Unexpected item id %i for jittering menu item.", static_cast<int>(item)));
-    return static_cast<double>(item - JITTER_OFF) / 5.0;
+    return MENU.jitter_amount(item);
 }
 
 std::uint32_t jitter_item_of(double amount)
 {
-    const double steps = std::trunc(5.0 * amount);
-    if (!std::isfinite(steps) || steps < 0 || steps > 5)
-        return JITTER_OFF;
-    return JITTER_OFF + static_cast<std::uint32_t>(steps);
+    return MENU.jitter_item(amount);
 }
 
 std::uint32_t diagnostics_output_type(std::uint32_t item)
 {
-    if (item < DIAGNOSTICS_OFF || item > DIAGNOSTICS_LAST)
-        throw Zelk::ArgumentError(
-            Zelk::Strings::format(L"Unexpected item id %i for debug menu item.", static_cast<int>(item)));
-    return item - DIAGNOSTICS_OFF;
+    return MENU.diagnostics_output_type(item);
 }
 
 int diagnostics_fetch_mode(std::uint32_t output_type)

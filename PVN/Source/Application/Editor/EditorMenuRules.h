@@ -2,25 +2,24 @@
 // stands for, which jittering item a jitter amount checks, and the identifiers of the Render Channels submenu.
 #pragma once
 
+#include "Application/Services/RenderQualityMenu.h"
+
 #include <cstdint>
 #include <vector>
 
 namespace PVN
 {
 
+// The Anti-Aliasing submenu's items with the editor's identifiers.
+const RenderQualityMenu& editor_render_quality_menu();
+
 // The anti-aliasing level and the all-pixels flag after choosing the item, from the ones before it: items 56 to
 // 63 set the level (Off, 5, 9, 17, 25, 37, 49, 65 samples: levels 0, 2 to 8), 64 and 65 the flag. ArgumentError
 // "Unexpected item id %i for antialiasing menu item." for another item.
-struct AntialiasingChoice
-{
-    std::int32_t level = 0;
-    bool all_pixels = false;
-    bool operator==(const AntialiasingChoice&) const = default;
-};
 AntialiasingChoice antialiasing_choice(std::uint32_t item, const AntialiasingChoice& before);
 // The level item (56 to 63) that shows the level; NO_LEVEL_ITEM for level 1, which stored filters hold but no
 // item shows, and for a level above 8 or below 0.
-inline constexpr std::uint32_t NO_LEVEL_ITEM = 0;
+inline constexpr std::uint32_t NO_LEVEL_ITEM = RenderQualityMenu::NO_ITEM;
 std::uint32_t antialiasing_level_item(std::int32_t level);
 
 // The jitter amount of items 67 to 72 (0.0 to 1.0 in steps of 0.2). ArgumentError "Unexpected item id %i for

@@ -10,6 +10,7 @@
 #include "Application/Documents/Model/DocumentServices.h"
 #include "Application/Services/ServicesHost.h"
 #include "Application/Services/ApplicationResources.h"
+#include "Application/Editor/EditorMenuRules.h"
 #include "Application/Services/RenderQualityRows.h"
 
 #include "Controls/Menu.h"
@@ -343,17 +344,7 @@ std::vector<Row> filter_menu()
         Row{.id = Ids::FILTER_MENU, .caption = L"Filter", .flags = SUBMENU},
     };
     append_render_quality_rows(
-        rows,
-        RenderQualityIds{.parent_menu = Ids::FILTER_MENU,
-                         .antialiasing_menu = Ids::ANTIALIASING_MENU,
-                         .samples_off = Ids::ANTIALIASING_OFF,
-                         .edges_only = Ids::EDGES_ONLY,
-                         .all_pixels = Ids::ALL_PIXELS,
-                         .jitter_menu = Ids::JITTER_MENU,
-                         .jitter_off = Ids::JITTER_OFF,
-                         .clip_hdr = Ids::CLIP_HDR,
-                         .diagnostics_menu = Ids::DIAGNOSTICS_MENU,
-                         .diagnostics_off = Ids::DIAGNOSTICS_OFF},
+        rows, editor_render_quality_menu(),
         RenderQualityCommands<Form>{
             .antialiasing = [](Form& w, Item& i) { w.menu_commands().choose_antialiasing(i.get_identifier()); },
             .jitter = [](Form& w, Item& i) { w.menu_commands().choose_jitter(i.get_identifier()); },
