@@ -18,6 +18,7 @@
 #include "Application/Documents/Model/XProject.h"
 #include "Application/Documents/Views/DocumentsViewControl.h"
 #include "Application/Startup/LocalApplication.h"
+#include "Application/Documents/Model/DocumentServices.h"
 #include "Application/Services/ServicesHost.h"
 
 #include "PVNLib/DataExchange/MainEnvironmentStorage.h"
@@ -161,8 +162,8 @@ void grab_small_dialogs()
         PVN::DocumentsViewDialogFactory dialogs(PVN::ServicesHost::get(), nullptr);
         Controls::Form owner(&PVN::LocalApplication::get_instance().get_environment());
         owner.set_client_rect({100, 100, 700, 500});
-        auto* view = new PVN::DocumentsViewControl(&owner, 31, dialogs);
-        PVN::RenameTabsForm rename(nullptr);
+        auto* view = new PVN::DocumentsViewControl(&owner, PVN::DocumentServices::get(), 31, dialogs);
+        PVN::RenameTabsForm rename(nullptr, PVN::ServicesHost::get(), PVN::DocumentServices::get());
         Zelk::ReleaseGuard guard(rename);
         grab_small_dialog(rename.get_form(), "rename-tabs", QRect(200, 240, 200, 30));
         rename.run(*view);

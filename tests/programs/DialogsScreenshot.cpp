@@ -532,7 +532,7 @@ void grab_imported_images(PVN::LocalApplication& application)
         artboard->set_image(project.get_image_at(0).get_image_id());
         project.add_artboard(std::move(artboard));
     }
-    PVN::ImportedImagesForm form(nullptr, &project);
+    PVN::ImportedImagesForm form(nullptr, PVN::ServicesHost::get(), &project);
     Zelk::ReleaseGuard guard(form);
     QTimer::singleShot(700, [&] {
         form.get_list_box().model().set_marked_indices({1});

@@ -20,6 +20,7 @@
 #include "Application/Documents/Rendering/PreviewRenderingStorage.h"
 #include "Application/Documents/Views/DocumentView.h"
 #include "Application/Documents/Views/DocumentsViewControl.h"
+#include "Application/Documents/Model/DocumentServices.h"
 #include "Application/Services/ServicesHost.h"
 #include "Application/Startup/LocalApplication.h"
 
@@ -129,7 +130,7 @@ public:
     TabsWindow(PVN::LocalApplication& application, Controls::Form& form, bool lit)
         : m_application(application), m_form(form), m_lit(lit), m_dialogs(application)
     {
-        m_control = new PVN::DocumentsViewControl(&form, 31, m_dialogs);
+        m_control = new PVN::DocumentsViewControl(&form, PVN::DocumentServices::get(), 31, m_dialogs);
         const Controls::ControlRect client = form.get_client_bounds();
         m_control->set_bounds({0, 0, client.width(), client.height()});
         m_control->set_anchors(15);
@@ -199,7 +200,7 @@ public:
         PVN::XProject* project = m_application.get_project();
         if (project == nullptr)
             project = &m_application.create_project();
-        PVN::ImportedImagesForm form(&m_form, project);
+        PVN::ImportedImagesForm form(&m_form, PVN::ServicesHost::get(), project);
         Zelk::ReleaseGuard guard(form);
         QTimer::singleShot(600, [&form] {
             tell_control("import", form.get_import_button());

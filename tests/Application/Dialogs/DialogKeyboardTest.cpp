@@ -41,6 +41,7 @@
 #include "Application/Documents/Model/Document.h"
 #include "Application/Documents/Model/XProject.h"
 #include "Application/Documents/Views/DocumentsViewControl.h"
+#include "Application/Documents/Model/DocumentServices.h"
 #include "Application/Services/ServicesHost.h"
 
 #include "PVNCommon/FileFormatOptions.h"
@@ -178,10 +179,14 @@ TEST_F(DialogKeyboardTest, RenameTabsTheMessageBoxesAndAbout)
     application->add_document(std::make_unique<PVN::Document>(L"Photo"));
     PVN::DocumentsViewDialogFactory dialogs(PVN::ServicesHost::get(), nullptr);
     Controls::Form owner(&application->get_environment());
-    auto* view = new PVN::DocumentsViewControl(&owner, 31, dialogs);
+    auto* view = new PVN::DocumentsViewControl(&owner, PVN::DocumentServices::get(), 31, dialogs);
     std::vector<KeyboardCase> cases = {
         dialog_case<PVN::RenameTabsForm>(
-            "Rename Tabs", [] { return std::make_unique<PVN::RenameTabsForm>(nullptr); },
+            "Rename Tabs",
+            [] {
+                return std::make_unique<PVN::RenameTabsForm>(nullptr, PVN::ServicesHost::get(),
+                                                             PVN::DocumentServices::get());
+            },
             [&](PVN::RenameTabsForm& form) { return form.run(*view); }),
     };
     // Every kind of question with a yes and a no: Return gives its yes, Escape its no (the box of kind 0 has
@@ -226,7 +231,7 @@ TEST_F(DialogKeyboardTest, EscapeWithAModifierLeavesTheDialogOpenAndEscapeAloneC
     application->add_document(std::make_unique<PVN::Document>(L"Photo"));
     PVN::DocumentsViewDialogFactory dialogs(PVN::ServicesHost::get(), nullptr);
     Controls::Form owner(&application->get_environment());
-    auto* view = new PVN::DocumentsViewControl(&owner, 31, dialogs);
+    auto* view = new PVN::DocumentsViewControl(&owner, PVN::DocumentServices::get(), 31, dialogs);
     std::uint32_t width = 64, height = 64;
     double color[4] = {};
     PVNLib::FilterInfo filter;
@@ -236,7 +241,11 @@ TEST_F(DialogKeyboardTest, EscapeWithAModifierLeavesTheDialogOpenAndEscapeAloneC
             "New Image", [] { return std::make_unique<PVN::NewImageForm>(nullptr); },
             [&](PVN::NewImageForm& form) { return form.run(width, height, color); }),
         dialog_case<PVN::RenameTabsForm>(
-            "Rename Tabs", [] { return std::make_unique<PVN::RenameTabsForm>(nullptr); },
+            "Rename Tabs",
+            [] {
+                return std::make_unique<PVN::RenameTabsForm>(nullptr, PVN::ServicesHost::get(),
+                                                             PVN::DocumentServices::get());
+            },
             [&](PVN::RenameTabsForm& form) { return form.run(*view); }),
         dialog_case<PVN::FilterInfoForm>(
             "Filter Info", [] { return std::make_unique<PVN::FilterInfoForm>(nullptr, PVN::ServicesHost::get()); },
@@ -265,7 +274,7 @@ TEST_F(DialogKeyboardTest, EscapeWithAModifierLeavesTheDialogOpenAndEscapeAloneC
     }
 
     // A disabled Cancel keeps Rename Tabs open against Escape; enabled again, Escape closes it.
-    PVN::RenameTabsForm rename(nullptr);
+    PVN::RenameTabsForm rename(nullptr, PVN::ServicesHost::get(), PVN::DocumentServices::get());
     Zelk::ReleaseGuard guard(rename);
     Controls::Control* cancel = find_button(rename.get_form(), L"Cancel");
     ASSERT_NE(cancel, nullptr);
@@ -404,7 +413,8 @@ TEST_F(DialogKeyboardTest, ImportsFoldersChannelsAndTheHelpPrompt)
     folder.return_accepts = false;
     cases.push_back(folder);
     KeyboardCase images = dialog_case<PVN::ImportedImagesForm>(
-        "Imported Images", [&project] { return std::make_unique<PVN::ImportedImagesForm>(nullptr, &project); },
+        "Imported Images",
+        [&project] { return std::make_unique<PVN::ImportedImagesForm>(nullptr, PVN::ServicesHost::get(), &project); },
         [](PVN::ImportedImagesForm& form) { return form.execute(); });
     // Only its buttons are in the focus order: the first one enabled, Import, takes the focus.
     images.start = 3;

@@ -7,6 +7,7 @@
 #include "Application/Services/FilterStorageVisual.h"
 #include "Application/Documents/Model/Artboard.h"
 #include "Application/Documents/Model/ProjectImage.h"
+#include "Application/Services/ServicesHost.h"
 
 #include "Application/DialogTestSupport.h"
 #include "Application/Startup/LocalApplication.h"
@@ -150,7 +151,7 @@ TEST_F(ImportedImagesFormTest, AnImportOfTheSameFileTwiceAddsOneImageAndSumsItUp
 {
     ScriptedAlerts alerts;
     const fs::path picture = write_picture("a.png", 1);
-    PVN::ImportedImagesForm form(nullptr, project.get());
+    PVN::ImportedImagesForm form(nullptr, PVN::ServicesHost::get(), project.get());
     Zelk::ReleaseGuard guard(form);
     form.set_file_chooser([&](Controls::Control*, std::vector<std::wstring>& paths) {
         paths = {wide(picture), wide(picture)};
@@ -183,7 +184,7 @@ TEST_F(ImportedImagesFormTest, SelectionDrivesTheStatusAndAnImageInUseStays)
     auto artboard = std::make_unique<PVN::Artboard>(project.get(), L"Board");
     artboard->set_image(100);
     project->add_artboard(std::move(artboard));
-    PVN::ImportedImagesForm form(nullptr, project.get());
+    PVN::ImportedImagesForm form(nullptr, PVN::ServicesHost::get(), project.get());
     Zelk::ReleaseGuard guard(form);
     later({[&] {
                EXPECT_EQ(form.get_status_label().get_text(), L"3 imported images, 2 KB total");
@@ -221,7 +222,7 @@ TEST_F(ImportedImagesFormTest, ReturnRenamesTheImageTheEditWasOpenedOverWhenAnot
     for (int index = 0; index < 2; ++index)
         project->add_image(static_cast<std::uint32_t>(100 + index), L"image" + std::to_wstring(index) + L".png", 40, 30,
                            1000);
-    PVN::ImportedImagesForm form(nullptr, project.get());
+    PVN::ImportedImagesForm form(nullptr, PVN::ServicesHost::get(), project.get());
     Zelk::ReleaseGuard guard(form);
     later({[&] {
                // A click on the first row, then two control-clicks on the second: it is marked and unmarked again and
@@ -256,7 +257,7 @@ TEST_F(ImportedImagesFormTest, TheItemUnderThePointerIsTintedUntilThePointerLeav
     for (int index = 0; index < 3; ++index)
         project->add_image(static_cast<std::uint32_t>(100 + index), L"image" + std::to_wstring(index) + L".png", 40, 30,
                            1000);
-    PVN::ImportedImagesForm form(nullptr, project.get());
+    PVN::ImportedImagesForm form(nullptr, PVN::ServicesHost::get(), project.get());
     Zelk::ReleaseGuard guard(form);
     later({[&] {
         Controls::ListBox& list = form.get_list_box();
@@ -298,7 +299,7 @@ TEST_F(ImportedImagesFormTest, ARowDraggedOutOfTheListShowsTheDeclinedCursorAndK
     for (int index = 0; index < 3; ++index)
         project->add_image(static_cast<std::uint32_t>(100 + index), L"image" + std::to_wstring(index) + L".png", 40, 30,
                            1000);
-    PVN::ImportedImagesForm form(nullptr, project.get());
+    PVN::ImportedImagesForm form(nullptr, PVN::ServicesHost::get(), project.get());
     Zelk::ReleaseGuard guard(form);
     later({[&] {
         Controls::ListBox& list = form.get_list_box();
@@ -328,7 +329,7 @@ TEST_F(ImportedImagesFormTest, RowsDroppedInTheListMoveInTheProjectAndStaySelect
         project->add_image(static_cast<std::uint32_t>(100 + index), L"image" + std::to_wstring(index) + L".png", 40, 30,
                            1000);
     project->set_modified(false);
-    PVN::ImportedImagesForm form(nullptr, project.get());
+    PVN::ImportedImagesForm form(nullptr, PVN::ServicesHost::get(), project.get());
     Zelk::ReleaseGuard guard(form);
     later({[&] {
         Controls::ListBox& list = form.get_list_box();
@@ -378,7 +379,7 @@ TEST_F(ImportedImagesFormTest, AnImageReadByAPresetOrByAnArtboardsFilterSettings
     auto artboard = std::make_unique<PVN::Artboard>(project.get(), L"Board");
     read_image(artboard->get_filters_data()[L"Custom Filters_Wood"].get_controls(), L"102.png");
     project->add_artboard(std::move(artboard));
-    PVN::ImportedImagesForm form(nullptr, project.get());
+    PVN::ImportedImagesForm form(nullptr, PVN::ServicesHost::get(), project.get());
     Zelk::ReleaseGuard guard(form);
     later({[&] {
         select(form, {0});

@@ -7,6 +7,7 @@
 
 #include "Application/Documents/Model/Document.h"
 #include "Application/Documents/Views/DocumentsViewControl.h"
+#include "Application/Documents/Model/DocumentServices.h"
 #include "Application/Services/ServicesHost.h"
 
 #include "Controls/Widgets/Edit.h"
@@ -60,10 +61,10 @@ TEST_F(RenameTabsFormTest, DuplicatesAskFirstAndThePlaceIsKept)
     PVN::Document* second = application->add_document(std::make_unique<PVN::Document>(L"Scan"));
     PVN::DocumentsViewDialogFactory dialogs(PVN::ServicesHost::get(), nullptr);
     Controls::Form owner(&application->get_environment());
-    auto* view = new PVN::DocumentsViewControl(&owner, 31, dialogs);
+    auto* view = new PVN::DocumentsViewControl(&owner, PVN::DocumentServices::get(), 31, dialogs);
     (void)view;
     ScriptedAlerts alerts({L"Cancel", L"Ok"});
-    PVN::RenameTabsForm form(nullptr);
+    PVN::RenameTabsForm form(nullptr, PVN::ServicesHost::get(), PVN::DocumentServices::get());
     Zelk::ReleaseGuard guard(form);
     later({[&] {
                // The first document of the program, then the two of the test.

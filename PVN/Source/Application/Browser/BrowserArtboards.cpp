@@ -493,7 +493,7 @@ void FilterBrowserForm::show_imported_images()
     if (!m_documents.no_documents && m_documents.active != nullptr && m_documents.active->get_artboard() != nullptr &&
         m_documents.is_render_ready())
         m_documents.store_filter_session();
-    ImportedImagesForm form(m_form.get(), project);
+    ImportedImagesForm form(m_form.get(), m_services, project);
     Zelk::ReleaseGuard guard(form);
     form.execute();
     guard.release();

@@ -106,7 +106,7 @@ void FilterBrowserForm::build_documents_view()
     m_documents.dialogs =
         std::make_unique<DocumentsViewDialogFactory>(m_services, [this] { return m_documents.active; });
     m_documents.documents_view =
-        place(new DocumentsViewControl(m_frame.main_panel, TAB_ROW_HEIGHT, *m_documents.dialogs),
+        place(new DocumentsViewControl(m_frame.main_panel, *m_documents.services, TAB_ROW_HEIGHT, *m_documents.dialogs),
               {left, 0, left + VIEW_WIDTH, PANEL_HEIGHT}, L | T | R | B);
     m_documents.documents_view->set_size_limits(VIEW_WIDTH, 0, 0, 0);
     // The library's fonts outlive the window; artboard tabs are named in the list font in bold.

@@ -373,7 +373,7 @@ void FilterBrowserForm::rename_tabs()
         m_documents.documents_view->start_rename(tab);
         return;
     }
-    RenameTabsForm form(m_form.get());
+    RenameTabsForm form(m_form.get(), m_services, m_documents.documents_view->services());
     Zelk::ReleaseGuard guard(form);
     const bool renamed = form.run(*m_documents.documents_view);
     guard.release();

@@ -466,7 +466,7 @@ void ExportForm::on_postfix_changed(const Controls::ControlNotificationEventArgs
 
 void ExportForm::on_tab_name(const Controls::ControlNotificationEventArgs&)
 {
-    RenameTabsForm rename(m_form.get());
+    RenameTabsForm rename(m_form.get(), m_services, m_documents_view.services());
     Zelk::ReleaseGuard guard(rename);
     const bool renamed = rename.run(m_documents_view);
     guard.release();

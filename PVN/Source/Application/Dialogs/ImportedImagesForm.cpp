@@ -107,8 +107,8 @@ T* placed(T* control, const Controls::ControlRect& rect, std::uint32_t anchors, 
 
 } // namespace
 
-ImportedImagesForm::ImportedImagesForm(Controls::Control* parent, XProject* project)
-    : m_project(project), m_file_chooser(&choose_files)
+ImportedImagesForm::ImportedImagesForm(Controls::Control* parent, ServicesHost& services, XProject* project)
+    : m_services(services), m_project(project), m_file_chooser(&choose_files)
 {
     m_form = DialogLayout::create_form(parent, 599, 348, Controls::FORM_CLOSABLE | Controls::FORM_RESIZABLE);
     try
@@ -118,10 +118,9 @@ ImportedImagesForm::ImportedImagesForm(Controls::Control* parent, XProject* proj
         try
         {
             // A row dragged to its new place shows these cursors; over a place that takes no drop, the declined one.
-            ServicesHost& application = ServicesHost::get();
-            m_form->set_move_cursor(application.get_drag_cursor());
-            m_form->set_copy_cursor(application.get_drag_copy_cursor());
-            m_form->set_declined_cursor(application.get_declined_drag_cursor());
+            m_form->set_move_cursor(m_services.get_drag_cursor());
+            m_form->set_copy_cursor(m_services.get_drag_copy_cursor());
+            m_form->set_declined_cursor(m_services.get_declined_drag_cursor());
         }
         catch (const Zelk::StateError&)
         {
@@ -224,7 +223,7 @@ void ImportedImagesForm::build()
 
 bool ImportedImagesForm::execute()
 {
-    const PVNCommon::Preferences& preferences = ServicesHost::get().get_preferences();
+    const PVNCommon::Preferences& preferences = m_services.get_preferences();
     const auto& stored = preferences.get_imported_images_window_rectangle();
     if (stored.right - stored.left != 0 || stored.bottom - stored.top != 0)
     {
@@ -258,7 +257,7 @@ void ImportedImagesForm::fill_list()
         m_control_users[image_key(*image)];
     }
     // The filters whose presets and the artboards whose filter settings use an image (under the keys present).
-    if (const PVNLib::FilterStorage* storage = ServicesHost::get().get_filter_storage())
+    if (const PVNLib::FilterStorage* storage = m_services.get_filter_storage())
         storage->collect_preset_image_users(m_preset_users);
     m_project->collect_image_users(m_control_users);
 }
@@ -421,7 +420,7 @@ void ImportedImagesForm::on_show(const Controls::ShowEventArgs& arguments)
 {
     if (arguments.shown)
         return;
-    PVNCommon::Preferences& preferences = ServicesHost::get().get_preferences();
+    PVNCommon::Preferences& preferences = m_services.get_preferences();
     preferences.begin_update();
     try
     {
@@ -472,7 +471,7 @@ void ImportedImagesForm::on_close(const Controls::ControlNotificationEventArgs&)
 
 void ImportedImagesForm::on_help(const Controls::ControlNotificationEventArgs&)
 {
-    ServicesHost::get().get_help_manager().show_help(m_form.get(), HELP_TOPIC, L"", L"");
+    m_services.get_help_manager().show_help(m_form.get(), HELP_TOPIC, L"", L"");
 }
 
 void ImportedImagesForm::on_draw_item(const Controls::DrawItemEventArgs& arguments)

@@ -41,6 +41,7 @@ namespace PVN
 {
 
 class ProjectImage;
+class ServicesHost;
 
 class ImportedImagesForm : public Zelk::Object, public Zelk::Features::NonCopyable
 {
@@ -55,8 +56,9 @@ public:
         ProjectImage* image = nullptr;
     };
 
-    // The project stays the caller's and outlives the window.
-    ImportedImagesForm(Controls::Control* parent, XProject* project);
+    // The services (preferences, filter library, help, drag cursors) and the project stay the caller's and outlive
+    // the window.
+    ImportedImagesForm(Controls::Control* parent, ServicesHost& services, XProject* project);
     ~ImportedImagesForm() override;
 
     void release() override;
@@ -126,6 +128,7 @@ private:
     Controls::Edit* m_rename_edit = nullptr;
     Controls::ControlRect m_window_rect{0, 0, 599, 348};
     std::unique_ptr<ProjectImportManager> m_import_manager;
+    ServicesHost& m_services;
     XProject* m_project;
     // Stable addresses: the list's items point at them.
     std::deque<ImageItem> m_items;

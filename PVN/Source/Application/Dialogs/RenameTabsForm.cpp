@@ -84,8 +84,9 @@ std::wstring tab_names_message(TabNamesCheck check)
     return {};
 }
 
-RenameTabsForm::RenameTabsForm(Controls::Control* parent)
-    : ModalForm(parent, WIDTH, HEIGHT, L"Rename Tabs", Controls::FORM_RESIZABLE | Controls::FORM_CLOSABLE)
+RenameTabsForm::RenameTabsForm(Controls::Control* parent, ServicesHost& services, DocumentServices& document_services)
+    : ModalForm(parent, WIDTH, HEIGHT, L"Rename Tabs", Controls::FORM_RESIZABLE | Controls::FORM_CLOSABLE),
+      m_services(services), m_document_services(document_services)
 {
     bind_key(this, &RenameTabsForm::on_key);
     build([this](Controls::Panel& panel) {
@@ -145,7 +146,7 @@ bool RenameTabsForm::run(DocumentsViewControl& documents_view)
         const double inner_width = m_scroll_box->get_bounds().width();
         m_inner->set_bounds({0, 0, inner_width, m_scroll_box->get_bounds().height()});
         std::size_t row = 0;
-        for (const std::unique_ptr<Document>& document : ServicesHost::get().get_documents())
+        for (const std::unique_ptr<Document>& document : m_services.get_documents())
         {
             const double top = 5 + ROW_STEP * static_cast<double>(row);
             Controls::EditOptions options;
@@ -172,7 +173,7 @@ bool RenameTabsForm::run(DocumentsViewControl& documents_view)
         m_inner->set_bounds({0, 0, inner_width, std::max(bottom + 5, m_scroll_box->get_bounds().height())});
         m_scroll_box->end_update();
 
-        PVNCommon::Preferences& preferences = ServicesHost::get().get_preferences();
+        PVNCommon::Preferences& preferences = m_services.get_preferences();
         if (preferences.has_rename_tabs_window_rectangle())
         {
             const PVNCommon::Preferences::Rectangle stored = preferences.get_rename_tabs_window_rectangle();
@@ -196,9 +197,9 @@ bool RenameTabsForm::run(DocumentsViewControl& documents_view)
 
 void RenameTabsForm::on_rename()
 {
-    const std::vector<std::unique_ptr<Document>>& documents = ServicesHost::get().get_documents();
+    const std::vector<std::unique_ptr<Document>>& documents = m_services.get_documents();
     std::vector<std::wstring> reserved;
-    if (XProject* project = DocumentServices::get().get_project())
+    if (XProject* project = m_document_services.get_project())
         for (const std::unique_ptr<Artboard>& artboard : project->get_artboards())
         {
             const bool shown = std::any_of(documents.begin(), documents.end(), [&](const std::unique_ptr<Document>& d) {
@@ -244,7 +245,7 @@ void RenameTabsForm::on_show(const Controls::ShowEventArgs& arguments)
 {
     if (arguments.shown)
         return;
-    PVNCommon::Preferences& preferences = ServicesHost::get().get_preferences();
+    PVNCommon::Preferences& preferences = m_services.get_preferences();
     preferences.begin_update();
     try
     {

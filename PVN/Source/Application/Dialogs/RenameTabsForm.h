@@ -21,7 +21,9 @@ class ShowEventArgs;
 namespace PVN
 {
 
+class DocumentServices;
 class DocumentsViewControl;
+class ServicesHost;
 
 // One field of the dialog as the rules see it.
 struct TabName
@@ -48,7 +50,9 @@ std::wstring tab_names_message(TabNamesCheck check);
 class RenameTabsForm : public ModalForm
 {
 public:
-    explicit RenameTabsForm(Controls::Control* parent);
+    // The services give the open documents, the preferences and the project; they stay the caller's and outlive
+    // the dialog.
+    RenameTabsForm(Controls::Control* parent, ServicesHost& services, DocumentServices& document_services);
     void release() override;
 
     // Fills the fields from the documents and runs the dialog; true when the tabs were renamed. A failure
@@ -63,6 +67,8 @@ private:
     void on_bounds_changed(const Controls::ControlNotificationEventArgs& arguments);
     void on_show(const Controls::ShowEventArgs& arguments);
 
+    ServicesHost& m_services;
+    DocumentServices& m_document_services;
     Controls::PushButton* m_rename = nullptr;
     Controls::PushButton* m_cancel = nullptr;
     std::vector<Controls::Edit*> m_fields;

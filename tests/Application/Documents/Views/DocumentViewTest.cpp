@@ -83,7 +83,7 @@ protected:
         if (!render)
             render = std::make_unique<ParvaneTest::DocumentRender>(
                 services, ParvaneTest::example_filter(L"gradients/FreeGradientLinear.pvxml"), 256, 256, 2);
-        return new DocumentView(form.get(), render->document.get(), nullptr, &header_height, replaced);
+        return new DocumentView(form.get(), services, render->document.get(), nullptr, &header_height, replaced);
     }
     RecordingNotifyManager& notices(DocumentView& view)
     {

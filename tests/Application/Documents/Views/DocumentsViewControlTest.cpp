@@ -174,7 +174,7 @@ protected:
         form = std::make_unique<Controls::Form>(&services.get_environment());
         form->set_bounds({20, 20, 540, 460});
         form->show(Controls::SHOW_NORMAL);
-        control = new DocumentsViewControl(form.get(), 31, dialogs);
+        control = new DocumentsViewControl(form.get(), services, 31, dialogs);
         control->set_bounds({0, 0, 500, 400});
     }
     ~DocumentsViewControlTest() override
@@ -675,7 +675,7 @@ TEST_F(DocumentsViewControlTest, TheColourInspectorIsMadeForTheParentWhileTheCon
     // A control of its own, released with its window.
     TestDialogs own;
     Controls::Form window(&services.get_environment());
-    auto* second = new DocumentsViewControl(&window, 31, own);
+    auto* second = new DocumentsViewControl(&window, services, 31, own);
     EXPECT_EQ(own.inspector_owner, &window);
     EXPECT_EQ(second->get_color_inspector(), own.inspector);
     // The window's release frees the control with its children, and the control frees its inspector.

@@ -68,12 +68,12 @@ std::wstring link(const std::wstring& id, const std::wstring& text)
 
 } // namespace
 
-DocumentView::DocumentView(Controls::Control* parent, Document* document, IColorInspector* inspector,
-                           const double* header_height, DocumentView* replaced)
-    : Controls::Panel(parent, Controls::PANEL_PLAIN), m_color_inspector(inspector), m_document(document)
+DocumentView::DocumentView(Controls::Control* parent, DocumentServices& services, Document* document,
+                           IColorInspector* inspector, const double* header_height, DocumentView* replaced)
+    : Controls::Panel(parent, Controls::PANEL_PLAIN), m_services(services), m_color_inspector(inspector),
+      m_document(document)
 {
     construct_or_release([&] {
-        DocumentServices& services = DocumentServices::get();
         place(header_height, replaced);
         set_anchors(15);
         m_document->on_filter_changed.subscribe(make_invoke_adapter(this, &DocumentView::on_document_filter_changed));
@@ -161,7 +161,7 @@ void DocumentView::place(const double* header_height, DocumentView* replaced)
 
 void DocumentView::apply_options()
 {
-    const PVNCommon::Options& options = DocumentServices::get().get_options();
+    const PVNCommon::Options& options = m_services.get_options();
     const PVNCommon::Options::Color border = options.get_border_color();
     const Controls::RGBColor color{static_cast<std::uint8_t>(Zelk::Math::round_to_int(border.red * 255)),
                                    static_cast<std::uint8_t>(Zelk::Math::round_to_int(border.green * 255)),
@@ -393,7 +393,7 @@ void DocumentView::on_preset_images_process(const PVNLib::PresetImagesLoadingPro
     INotifyMessage* notice = held_preset_images_notice();
     if (notice == nullptr)
         return;
-    const std::wstring name = DocumentServices::get().get_image_display_name(arguments.image_id);
+    const std::wstring name = m_services.get_image_display_name(arguments.image_id);
     const std::int32_t percent =
         arguments.total > 0 ? Zelk::Math::round_to_int(arguments.done * 100.0 / arguments.total) : 0;
     const std::wstring line = shorten_to_notice(*notice, format(L" %d %% - %ls", percent, name.c_str()));
@@ -495,7 +495,7 @@ void DocumentView::show_inspected_color(const PVNLib::RenderingBlock* block, std
     if (m_color_inspector == nullptr)
         return;
     double color[4];
-    if (block != nullptr && DocumentServices::get().get_block_color(*block, x, y, color))
+    if (block != nullptr && m_services.get_block_color(*block, x, y, color))
         m_color_inspector->set_color(color);
     else
         m_color_inspector->set_color(nullptr);
@@ -508,7 +508,7 @@ void DocumentView::on_preview_inspect(const Zelk::Events::BaseEventArgs& event)
         return;
     std::int32_t width = 0;
     std::int32_t height = 0;
-    if (PVNLib::DataExchange* exchange = DocumentServices::get().get_data_exchange())
+    if (PVNLib::DataExchange* exchange = m_services.get_data_exchange())
         exchange->get_working_image_size(width, height);
     const PVNLib::RenderingBlock* block = nullptr;
     if (arguments.x >= 0 && arguments.x < width && arguments.y >= 0 && arguments.y < height)
@@ -580,7 +580,7 @@ void DocumentView::on_render_start(const PVNLib::RenderStartEventArgs& arguments
     DocumentViewProgressEventArgs state(this, arguments.manager, 0, false);
     on_render_state_changed.raise(state);
     m_render_start_time = Zelk::OS::get_time();
-    if (DocumentServices::get().get_options().get_show_rendering_complete_notice() &&
+    if (m_services.get_options().get_show_rendering_complete_notice() &&
         m_notify_manager->has_message(L"TimingMessageID"))
         m_notify_manager->remove_message(L"TimingMessageID");
 }

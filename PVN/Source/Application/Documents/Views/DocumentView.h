@@ -39,6 +39,7 @@ namespace PVN
 
 class Document;
 class DocumentNotifyEventArgs;
+class DocumentServices;
 class FetchingManager;
 class FilterPreviewImageSink;
 class IColorInspector;
@@ -52,9 +53,9 @@ class DocumentView : public Controls::Panel, public IGetVisibleRectGetter
 {
 public:
     // The view takes the bounds and the browser's values of the view it replaces, else places itself in the
-    // parent below the tab strip of the given height.
-    DocumentView(Controls::Control* parent, Document* document, IColorInspector* inspector, const double* header_height,
-                 DocumentView* replaced);
+    // parent below the tab strip of the given height. The services stay the caller's and outlive the view.
+    DocumentView(Controls::Control* parent, DocumentServices& services, Document* document, IColorInspector* inspector,
+                 const double* header_height, DocumentView* replaced);
     ~DocumentView() override;
 
     void release() override;
@@ -163,6 +164,7 @@ private:
     Controls::FilterPreview* m_preview = nullptr;
     std::int32_t m_current_pass = 0;
     double m_render_start_time = 0.0;
+    DocumentServices& m_services;
     IColorInspector* m_color_inspector;
     // The notice of the current preset-image loading (the notify manager owns it).
     INotifyMessage* m_preset_images_notice = nullptr;

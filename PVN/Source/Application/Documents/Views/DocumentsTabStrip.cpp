@@ -280,8 +280,7 @@ void DocumentsViewControl::draw_empty_state(Zelk::GraphicsContext& context, Cont
     region.exclude(Controls::Region(panel));
     std::wstring text;
     std::wstring link;
-    DocumentServices& services = DocumentServices::get();
-    if (XProject* project = services.get_project())
+    if (XProject* project = m_services.get_project())
     {
         if (!project->get_artboards().empty())
             text = L"Select an artboard to preview.";
@@ -682,7 +681,7 @@ void DocumentsViewControl::commit_rename()
         Document& document = *item->view->get_document();
         if (Artboard* artboard = document.get_artboard())
         {
-            XProject* project = DocumentServices::get().get_project();
+            XProject* project = m_services.get_project();
             if (text != artboard->get_name() && !(project != nullptr && project->has_artboard_named(text)))
             {
                 document.set_name(text);

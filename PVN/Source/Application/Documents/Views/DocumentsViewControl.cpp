@@ -37,9 +37,9 @@ using Zelk::Events::make_invoke_adapter;
 using Zelk::Strings::format;
 using OptionsHandler = Zelk::OS::MethodEventHandler<OptionsChangedEvent, DocumentsViewControl>;
 
-DocumentsViewControl::DocumentsViewControl(Controls::Control* parent, double header_height,
+DocumentsViewControl::DocumentsViewControl(Controls::Control* parent, DocumentServices& services, double header_height,
                                            DocumentsViewDialogs& dialogs)
-    : Controls::CustomDrawControl(parent, 0), m_header_height(header_height), m_dialogs(dialogs)
+    : Controls::CustomDrawControl(parent, 0), m_header_height(header_height), m_services(services), m_dialogs(dialogs)
 {
     construct_or_release([&] {
         create_view(false, false);
@@ -55,10 +55,9 @@ DocumentsViewControl::DocumentsViewControl(Controls::Control* parent, double hea
         m_rename_edit->key_down_event.set_handler(make_invoke_adapter(this, &DocumentsViewControl::on_rename_key));
         m_rename_edit->focus_event.set_handler(make_invoke_adapter(this, &DocumentsViewControl::on_rename_focus));
         set_tooltip_provider([this](const Zelk::NativePoint& point) { return get_tooltip_text(point); });
-        m_notify_manager = DocumentServices::get().create_notify_manager(this, 12, m_header_height + 51);
+        m_notify_manager = m_services.create_notify_manager(this, 12, m_header_height + 51);
         m_notify_manager->on_link.subscribe(make_invoke_adapter(this, &DocumentsViewControl::on_view_link));
-        DocumentServices::get().get_environment().add_handler(
-            OptionsHandler(&DocumentsViewControl::on_options_changed_event, this));
+        m_services.get_environment().add_handler(OptionsHandler(&DocumentsViewControl::on_options_changed_event, this));
         m_options_handler = true;
     });
 }
@@ -90,7 +89,7 @@ void DocumentsViewControl::release()
     });
     deferred.run([&] {
         const OptionsHandler handler(&DocumentsViewControl::on_options_changed_event, this);
-        Zelk::OS::Environment& environment = DocumentServices::get().get_environment();
+        Zelk::OS::Environment& environment = m_services.get_environment();
         if (m_options_handler && environment.has_handler(handler))
             environment.remove_handler(handler);
         m_options_handler = false;
@@ -145,7 +144,7 @@ void DocumentsViewControl::add_document(Document* document, DocumentView* source
 {
     m_notify_manager->close_all_messages();
     auto item = std::make_unique<DocumentsHeaderItem>();
-    item->view = new DocumentView(this, document, m_color_inspector.get(), &m_header_height, source);
+    item->view = new DocumentView(this, m_services, document, m_color_inspector.get(), &m_header_height, source);
     DocumentView& view = *item->view;
     view.on_filter_changed.subscribe(make_invoke_adapter(this, &DocumentsViewControl::on_view_header_change));
     document->on_name_changed.subscribe(make_invoke_adapter(this, &DocumentsViewControl::on_document_name_changed));
@@ -511,7 +510,7 @@ void DocumentsViewControl::refresh_preview_keeping_fit(DocumentView& view)
 
 void DocumentsViewControl::update_preview_size_notices()
 {
-    const bool hide = DocumentServices::get().get_preferences().get_hide_preview_size_notice();
+    const bool hide = m_services.get_preferences().get_hide_preview_size_notice();
     for (const auto& item : m_items)
     {
         PVNLib::DataExchange* exchange = item->view->get_document()->get_data_exchange();
@@ -594,7 +593,7 @@ bool DocumentsViewControl::on_options_changed_event(Zelk::OS::Environment&, cons
 
 void DocumentsViewControl::on_options_changed()
 {
-    const PVNCommon::Options& options = DocumentServices::get().get_options();
+    const PVNCommon::Options& options = m_services.get_options();
     const PVNCommon::Options::Color border = options.get_border_color();
     const Controls::RGBColor color{static_cast<std::uint8_t>(Zelk::Math::round_to_int(border.red * 255)),
                                    static_cast<std::uint8_t>(Zelk::Math::round_to_int(border.green * 255)),
@@ -681,7 +680,7 @@ void DocumentsViewControl::on_view_progress(const DocumentViewProgressEventArgs&
     }
     on_render_progress.raise(arguments);
     Document& document = *arguments.view->get_document();
-    if (&item != m_current_item && DocumentServices::get().get_options().get_show_rendering_complete_notice() &&
+    if (&item != m_current_item && m_services.get_options().get_show_rendering_complete_notice() &&
         arguments.finished && document.get_rendering_manager()->is_rendering_complete())
         arguments.view->show_rendering_complete_notice();
     if (item.icon->is_initialized())
@@ -726,7 +725,7 @@ void DocumentsViewControl::on_view_context_menu(Controls::ContextMenuEventArgs& 
 
 void DocumentsViewControl::on_view_preset_images(const DocumentViewPresetImagesLoadingCompleteEventArgs& arguments)
 {
-    if (arguments.view->get_document() == DocumentServices::get().get_active_document())
+    if (arguments.view->get_document() == m_services.get_active_document())
         on_preset_images_complete.raise(arguments);
     else if (arguments.manager != nullptr)
         arguments.manager->start_rendering();

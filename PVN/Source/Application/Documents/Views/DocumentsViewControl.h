@@ -39,6 +39,7 @@ namespace PVN
 
 class Document;
 class DocumentNotifyEventArgs;
+class DocumentServices;
 class DocumentView;
 class DocumentsViewDialogs;
 class ExportManager;
@@ -67,9 +68,11 @@ public:
     static constexpr double RENAME_MIN_WIDTH = 80;
     static constexpr double EMPTY_TEXT_TOP = 100;
 
-    // The dialogs make the colour inspector, owned by the parent, which the control keeps and hands to every
-    // view, and the export dialog of run_export; they stay the caller's and outlive the control.
-    DocumentsViewControl(Controls::Control* parent, double header_height, DocumentsViewDialogs& dialogs);
+    // The services are what the control and its views ask of the running application. The dialogs make the
+    // colour inspector, owned by the parent, which the control keeps and hands to every view, and the export
+    // dialog of run_export. Both stay the caller's and outlive the control.
+    DocumentsViewControl(Controls::Control* parent, DocumentServices& services, double header_height,
+                         DocumentsViewDialogs& dialogs);
     ~DocumentsViewControl() override;
 
     void release() override;
@@ -127,6 +130,8 @@ public:
     // the control handles on the user-interface environment from its construction to its release.
     void on_options_changed();
     const Items& get_items() const { return m_items; }
+    // The services given at construction, for the dialogs the control's owner opens over its tabs.
+    DocumentServices& services() const { return m_services; }
     // The colour inspector window the views share (null once the control is released).
     IColorInspector* get_color_inspector() const { return m_color_inspector.get(); }
     DocumentsHeaderItem* get_current_item() const { return m_current_item; }
@@ -230,6 +235,7 @@ private:
     bool m_link_hot = false;
     std::int32_t m_update_lock = 0;
     Controls::Edit* m_rename_edit = nullptr;
+    DocumentServices& m_services;
     DocumentsViewDialogs& m_dialogs;
     std::unique_ptr<IExportForm> m_export_form;
     bool m_header_dirty = true;
