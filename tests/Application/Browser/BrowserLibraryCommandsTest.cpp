@@ -365,7 +365,8 @@ TEST_F(BrowserLibraryCommandsTest, TheCurrentItemIsTheOneSelectedRow)
 
 // The Filter menu follows the selection: its items are offered for one selected filter, each as its own rule says
 // (no favourite of a favourite, Locate Category in the lists of shortcuts); a folder row offers only New, several
-// filters New and Add to Favorites.
+// filters New and Add to Favorites. Copy Image, Save Image As and Show Original (its command and its check box)
+// are for the one filter row whose properties show, not for the filter the tab still holds behind another selection.
 TEST_F(BrowserLibraryCommandsTest, TheFilterMenuFollowsTheSelection)
 {
     namespace Ids = PVN::BrowserMenuIds;
@@ -421,13 +422,26 @@ TEST_F(BrowserLibraryCommandsTest, TheFilterMenuFollowsTheSelection)
          },
          {false, true, true, true, true, true, true, true}},
     };
+    const Controls::CheckBox& original =
+        *ParvaneApplicationTest::find_control<Controls::CheckBox>(window->get_form(), L"Show Original");
+    Controls::MainMenu& menu = window->get_form().get_main_menu();
     for (const Case& test : cases)
     {
         test.select();
         std::vector<bool> enabled;
         for (const std::uint32_t id : items)
-            enabled.push_back(window->get_form().get_main_menu().get_item(id)->is_enabled());
+            enabled.push_back(menu.get_item(id)->is_enabled());
         EXPECT_EQ(enabled, test.enabled) << test.what;
+        // Render Channels is offered exactly for one filter row whose properties show.
+        const bool one_filter = test.enabled[5];
+        ASSERT_NE(window->get_active_document()->get_filter(), nullptr) << test.what;
+        EXPECT_EQ(menu.get_item(Ids::COPY_IMAGE)->is_enabled(), one_filter) << test.what;
+        EXPECT_EQ(menu.get_item(Ids::SHOW_ORIGINAL)->is_enabled(), one_filter) << test.what;
+        EXPECT_EQ(original.is_enabled(), one_filter) << test.what;
+        if (!one_filter)
+        {
+            EXPECT_FALSE(menu.get_item(Ids::SAVE_IMAGE_AS)->is_enabled()) << test.what;
+        }
     }
 }
 

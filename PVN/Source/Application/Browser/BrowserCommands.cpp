@@ -222,7 +222,10 @@ std::vector<FilterBrowserForm::CommandRows::Row> FilterBrowserForm::CommandRows:
             .caption = L"Save Image As...",
             .accelerator = L"Alt+S",
             .handler = [](Form& w, Item&) { w.save_image(); },
-            .enabled = [](const Form& w) { return has_filter(w) && w.m_documents.image_commands_enabled; }},
+            .enabled =
+                [](const Form& w) {
+                    return has_filter(w) && w.m_documents.image_commands_enabled && w.offers_selected_image();
+                }},
         // Linux has no application menu: the program's end is the last item of File, chosen by its key as the
         // application menu's Quit is, and it asks the program to terminate as that Quit does: every running window
         // is asked to quit, the newest first.
@@ -244,7 +247,7 @@ std::vector<FilterBrowserForm::CommandRows::Row> FilterBrowserForm::CommandRows:
             .caption = L"Copy Image",
             .accelerator = L"Ctrl+C",
             .handler = [](Form& w, Item&) { w.copy_image(); },
-            .enabled = has_filter},
+            .enabled = [](const Form& w) { return has_filter(w) && w.offers_selected_image(); }},
         Row{.id = Ids::PASTE_IMAGE,
             .menu = Ids::EDIT_MENU,
             .caption = L"Paste Image",
@@ -396,13 +399,16 @@ std::vector<FilterBrowserForm::CommandRows::Row> FilterBrowserForm::CommandRows:
             .accelerator = L"Ctrl+B",
             .flags = SEPARATOR | DISABLED | CHECKED,
             .handler = [](Form& w, Item&) { w.on_show_border_command(); },
-            .enabled = [](const Form& w) { return w.m_documents.show_border_offered(); }},
+            .enabled = [](const Form& w) { return w.m_documents.show_border_offered() && w.offers_selected_image(); }},
         Row{.id = Ids::SHOW_ORIGINAL,
             .menu = Ids::VIEW_MENU,
             .caption = L"Show Original",
             .accelerator = L"Ctrl+R",
             .handler = [](Form& w, Item& item) { w.set_show_original(!item.is_checked()); },
-            .enabled = [](const Form& w) { return ViewCommandRules::show_original(view_state(w)); }},
+            .enabled =
+                [](const Form& w) {
+                    return ViewCommandRules::show_original(view_state(w)) && w.offers_selected_image();
+                }},
         Row{.id = Ids::PREVIEW_SIZE, .menu = Ids::VIEW_MENU, .caption = L"Preview Size", .flags = SUBMENU | SEPARATOR},
         Row{.id = Ids::PREVIEW_ACTUAL,
             .menu = Ids::PREVIEW_SIZE,

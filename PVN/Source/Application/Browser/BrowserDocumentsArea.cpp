@@ -378,12 +378,11 @@ void BrowserDocumentsArea::on_document_activated(const DocumentViewEventArgs& ar
         application.set_active_document(document);
         active = document;
         // A tab is shown again before the artboard's filter is taken: the filter's render starts only in a window
-        // that has a document to render.
+        // that has a document to render. Show Original's check box follows its command, offered again then.
         if (no_documents)
         {
             m_side_pages->set_no_documents(false);
             tool_buttons->set_enabled(true);
-            show_original_check->set_enabled(true);
         }
         m_artboards->note_active_artboard(*document);
         m_import->enter_tab_mode(*document);

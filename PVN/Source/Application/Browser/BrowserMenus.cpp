@@ -104,6 +104,15 @@ void FilterBrowserForm::update_commands()
     if (m_standalone && m_documents.apply_button != nullptr)
         if (Controls::MenuItem* save = Controls::CommandTable<FilterBrowserForm>::find_item(menu, Ids::SAVE_IMAGE_AS))
             m_documents.apply_button->set_enabled(save->is_enabled());
+    // The Show Original and Show Border check boxes over the preview are offered when their commands are: for the
+    // one filter row whose properties show.
+    const auto follow = [&](Controls::Control* check, std::uint32_t id) {
+        if (check != nullptr)
+            if (Controls::MenuItem* item = Controls::CommandTable<FilterBrowserForm>::find_item(menu, id))
+                check->set_enabled(item->is_enabled());
+    };
+    follow(m_documents.show_original_check, Ids::SHOW_ORIGINAL);
+    follow(m_documents.show_border_check, Ids::SHOW_BORDER);
 }
 
 void FilterBrowserForm::check_menu_item(std::uint32_t id, bool checked)

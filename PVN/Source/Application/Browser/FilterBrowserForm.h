@@ -656,6 +656,10 @@ private:
     // The selection in the library as the side area and the selection-dependent commands see it.
     SelectionState::Input selection_input() const;
     SelectionState::Output selection_state() const;
+    // Copy Image, Save Image As, Show Original and Show Border are for the one filter row whose properties show:
+    // not while the list's selection is another (several rows, a folder's row). A filter the tab shows without a
+    // selected row keeps them.
+    bool offers_selected_image() const;
 
     // ---- Window ----
     // The form's native window went away: the window is released.

@@ -310,12 +310,20 @@ SelectionState::Input FilterBrowserForm::selection_input() const
         .inside_favorites = root != nullptr && root == m_visual->get_filter_storage().get_favorites_root(),
         .submittable_category = in_custom,
         .has_current_category = category != nullptr,
-        .project_filter_differs = artboard != nullptr && filter && artboard->get_filter() != item};
+        .project_filter_differs = artboard != nullptr && filter && artboard->get_filter() != item,
+        .render_ready = m_documents.is_render_ready(),
+        .seamless = m_documents.renders_seamless()};
 }
 
 SelectionState::Output FilterBrowserForm::selection_state() const
 {
     return SelectionState::decide(selection_input(), m_documents.show_original_check->is_checked());
+}
+
+bool FilterBrowserForm::offers_selected_image() const
+{
+    const SelectionState::Input input = selection_input();
+    return input.selected_rows == 0 || SelectionState::decide(input, false).copy_image;
 }
 
 void FilterBrowserForm::update_selection_state()
