@@ -478,7 +478,7 @@ void EditorPanelEvents::on_input_cache_settings(const Zelk::Events::BaseEventArg
             item.get_property(row.m_property.get_linked_name(), row.m_property.get_interface());
         const auto* settings = dynamic_cast<const PVNLib::InputCacheSettingsProrperty*>(&old_value.get_object());
         if (settings == nullptr)
-            throw Zelk::TypeCastError(L"The input's cache settings are not a PVNLib::InputCacheSettingsProrperty.");
+            Zelk::raise_type_cast_error(&old_value.get_object(), "PVNLib::InputCacheSettingsProrperty");
         InputCacheSettingsForm dialog(&m_session.get_form(), *settings);
         Zelk::ReleaseGuard guard(dialog);
         const bool accepted = dialog.execute();
