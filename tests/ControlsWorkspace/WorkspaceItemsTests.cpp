@@ -25,11 +25,13 @@
 #include <QScreen>
 
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <limits>
 #include <set>
+#include <thread>
 
 namespace
 {
@@ -557,6 +559,69 @@ TEST_F(WorkspaceFixture, ARedrawnBoxKeepsItsThumbnailWhileItsSourceIsUnchanged)
     editor->request_thumbnails(false);
     EXPECT_EQ(requests.names.count(L"warm"), 0u);
     editor->m_on_component_thumbnail_request.set_handler(nullptr);
+}
+
+// A thumbnail renders on a worker thread while the box may be drawn anew on the interface thread (a preset's
+// values, a renamed control, a scale change): the worker writes the block the workspace hands out for rendering,
+// and the box keeps drawing the thumbnail it was given until the finished one is handed over with
+// update_thumbnail. Run under ThreadSanitizer, a box that read the block being written is reported.
+TEST_F(WorkspaceFixture, ABoxDrawnAnewWhileItsThumbnailRendersKeepsTheOneItWasGiven)
+{
+    open("blends/BlendMultiply.pvxml");
+    PVNLib::FilterComponent& warm = *manager->get_component(L"warm");
+    auto& info = dynamic_cast<Controls::ComponentInfo&>(editor->find_item_info(L"warm"));
+    const Controls::FilterEditor::Rect zone =
+        editor->get_marks().get_thumbnail_rect(false, info.get_width(), info.get_height());
+    // Red, green and blue at the middle of the thumbnail (the box holds blue, green, red).
+    const auto middle = [&] {
+        const Controls::MaskedBitmap& box = info.get_cached_bitmap();
+        const int s = box.get_display_scale();
+        const int x = int((double(zone.left) + double(zone.right)) / 2 * s);
+        const int y = int((double(zone.top) + double(zone.bottom)) / 2 * s);
+        const uint8_t* p = box.get_row_data(y) + 4 * x;
+        return std::array<int, 3>{p[2], p[1], p[0]};
+    };
+    editor->get_preview_block(warm).fill({1, 0, 0, 1});
+    editor->update_thumbnail(warm);
+    ASSERT_EQ(middle(), (std::array<int, 3>{255, 0, 0}));
+
+    PVNLib::RenderingBlock* target = &editor->get_preview_block(warm);
+    std::atomic<bool> started{false};
+    std::atomic<bool> stop{false};
+    // The worker: renders the next thumbnail, blue, into the block it was given, again and again.
+    std::thread worker([&] {
+        do
+        {
+            target->fill({0, 0, 1, 1});
+            started.store(true);
+        } while (!stop.load());
+    });
+    while (!started.load())
+        std::this_thread::yield();
+    // Redrawn as a preset's values have the boxes drawn anew, then as a change of display scale remakes them.
+    for (int round = 0; round < 20; ++round)
+    {
+        editor->update_all_item_drawings();
+        ASSERT_TRUE(info.is_dirty());
+        info.render();
+    }
+    for (int round = 0; round < 5; ++round)
+    {
+        info.invalidate(1.0, 1.0);
+        info.render();
+    }
+    stop.store(true);
+    worker.join();
+    // The worker's block outlived the redraws, and the box still shows the red thumbnail.
+    EXPECT_EQ(&editor->get_preview_block(warm), target);
+    info.render();
+    EXPECT_EQ(middle(), (std::array<int, 3>{255, 0, 0}));
+    // Handed over once finished, the blue one is shown, and stays through the next redraw.
+    editor->update_thumbnail(warm);
+    EXPECT_EQ(middle(), (std::array<int, 3>{0, 0, 255}));
+    editor->update_all_item_drawings();
+    info.render();
+    EXPECT_EQ(middle(), (std::array<int, 3>{0, 0, 255}));
 }
 
 } // namespace

@@ -30,6 +30,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 namespace Controls
 {
@@ -81,6 +82,34 @@ D::Color socket_color(RowGroup group)
 std::wstring describe(const PVNLib::FilterComponent& component)
 {
     return Zelk::describe_object(&component);
+}
+
+// Every pixel of one block into another of the same size, in the precision of each.
+void copy_block_pixels(const PVNLib::RenderingBlock& from, PVNLib::RenderingBlock& to)
+{
+    const int32_t width = std::min(from.get_width(), to.get_width());
+    const int32_t height = std::min(from.get_height(), to.get_height());
+    const auto copy = [&](const auto& source, auto& target) {
+        for (int32_t y = 0; y < height; ++y)
+        {
+            const auto* in = source.get_row(y);
+            auto* out = target.get_row(y);
+            for (int32_t x = 0; x < width; ++x)
+                for (int c = 0; c < 4; ++c)
+                    out[x].channels[c] = static_cast<std::decay_t<decltype(out[x].channels[c])>>(in[x].channels[c]);
+        }
+    };
+    if (from.is_high_precision())
+    {
+        if (to.is_high_precision())
+            copy(from.get_high_precision_bitmap(), to.get_high_precision_bitmap());
+        else
+            copy(from.get_high_precision_bitmap(), to.get_low_precision_bitmap());
+    }
+    else if (to.is_high_precision())
+        copy(from.get_low_precision_bitmap(), to.get_high_precision_bitmap());
+    else
+        copy(from.get_low_precision_bitmap(), to.get_low_precision_bitmap());
 }
 
 } // namespace
@@ -156,14 +185,21 @@ void ComponentInfo::layout()
         }
     }
     if (can_have_thumbnail())
-        make_thumbnail_block(1.0);
+        make_thumbnail_blocks(1.0);
 }
 
-void ComponentInfo::make_thumbnail_block(double factor)
+void ComponentInfo::make_thumbnail_blocks(double factor)
 {
     const FilterEditorItemData::Point size = get_editor_marks().get_thumbnail_size(factor);
-    m_block = std::make_unique<PVNLib::RenderingBlock>(
-        PVNLib::RenderingBlock::Rectangle{0, 0, truncate(double(size.x)), truncate(double(size.y))}, false, false);
+    const PVNLib::RenderingBlock::Rectangle rectangle{0, 0, truncate(double(size.x)), truncate(double(size.y))};
+    // A block of the right size is kept: the renderer may be writing the target, and the box's own block holds
+    // the thumbnail it shows.
+    const auto make = [&](std::unique_ptr<PVNLib::RenderingBlock>& block) {
+        if (!block || block->get_width() != rectangle.x1 || block->get_height() != rectangle.y1)
+            block = std::make_unique<PVNLib::RenderingBlock>(rectangle, false, false);
+    };
+    make(m_block);
+    make(m_target_block);
 }
 
 void ComponentInfo::set_position(const Point& point)
@@ -177,7 +213,7 @@ void ComponentInfo::invalidate(double previous_scale, double new_scale)
 {
     FilterItemInfo::invalidate(previous_scale, new_scale);
     if (can_have_thumbnail())
-        make_thumbnail_block(new_scale);
+        make_thumbnail_blocks(new_scale);
     const double ratio = previous_scale != 0.0 ? new_scale / previous_scale : 1.0;
     for (auto& row : m_rows)
     {
@@ -282,6 +318,12 @@ PVNLib::RenderingBlock& ComponentInfo::get_rendering_block()
             Zelk::Strings::format(L"Cannot get rendering block for component info filter item '%ls'(%ls)",
                                   get_component().get_name().c_str(), describe(get_component()).c_str()));
     return *m_block;
+}
+
+PVNLib::RenderingBlock& ComponentInfo::get_target_rendering_block()
+{
+    get_rendering_block();
+    return *m_target_block;
 }
 
 bool ComponentInfo::has_thumbnail() const
@@ -623,10 +665,10 @@ void ComponentInfo::render()
     guard.release();
     m_dirty_rows.clear();
     FilterEditorItemData::render();
-    // The fresh box shows the thumbnail its block holds: with its source unchanged no new one is asked for, and
-    // the zone would stay an empty frame.
+    // The fresh box shows the thumbnail it was handed last: with its source unchanged no new one is asked for,
+    // and the zone would stay an empty frame. A render in flight is not looked at.
     if (m_thumbnail_valid && m_block)
-        update_thumbnail();
+        draw_thumbnail();
 }
 
 void ComponentInfo::repaint_changed_parts()
@@ -706,8 +748,21 @@ FilterEditorItemData::Rect ComponentInfo::thumbnail_destination() const
 
 void ComponentInfo::update_thumbnail()
 {
+    // The render into the target has ended (its completion is reported on this thread, and the renderer takes
+    // the next item only afterwards): its pixels become the box's thumbnail.
+    if (m_block && m_target_block)
+        copy_block_pixels(*m_target_block, *m_block);
     if (is_dirty())
+    {
         render();
+        if (m_thumbnail_valid && m_block)
+            return;
+    }
+    draw_thumbnail();
+}
+
+void ComponentInfo::draw_thumbnail()
+{
     const Rect destination = thumbnail_destination();
     if (m_kind == KindNumeric)
         throw Zelk::LogicError(L"Cannot recieve component thumbnail for numeric component.");

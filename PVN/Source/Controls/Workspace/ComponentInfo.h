@@ -1,6 +1,7 @@
 // The box of an ordinary or control component: a coloured header with the class name, one row per
 // enabled input with its socket, a thumbnail zone or a control value area, the output connector, and
-// info areas stacked below. Keeps the thumbnail's rendering block and draws the thumbnail into it.
+// info areas stacked below. Keeps the thumbnail's rendering blocks and draws the thumbnail into it: the renderer
+// writes the target block on its worker thread, while the box draws the block it was handed last.
 #pragma once
 
 #include "Controls/BitmapWrapper.h"
@@ -42,7 +43,8 @@ public:
     void update_connection_point_info(ConnectionPointInfo& info) override;
     void update_group_marks() override;
     PVNLib::RenderingBlock& get_rendering_block() override;
-    PVNLib::RenderingBlock& get_target_rendering_block() override { return get_rendering_block(); }
+    PVNLib::RenderingBlock& get_target_rendering_block() override;
+    // The thumbnail rendered into the target block is finished: it becomes the one the box draws.
     void update_thumbnail() override;
     bool has_thumbnail() const override;
     bool can_have_thumbnail() const override { return m_kind == KindMap || m_kind == KindCurve; }
@@ -64,7 +66,8 @@ public:
 
 private:
     void layout();
-    void make_thumbnail_block(double factor);
+    void make_thumbnail_blocks(double factor);
+    void draw_thumbnail();
     void update_header(BitmapWrapper& bitmap);
     void paint_body(BitmapWrapper& bitmap);
     void paint_control_body(BitmapWrapper& bitmap);
@@ -74,7 +77,10 @@ private:
     int32_t m_kind = KindMap;
     bool m_is_control = false;
     std::vector<std::unique_ptr<ConnectionPointInfo>> m_rows;
+    // The thumbnail the box draws; only the interface thread reads or writes it.
     std::unique_ptr<PVNLib::RenderingBlock> m_block;
+    // The block the renderer writes; read by the box only when a render into it has finished.
+    std::unique_ptr<PVNLib::RenderingBlock> m_target_block;
     uint32_t m_thumbnail_revision = 0;
     bool m_thumbnail_valid = false;
     std::set<ConnectionPointInfo*> m_dirty_rows;

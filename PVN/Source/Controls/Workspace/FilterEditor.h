@@ -359,6 +359,8 @@ public:
     static bool is_component_selected(const std::map<const PVNLib::FilterComponent*, bool>& selection,
                                       const PVNLib::FilterComponent& component);
     uint32_t get_info_area_kind(const PVNLib::FilterItem& item, uint32_t area) const;
+    // The block the component's thumbnail renders into; its box keeps drawing the thumbnail it has until
+    // update_thumbnail hands the finished one over.
     PVNLib::RenderingBlock& get_preview_block(const PVNLib::FilterComponent& component);
     void update_thumbnail(const PVNLib::FilterComponent& component);
     bool needs_thumbnail(const std::wstring& name) const;

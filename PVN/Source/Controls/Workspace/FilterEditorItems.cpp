@@ -434,7 +434,7 @@ uint32_t FilterEditor::get_info_area_kind(const PVNLib::FilterItem& item, uint32
 
 PVNLib::RenderingBlock& FilterEditor::get_preview_block(const PVNLib::FilterComponent& component)
 {
-    return find_item_info(component.get_name()).get_rendering_block();
+    return find_item_info(component.get_name()).get_target_rendering_block();
 }
 
 void FilterEditor::update_thumbnail(const PVNLib::FilterComponent& component)
