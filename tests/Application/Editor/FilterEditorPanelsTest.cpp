@@ -24,6 +24,8 @@
 #include "Controls/Lists/ListViewModel.h"
 #include "Controls/Menu.h"
 #include "Controls/Preview/FilterPreview.h"
+#include "Controls/Workspace/FilterEditor.h"
+#include "Controls/Workspace/GeneralComponentInfo.h"
 #include "Controls/Widgets/ColorControl.h"
 #include "Controls/Widgets/ColorMapControl.h"
 #include "Controls/Widgets/ComboBox.h"
@@ -1309,6 +1311,26 @@ TEST_F(FilterEditorPanelsTest, AnAppliedPresetShowsItsValuesInTheComponentSettin
                    EXPECT_TRUE(slider.get_property(L"Value", PVNLib::PROPERTY_INTERFACE_ORDINARY).equals(before));
                    ASSERT_TRUE(shown().has_value());
                    EXPECT_TRUE(shown()->equals(before)) << shown()->get_real();
+               }},
+               example_filter("filters/engine/classes/SliderControl.pvxml"));
+}
+
+// An applied preset has every box of the workspace drawn anew: a control's box shows the preset's value.
+TEST_F(FilterEditorPanelsTest, AnAppliedPresetHasTheWorkspacesBoxesDrawnAnew)
+{
+    in_session({[](FilterEditorForm& editor) {
+                   Controls::FilterEditor& workspace = editor.get_workspace();
+                   ASSERT_FALSE(workspace.get_item_infos().empty());
+                   for (const auto& [name, info] : workspace.get_item_infos())
+                   {
+                       info->render();
+                       ASSERT_FALSE(info->is_dirty()) << Zelk::Strings::to_utf8(name);
+                   }
+                   PVNLib::Preset preset;
+                   editor.get_preview_manager()->store_to_preset(preset);
+                   editor.apply_preset(preset, nullptr);
+                   for (const auto& [name, info] : workspace.get_item_infos())
+                       EXPECT_TRUE(info->is_dirty()) << Zelk::Strings::to_utf8(name);
                }},
                example_filter("filters/engine/classes/SliderControl.pvxml"));
 }

@@ -20,6 +20,7 @@
 
 #include "Controls/Form.h"
 #include "Controls/TimerWrapper.h"
+#include "Controls/Workspace/FilterEditor.h"
 
 #include "PVNCommon/Preferences/Options.h"
 
@@ -345,6 +346,9 @@ void FilterEditorForm::PresetHost::apply_to_copies(const PVNLib::Preset& preset)
     // The shown component's rows take the values the preset gave it.
     form.refresh_component_settings(false);
     form.refresh_settings_controls();
+    // The workspace's boxes draw the values the preset gave the editor's copy.
+    if (form.m_controls.workspace != nullptr)
+        form.m_controls.workspace->update_all_item_drawings();
     if (form.m_filter_controls && form.m_filter_controls->has_rendering_manager())
         form.m_filter_controls->request_thumbnails(true);
     form.preview_area().refresh_thumbnails(1);
