@@ -24,6 +24,7 @@
 #include "Controls/Lists/ListViewModel.h"
 #include "Controls/Menu.h"
 #include "Controls/Preview/FilterPreview.h"
+#include "Controls/Workspace/ComponentInfo.h"
 #include "Controls/Workspace/FilterEditor.h"
 #include "Controls/Workspace/GeneralComponentInfo.h"
 #include "Controls/Widgets/ColorControl.h"
@@ -50,6 +51,7 @@
 #include "PVNLib/Graph/ComponentManager.h"
 #include "PVNLib/Graph/FilterComponent.h"
 #include "PVNLib/Graph/RootComponent.h"
+#include "PVNLib/Imaging/RenderingBlock.h"
 #include "PVNLib/Library/FilterCategory.h"
 #include "PVNLib/Library/FilterStorage.h"
 #include "PVNLib/Rendering/RenderingContext.h"
@@ -1315,10 +1317,12 @@ TEST_F(FilterEditorPanelsTest, AnAppliedPresetShowsItsValuesInTheComponentSettin
                example_filter("filters/engine/classes/SliderControl.pvxml"));
 }
 
-// An applied preset has every box of the workspace drawn anew: a control's box shows the preset's value.
+// An applied preset has every box of the workspace drawn anew: a control's box shows the preset's value. The
+// boxes are drawn again and again while the thumbnails the preset asks for render (which ThreadSanitizer watches):
+// once they are done, every box shows the thumbnail that was rendered for it.
 TEST_F(FilterEditorPanelsTest, AnAppliedPresetHasTheWorkspacesBoxesDrawnAnew)
 {
-    in_session({[](FilterEditorForm& editor) {
+    in_session({[this](FilterEditorForm& editor) {
                    Controls::FilterEditor& workspace = editor.get_workspace();
                    ASSERT_FALSE(workspace.get_item_infos().empty());
                    for (const auto& [name, info] : workspace.get_item_infos())
@@ -1331,6 +1335,37 @@ TEST_F(FilterEditorPanelsTest, AnAppliedPresetHasTheWorkspacesBoxesDrawnAnew)
                    editor.apply_preset(preset, nullptr);
                    for (const auto& [name, info] : workspace.get_item_infos())
                        EXPECT_TRUE(info->is_dirty()) << Zelk::Strings::to_utf8(name);
+
+                   PVNLib::RenderingManager& thumbnails = *editor.get_thumbnails_manager();
+                   EXPECT_TRUE(run_until(
+                       [&] {
+                           workspace.update_all_item_drawings();
+                           for (const auto& [name, info] : workspace.get_item_infos())
+                               info->render();
+                           return thumbnails.is_rendering_complete();
+                       },
+                       120, false));
+                   std::size_t shown = 0;
+                   for (const auto& [name, info] : workspace.get_item_infos())
+                   {
+                       if (!info->can_have_thumbnail() || !info->has_thumbnail())
+                           continue;
+                       const PVNLib::RenderingBlock& box = info->get_rendering_block();
+                       const PVNLib::RenderingBlock& rendered = info->get_target_rendering_block();
+                       ASSERT_FALSE(box.is_high_precision());
+                       ASSERT_FALSE(rendered.is_high_precision());
+                       bool same = true;
+                       for (std::int32_t y = 0; y < box.get_height(); ++y)
+                           for (std::int32_t x = 0; x < box.get_width(); ++x)
+                               for (int c = 0; c < 4; ++c)
+                                   same = same && box.get_low_precision_bitmap().get_row(y)[x].channels[c] ==
+                                                      rendered.get_low_precision_bitmap().get_row(y)[x].channels[c];
+                       EXPECT_TRUE(same) << Zelk::Strings::to_utf8(name);
+                       EXPECT_TRUE(dynamic_cast<const Controls::ComponentInfo&>(*info).is_thumbnail_valid())
+                           << Zelk::Strings::to_utf8(name);
+                       ++shown;
+                   }
+                   EXPECT_GE(shown, 2u);
                }},
                example_filter("filters/engine/classes/SliderControl.pvxml"));
 }
