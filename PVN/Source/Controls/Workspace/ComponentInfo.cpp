@@ -313,17 +313,22 @@ void ComponentInfo::update_group_marks()
 
 PVNLib::RenderingBlock& ComponentInfo::get_rendering_block()
 {
-    if (!m_block)
+    return existing_block(m_block);
+}
+
+// Called on the renderer's worker thread as well: it looks at the target alone.
+PVNLib::RenderingBlock& ComponentInfo::get_target_rendering_block()
+{
+    return existing_block(m_target_block);
+}
+
+PVNLib::RenderingBlock& ComponentInfo::existing_block(const std::unique_ptr<PVNLib::RenderingBlock>& block) const
+{
+    if (!block)
         throw Zelk::StateError(
             Zelk::Strings::format(L"Cannot get rendering block for component info filter item '%ls'(%ls)",
                                   get_component().get_name().c_str(), describe(get_component()).c_str()));
-    return *m_block;
-}
-
-PVNLib::RenderingBlock& ComponentInfo::get_target_rendering_block()
-{
-    get_rendering_block();
-    return *m_target_block;
+    return *block;
 }
 
 bool ComponentInfo::has_thumbnail() const

@@ -67,6 +67,8 @@ public:
 private:
     void layout();
     void make_thumbnail_blocks(double factor);
+    // The block; StateError when the box has none.
+    PVNLib::RenderingBlock& existing_block(const std::unique_ptr<PVNLib::RenderingBlock>& block) const;
     void draw_thumbnail();
     void update_header(BitmapWrapper& bitmap);
     void paint_body(BitmapWrapper& bitmap);
