@@ -71,6 +71,7 @@
 #include <limits>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <fstream>
 #include <iterator>
@@ -1317,14 +1318,17 @@ TEST_F(FilterEditorPanelsTest, AnAppliedPresetShowsItsValuesInTheComponentSettin
                example_filter("filters/engine/classes/SliderControl.pvxml"));
 }
 
-// An applied preset has every box of the workspace drawn anew: a control's box shows the preset's value. The
-// boxes are drawn again and again while the thumbnails the preset asks for render (which ThreadSanitizer watches):
-// once they are done, every box shows the thumbnail that was rendered for it.
+// An applied preset has every box of the workspace drawn anew: a control's box shows the preset's value. The boxes,
+// which show their first thumbnails, are drawn again and again while the thumbnails the preset asks for render
+// (which ThreadSanitizer watches): once they are done, every box shows the thumbnail that was rendered for it.
 TEST_F(FilterEditorPanelsTest, AnAppliedPresetHasTheWorkspacesBoxesDrawnAnew)
 {
     in_session({[this](FilterEditorForm& editor) {
                    Controls::FilterEditor& workspace = editor.get_workspace();
+                   PVNLib::RenderingManager& thumbnails = *editor.get_thumbnails_manager();
                    ASSERT_FALSE(workspace.get_item_infos().empty());
+                   // The boxes show the session's first thumbnails.
+                   ASSERT_TRUE(run_until([&] { return thumbnails.is_rendering_complete(); }, 120, false));
                    for (const auto& [name, info] : workspace.get_item_infos())
                    {
                        info->render();
@@ -1336,15 +1340,17 @@ TEST_F(FilterEditorPanelsTest, AnAppliedPresetHasTheWorkspacesBoxesDrawnAnew)
                    for (const auto& [name, info] : workspace.get_item_infos())
                        EXPECT_TRUE(info->is_dirty()) << Zelk::Strings::to_utf8(name);
 
-                   PVNLib::RenderingManager& thumbnails = *editor.get_thumbnails_manager();
-                   EXPECT_TRUE(run_until(
-                       [&] {
-                           workspace.update_all_item_drawings();
-                           for (const auto& [name, info] : workspace.get_item_infos())
-                               info->render();
-                           return thumbnails.is_rendering_complete();
-                       },
-                       120, false));
+                   // Drawn anew between short turns of the event loop, so that most redraws fall while a
+                   // thumbnail renders; the deadline only guards against a hang.
+                   const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+                   while (!thumbnails.is_rendering_complete() && std::chrono::steady_clock::now() < deadline)
+                   {
+                       workspace.update_all_item_drawings();
+                       for (const auto& [name, info] : workspace.get_item_infos())
+                           info->render();
+                       ParvaneTest::run_environment(application->get_environment(), 0.001);
+                   }
+                   ASSERT_TRUE(thumbnails.is_rendering_complete());
                    std::size_t shown = 0;
                    for (const auto& [name, info] : workspace.get_item_infos())
                    {
