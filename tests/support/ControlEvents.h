@@ -4,6 +4,7 @@
 
 #include "Controls/Control.h"
 #include "Controls/Form.h"
+#include "Controls/MessageEvents.h"
 #include "Zelk_Core/Environment.h"
 #include "Zelk_Core/Kernel.h"
 #include "Zelk_UI/PlatformEvent.h"
@@ -19,6 +20,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <utility>
 
 namespace ParvaneTest
 {
@@ -83,6 +85,26 @@ inline bool send_key(Controls::Form& form, char16_t character, std::uint64_t mod
     record.set_char(Zelk::EC_PARAM_CHARACTER, character);
     record.set_unsigned(Zelk::EC_PARAM_KEY_CODE, 0);
     return form.get_handle().get_window()->send_event(record);
+}
+
+// A key down of one character without modifiers, raised on a key-down event as its sender's window hands it on
+// (the record reaches the event's handlers only): whether a handler marked it handled, and whether it goes on.
+template <class KeyDownEvent>
+inline std::pair<bool, bool> raise_key_down(KeyDownEvent& event, Controls::Control* sender, char16_t character)
+{
+    auto platform = std::make_shared<Zelk::PlatformEvent>();
+    platform->type = Zelk::PET_KEY_DOWN;
+    Zelk::NativeEvent record(Zelk::EC_EVENT_CLASS_KEYBOARD, Zelk::EC_EVENT_KEYBOARD_KEY_DOWN, platform);
+    record.set_unsigned_long(Zelk::EC_PARAM_MODIFIERS, 0);
+    record.set_char(Zelk::EC_PARAM_CHARACTER, character);
+    record.set_unsigned(Zelk::EC_PARAM_KEY_CODE, 0);
+    Controls::MessageEvent message(record);
+    Controls::KeyboardEvent key(message);
+    Controls::KeyboardEventArgs arguments(sender, key);
+    event.raise(arguments);
+    key.processed = true;
+    message.processed = true;
+    return {key.handled, key.propagate};
 }
 
 // A modifier change record to the form: the modifiers (PMF_*) held after the change.

@@ -86,6 +86,18 @@ namespace
 using PVN::FilterEditorForm;
 namespace Ids = PVN::FilterEditorMenuIds;
 
+// The name of a component the preview can show other than the root (the last such in the manager's order), or
+// nothing.
+std::wstring a_shown_component_besides_the_root(PVNLib::ComponentManager& master)
+{
+    std::wstring other;
+    for (const auto& [name, component] : master.get_components())
+        if (component != &master.get_root_map() && component->has_samplable_source() &&
+            !component->is_service_component() && !PVNLib::ComponentManager::is_root_like(component))
+            other = name;
+    return other;
+}
+
 class FilterEditorPreviewTest : public ParvaneApplicationTest::EditorSessionTest
 {
 protected:
@@ -367,11 +379,7 @@ TEST_F(FilterEditorPreviewTest, TheRootsChannelCaptionShowsAsTheOptionAsks)
             PVNLib::ComponentManager& master = *editor.get_workspace().get_component_manager();
             select(editor, master.get_root_map().get_name());
             EXPECT_EQ(editor.get_preview().is_channel_label_visible(), shown);
-            std::wstring other;
-            for (const auto& [name, component] : master.get_components())
-                if (component != &master.get_root_map() && component->has_samplable_source() &&
-                    !component->is_service_component() && !PVNLib::ComponentManager::is_root_like(component))
-                    other = name;
+            const std::wstring other = a_shown_component_besides_the_root(master);
             ASSERT_FALSE(other.empty());
             select(editor, other);
             EXPECT_FALSE(editor.get_preview().is_channel_label_visible());
@@ -436,11 +444,7 @@ TEST_F(FilterEditorPreviewTest, TheChosenChannelsDecideTheOcclusionControlsWhile
                 occlusion = mask;
         ASSERT_NE(occlusion, 0u) << "the example offers no occlusion channel";
         PVNLib::ComponentManager& master = *editor.get_workspace().get_component_manager();
-        std::wstring other;
-        for (const auto& [name, component] : master.get_components())
-            if (component != &master.get_root_map() && component->has_samplable_source() &&
-                !component->is_service_component() && !PVNLib::ComponentManager::is_root_like(component))
-                other = name;
+        const std::wstring other = a_shown_component_besides_the_root(master);
         ASSERT_FALSE(other.empty());
         editor.lock_preview(other);
         ASSERT_EQ(editor.get_preview().get_channel_mask(), 1u);

@@ -239,16 +239,7 @@ TEST_F(FilterEditorWindowPartsTest, ALetterTypedIntoTheSearchFieldIsNoToolKey)
 {
     FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
     const auto press = [&](char16_t character) {
-        auto platform = std::make_shared<Zelk::PlatformEvent>();
-        platform->type = Zelk::PET_KEY_DOWN;
-        Zelk::NativeEvent record(Zelk::EC_EVENT_CLASS_KEYBOARD, Zelk::EC_EVENT_KEYBOARD_KEY_DOWN, platform);
-        record.set_unsigned_long(Zelk::EC_PARAM_MODIFIERS, 0);
-        record.set_char(Zelk::EC_PARAM_CHARACTER, character);
-        record.set_unsigned(Zelk::EC_PARAM_KEY_CODE, 0);
-        Controls::MessageEvent message(record);
-        Controls::KeyboardEvent key(message);
-        Controls::KeyboardEventArgs arguments(&editor.get_form(), key);
-        editor.get_form().m_key_down_event.raise(arguments);
+        ParvaneTest::raise_key_down(editor.get_form().m_key_down_event, &editor.get_form(), character);
     };
     in_session(editor, [&] {
         editor.handle_key_down('S', 0);

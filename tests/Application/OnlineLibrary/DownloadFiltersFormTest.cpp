@@ -390,20 +390,7 @@ TEST_F(DownloadFiltersFormTest, ReturnInTheSearchBoxIsTakenBySearch)
 {
     Form window(nullptr, PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
     const auto press = [&](char16_t character) {
-        auto platform = std::make_shared<Zelk::PlatformEvent>();
-        platform->type = Zelk::PET_KEY_DOWN;
-        Zelk::NativeEvent record(Zelk::EC_EVENT_CLASS_KEYBOARD, Zelk::EC_EVENT_KEYBOARD_KEY_DOWN, platform);
-        record.set_unsigned_long(Zelk::EC_PARAM_MODIFIERS, 0);
-        record.set_char(Zelk::EC_PARAM_CHARACTER, character);
-        record.set_unsigned(Zelk::EC_PARAM_KEY_CODE, 0);
-        Controls::MessageEvent message(record);
-        Controls::KeyboardEvent key(message);
-        Controls::KeyboardEventArgs arguments(&window.get_search_box(), key);
-        window.get_search_box().key_down_event.raise(arguments);
-        // The records went to the handler only, not through a window's dispatch.
-        key.processed = true;
-        message.processed = true;
-        return std::pair{key.handled, key.propagate};
+        return ParvaneTest::raise_key_down(window.get_search_box().key_down_event, &window.get_search_box(), character);
     };
     // An empty box searches for nothing: no connection is opened.
     window.get_search_box().set_text(L"");

@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <map>
 
 using namespace PVNLib;
@@ -537,13 +538,20 @@ TEST(FilterStorageLoadTest, StaleTemporariesAreRemovedAtTheStart)
     EXPECT_EQ(loaded.storage.get_user_filters().size(), 2u);
 }
 
-// A damaged "LibraryStructure.xml" is set aside and the user is told why the library shows empty.
-TEST(FilterStorageLoadTest, ADamagedLibraryStructureIsSetAsideAndReported)
+namespace
+{
+
+// Loads a library of one filter whose file (relative to the library folder) holds the damaged text; the check
+// reads the loaded storage and the messages it showed. The file's set-aside copy is the damaged text.
+void load_with_damaged_file(
+    const std::wstring& relative, const std::string& text,
+    const std::function<void(PVNLib::FilterStorage& storage, const std::vector<std::wstring>& messages,
+                             const std::wstring& damaged)>& check)
 {
     LibraryFolder library;
     library.add_filter(5, 1);
-    const std::wstring structure = library.folder.file(L"System/LibraryStructure.xml");
-    StorageTestFolder::write(structure, "<LibraryStructure><Groups");
+    const std::wstring damaged = library.folder.file(relative);
+    StorageTestFolder::write(damaged, text);
     Zelk::OS::Environment environment;
     PVNLib::CacheStorage cache_storage(1u << 24, std::filesystem::temp_directory_path().wstring());
     {
@@ -551,44 +559,44 @@ TEST(FilterStorageLoadTest, ADamagedLibraryStructureIsSetAsideAndReported)
         MessageLog log;
         storage.get_show_message_event().bind(Zelk::Events::make_invoke_adapter(&log, &MessageLog::on_message));
         storage.load(true);
-        EXPECT_EQ(log.messages, std::vector<std::wstring>{L"The library structure file " + structure +
-                                                          L" is damaged. It was set aside, and the library is shown "
-                                                          L"without it until it is downloaded again."});
-        EXPECT_EQ(storage.get_library_filters_count(), 0u);
+        check(storage, log.messages, damaged);
         storage.get_show_message_event().unbind();
         storage.release();
     }
     cache_storage.release();
-    EXPECT_EQ(StorageTestFolder::read(structure + L".bad"), "<LibraryStructure><Groups");
+    EXPECT_EQ(StorageTestFolder::read(damaged + L".bad"), text);
+}
+
+} // namespace
+
+// A damaged "LibraryStructure.xml" is set aside and the user is told why the library shows empty.
+TEST(FilterStorageLoadTest, ADamagedLibraryStructureIsSetAsideAndReported)
+{
+    load_with_damaged_file(
+        L"System/LibraryStructure.xml", "<LibraryStructure><Groups",
+        [](PVNLib::FilterStorage& storage, const std::vector<std::wstring>& messages, const std::wstring& structure) {
+            EXPECT_EQ(messages, std::vector<std::wstring>{L"The library structure file " + structure +
+                                                          L" is damaged. It was set aside, and the library is shown "
+                                                          L"without it until it is downloaded again."});
+            EXPECT_EQ(storage.get_library_filters_count(), 0u);
+        });
 }
 
 // A damaged history is named with where it was set aside, and is the load problem of a missing shortcut, which
 // names no file; what the storage writes at the end leaves the set-aside copy alone.
 TEST(FilterStorageLoadTest, ADamagedHistoryIsSetAsideAndReportedAsAShortcutProblem)
 {
-    LibraryFolder library;
-    library.add_filter(5, 1);
-    const std::wstring history = library.folder.file(L"Recent.xml");
-    StorageTestFolder::write(history, "<FilterShortcuts><Filter path=");
-    Zelk::OS::Environment environment;
-    PVNLib::CacheStorage cache_storage(1u << 24, std::filesystem::temp_directory_path().wstring());
-    {
-        PVNLib::FilterStorage storage(environment, library.folder.path(), L"", &cache_storage, false);
-        MessageLog log;
-        storage.get_show_message_event().bind(Zelk::Events::make_invoke_adapter(&log, &MessageLog::on_message));
-        storage.load(true);
-        EXPECT_EQ(log.messages, std::vector<std::wstring>{L"Cannot load the shortcuts in " + history +
+    load_with_damaged_file(
+        L"Recent.xml", "<FilterShortcuts><Filter path=",
+        [](PVNLib::FilterStorage& storage, const std::vector<std::wstring>& messages, const std::wstring& history) {
+            EXPECT_EQ(messages, std::vector<std::wstring>{L"Cannot load the shortcuts in " + history +
                                                           L" \x2013 the file is damaged. It was set aside as " +
                                                           history + L".bad; the list starts empty."});
-        Version version;
-        EXPECT_EQ(storage.get_problem(version), LOAD_PROBLEM_SHORTCUT_TARGET_MISSING);
-        EXPECT_EQ(storage.get_problem_file_name(), L"");
-        EXPECT_EQ(storage.get_library_filters_count(), 1u);
-        storage.get_show_message_event().unbind();
-        storage.release();
-    }
-    cache_storage.release();
-    EXPECT_EQ(StorageTestFolder::read(history + L".bad"), "<FilterShortcuts><Filter path=");
+            Version version;
+            EXPECT_EQ(storage.get_problem(version), LOAD_PROBLEM_SHORTCUT_TARGET_MISSING);
+            EXPECT_EQ(storage.get_problem_file_name(), L"");
+            EXPECT_EQ(storage.get_library_filters_count(), 1u);
+        });
 }
 
 // Before it loads again, a reload writes the favourites, the history, the searches and the new filters, in this
