@@ -187,6 +187,28 @@ TEST_F(OptionsFormTest, ProxySettingsAreCheckedBeforeOk)
     EXPECT_EQ(announcements, 1);
 }
 
+// The connection type is read from the buttons in the order Automatic, Direct, proxy: a type outside 0..2 in
+// the options leaves every button off, and OK then writes the proxy.
+TEST_F(OptionsFormTest, TheConnectionTypeFallsToTheProxyWhenNoButtonIsOn)
+{
+    ScriptedAlerts alerts;
+    application->get_options().set_internet_connection_type(7);
+    EXPECT_TRUE(run({[](PVN::OptionsForm& form) {
+        for (std::size_t index = 0; index < 3; ++index)
+            EXPECT_FALSE(form.get_connection_button(index).is_checked()) << index;
+        ok(form);
+    }}));
+    EXPECT_EQ(application->get_options().get_internet_connection_type(), PVNCommon::INTERNET_CONNECTION_PROXY);
+    EXPECT_TRUE(alerts.messages().empty());
+
+    EXPECT_TRUE(run({[](PVN::OptionsForm& form) {
+        EXPECT_TRUE(form.get_connection_button(2).is_checked());
+        click_native(form.get_connection_button(1));
+        ok(form);
+    }}));
+    EXPECT_EQ(application->get_options().get_internet_connection_type(), PVNCommon::INTERNET_CONNECTION_DIRECT);
+}
+
 TEST_F(OptionsFormTest, OkWritesOnceAndAsksForARestartOnlyForGammaAndTheTemporaryFolder)
 {
     ScriptedAlerts alerts;

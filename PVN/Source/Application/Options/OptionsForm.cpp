@@ -502,7 +502,10 @@ void OptionsForm::write_options(PVNCommon::Options& options, bool& restart)
     options.set_gamma_correction_notification(m_gamma_notifications->is_checked());
     options.set_library_check_type(get_choice(m_update_check));
     options.set_usage_stats_sending_type(get_choice(m_usage_stats));
-    options.set_internet_connection_type(get_choice(m_connection));
+    // Automatic, else Direct, else the proxy: a type outside 0..2 in the options leaves no button on.
+    options.set_internet_connection_type(m_connection[0]->is_checked()   ? PVNCommon::INTERNET_CONNECTION_AUTOMATIC
+                                         : m_connection[1]->is_checked() ? PVNCommon::INTERNET_CONNECTION_DIRECT
+                                                                         : PVNCommon::INTERNET_CONNECTION_PROXY);
     options.set_use_web_library(m_website->is_checked());
     options.set_proxy_host(m_host->get_text());
     options.set_proxy_port(OptionsMapping::get_written_port(m_port->get_text()));
