@@ -170,6 +170,31 @@ TEST_F(InputEditorFormTest, EmptyComponentShowsTheHintAndOkGivesNoInputs)
     guard.release();
 }
 
+// A slider stored without its range (a definition written before ranges were kept) is handed back as it came:
+// OK without a change gives the definition again, and the ranges that were stored stay.
+TEST_F(InputEditorFormTest, OkKeepsInputsStoredWithoutARange)
+{
+    ConnectionPointDescriptor level = input(L"Level", 4);
+    ConnectionPointDescriptor ranged = input(L"Ranged", 4);
+    ranged.set_double_range(0.25, 2.0);
+    InputEditorForm form(nullptr, PVN::ServicesHost::get());
+    Zelk::ReleaseGuard guard(form);
+    later({[&] { press_key(form.get_form(), Qt::Key_Return); }});
+    std::unique_ptr<PVNLib::CustomClassDefinition> result;
+    ASSERT_NO_THROW(
+        result = form.execute(definition_of({input(L"Count", 1), slider(L"Steps", L"Steps", 2, 9), level, ranged})));
+    guard.release();
+    ASSERT_NE(result, nullptr);
+    const PVNLib::ComponentInterfaceDescription& inputs = result->get_interface_description();
+    ASSERT_EQ(inputs.size(), 4u);
+    EXPECT_EQ(inputs.get_descriptor(L"Count").get_unsigned_maximum(), 0u);
+    EXPECT_EQ(inputs.get_descriptor(L"Steps").get_unsigned_minimum(), 2u);
+    EXPECT_EQ(inputs.get_descriptor(L"Steps").get_unsigned_maximum(), 9u);
+    EXPECT_EQ(inputs.get_descriptor(L"Level").get_double_maximum(), 0.0);
+    EXPECT_EQ(inputs.get_descriptor(L"Ranged").get_double_minimum(), 0.25);
+    EXPECT_EQ(inputs.get_descriptor(L"Ranged").get_double_maximum(), 2.0);
+}
+
 TEST_F(InputEditorFormTest, RenamingResortsAndABrokenNameShowsTheBalloonUntilFixed)
 {
     ScriptedAlerts alerts;

@@ -62,7 +62,9 @@ PVNLib::ComponentInterfaceDescription InputsStorage::make_interface_description(
     {
         PVNLib::ConnectionPointDescriptor& descriptor =
             description.add_connection_point(item.name, item.caption, item.type, item.flags, 0, 0);
-        if (item.is_integer_slider())
+        // An input stored without its range (both bounds 0) is handed back without one: the descriptor refuses
+        // an empty range, and an input the user edited always has a valid one.
+        if (item.is_integer_slider() && (item.minimum != 0 || item.maximum != 0))
             descriptor.set_unsigned_range(item.minimum, item.maximum);
         else if (item.is_slider() && (item.double_minimum != 0.0 || item.double_maximum != 0.0))
             descriptor.set_double_range(item.double_minimum, item.double_maximum);
