@@ -72,16 +72,16 @@ TEST(BugReport, ProcessorNames)
 TEST(BugReport, ReportTextShowsTheEndOfTheLogEscaped)
 {
     EXPECT_EQ(replace_all("a&&b", "&", "&amp;"), "a&amp;&amp;b");
-    EXPECT_EQ(escape_html("&lt; <b> \"q\""), "&amp;lt; &lt;b&gt; &quot;q&quot;");
+    // "&" first, so an "&lt;" of the log is escaped once more; quotes stay as they are.
+    EXPECT_EQ(escape_html("&lt; <b> \"q\""), "&amp;lt; &lt;b&gt; \"q\"");
 
     ProcessorFacts facts;
     facts.vendor = "CyrixInstead";
-    const std::string text =
-        build_report_text(ProcessorInfo(facts), "opened /home/ada/secret/a.pvxml <x>\n", "/home/ada");
+    const std::string text = build_report_text(ProcessorInfo(facts), "opened /home/ada/a.pvxml <x> & \"y\"\n");
     EXPECT_EQ(text.rfind("Operating system: ", 0), 0u) << text;
-    EXPECT_NE(text.find("Processor info: Cyrix, ~0 MHz"), std::string::npos) << text;
-    EXPECT_NE(text.find("opened ~/secret/a.pvxml &lt;x&gt;"), std::string::npos) << text;
-    EXPECT_EQ(text.find("/home/ada"), std::string::npos);
+    EXPECT_NE(text.find("Processor info: Cyrix, ~0 MHz\r\n\r\n"), std::string::npos) << text;
+    // The log as stored, escaped; its folders are not rewritten.
+    EXPECT_NE(text.find("\r\n\r\nopened /home/ada/a.pvxml &lt;x&gt; &amp; \"y\"\n"), std::string::npos) << text;
 
     // A 12 MiB log gives its last 10 MiB.
     TempFolder folder;
@@ -96,9 +96,11 @@ TEST(BugReport, ReportTextShowsTheEndOfTheLogEscaped)
     EXPECT_EQ(tail.substr(tail.size() - 3), "end");
     EXPECT_EQ(read_log_tail((folder.path() / "missing").wstring()), "");
 
-    const std::string page = build_report_page(L"Parvane <Ünal>", "report &amp; text");
-    EXPECT_NE(page.find("<title>Parvane &lt;\xc3\x9cnal&gt; Bug Report</title>"), std::string::npos);
-    EXPECT_NE(page.find("name=\"pv_family\" value=\"Parvane &lt;\xc3\x9cnal&gt;\""), std::string::npos);
+    // The title in its 8-bit form: a character without one becomes "?".
+    const std::string page = build_report_page(L"Parvane \u03a9", "report &amp; text");
+    EXPECT_NE(page.find("<title>Parvane ? Bug Report</title>"), std::string::npos) << page;
+    EXPECT_NE(page.find("<h1>Parvane ? Bug Report</h1>"), std::string::npos);
+    EXPECT_NE(page.find("name=\"pv_family\" value=\"Parvane ?\""), std::string::npos);
     EXPECT_NE(page.find("readonly>report &amp; text</textarea>"), std::string::npos);
     EXPECT_NE(page.find("/bugreport.html\""), std::string::npos);
     EXPECT_NE(page.find("value=\"Submit Report\""), std::string::npos);

@@ -13,7 +13,6 @@
 #include "Zelk_Platform/Processes.h"
 
 #include <cerrno>
-#include <cstdlib>
 #include <fcntl.h>
 #include <map>
 #include <unistd.h>
@@ -188,28 +187,25 @@ std::string replace_all(const std::string& text, const std::string& from, const 
 
 std::string escape_html(const std::string& text)
 {
-    return replace_all(replace_all(replace_all(replace_all(text, "&", "&amp;"), "<", "&lt;"), ">", "&gt;"), "\"",
-                       "&quot;");
+    return replace_all(replace_all(replace_all(text, "&", "&amp;"), "<", "&lt;"), ">", "&gt;");
 }
 
-std::string build_report_text(const ProcessorInfo& processor, const std::string& log, const std::string& home)
+std::string build_report_text(const ProcessorInfo& processor, const std::string& log)
 {
-    std::string shown_log = log;
-    if (home.size() > 1)
-        shown_log = replace_all(shown_log, home, "~");
     const std::string text = Zelk::Strings::format(
         "Operating system: %s\r\nPhysical memory: %llu MB\r\nNumber of processors: %u, available: %u\r\n"
         "Processor info: %s, ~%u MHz\r\n\r\n%s",
         Zelk::Platform::operating_system_description().c_str(),
         static_cast<unsigned long long>(Zelk::OS::get_physical_memory_size() >> 20),
         Zelk::Platform::configured_processor_count(), Zelk::OS::get_processor_count(), processor.get_name().c_str(),
-        processor.get_clock(), shown_log.c_str());
+        processor.get_clock(), log.c_str());
     return escape_html(text);
 }
 
 std::string build_report_page(const std::wstring& title, const std::string& report_text)
 {
-    const std::string shown_title = escape_html(Zelk::Strings::to_utf8(title));
+    // The title is the program's own name, written in its 8-bit form as it stands.
+    const std::string shown_title = Zelk::Strings::narrow(title);
     std::string page = PAGE_HEAD;
     page += shown_title + " Bug Report</title>\r\n";
     page += PAGE_STYLE;
@@ -257,10 +253,8 @@ std::wstring write_bug_report(const wchar_t* title, const std::wstring& folder)
 {
     const std::wstring shown_title = title != nullptr ? title : L"";
     const ProcessorInfo processor;
-    const char* home = std::getenv("HOME");
     const std::string page =
-        build_report_page(shown_title, build_report_text(processor, read_log_tail(Zelk::Kernel::get_log_file_path()),
-                                                         home != nullptr ? home : ""));
+        build_report_page(shown_title, build_report_text(processor, read_log_tail(Zelk::Kernel::get_log_file_path())));
     const std::wstring path =
         Zelk::Strings::format(L"%ls/%hs Bug Report.html", folder.c_str(), Zelk::Core::get_application_name());
     const std::string native = Zelk::IO::to_native_path(path);

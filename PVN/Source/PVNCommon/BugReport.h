@@ -40,13 +40,12 @@ std::string get_processor_brand_string(const ProcessorInfo& info);
 
 // Every occurrence of `from` replaced by `to`, going on after each inserted text.
 std::string replace_all(const std::string& text, const std::string& from, const std::string& to);
-// The text for an HTML page: "&", "<", ">" and '"' as character references.
+// The text for an HTML page: "&", then "<", then ">" as character references.
 std::string escape_html(const std::string& text);
 
-// The report text (machine lines, then the log), escaped for the page. The home folder in the log is
-// shown as "~".
-std::string build_report_text(const ProcessorInfo& processor, const std::string& log, const std::string& home);
-// The whole page for a title.
+// The report text (machine lines, then the log as stored), escaped for the page.
+std::string build_report_text(const ProcessorInfo& processor, const std::string& log);
+// The whole page for a title (its 8-bit form, not escaped).
 std::string build_report_page(const std::wstring& title, const std::string& report_text);
 // The end of the process log, at most MAX_LOG_BYTES; empty when there is no log.
 std::string read_log_tail(const std::wstring& path);
