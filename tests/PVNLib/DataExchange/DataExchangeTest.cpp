@@ -1,6 +1,8 @@
 #include "PVNLib/DataExchange/DataExchange.h"
 #include "PVNLib/DataExchange/DataExchangeMap.h"
+#include "PVNLib/DataExchange/ImageBitmap.h"
 #include "PVNLib/DataExchange/MaskBitmap.h"
+#include "PVNLib/DataExchange/ResultBitmap.h"
 #include "PVNLib/DataExchange/ReleaseEntries.h"
 #include "PVNLib/Imaging/BitmapCache.h"
 #include "PVNLib/Imaging/CacheStorage.h"
@@ -17,6 +19,7 @@
 #include "Zelk_IO/MemoryStream.h"
 
 #include "../HostExchange/TestHostProcess.h"
+#include "support/TextFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -611,6 +614,64 @@ TEST_F(DataExchangeTest, ResultRowsWithShadeAndPartlyRenderedBlocks)
     cache->release_current_cell();
     cache.reset();
     exchange.release();
+}
+
+// The reader's bitmaps count their rows: an extra row and a cache taken early are refused with the counts, the
+// writer's bitmap refuses reading and the readers refuse writing; a restart whose new cache cannot be made keeps
+// the histogram of the rows read before.
+TEST_F(DataExchangeTest, BitmapAdaptersCountTheirRows)
+{
+    DataExchange exchange(&storage, false, 1.0);
+    const std::vector<float> row(4 * 4, 0.5f);
+    ImageBitmap image(&exchange, nullptr, nullptr);
+    const auto names = [&](const void* bitmap) {
+        return Zelk::Strings::format(L"%p, data exchange %p.", bitmap, static_cast<const void*>(&exchange));
+    };
+    image.reset(4, 3, G::PixelFormat::RGBA_F32, false);
+    for (int y = 0; y < 2; ++y)
+        image.fetch_scanline(row.data(), G::PixelFormat::RGBA_F32, y, false);
+    EXPECT_EQ(message_of<Zelk::LogicError>([&] { image.take_cache(); }),
+              L"Read 2 image scanlines while expected 3 for image bitmap " + names(&image));
+    image.fetch_scanline(row.data(), G::PixelFormat::RGBA_F32, 2, false);
+    EXPECT_EQ(
+        message_of<Zelk::LogicError>([&] { image.fetch_scanline(row.data(), G::PixelFormat::RGBA_F32, 2, false); }),
+        L"Cannot read extra image scanline 3 (total 3) for image bitmap " + names(&image));
+    EXPECT_EQ(message_of<Zelk::LogicError>([&] { image.store_scanline(nullptr, G::PixelFormat::RGBA_F32, 0, false); }),
+              L"Scanline storing is not implemented for image bitmap " + names(&image));
+    image.take_cache().reset();
+    image.take_histogram();
+
+    exchange.create_image(4, 3, std::vector<double>{0, 0, 0, 1}.data());
+    MaskBitmap mask(&exchange, nullptr, nullptr);
+    EXPECT_THROW(mask.reset(4, 2, G::PixelFormat::RGBA_F64, false), Zelk::MaskBitmapSizeMismatch);
+    EXPECT_EQ(message_of<Zelk::LogicError>([&] { mask.store_scanline(nullptr, G::PixelFormat::RGBA_F64, 0, false); }),
+              L"Scanline storing is not implemented for mask bitmap " + names(&mask));
+    auto cache = exchange.create_result_cache(true);
+    ResultBitmap result(&exchange, cache.get(), nullptr, nullptr);
+    EXPECT_EQ(message_of<Zelk::LogicError>([&] { result.reset(4, 3, G::PixelFormat::RGBA_F32, false); }),
+              L"Data initialization is not implemented for result bitmap " + names(&result));
+    EXPECT_EQ(message_of<Zelk::LogicError>([&] { result.fetch_scanline(nullptr, G::PixelFormat::RGBA_F32, 0, false); }),
+              L"Scanline fetching is not implemented for result bitmap " + names(&result));
+    cache.reset();
+    exchange.release();
+
+    // A restart whose scratch file cannot be made: the cache is gone, the histogram of the first rows stays.
+    const ParvaneTest::TempFolder parent;
+    const std::filesystem::path folder = parent.path() / "scratch";
+    std::filesystem::create_directories(folder);
+    CacheStorage scratch_storage{64u << 20, folder.wstring()};
+    {
+        DataExchange scratch_exchange(&scratch_storage, false, 1.0);
+        ImageBitmap restarted(&scratch_exchange, nullptr, nullptr);
+        restarted.reset(4, 3, G::PixelFormat::RGBA_F32, false);
+        restarted.fetch_scanline(row.data(), G::PixelFormat::RGBA_F32, 0, false);
+        std::filesystem::remove_all(folder);
+        EXPECT_THROW(restarted.reset(4, 3, G::PixelFormat::RGBA_F32, false), Zelk::SystemCallError);
+        EXPECT_THROW(restarted.get_cache(), Zelk::StateError);
+        EXPECT_EQ(restarted.get_histogram().get_red_count(), 4.0);
+        scratch_exchange.release();
+    }
+    scratch_storage.release();
 }
 
 TEST_F(DataExchangeTest, MapOwnsExchangesByIdentifier)

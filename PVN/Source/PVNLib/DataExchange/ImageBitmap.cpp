@@ -53,8 +53,8 @@ void ImageBitmap::reset(int width, int height, int pixel_format, bool)
     const std::int32_t channel_format = G::pixel_format_channel_format(pixel_format);
     set_dimensions(width, height);
     free_cache();
-    m_histogram.reset();
-    // The picture cannot be read again: evicted cells go to a scratch file.
+    // The picture cannot be read again: evicted cells go to a scratch file. The histogram is replaced only once
+    // the new cache exists.
     const BitmapCache::Size size{width, height};
     m_cache = new ImageBitmapCache(m_data_exchange->get_cache_storage(), &ImageBitmap::mark_loaded, this,
                                    channel_format, BitmapCache::calculate_cell_size(size), size, true);
