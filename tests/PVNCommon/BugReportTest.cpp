@@ -130,7 +130,8 @@ TEST(BugReport, TheAlertOffersTheReport)
     TempFolder folder;
     ::setenv("XDG_RUNTIME_DIR", folder.path().c_str(), 1);
     const std::string path = ::getenv("PATH") != nullptr ? ::getenv("PATH") : "";
-    auto scripted = std::make_unique<ScriptedMessageBoxPresenter>(std::vector<std::wstring>{L"Close", L"\r", L"Ok"});
+    auto scripted =
+        std::make_unique<ScriptedMessageBoxPresenter>(std::vector<std::wstring>{L"Close", L"\r", L"Ok", L"\r"});
     ScriptedMessageBoxPresenter* presenter = scripted.get();
     auto previous = set_message_box_presenter(std::move(scripted));
 
@@ -149,6 +150,19 @@ TEST(BugReport, TheAlertOffersTheReport)
     ASSERT_EQ(presenter->get_requests().size(), 3u);
     EXPECT_EQ(presenter->get_requests()[2].message, L"Could not open a web browser.");
     EXPECT_EQ(presenter->get_requests()[2].icon, MessageBoxIcon::information);
+
+    // With a browser: it gets the report's address with the spaces of the file name escaped.
+    const fs::path bin = folder.path() / "bin";
+    fs::create_directories(bin);
+    const fs::path opened = folder.path() / "opened";
+    std::ofstream(bin / "xdg-open") << "#!/bin/sh\nprintf '%s' \"$1\" > '" << opened.string() << "'\n";
+    fs::permissions(bin / "xdg-open", fs::perms::owner_all);
+    ::setenv("PATH", bin.c_str(), 1);
+    show_internal_error_alert(L"Something failed.", L"Parvane");
+    ::setenv("PATH", path.c_str(), 1);
+    EXPECT_EQ(presenter->get_requests().size(), 4u); // no message: the browser started
+    EXPECT_EQ(read_text(opened),
+              "file://" + (folder.path() / "parvane").string() + "/ParvaneTests%20Bug%20Report.html");
     set_message_box_presenter(std::move(previous));
     ::unsetenv("XDG_RUNTIME_DIR");
 }

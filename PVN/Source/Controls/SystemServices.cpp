@@ -35,32 +35,6 @@ bool is_escape_at(const std::string& text, std::size_t i)
     return i + 2 < text.size() && text[i] == '%' && hex_value(text[i + 1]) >= 0 && hex_value(text[i + 2]) >= 0;
 }
 
-// Escapes the bytes that may not stand in a URL (controls, space, non-ASCII and the unsafe
-// punctuation) as UTF-8 percent escapes; a '%' that already starts an escape stays.
-std::string add_percent_escapes(const std::string& utf8)
-{
-    static const char digits[] = "0123456789ABCDEF";
-    std::string result;
-    for (std::size_t i = 0; i < utf8.size(); ++i)
-    {
-        const auto byte = static_cast<unsigned char>(utf8[i]);
-        const bool unsafe = byte <= 0x20 || byte >= 0x7f || byte == '"' || byte == '<' || byte == '>' || byte == '\\' ||
-                            byte == '^' || byte == '`' || byte == '{' || byte == '|' || byte == '}' ||
-                            (byte == '%' && !is_escape_at(utf8, i));
-        if (unsafe)
-        {
-            result += '%';
-            result += digits[byte >> 4];
-            result += digits[byte & 0x0f];
-        }
-        else
-        {
-            result += static_cast<char>(byte);
-        }
-    }
-    return result;
-}
-
 std::string replace_percent_escapes(const std::string& text)
 {
     std::string result;
@@ -90,7 +64,7 @@ std::string make_url_to_open(const std::wstring& text, bool reencode)
 {
     const std::wstring lower = Zelk::Strings::to_lower(text);
     if (starts_with(lower, L"file://"))
-        return add_percent_escapes(Zelk::Strings::to_utf8(text));
+        return Zelk::Platform::add_url_escapes(Zelk::Strings::to_utf8(text));
     std::wstring target;
     if (starts_with(lower, L"http://") || starts_with(lower, L"mailto:") || starts_with(lower, L"https://"))
         target = text;
@@ -102,14 +76,14 @@ std::string make_url_to_open(const std::wstring& text, bool reencode)
         return escape_url_text(target);
     // Without reencoding the address is used as given: one that holds what may not stand in a URL is refused.
     const std::string address = Zelk::Strings::to_utf8(target);
-    if (add_percent_escapes(address) != address)
+    if (Zelk::Platform::add_url_escapes(address) != address)
         throw Zelk::CarbonCallError(L"::CFURLCreateWithString");
     return address;
 }
 
 std::string escape_url_text(const std::wstring& text)
 {
-    return add_percent_escapes(replace_percent_escapes(Zelk::Strings::to_utf8(text)));
+    return Zelk::Platform::add_url_escapes(replace_percent_escapes(Zelk::Strings::to_utf8(text)));
 }
 
 // Linux has no Launch Services (LSOpenCFURLRef) and no CFURL escaping calls: the address is escaped here and
@@ -124,7 +98,7 @@ std::string make_file_uri(const std::wstring& path)
 {
     // dbus-send splits its array arguments at commas: they are escaped too.
     std::string uri = "file://";
-    for (const char c : add_percent_escapes(Zelk::Strings::to_utf8(path)))
+    for (const char c : Zelk::Platform::add_url_escapes(Zelk::Strings::to_utf8(path)))
         uri += c == ',' ? std::string("%2C") : std::string(1, c);
     return uri;
 }
@@ -150,7 +124,7 @@ bool reveal_in_finder(const std::wstring& path)
     std::filesystem::path folder = absolute;
     if (!std::filesystem::is_directory(folder, error))
         folder = folder.parent_path();
-    return Zelk::Platform::open_in_browser("file://" + add_percent_escapes(folder.string()));
+    return Zelk::Platform::open_in_browser("file://" + Zelk::Platform::add_url_escapes(folder.string()));
 }
 
 std::wstring get_user_name()

@@ -288,7 +288,8 @@ void generate_bug_report(const wchar_t* title, void* owner)
     if (folder.empty())
         throw Zelk::RuntimeError(Zelk::Strings::from_utf8("No private folder for the bug report: " + error));
     const std::wstring path = write_bug_report(title, Zelk::IO::from_native_path(folder));
-    if (!Zelk::Platform::open_in_browser("file://" + Zelk::IO::to_native_path(path)))
+    // The file's address, escaped as an address to open (the file name holds spaces).
+    if (!Zelk::Platform::open_in_browser(Zelk::Platform::add_url_escapes("file://" + Zelk::IO::to_native_path(path))))
         message_box(owner, L"Could not open a web browser.", title, MESSAGE_BUTTONS_OK, MESSAGE_ICON_INFORMATION,
                     MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
 }

@@ -130,6 +130,40 @@ bool run_program(const std::vector<std::string>& arguments, int seconds)
     return wait_for(child, std::chrono::steady_clock::now() + std::chrono::seconds(seconds), false);
 }
 
+namespace
+{
+
+bool is_hex_digit(char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+} // namespace
+
+std::string add_url_escapes(const std::string& utf8)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    std::string result;
+    for (std::size_t i = 0; i < utf8.size(); ++i)
+    {
+        const auto byte = static_cast<unsigned char>(utf8[i]);
+        const bool escape_starts =
+            byte == '%' && i + 2 < utf8.size() && is_hex_digit(utf8[i + 1]) && is_hex_digit(utf8[i + 2]);
+        const bool unsafe = byte <= 0x20 || byte >= 0x7f || byte == '"' || byte == '<' || byte == '>' || byte == '\\' ||
+                            byte == '^' || byte == '`' || byte == '{' || byte == '|' || byte == '}' ||
+                            (byte == '%' && !escape_starts);
+        if (unsafe)
+        {
+            result += '%';
+            result += digits[byte >> 4];
+            result += digits[byte & 0x0f];
+        }
+        else
+            result += static_cast<char>(byte);
+    }
+    return result;
+}
+
 bool open_in_browser(const std::string& url)
 {
     char program[] = "xdg-open";

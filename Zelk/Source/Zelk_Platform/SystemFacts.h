@@ -29,6 +29,9 @@ std::string operating_system_description();
 // Processors configured in the system (at least 1), as sysconf tells them (in place of macOS's MPProcessors).
 unsigned configured_processor_count();
 
+// The text with the bytes that may not stand in a URL (controls, space, non-ASCII and the unsafe punctuation)
+// as percent escapes; a '%' that already starts an escape stays.
+std::string add_url_escapes(const std::string& utf8);
 // Opens the link with the desktop's handler ("xdg-open", started directly, without a shell). False when no
 // handler could be started or it reported failure within a few seconds.
 bool open_in_browser(const std::string& url);
