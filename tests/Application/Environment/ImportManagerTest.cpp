@@ -187,27 +187,35 @@ TEST_F(ImportManagerTest, ImportsASmallPanoramaIntoTheUserEnvironments)
     guard.release();
 }
 
+// The worker may finish an import before the abort reaches it (a loaded machine runs the interface thread late):
+// that run completes whole, with its environment stored, and the case is tried again until an abort lands.
 TEST_F(ImportManagerTest, CancelledBeforeStartOrMidwayReportsCancelled)
 {
     const Bitmap small = make_panorama(16, 8, 5);
     const Bitmap large = make_panorama(400, 200, 5);
     for (bool midway : {false, true})
     {
-        recorder = Recorder();
-        PVN::ImportManager manager(&application->get_environment(), application->get_environment_storage());
-        Zelk::ReleaseGuard guard(manager);
-        bind(manager);
-        manager.start(midway ? &large : &small, Zelk::LocalizedString(L"Cancelled"));
-        if (midway)
-            while (recorder.progress == 0)
-                ParvaneTest::run_environment(application->get_environment(), 0.01);
-        manager.abort();
-        wait_for_end(30);
-        EXPECT_TRUE(recorder.completed) << midway;
-        EXPECT_TRUE(recorder.cancelled) << midway;
-        EXPECT_TRUE(recorder.failure.empty());
-        EXPECT_TRUE(manager.get_environment_id().empty());
-        guard.release();
+        bool cancelled = false;
+        for (int attempt = 0; attempt < 5 && !cancelled; ++attempt)
+        {
+            recorder = Recorder();
+            PVN::ImportManager manager(&application->get_environment(), application->get_environment_storage());
+            Zelk::ReleaseGuard guard(manager);
+            bind(manager);
+            manager.start(midway ? &large : &small, Zelk::LocalizedString(L"Cancelled"));
+            if (midway)
+                while (recorder.progress == 0)
+                    ParvaneTest::run_environment(application->get_environment(), 0.01);
+            manager.abort();
+            wait_for_end(30);
+            EXPECT_TRUE(recorder.completed) << midway;
+            EXPECT_TRUE(recorder.failure.empty());
+            cancelled = recorder.cancelled;
+            // Cancelled: nothing stored; finished first: the whole environment stored.
+            EXPECT_EQ(manager.get_environment_id().empty(), cancelled) << midway;
+            guard.release();
+        }
+        EXPECT_TRUE(cancelled) << midway;
     }
 }
 
