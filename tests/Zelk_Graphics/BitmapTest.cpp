@@ -216,43 +216,65 @@ TEST(TypedBitmap, BufferOrderAndPadding)
     EXPECT_FLOAT_EQ(grey[1], float(15 * 0.00392156862745098 / 3));
 }
 
-// A grey source goes through its 0..1 level, scaled and rounded; a colour channel of the same depth is
-// shifted or divided, so the two differ.
-TEST(TypedBitmap, GreyExpandsThroughItsLevel)
+// A grey row that a colour bitmap fetches converts like a colour channel (shifts and integer division by 257
+// between the integer depths, the rounding of reals); a grey bitmap that stores as colour goes through its
+// 0..1 level, scaled and rounded, so the two directions differ.
+TEST(TypedBitmap, GreyRowsExpandByChannelGreyBitmapsByLevel)
 {
-    const uint16_t grey_u16[] = {32768};
-    const uint16_t rgb_u16[] = {32768, 32768, 32768};
     BitmapRGBA_U8 u8(1, 1);
-    u8.fetch_scanline(grey_u16, PixelFormat::GREY_U16, 0, false);
-    EXPECT_EQ(u8.get_row(0)[0].get<PixelInfo::Red>(), 128); // 127.50 rounded
-    EXPECT_EQ(u8.get_row(0)[0].get<PixelInfo::Blue>(), 128);
-    EXPECT_EQ(u8.get_row(0)[0].get<PixelInfo::Alpha>(), 255);
-    u8.fetch_scanline(rgb_u16, PixelFormat::RGB_U16, 0, false);
-    EXPECT_EQ(u8.get_row(0)[0].get<PixelInfo::Red>(), 127); // 32768 div 257
+    struct U8Case
+    {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        int format;
+        int red;
+    };
+    const auto bytes_of = [](const auto& value) {
+        std::vector<uint8_t> bytes(sizeof value);
+        std::memcpy(bytes.data(), &value, sizeof value);
+        return bytes;
+    };
+    const U8Case u8_cases[] = {
+        {"16-bit grey 32768 div 257", bytes_of(uint16_t{32768}), PixelFormat::GREY_U16, 127},
+        {"16-bit grey 400 div 257", bytes_of(uint16_t{400}), PixelFormat::GREY_U16, 1},
+        {"16-bit grey full", bytes_of(uint16_t{65535}), PixelFormat::GREY_U16, 255},
+        {"15-bit grey 32640 shifted", bytes_of(uint16_t{32640}), PixelFormat::GREY_U15, 255},
+        {"float grey 0.5 to the even neighbour", bytes_of(0.5f), PixelFormat::GREY_F32, 128},
+        {"own depth copied", bytes_of(uint8_t{200}), PixelFormat::GREY_U8, 200},
+    };
+    for (const U8Case& c : u8_cases)
+    {
+        SCOPED_TRACE(c.what);
+        u8.fetch_scanline(c.bytes.data(), c.format, 0, false);
+        const PixelOfFormat<PixelFormat::RGBA_U8> pixel = u8.get_row(0)[0];
+        EXPECT_EQ(pixel.get<PixelInfo::Red>(), c.red);
+        EXPECT_EQ(pixel.get<PixelInfo::Green>(), c.red);
+        EXPECT_EQ(pixel.get<PixelInfo::Blue>(), c.red);
+        EXPECT_EQ(pixel.get<PixelInfo::Alpha>(), 255);
+    }
 
     const uint8_t grey_u8[] = {1};
-    const uint8_t rgb_u8[] = {1, 1, 1};
+    const uint8_t full_u8[] = {255};
     BitmapRGBA_U15 u15(1, 1);
     u15.fetch_scanline(grey_u8, PixelFormat::GREY_U8, 0, false);
-    EXPECT_EQ(u15.get_row(0)[0].get<PixelInfo::Green>(), 129); // 128.50 rounded
-    EXPECT_EQ(u15.get_row(0)[0].get<PixelInfo::Alpha>(), 32768);
-    u15.fetch_scanline(rgb_u8, PixelFormat::RGB_U8, 0, false);
     EXPECT_EQ(u15.get_row(0)[0].get<PixelInfo::Green>(), 128); // 1 shifted left by 7
+    EXPECT_EQ(u15.get_row(0)[0].get<PixelInfo::Alpha>(), 32768);
+    u15.fetch_scanline(full_u8, PixelFormat::GREY_U8, 0, false);
+    EXPECT_EQ(u15.get_row(0)[0].get<PixelInfo::Red>(), 32640); // 255 shifted left by 7
 
-    const float grey_f32[] = {0.5f};
-    u8.fetch_scanline(grey_f32, PixelFormat::GREY_F32, 0, false);
-    EXPECT_EQ(u8.get_row(0)[0].get<PixelInfo::Red>(), 128); // 127.5 to the even neighbour
-    const uint8_t own[] = {200};
-    u8.fetch_scanline(own, PixelFormat::GREY_U8, 0, false);
-    EXPECT_EQ(u8.get_row(0)[0].get<PixelInfo::Red>(), 200);
-
-    // A grey bitmap stored as RGBA scales as well: 255 is full white of the 15-bit convention.
+    // A grey bitmap stored as RGBA scales: 255 is full white of the 15-bit convention.
     BitmapGREY_U8 grey(1, 1);
     grey.get_row(0)[0] = {{255}};
     uint16_t rgba_u15[4] = {};
     grey.store_scanline(rgba_u15, PixelFormat::RGBA_U15, 0, false);
     for (const uint16_t channel : rgba_u15)
         EXPECT_EQ(channel, 32768);
+    BitmapGREY_U16 grey16(1, 1);
+    grey16.get_row(0)[0] = {{32768}};
+    uint8_t rgba_u8[4] = {};
+    grey16.store_scanline(rgba_u8, PixelFormat::RGBA_U8, 0, false);
+    EXPECT_EQ(rgba_u8[0], 128); // 127.50 rounded
+    EXPECT_EQ(rgba_u8[3], 255);
 }
 
 TEST(TypedBitmap, ConvertingCopy)

@@ -180,13 +180,15 @@ TEST(PixelConversion, LayoutRules)
         EXPECT_EQ(grey.get<PixelInfo::Grey>(), c.grey);
     }
 
-    // Grey goes through its 0..1 level, colour channels are shifted: 8-bit 1 gives 129 (128.50 rounded) from a
-    // grey and 128 from a colour channel.
-    RGBA15 from_grey, from_colour;
+    // Grey converts like a colour channel: 8-bit 1 is shifted to 128 from a grey as from a colour channel; by
+    // level (a grey bitmap's store) it gives 129 (128.50 rounded).
+    RGBA15 from_grey, from_colour, by_level;
     convert_pixel(GREY8{{1}}, from_grey);
     convert_pixel(PixelOfFormat<PixelFormat::RGB_U8>{{1, 1, 1}}, from_colour);
-    EXPECT_EQ(from_grey.get<PixelInfo::Red>(), 129);
+    convert_pixel<GREY8, RGBA15, Detail::GreyExpansion::LEVEL>(GREY8{{1}}, by_level);
+    EXPECT_EQ(from_grey.get<PixelInfo::Red>(), 128);
     EXPECT_EQ(from_colour.get<PixelInfo::Red>(), 128);
+    EXPECT_EQ(by_level.get<PixelInfo::Red>(), 129);
     EXPECT_EQ(from_grey.get<PixelInfo::Alpha>(), 32768);
 
     RGBA16F f16;
@@ -197,9 +199,8 @@ TEST(PixelConversion, LayoutRules)
     EXPECT_EQ(x32.get<PixelInfo::Padding>(), 0.0f);
     EXPECT_EQ(x32.get<PixelInfo::Green>(), 0.5f);
 
-    // Grey into colour scales and rounds the grey's 0..1 level (the double read factor into floats), where
-    // colour channels are shifted and divided: the 8-bit bitmap takes a 16-bit grey 32768 as 128 (127.50
-    // rounded), not 127, and a 15-bit grey 32640 as 254 (254.00), not 255.
+    // A grey row fetched into a colour bitmap converts like a colour channel: the 8-bit bitmap takes a 16-bit
+    // grey by integer division by 257 and a 15-bit grey by a shift; reals are rounded.
     struct GreyToColourCase
     {
         int format;
@@ -207,8 +208,8 @@ TEST(PixelConversion, LayoutRules)
         double red;
     };
     const GreyToColourCase to_colour_cases[] = {
-        {PixelFormat::GREY_U16, 32768, 128}, {PixelFormat::GREY_U16, 400, 2},     {PixelFormat::GREY_U16, 65535, 255},
-        {PixelFormat::GREY_U15, 32640, 254}, {PixelFormat::GREY_U15, 32767, 255}, {PixelFormat::GREY_F32, 0.5, 128},
+        {PixelFormat::GREY_U16, 32768, 127}, {PixelFormat::GREY_U16, 400, 1},     {PixelFormat::GREY_U16, 65535, 255},
+        {PixelFormat::GREY_U15, 32640, 255}, {PixelFormat::GREY_U15, 32767, 255}, {PixelFormat::GREY_F32, 0.5, 128},
     };
     for (const GreyToColourCase& c : to_colour_cases)
     {
@@ -231,7 +232,7 @@ TEST(PixelConversion, LayoutRules)
     }
     PixelOfFormat<PixelFormat::RGBA_F32> float_from_grey;
     convert_pixel(GREY8{{255}}, float_from_grey);
-    EXPECT_EQ(float_from_grey.get<PixelInfo::Green>(), static_cast<float>(255 * 0.00392156862745098));
+    EXPECT_EQ(float_from_grey.get<PixelInfo::Green>(), 255 * 0.003921569f); // the single-precision 1/255
     const auto grey = [](auto from, auto to) {
         convert_pixel(from, to);
         return static_cast<double>(to.template get<PixelInfo::Grey>());

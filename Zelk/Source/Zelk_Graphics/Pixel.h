@@ -503,9 +503,18 @@ struct PixelWriter
     }
 };
 
+// How a grey pixel becomes a colour: a grey row that a colour bitmap fetches converts its channel as colour
+// channels are converted (shifts and multiples between the integer depths); a grey bitmap that stores its
+// row as colour puts its 0..1 level into the target's depth, scaled and rounded.
+enum class GreyExpansion
+{
+    CHANNEL,
+    LEVEL,
+};
+
 // One pixel between any two layouts; s offers get<Class>() of Src channels,
 // d offers set<Class>(value) of Dst channels.
-template <class Src, class Dst, class Reader, class Writer>
+template <class Src, class Dst, GreyExpansion Expansion, class Reader, class Writer>
 inline void convert_pixel_channels(const Reader& s, Writer&& d)
 {
     constexpr int32_t SF = Src::channel_format;
@@ -530,14 +539,16 @@ inline void convert_pixel_channels(const Reader& s, Writer&& d)
     {
         if constexpr (Src::is_grey)
         {
-            // A grey value goes through its level on the 0..1 scale, scaled and rounded rather than shifted
-            // (GREY_U16 32768 gives 128 in 8 bits, where a colour channel of 32768 gives 127); a grey of the
+            // Stored by level, a grey goes through the 0..1 scale, scaled and rounded rather than shifted
+            // (GREY_U8 255 gives 32768 in 15 bits, where the channel conversion gives 32640); a grey of the
             // target's own depth is copied.
             ChannelValue<DF> value;
             if constexpr (SF == DF)
                 value = s.template get<P::Grey>();
-            else
+            else if constexpr (Expansion == GreyExpansion::LEVEL)
                 value = channel_from_unit<DF>(channel_to_unit<SF>(s.template get<P::Grey>()));
+            else
+                value = convert_channel<SF, DF>(s.template get<P::Grey>());
             d.template set<P::Red>(value);
             d.template set<P::Green>(value);
             d.template set<P::Blue>(value);
@@ -568,13 +579,14 @@ inline void convert_pixel_channels(const Reader& s, Writer&& d)
 // - padding is written as 0;
 // - grey to grey converts the grey channel like a colour channel (shifts and
 //   multiples between the integer depths);
-// - grey to colour takes the grey level on the 0..1 scale, scaled and rounded
-//   into the target's depth (copied at the same depth), in red, green and blue;
+// - grey to colour puts the grey, converted like a colour channel, in red,
+//   green and blue (with GreyExpansion::LEVEL: the grey level on the 0..1
+//   scale, scaled and rounded into the target's depth);
 // - colour to grey gives alpha × (red + green + blue) / 3 on the 0..1 scale.
-template <class Src, class Dst>
+template <class Src, class Dst, Detail::GreyExpansion Expansion = Detail::GreyExpansion::CHANNEL>
 inline void convert_pixel(const Src& s, Dst& d)
 {
-    Detail::convert_pixel_channels<Src, Dst>(s, d);
+    Detail::convert_pixel_channels<Src, Dst, Expansion>(s, d);
 }
 
 namespace Detail
@@ -608,7 +620,7 @@ inline void widen_three_bytes(const unsigned char* sp, unsigned char* dp, int32_
 
 // Converts count pixels of format SrcFormat at src into format DstFormat at
 // dst. Buffers need no alignment; equal formats are one block copy.
-template <int32_t SrcFormat, int32_t DstFormat>
+template <int32_t SrcFormat, int32_t DstFormat, Detail::GreyExpansion Expansion = Detail::GreyExpansion::CHANNEL>
 void convert_pixels(const void* src, void* dst, int32_t count)
 {
     using Src = PixelOfFormat<SrcFormat>;
@@ -627,7 +639,8 @@ void convert_pixels(const void* src, void* dst, int32_t count)
         const auto* sp = static_cast<const unsigned char*>(src);
         auto* dp = static_cast<unsigned char*>(dst);
         for (int32_t i = 0; i < count; ++i, sp += sizeof(Src), dp += sizeof(Dst))
-            Detail::convert_pixel_channels<Src, Dst>(Detail::PixelReader<Src>{sp}, Detail::PixelWriter<Dst>{dp});
+            Detail::convert_pixel_channels<Src, Dst, Expansion>(Detail::PixelReader<Src>{sp},
+                                                                Detail::PixelWriter<Dst>{dp});
     }
 }
 
@@ -653,7 +666,7 @@ constexpr auto make_store_table(std::integer_sequence<int32_t, Formats...>)
     {
         RowConverter entries[sizeof...(Formats)];
     };
-    return Table{{&convert_pixels<Own, Formats>...}};
+    return Table{{&convert_pixels<Own, Formats, GreyExpansion::LEVEL>...}};
 }
 
 template <int32_t Own>
@@ -664,8 +677,9 @@ inline constexpr auto store_table = make_store_table<Own>(std::make_integer_sequ
 
 } // namespace Detail
 
-// The row converter from any pixel format into pixel format Own, and from
-// Own into any format; an unknown format raises InvalidBitmapPixelFormat.
+// The row converter from any pixel format into pixel format Own (a grey row
+// expands by channel), and from Own into any format (an own grey expands by
+// level); an unknown format raises InvalidBitmapPixelFormat.
 template <int32_t Own>
 inline RowConverter row_converter_from(int32_t format)
 {
