@@ -4,6 +4,7 @@
 #include "PVNLibComponents/Maths/MathsCases.h"
 
 #include "PVNLib/Graph/ClassInfo.h"
+#include "PVNLib/Graph/ComponentDefaults.h"
 
 using namespace PVNLib;
 using namespace ParvaneTests;
@@ -140,6 +141,34 @@ TEST(UnaryMaths, AbsMergesUnsaltedWords)
         expect_rgba(r, c.expected);
         EXPECT_FALSE(std::signbit(r.blue));
         EXPECT_EQ(r.checksum, merged(c.words));
+    }
+}
+
+// A colour the user stored as the component default of "Source" replaces the class's default at construction.
+TEST(UnaryMaths, StoredSourceDefaultReplacesTheClassDefault)
+{
+    using namespace PVNLib::Serialization;
+    struct Case
+    {
+        const wchar_t* class_name;
+        Rgba expected;
+    };
+    const Case cases[] = {{L"Negate", {-0.25, 0.5, -2, -0.5}}, {L"Abs", {0.25, 0.5, 2, -0.5}}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(narrow(c.class_name));
+        GradientBench bench;
+        DataItem stored(c.class_name);
+        DataItem& source = stored.add_unique_item(L"Source");
+        const std::pair<const wchar_t*, double> channels[] = {
+            {L"red", 0.25}, {L"green", -0.5}, {L"blue", 2}, {L"alpha", -0.5}};
+        for (const auto& [name, value] : channels)
+            source.add_parameter(TYPE_REAL, name).set_real(value);
+        ComponentDefaults::get_instance().set_defaults(c.class_name, stored);
+        Map& map = bench.create_map(c.class_name);
+        ComponentDefaults::get_instance().remove_defaults(c.class_name);
+        bench.start_pass(map, 8, 8);
+        expect_rgba(bench.compute(map, 0.5, 0.5), c.expected);
     }
 }
 

@@ -147,6 +147,12 @@ TEST(BondLayout, RunningAndAmericanCourses)
     cell = locate(american, 0.05, 0.9);
     EXPECT_TRUE(cell.alternate);
     EXPECT_DOUBLE_EQ(cell.origin_x, -0.125);
+    // A cell that held a header brick and is located again in a stretcher course is a stretcher, full width.
+    cell.x = 0.05;
+    cell.y = 0.05;
+    american.locate(cell);
+    EXPECT_FALSE(cell.alternate);
+    EXPECT_DOUBLE_EQ(american.shape(0.0, 0.0, 0.0, cell).width, 0.5);
 }
 
 TEST(BondLayout, WeaveElementsAndHoles)

@@ -281,6 +281,7 @@ void BondLayout::locate_bricks(BondCell& cell) const
     }
     else
     {
+        cell.alternate = false;
         const int32_t k = truncate_to_int(m_columns * cell.local_x);
         column = static_cast<uint32_t>(m_columns) * unit.f + static_cast<uint32_t>(k);
         cell.local_x -= k * w;
