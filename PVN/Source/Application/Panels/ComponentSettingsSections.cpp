@@ -298,11 +298,11 @@ void ComponentSettings::destroy_section_controls()
     step(m_scroll_content);
     step(m_scroll_box);
     step(m_scroll_frame);
+    step(m_script_help_link);
     step(m_script_settings_button);
     step(m_apply_changes_button);
     step(m_info_button);
     step(m_caret_label);
-    step(m_script_help_link);
     step(m_script_page);
     step(m_configure_inputs_label);
     step(m_input_editor_button);
