@@ -775,6 +775,68 @@ TEST_F(FilterEditorGraphTest, UngroupingMovesTheContentOutAndOneUndoGivesBackThe
     });
 }
 
+// Requests that the instances of a class cannot all carry out are refused with their messages, and a creation that
+// fails for a later instance takes back the ones already made, so that the instances stay alike.
+TEST_F(FilterEditorGraphTest, InconsistentStructuralRequestsAreRefusedAndLeaveTheInstancesAlike)
+{
+    in_grouped_session([](FilterEditorForm& editor) {
+        PVNLib::ComponentManager& master = *editor.get_workspace().get_component_manager();
+        const std::string original = saved(editor);
+        const std::wstring noise = master.get_component(L"cool 1")->get_class_info().get_class_name();
+        const auto message_of = [](const std::function<void()>& request) {
+            try
+            {
+                request();
+            }
+            catch (const Zelk::Exception& error)
+            {
+                return Zelk::Strings::to_utf8(error.get_message());
+            }
+            return std::string("no failure");
+        };
+
+        // The master map names g1 (no master there) but not g2: g1's component is made, then taken back.
+        EXPECT_EQ(message_of([&] {
+                      editor.create_components_in_instances(noise, {{L"g1", L"fresh 1"}, {L"g2", L"fresh 2"}},
+                                                            {{L"g1", L""}}, L"groupped_perlinnoise2_09",
+                                                            {0, 0, 80, 60});
+                  }),
+                  "Cannot find master component for component fresh 2 in group g2.");
+        EXPECT_EQ(copies_holding(editor, L"fresh 1"), 0);
+        EXPECT_EQ(copies_holding(editor, L"fresh 2"), 0);
+        EXPECT_EQ(master.get_component(L"g1")->get_group_info().get_names().get_components_by_id().size(), 2u);
+
+        struct Move
+        {
+            PVN::FilterEditorOperations::NameTable current;
+            PVN::FilterEditorOperations::NameTable next;
+            PVN::FilterEditorOperations::GroupPairs pairs;
+            const char* message;
+        };
+        const Move moves[] = {
+            {{L"warm"}, {L"a", L"b"}, {{L"", L"g1"}}, "Current names - new names sizes mismatch"},
+            {{}, {}, {{L"", L"g1"}}, "Component names cannot be empty"},
+            {{L"warm"}, {L"a"}, {}, "Parent group names cannot be empty"},
+            {{L"warm"},
+             {L"a"},
+             {{L"", L"g1"}, {L"", L"g2"}},
+             "If the list of groups contains the empty group, it cannot contain anything else"},
+        };
+        for (const Move& move : moves)
+            EXPECT_EQ(message_of([&] { editor.change_components_group(move.current, move.next, move.pairs, true); }),
+                      move.message);
+        EXPECT_EQ(master.get_component(L"warm")->get_group_name(), L"");
+
+        EXPECT_EQ(message_of([&] { editor.make_snapshot({}, false); }),
+                  "Cannot get snapshot for empty components list.");
+        EXPECT_EQ(message_of([&] {
+                      editor.make_snapshot({L"warm", L"cool 1"}, false);
+                  }),
+                  "All the components must be from the same group.");
+        EXPECT_EQ(saved(editor), original);
+    });
+}
+
 // ---- Group ----
 
 // The editor with a failure injected into the n-th change of the filter that it is asked for.
