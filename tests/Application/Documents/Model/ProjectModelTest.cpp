@@ -5,6 +5,7 @@
 
 #include "PVNLib/Core/Serialization.h"
 #include "PVNLib/Core/Version.h"
+#include "PVNLib/DataExchange/DataExchangeStorage.h"
 #include "PVNLib/Filters/FilterInfo.h"
 #include "Zelk_IO/MemoryStream.h"
 
@@ -170,6 +171,27 @@ TEST_F(ProjectModelTest, WhatMarksTheProjectModified)
         EXPECT_EQ(project->is_modified(), c.modified) << c.change;
     }
     EXPECT_EQ(image->get_width(), 30);
+}
+
+// Each artboard has an image storage of its own with the artboard's gamma; a change of the artboard's settings
+// reaches a storage already in use, so that its images do not keep the gamma they were first loaded with.
+TEST_F(ProjectModelTest, AnArtboardsImageStorageFollowsItsGamma)
+{
+    Artboard* made = add_new();
+    Artboard* copy = project->duplicate_artboard(made->get_name());
+    for (Artboard* artboard : {made, copy})
+    {
+        PVNLib::DataExchangeStorage* storage = artboard->get_data_exchange_storage();
+        ASSERT_NE(storage, nullptr);
+        EXPECT_TRUE(storage->get_gamma_correction());
+        EXPECT_DOUBLE_EQ(storage->get_gamma(), 2.2);
+    }
+    EXPECT_NE(made->get_data_exchange_storage(), copy->get_data_exchange_storage());
+    PVNLib::DataExchangeStorage* storage = made->get_data_exchange_storage();
+    made->set_settings({true, false, 1.8});
+    EXPECT_EQ(made->get_data_exchange_storage(), storage);
+    EXPECT_FALSE(storage->get_gamma_correction());
+    EXPECT_DOUBLE_EQ(storage->get_gamma(), 1.8);
 }
 
 TEST_F(ProjectModelTest, ThumbnailAndWorkingSizesFollowTheArtboard)

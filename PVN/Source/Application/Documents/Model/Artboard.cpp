@@ -314,6 +314,13 @@ void Artboard::set_settings(const ArtboardSettings& settings)
     if (settings == m_settings)
         return;
     m_settings = settings;
+    // A storage already made hands the new gamma to the images it holds and loads, as the application's does
+    // when the options change.
+    if (m_data_exchange_storage)
+    {
+        m_data_exchange_storage->set_gamma_correction(m_settings.EnforceConsistentGamma);
+        m_data_exchange_storage->set_gamma(m_settings.Gamma);
+    }
     mark_modified();
 }
 
