@@ -87,7 +87,7 @@ void grab_small_dialogs()
         guard.release();
     }
     {
-        PVN::BalloonPermissionForm question(nullptr);
+        PVN::BalloonPermissionForm question(nullptr, PVN::ServicesHost::get());
         Zelk::ReleaseGuard guard(question);
         grab_small_dialog(question.get_form(), "update-check-question", QRect(10, 10, 300, 30));
         std::int32_t choice = 1;
@@ -145,7 +145,7 @@ void grab_small_dialogs()
         PVN::OcclusionAdjustments values;
         values.midtones = 0.4;
         values.elevation_source = 1;
-        PVN::OcclusionAdjustmentsForm occlusion(nullptr, values);
+        PVN::OcclusionAdjustmentsForm occlusion(nullptr, PVN::ServicesHost::get(), values);
         Zelk::ReleaseGuard guard(occlusion);
         grab_small_dialog(occlusion.get_form(), "occlusion-adjustments", QRect(0, 55, 136, 120));
         occlusion.run();
@@ -290,7 +290,7 @@ void grab_artboard_properties(const std::string& suffix)
     project.add_image(102, L"sky.jpg", 640, 480, 1000);
     PVN::Artboard artboard(&project, L"Artboard 01");
     Zelk::ReleaseGuard artboard_guard(artboard);
-    PVN::ArtboardPropertiesForm form(nullptr, &project);
+    PVN::ArtboardPropertiesForm form(nullptr, PVN::ServicesHost::get(), &project);
     Zelk::ReleaseGuard guard(form);
     Controls::Form& window = form.get_form();
     QTimer::singleShot(700, [&] {

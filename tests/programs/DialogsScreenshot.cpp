@@ -392,7 +392,7 @@ private:
 void grab_filter_updates()
 {
     DemoUpdates source;
-    PVN::UpdateFiltersForm form(nullptr, source);
+    PVN::UpdateFiltersForm form(nullptr, PVN::ServicesHost::get(), source);
     Zelk::ReleaseGuard guard(form);
     QTimer::singleShot(700, [&] {
         form.get_list().model().set_selected_index(1);

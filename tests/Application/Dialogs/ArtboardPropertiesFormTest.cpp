@@ -6,6 +6,7 @@
 #include "Application/Documents/Model/Artboard.h"
 #include "Application/Documents/Model/ProjectImage.h"
 #include "Application/Documents/Model/XProject.h"
+#include "Application/Services/ServicesHost.h"
 
 #include "Application/DialogTestSupport.h"
 
@@ -88,7 +89,7 @@ TEST_F(ArtboardPropertiesFormTest, ANewArtboardGetsTheDefaultsAndEveryRefusalKee
     project->add_artboard(std::make_unique<PVN::Artboard>(project.get(), L"Sky"));
     PVN::Artboard artboard(project.get(), L"Fresh");
     Zelk::ReleaseGuard artboard_guard(artboard);
-    PVN::ArtboardPropertiesForm form(nullptr, project.get());
+    PVN::ArtboardPropertiesForm form(nullptr, PVN::ServicesHost::get(), project.get());
     Zelk::ReleaseGuard guard(form);
 
     const std::wstring forbidden = L"The artboard name must not contain the following characters: \\/:*?\"<>|";
@@ -181,7 +182,7 @@ TEST_F(ArtboardPropertiesFormTest, AnEditKeepsItsOwnNameAndCancelWritesNothing)
     ASSERT_NE(other, nullptr);
 
     {
-        PVN::ArtboardPropertiesForm form(nullptr, project.get());
+        PVN::ArtboardPropertiesForm form(nullptr, PVN::ServicesHost::get(), project.get());
         Zelk::ReleaseGuard guard(form);
         later({[&] {
             EXPECT_EQ(form.get_form().get_text(), L"Artboard Properties");
@@ -202,7 +203,7 @@ TEST_F(ArtboardPropertiesFormTest, AnEditKeepsItsOwnNameAndCancelWritesNothing)
     EXPECT_EQ(board->get_image_id(), 102u);
     ASSERT_EQ(alerts.messages().size(), 1u);
 
-    PVN::ArtboardPropertiesForm form(nullptr, project.get());
+    PVN::ArtboardPropertiesForm form(nullptr, PVN::ServicesHost::get(), project.get());
     Zelk::ReleaseGuard guard(form);
     later({[&] {
         // Its own name passes; a name differing only in case is another name.
@@ -228,7 +229,7 @@ TEST_F(ArtboardPropertiesFormTest, OpensCentredOnItsParentWindow)
     owner.set_bounds({20, 30, 620, 530});
     PVN::Artboard artboard(project.get(), L"Fresh");
     Zelk::ReleaseGuard artboard_guard(artboard);
-    PVN::ArtboardPropertiesForm form(&owner, project.get());
+    PVN::ArtboardPropertiesForm form(&owner, PVN::ServicesHost::get(), project.get());
     Zelk::ReleaseGuard guard(form);
     later({[&] {
         const Controls::ControlRect parent = owner.get_bounds();
@@ -250,7 +251,7 @@ TEST_F(ArtboardPropertiesFormTest, AnImportReportsEachKindAndSelectsTheNewImage)
     std::ofstream(broken) << "not a picture";
     PVN::Artboard artboard(project.get(), L"Board");
     Zelk::ReleaseGuard artboard_guard(artboard);
-    PVN::ArtboardPropertiesForm form(nullptr, project.get());
+    PVN::ArtboardPropertiesForm form(nullptr, PVN::ServicesHost::get(), project.get());
     Zelk::ReleaseGuard guard(form);
     form.set_file_chooser([&](Controls::Control*, std::vector<std::wstring>& paths) {
         paths = {wide(picture), wide(picture), wide(broken)};

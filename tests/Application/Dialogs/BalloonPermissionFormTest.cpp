@@ -1,5 +1,6 @@
 // The update check question: the option is written by OK only, and the list's choice comes back either way.
 #include "Application/Dialogs/BalloonPermissionForm.h"
+#include "Application/Services/ServicesHost.h"
 
 #include "Application/DialogTestSupport.h"
 
@@ -26,7 +27,7 @@ TEST_F(BalloonPermissionFormTest, TheOptionIsWrittenOnOkOnly)
     };
     for (const auto& cancel : cancels)
     {
-        PVN::BalloonPermissionForm form(nullptr);
+        PVN::BalloonPermissionForm form(nullptr, PVN::ServicesHost::get());
         Zelk::ReleaseGuard guard(form);
         std::int32_t choice = 1;
         later({[&] {
@@ -42,7 +43,7 @@ TEST_F(BalloonPermissionFormTest, TheOptionIsWrittenOnOkOnly)
         EXPECT_EQ(options.get_library_check_type(), before);
         guard.release();
     }
-    PVN::BalloonPermissionForm form(nullptr);
+    PVN::BalloonPermissionForm form(nullptr, PVN::ServicesHost::get());
     Zelk::ReleaseGuard guard(form);
     std::int32_t choice = 1;
     later({[&] {

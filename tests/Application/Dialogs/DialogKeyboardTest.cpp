@@ -146,13 +146,15 @@ TEST_F(DialogKeyboardTest, FocusStartsOnTheFirstFieldTabGoesRoundReturnAcceptsEs
             "OpenEXR Options", [&] { return std::make_unique<PVN::ExrOptionsForm>(nullptr, exr); },
             [](PVN::ExrOptionsForm& form) { return form.execute(); }),
         dialog_case<PVN::UsageStatsPermissionForm>(
-            "Usage statistics", [] { return std::make_unique<PVN::UsageStatsPermissionForm>(nullptr); },
+            "Usage statistics",
+            [] { return std::make_unique<PVN::UsageStatsPermissionForm>(nullptr, PVN::ServicesHost::get()); },
             [&](PVN::UsageStatsPermissionForm& form) { return form.run(mode); }),
         dialog_case<PVN::GroupSettingsForm>(
             "Group settings", [] { return std::make_unique<PVN::GroupSettingsForm>(nullptr, 0); },
             [](PVN::GroupSettingsForm& form) { return form.execute(); }),
         dialog_case<PVN::BalloonPermissionForm>(
-            "Balloon permission", [] { return std::make_unique<PVN::BalloonPermissionForm>(nullptr); },
+            "Balloon permission",
+            [] { return std::make_unique<PVN::BalloonPermissionForm>(nullptr, PVN::ServicesHost::get()); },
             [&](PVN::BalloonPermissionForm& form) { return form.execute(choice); }),
         dialog_case<PVN::OverridesForm>(
             "Overrides", [] { return std::make_unique<PVN::OverridesForm>(nullptr); },
@@ -165,10 +167,14 @@ TEST_F(DialogKeyboardTest, FocusStartsOnTheFirstFieldTabGoesRoundReturnAcceptsEs
             [](PVN::InputCacheSettingsForm& form) { return form.execute(); }),
         first_field_keeps_return(dialog_case<PVN::OcclusionAdjustmentsForm>(
             "Occlusion adjustments",
-            [] { return std::make_unique<PVN::OcclusionAdjustmentsForm>(nullptr, PVN::OcclusionAdjustments()); },
+            [] {
+                return std::make_unique<PVN::OcclusionAdjustmentsForm>(nullptr, PVN::ServicesHost::get(),
+                                                                       PVN::OcclusionAdjustments());
+            },
             [](PVN::OcclusionAdjustmentsForm& form) { return form.run(); })),
         dialog_case<PVN::ProgramUpdateForm>(
-            "Program update", [] { return std::make_unique<PVN::ProgramUpdateForm>(nullptr); },
+            "Program update",
+            [] { return std::make_unique<PVN::ProgramUpdateForm>(nullptr, PVN::ServicesHost::get()); },
             [](PVN::ProgramUpdateForm& form) { return form.run(PVNLib::Version(10, 8)); }),
     };
     check_keyboard(cases);
@@ -325,7 +331,10 @@ TEST_F(DialogKeyboardTest, TheColourPickerArtboardPropertiesAndControlsOrder)
         cases.push_back(hdr ? picker : first_field_keeps_return(picker));
     }
     KeyboardCase artboard = dialog_case<PVN::ArtboardPropertiesForm>(
-        "Artboard Properties", [&project] { return std::make_unique<PVN::ArtboardPropertiesForm>(nullptr, &project); },
+        "Artboard Properties",
+        [&project] {
+            return std::make_unique<PVN::ArtboardPropertiesForm>(nullptr, PVN::ServicesHost::get(), &project);
+        },
         [&sky](PVN::ArtboardPropertiesForm& form) { return form.execute(&sky, false); });
     artboard.start = 4;
     cases.push_back(artboard);

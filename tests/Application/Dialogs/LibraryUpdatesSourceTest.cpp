@@ -4,6 +4,7 @@
 // selected updates into the library.
 #include "Application/Dialogs/LibraryUpdatesSource.h"
 #include "Application/Dialogs/UpdateFiltersForm.h"
+#include "Application/Services/ServicesHost.h"
 
 #include "Application/OnlineLibraryFixture.h"
 #include "PVNLib/Online/PreviewPictures.h"
@@ -324,7 +325,7 @@ TEST_F(LibraryUpdatesTest, TheWindowDownloadsTheSelectedUpdatesIntoTheLibrary)
     source.reset();
     PVN::FilterStorageVisual& visual = application->get_filter_storage_visual();
     PVN::LibraryUpdatesSource real(application->get_environment(), visual, {});
-    PVN::UpdateFiltersForm form(nullptr, real);
+    PVN::UpdateFiltersForm form(nullptr, PVN::ServicesHost::get(), real);
     Zelk::ReleaseGuard guard(form);
     // The list loads once the window is on screen and the connection windows are gone; then the two
     // installable updates are downloaded.

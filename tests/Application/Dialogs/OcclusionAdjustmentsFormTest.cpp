@@ -1,6 +1,7 @@
 // The occlusion adjustments dialog: the midtones mapping, the states of its controls, and the change events
 // it raises while it runs (none before, one per change, one for a reset).
 #include "Application/Dialogs/OcclusionAdjustmentsForm.h"
+#include "Application/Services/ServicesHost.h"
 
 #include "Application/DialogTestSupport.h"
 
@@ -46,7 +47,7 @@ protected:
 
 TEST_F(OcclusionAdjustmentsFormTest, DefaultsLeaveResetAndCustomHeightOff)
 {
-    PVN::OcclusionAdjustmentsForm form(nullptr, PVN::OcclusionAdjustments());
+    PVN::OcclusionAdjustmentsForm form(nullptr, PVN::ServicesHost::get(), PVN::OcclusionAdjustments());
     Zelk::ReleaseGuard guard(form);
     EXPECT_FALSE(form.get_reset_button().is_enabled());
     EXPECT_FALSE(form.get_custom_height().is_enabled());
@@ -60,7 +61,7 @@ TEST_F(OcclusionAdjustmentsFormTest, ChangesReachTheOwnerWhileItRunsAndResetIsOn
     start.black_point = 0.7;
     start.white_point = 0.3; // a black point above the white point is taken as it is
     start.midtones = 0.25;
-    PVN::OcclusionAdjustmentsForm form(nullptr, start);
+    PVN::OcclusionAdjustmentsForm form(nullptr, PVN::ServicesHost::get(), start);
     Zelk::ReleaseGuard guard(form);
     Recorder recorder;
     form.m_on_change.set_handler(Zelk::Events::make_invoke_adapter(&recorder, &Recorder::on_change));
@@ -97,7 +98,7 @@ TEST_F(OcclusionAdjustmentsFormTest, ChangesReachTheOwnerWhileItRunsAndResetIsOn
 
 TEST_F(OcclusionAdjustmentsFormTest, ReturnCompletes)
 {
-    PVN::OcclusionAdjustmentsForm form(nullptr, PVN::OcclusionAdjustments());
+    PVN::OcclusionAdjustmentsForm form(nullptr, PVN::ServicesHost::get(), PVN::OcclusionAdjustments());
     Zelk::ReleaseGuard guard(form);
     later({[&] { press_key(form.get_form(), Qt::Key_Return); }});
     EXPECT_TRUE(form.run());

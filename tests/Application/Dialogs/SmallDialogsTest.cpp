@@ -3,6 +3,7 @@
 #include "Application/Dialogs/NotifyForm.h"
 #include "Application/Dialogs/ProgramUpdateForm.h"
 #include "Application/Dialogs/UsageStatsPermissionForm.h"
+#include "Application/Services/ServicesHost.h"
 
 #include "Application/DialogTestSupport.h"
 
@@ -57,7 +58,7 @@ TEST_F(SmallDialogsTest, UsageStatsModeIsWrittenOnOkOnly)
     PVNCommon::Options& options = application->get_options();
     const std::uint32_t before = options.get_usage_stats_sending_type();
     {
-        PVN::UsageStatsPermissionForm form(nullptr);
+        PVN::UsageStatsPermissionForm form(nullptr, PVN::ServicesHost::get());
         Zelk::ReleaseGuard guard(form);
         std::uint32_t mode = 1;
         later({[&] {
@@ -70,7 +71,7 @@ TEST_F(SmallDialogsTest, UsageStatsModeIsWrittenOnOkOnly)
         EXPECT_EQ(options.get_usage_stats_sending_type(), before);
         guard.release();
     }
-    PVN::UsageStatsPermissionForm form(nullptr);
+    PVN::UsageStatsPermissionForm form(nullptr, PVN::ServicesHost::get());
     Zelk::ReleaseGuard guard(form);
     std::uint32_t mode = 1;
     later({[&] {
@@ -84,12 +85,13 @@ TEST_F(SmallDialogsTest, UsageStatsModeIsWrittenOnOkOnly)
 
 TEST_F(SmallDialogsTest, ProgramUpdateNamesTheVersionAndItsNotes)
 {
-    const std::wstring text = PVN::ProgramUpdateForm::make_text(PVNLib::Version(10, 8));
+    const std::wstring text =
+        PVN::ProgramUpdateForm::make_text(PVN::ServicesHost::get().get_url_manager(), PVNLib::Version(10, 8));
     EXPECT_NE(text.find(L"Parvane update 10.008 is available"), std::wstring::npos);
     // The visible text is the bare page; the link goes through the redirect script.
     EXPECT_NE(text.find(L"]\rwww.parvane.app/update-10-008.html[\r/link]\r"), std::wstring::npos) << text.size();
     EXPECT_NE(text.find(L"[\rlink=https://www.parvane.app/bitrix/redirect.php?"), std::wstring::npos);
-    PVN::ProgramUpdateForm form(nullptr);
+    PVN::ProgramUpdateForm form(nullptr, PVN::ServicesHost::get());
     Zelk::ReleaseGuard guard(form);
     // The text and the buttons stand on the form itself, with no panel between.
     EXPECT_EQ(form.get_text().get_parent(), &form.get_form());

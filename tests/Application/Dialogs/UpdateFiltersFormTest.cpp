@@ -2,6 +2,7 @@
 // rules of "Download Selected", the keys, the connection outcomes and the stored window origin.
 #include "support/ListFonts.h"
 #include "Application/Dialogs/UpdateFiltersForm.h"
+#include "Application/Services/ServicesHost.h"
 #include "Application/Dialogs/AboutPanel.h"
 
 #include "Application/DialogTestSupport.h"
@@ -112,7 +113,7 @@ protected:
     void SetUp() override
     {
         ApplicationFixture::SetUp();
-        form = std::make_unique<PVN::UpdateFiltersForm>(nullptr, source);
+        form = std::make_unique<PVN::UpdateFiltersForm>(nullptr, PVN::ServicesHost::get(), source);
     }
     void TearDown() override
     {
@@ -254,7 +255,7 @@ TEST_F(UpdateFiltersFormTest, ConnectionOutcomesCloseTheWindowWithoutQueueing)
         updates.list_arrives = test.list_arrives;
         if (test.event_kind != 0)
             updates.while_connecting = [&] { updates.handler({test.event_kind, 0, nullptr, test.messages.front()}); };
-        PVN::UpdateFiltersForm window(nullptr, updates);
+        PVN::UpdateFiltersForm window(nullptr, PVN::ServicesHost::get(), updates);
         Zelk::ReleaseGuard guard(window);
         std::uint32_t count = 9;
         EXPECT_FALSE(window.run(count));
@@ -295,7 +296,7 @@ TEST_F(UpdateFiltersFormTest, ReopensWhereItWasClosedAndCentresOnAnUnsetOrigin)
     EXPECT_EQ(preferences.get_updates_window_origin(), (PVNCommon::Preferences::Point{closed.left, closed.top}));
 
     preferences.set_updates_window_origin({123, 87});
-    PVN::UpdateFiltersForm again(nullptr, source);
+    PVN::UpdateFiltersForm again(nullptr, PVN::ServicesHost::get(), source);
     Zelk::ReleaseGuard guard(again);
     EXPECT_EQ(again.get_form().get_bounds().left, 123);
     EXPECT_EQ(again.get_form().get_bounds().top, 87);
@@ -310,7 +311,8 @@ TEST_F(UpdateFiltersFormTest, TheKeyboardAloneSelectsAndDownloads)
     source.add(20, 3, L"Neon");
     std::uint32_t count = 0;
     KeyboardCase updates = dialog_case<PVN::UpdateFiltersForm>(
-        "Filter Updates", [&] { return std::make_unique<PVN::UpdateFiltersForm>(nullptr, source); },
+        "Filter Updates",
+        [&] { return std::make_unique<PVN::UpdateFiltersForm>(nullptr, PVN::ServicesHost::get(), source); },
         [&count](PVN::UpdateFiltersForm& form) { return form.run(count); });
     // Nothing selected, nothing to download; Ctrl+A selects every update, and Return downloads them.
     updates.returned = [](Controls::Form& form) {

@@ -51,12 +51,12 @@ std::wstring row_text(const Artboard& artboard)
 }
 
 // The artboard dialog, or the stand-in of the area.
-bool run_artboard_dialog(const BrowserArtboardsArea& area, Controls::Control* parent, XProject* project,
-                         Artboard& artboard, bool create)
+bool run_artboard_dialog(const BrowserArtboardsArea& area, Controls::Control* parent, ServicesHost& services,
+                         XProject* project, Artboard& artboard, bool create)
 {
     if (area.properties_runner)
         return area.properties_runner(artboard, create);
-    ArtboardPropertiesForm form(parent, project);
+    ArtboardPropertiesForm form(parent, services, project);
     Zelk::ReleaseGuard guard(form);
     const bool accepted = form.execute(&artboard, create);
     guard.release();
@@ -215,7 +215,7 @@ void FilterBrowserForm::new_artboard()
     if (project == nullptr)
         return;
     auto artboard = std::make_unique<Artboard>(project);
-    if (!run_artboard_dialog(m_artboards, m_form.get(), m_application.get_project(), *artboard, true))
+    if (!run_artboard_dialog(m_artboards, m_form.get(), m_services, m_application.get_project(), *artboard, true))
     {
         artboard->release();
         return;
@@ -281,7 +281,7 @@ void FilterBrowserForm::edit_artboard_properties()
     const std::uint32_t image = artboard.get_image_id();
     const double* colour = artboard.get_color();
     const double colour_before[4] = {colour[0], colour[1], colour[2], colour[3]};
-    if (!run_artboard_dialog(m_artboards, m_form.get(), m_application.get_project(), artboard, false))
+    if (!run_artboard_dialog(m_artboards, m_form.get(), m_services, m_application.get_project(), artboard, false))
         return;
     project->mark_modified();
     refresh_artboards_list();

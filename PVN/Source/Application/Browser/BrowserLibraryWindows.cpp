@@ -162,7 +162,7 @@ void FilterBrowserForm::run_library_window(bool filter_updates)
         if (filter_updates)
         {
             m_library.redraw_pending = true;
-            const std::uint32_t updated = run_filter_updates(m_form.get(), nullptr);
+            const std::uint32_t updated = run_filter_updates(m_form.get(), m_services, nullptr);
             if (updated > 0)
                 m_notices.add_notice(NoticeTexts::filter_updates_downloaded(updated));
         }

@@ -78,7 +78,7 @@ void FilterBrowserForm::run_start_checks(std::uint32_t today)
         std::int32_t choice = 1;
         bool confirmed = false;
         {
-            BalloonPermissionForm form(m_form.get());
+            BalloonPermissionForm form(m_form.get(), m_services);
             Zelk::ReleaseGuard guard(form);
             confirmed = form.execute(choice);
         }
@@ -99,7 +99,7 @@ void FilterBrowserForm::run_start_checks(std::uint32_t today)
         std::uint32_t mode = 1;
         bool confirmed = false;
         {
-            UsageStatsPermissionForm form(m_form.get());
+            UsageStatsPermissionForm form(m_form.get(), m_services);
             Zelk::ReleaseGuard guard(form);
             confirmed = form.run(mode);
         }

@@ -102,8 +102,9 @@ Controls::Panel* add_page(Controls::TabHeader& tabs, const wchar_t* caption)
 
 } // namespace
 
-ArtboardPropertiesForm::ArtboardPropertiesForm(Controls::Control* parent, XProject* project)
-    : ModalForm(parent, WIDTH, HEIGHT, L"Artboard Properties"), m_project(project), m_file_chooser(&choose_files)
+ArtboardPropertiesForm::ArtboardPropertiesForm(Controls::Control* parent, ServicesHost& services, XProject* project)
+    : ModalForm(parent, WIDTH, HEIGHT, L"Artboard Properties"), m_services(services), m_project(project),
+      m_file_chooser(&choose_files)
 {
     if (project == nullptr)
         throw Zelk::ArgumentError(L"The artboard properties need a project.");
@@ -225,7 +226,7 @@ bool ArtboardPropertiesForm::execute(Artboard* artboard, bool create)
     get_form().center(true);
     m_create = create;
     m_artboard = artboard;
-    PVNCommon::Preferences& preferences = ServicesHost::get().get_preferences();
+    PVNCommon::Preferences& preferences = m_services.get_preferences();
     const PVNCommon::Preferences::Color& defaults = preferences.get_new_image_color();
     const double default_color[4] = {defaults.red, defaults.green, defaults.blue, defaults.alpha};
     const auto default_width =
@@ -334,7 +335,7 @@ void ArtboardPropertiesForm::write_result()
         const double color[4] = {picked.red, picked.green, picked.blue, picked.alpha};
         artboard.set_color(color);
         artboard.set_size(width, height);
-        PVNCommon::Preferences& preferences = ServicesHost::get().get_preferences();
+        PVNCommon::Preferences& preferences = m_services.get_preferences();
         preferences.begin_update();
         try
         {
@@ -464,7 +465,7 @@ void ArtboardPropertiesForm::on_swatch_click(const Controls::ControlNotification
 
 void ArtboardPropertiesForm::on_help(const Controls::ControlNotificationEventArgs&)
 {
-    ServicesHost::get().get_help_manager().show_help(&get_form(), HELP_TOPIC, L"", L"");
+    m_services.get_help_manager().show_help(&get_form(), HELP_TOPIC, L"", L"");
 }
 
 void ArtboardPropertiesForm::on_after_show(const Controls::ShowEventArgs&)

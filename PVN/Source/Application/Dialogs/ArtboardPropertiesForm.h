@@ -31,6 +31,7 @@ namespace PVN
 {
 
 class Artboard;
+class ServicesHost;
 class XProject;
 
 class ArtboardPropertiesForm : public ModalForm
@@ -44,7 +45,8 @@ public:
     using FileChooser = std::function<bool(Controls::Control* owner, std::vector<std::wstring>& paths)>;
     // The bytes the image caches and their scratch space can hold for an artboard's image.
 
-    ArtboardPropertiesForm(Controls::Control* parent, XProject* project);
+    // The services (preferences, help) and the project stay the caller's and outlive the window.
+    ArtboardPropertiesForm(Controls::Control* parent, ServicesHost& services, XProject* project);
     ~ArtboardPropertiesForm() override;
 
     // Releases the import manager, then the form; the first failure is rethrown after both.
@@ -92,6 +94,7 @@ private:
     void on_help(const Controls::ControlNotificationEventArgs& arguments);
     void on_after_show(const Controls::ShowEventArgs& arguments);
 
+    ServicesHost& m_services;
     XProject* m_project;
     std::unique_ptr<ProjectImportManager> m_import_manager;
     Artboard* m_artboard = nullptr;

@@ -28,8 +28,8 @@ constexpr std::int32_t ASK_FIRST = 1;
 
 } // namespace
 
-BalloonPermissionForm::BalloonPermissionForm(Controls::Control* parent)
-    : ModalForm(parent, WIDTH, HEIGHT, get_product_name(), Controls::FORM_CLOSABLE, Client::form)
+BalloonPermissionForm::BalloonPermissionForm(Controls::Control* parent, ServicesHost& services)
+    : ModalForm(parent, WIDTH, HEIGHT, get_product_name(), Controls::FORM_CLOSABLE, Client::form), m_services(services)
 {
     build_on_form([this] {
         Controls::Form& form = get_form();
@@ -71,8 +71,7 @@ void BalloonPermissionForm::on_cancel(const Controls::ControlNotificationEventAr
 void BalloonPermissionForm::on_ok(const Controls::ControlNotificationEventArgs&)
 {
     // A value the options refuse leaves the form open with the options' error.
-    ServicesHost::get().get_options().set_library_check_type(
-        static_cast<std::uint32_t>(m_choice->get_selected_index()));
+    m_services.get_options().set_library_check_type(static_cast<std::uint32_t>(m_choice->get_selected_index()));
     close(RESULT_OK);
 }
 

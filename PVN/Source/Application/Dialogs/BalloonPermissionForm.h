@@ -18,10 +18,13 @@ class PushButton;
 namespace PVN
 {
 
+class ServicesHost;
+
 class BalloonPermissionForm : public ModalForm
 {
 public:
-    explicit BalloonPermissionForm(Controls::Control* parent);
+    // The services (options) stay the caller's and outlive the window.
+    BalloonPermissionForm(Controls::Control* parent, ServicesHost& services);
 
     // Shows the question with the choice selected; the choice in the list comes back whatever the answer
     // (a LibraryCheckType value); true for OK.
@@ -34,6 +37,7 @@ private:
     void on_cancel(const Controls::ControlNotificationEventArgs& arguments);
     void on_ok(const Controls::ControlNotificationEventArgs& arguments);
 
+    ServicesHost& m_services;
     Controls::Label* m_question = nullptr;
     Controls::ComboBox* m_choice = nullptr;
     Controls::PushButton* m_ok = nullptr;

@@ -274,15 +274,14 @@ void LibraryUpdatesSource::on_filter_data(const PVNLib::FilterDataReadyEventArgs
     raise(event);
 }
 
-std::uint32_t run_filter_updates(Controls::Control* parent, NotifyManager* notify)
+std::uint32_t run_filter_updates(Controls::Control* parent, ServicesHost& services, NotifyManager* notify)
 {
-    ServicesHost& application = ServicesHost::get();
-    FilterStorageVisual& visual = application.open_filter_library();
-    LibraryUpdatesSource source(application.get_environment(), visual,
-                                [](Controls::Control* window, const PVNLib::Version& version) {
-                                    ServicesHost::get().download_update_installer(window, version);
+    FilterStorageVisual& visual = services.open_filter_library();
+    LibraryUpdatesSource source(services.get_environment(), visual,
+                                [&services](Controls::Control* window, const PVNLib::Version& version) {
+                                    services.download_update_installer(window, version);
                                 });
-    return run_filter_updates(parent, source, notify);
+    return run_filter_updates(parent, services, source, notify);
 }
 
 } // namespace PVN

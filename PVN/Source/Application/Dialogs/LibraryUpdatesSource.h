@@ -38,6 +38,7 @@ namespace PVN
 
 class FilterStorageVisual;
 class NotifyManager;
+class ServicesHost;
 
 class LibraryUpdatesSource : public UpdatesSource, public Zelk::Features::NonCopyable
 {
@@ -120,8 +121,8 @@ private:
     std::int32_t m_check_code = 0;
 };
 
-// Runs the filter updates window over the application's filter library and, when updates were queued, posts
-// the notification on the browser's strip (none when notify is null). Returns the number of updates queued.
-std::uint32_t run_filter_updates(Controls::Control* parent, NotifyManager* notify);
+// Runs the filter updates window over the services' filter library and, when updates were queued, posts the
+// notification on the browser's strip (none when notify is null). Returns the number of updates queued.
+std::uint32_t run_filter_updates(Controls::Control* parent, ServicesHost& services, NotifyManager* notify);
 
 } // namespace PVN

@@ -39,8 +39,9 @@ double midtones_from_control(double value)
     return value * 0.5 + 0.5;
 }
 
-OcclusionAdjustmentsForm::OcclusionAdjustmentsForm(Controls::Control* parent, const OcclusionAdjustments& adjustments)
-    : ModalForm(parent, 337, 227, L"Occlusion Adjustments", Controls::FORM_CLOSABLE, Client::form)
+OcclusionAdjustmentsForm::OcclusionAdjustmentsForm(Controls::Control* parent, ServicesHost& services,
+                                                   const OcclusionAdjustments& adjustments)
+    : ModalForm(parent, 337, 227, L"Occlusion Adjustments", Controls::FORM_CLOSABLE, Client::form), m_services(services)
 {
     build_on_form([&] {
         Controls::Form& form = get_form();
@@ -158,7 +159,7 @@ void OcclusionAdjustmentsForm::on_value_change(const Controls::ControlNotificati
 
 void OcclusionAdjustmentsForm::on_help(const Controls::ControlNotificationEventArgs&)
 {
-    ServicesHost::get().get_help_manager().show_help(&get_form(), OCCLUSION_TOPIC, L"", L"");
+    m_services.get_help_manager().show_help(&get_form(), OCCLUSION_TOPIC, L"", L"");
 }
 
 } // namespace PVN

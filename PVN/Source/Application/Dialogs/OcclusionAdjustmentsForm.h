@@ -21,6 +21,8 @@ class ValueControl;
 namespace PVN
 {
 
+class ServicesHost;
+
 struct OcclusionAdjustments
 {
     double black_point = 0.0;
@@ -48,8 +50,10 @@ public:
         const OcclusionAdjustments& adjustments;
     };
 
-    // Sets the controls from the values; raises nothing.
-    OcclusionAdjustmentsForm(Controls::Control* parent, const OcclusionAdjustments& adjustments);
+    // Sets the controls from the values; raises nothing. The services (help) stay the caller's and outlive the
+    // window.
+    OcclusionAdjustmentsForm(Controls::Control* parent, ServicesHost& services,
+                             const OcclusionAdjustments& adjustments);
 
     // Runs the dialog live; true when it ended with OK.
     bool run();
@@ -74,6 +78,7 @@ private:
     void on_value_change(const Controls::ControlNotificationEventArgs& arguments);
     void on_help(const Controls::ControlNotificationEventArgs& arguments);
 
+    ServicesHost& m_services;
     Controls::PushButton* m_reset = nullptr;
     Controls::ValueControl* m_black = nullptr;
     Controls::ValueControl* m_midtones = nullptr;

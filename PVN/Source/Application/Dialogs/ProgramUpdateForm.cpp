@@ -13,8 +13,8 @@
 namespace PVN
 {
 
-ProgramUpdateForm::ProgramUpdateForm(Controls::Control* parent)
-    : ModalForm(parent, 330, 116, get_product_name(), Controls::FORM_CLOSABLE, Client::form)
+ProgramUpdateForm::ProgramUpdateForm(Controls::Control* parent, ServicesHost& services)
+    : ModalForm(parent, 330, 116, get_product_name(), Controls::FORM_CLOSABLE, Client::form), m_services(services)
 {
     build_on_form([this] {
         add_text({16, 16, 320, 61},
@@ -25,9 +25,8 @@ ProgramUpdateForm::ProgramUpdateForm(Controls::Control* parent)
     });
 }
 
-std::wstring ProgramUpdateForm::make_text(const PVNLib::Version& version)
+std::wstring ProgramUpdateForm::make_text(UrlManager& urls, const PVNLib::Version& version)
 {
-    UrlManager& urls = ServicesHost::get().get_url_manager();
     const std::wstring page = urls.get_url(UrlManager::UPDATE_NOTES, true, version.to_dashed_string());
     const std::wstring link = Zelk::Strings::format(Controls::ScriptBasedControl::get_format(5),
                                                     urls.get_redirect_url(page).c_str(), page.c_str());
@@ -37,7 +36,7 @@ std::wstring ProgramUpdateForm::make_text(const PVNLib::Version& version)
 
 bool ProgramUpdateForm::run(const PVNLib::Version& version)
 {
-    get_text().set_script(make_text(version));
+    get_text().set_script(make_text(m_services.get_url_manager(), version));
     return show_modal() == RESULT_OK;
 }
 

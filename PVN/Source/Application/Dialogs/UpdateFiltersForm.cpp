@@ -95,8 +95,8 @@ void draw_small_preview(Zelk::GraphicsContext& context, const Zelk::Graphics::Bi
 
 } // namespace
 
-UpdateFiltersForm::UpdateFiltersForm(Controls::Control* parent, UpdatesSource& source)
-    : m_source(source), m_parent(parent)
+UpdateFiltersForm::UpdateFiltersForm(Controls::Control* parent, ServicesHost& services, UpdatesSource& source)
+    : m_services(services), m_source(source), m_parent(parent)
 {
     m_form = DialogLayout::create_form(parent, WIDTH, HEIGHT);
     try
@@ -160,7 +160,7 @@ UpdateFiltersForm::UpdateFiltersForm(Controls::Control* parent, UpdatesSource& s
                 Zelk::Events::make_invoke_adapter(this, &UpdateFiltersForm::on_label_refresh));
 
         m_form->set_client_rect({0, 0, WIDTH, HEIGHT});
-        const PVNCommon::Preferences::Point origin = ServicesHost::get().get_preferences().get_updates_window_origin();
+        const PVNCommon::Preferences::Point origin = m_services.get_preferences().get_updates_window_origin();
         if (origin.is_set())
         {
             const Controls::ControlRect frame = m_form->get_bounds();
@@ -251,7 +251,7 @@ void UpdateFiltersForm::on_show(const Controls::ShowEventArgs& arguments)
     if (!arguments.shown)
     {
         // Hidden: remember where, for the next opening.
-        PVNCommon::Preferences& preferences = ServicesHost::get().get_preferences();
+        PVNCommon::Preferences& preferences = m_services.get_preferences();
         const Controls::ControlRect frame = m_form->get_bounds();
         preferences.begin_update();
         try
@@ -492,7 +492,7 @@ void UpdateFiltersForm::on_cancel(const Controls::ControlNotificationEventArgs&)
 
 void UpdateFiltersForm::on_help(const Controls::ControlNotificationEventArgs&)
 {
-    ServicesHost::get().get_help_manager().show_help(m_form.get(), HELP_TOPIC, L"", L"");
+    m_services.get_help_manager().show_help(m_form.get(), HELP_TOPIC, L"", L"");
 }
 
 void UpdateFiltersForm::on_download_event(const UpdatesSource::Event& event)
@@ -520,9 +520,10 @@ void UpdateFiltersForm::on_download_event(const UpdatesSource::Event& event)
     }
 }
 
-std::uint32_t run_filter_updates(Controls::Control* parent, UpdatesSource& source, NotifyManager* notify)
+std::uint32_t run_filter_updates(Controls::Control* parent, ServicesHost& services, UpdatesSource& source,
+                                 NotifyManager* notify)
 {
-    UpdateFiltersForm form(parent, source);
+    UpdateFiltersForm form(parent, services, source);
     Zelk::ReleaseGuard guard(form);
     std::uint32_t count = 0;
     form.run(count);

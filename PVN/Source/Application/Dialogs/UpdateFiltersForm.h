@@ -33,6 +33,7 @@ namespace PVN
 
 class AboutPanel;
 class NotifyManager;
+class ServicesHost;
 
 class UpdateFiltersForm : public Zelk::Object, public Zelk::Features::NonCopyable
 {
@@ -40,7 +41,8 @@ public:
     static constexpr std::int32_t HELP_TOPIC = 30;
     static constexpr std::int32_t NOTIFICATION_TIMEOUT = 30000;
 
-    UpdateFiltersForm(Controls::Control* parent, UpdatesSource& source);
+    // The services (preferences, help) and the source stay the caller's and outlive the window.
+    UpdateFiltersForm(Controls::Control* parent, ServicesHost& services, UpdatesSource& source);
     ~UpdateFiltersForm() override;
     void release() override;
     void dispose() override {}
@@ -79,6 +81,7 @@ private:
     void on_download_event(const UpdatesSource::Event& event);
     void load_list();
 
+    ServicesHost& m_services;
     UpdatesSource& m_source;
     Controls::Control* m_parent;
     std::unique_ptr<Controls::Form> m_form;
@@ -99,6 +102,7 @@ private:
 
 // Runs the filter updates window over the browser and, when updates were queued, posts the notification
 // on the browser's strip (none when notify is null). Returns the number of updates queued.
-std::uint32_t run_filter_updates(Controls::Control* parent, UpdatesSource& source, NotifyManager* notify);
+std::uint32_t run_filter_updates(Controls::Control* parent, ServicesHost& services, UpdatesSource& source,
+                                 NotifyManager* notify);
 
 } // namespace PVN

@@ -25,9 +25,8 @@ std::wstring link(const std::wstring& address, const wchar_t* text)
     return Zelk::Strings::format(Controls::ScriptBasedControl::get_format(5), address.c_str(), text);
 }
 
-std::wstring question_text()
+std::wstring question_text(UrlManager& urls)
 {
-    UrlManager& urls = ServicesHost::get().get_url_manager();
     return Zelk::Strings::format(Controls::ScriptBasedControl::get_format(2),
                                  L"May we send your usage stats to our server?") +
            Controls::ScriptBasedControl::get_format(1) + L"The " +
@@ -40,19 +39,19 @@ std::wstring question_text()
 
 } // namespace
 
-UsageStatsPermissionForm::UsageStatsPermissionForm(Controls::Control* parent)
-    : ModalForm(parent, 424, 160, get_product_name())
+UsageStatsPermissionForm::UsageStatsPermissionForm(Controls::Control* parent, ServicesHost& services)
+    : ModalForm(parent, 424, 160, get_product_name()), m_services(services)
 {
     build([this](Controls::Panel& panel) {
         Controls::ScriptBasedControl* text = add_text({14, 13, 409, 108}, [this](const std::wstring& target) {
             open_url(target, get_form().get_handle(), true);
         });
         text->set_margins(2, 0, 2, 0);
-        text->set_script(question_text());
+        text->set_script(question_text(m_services.get_url_manager()));
         add_separator(114);
         add_button(L"Cancel", {339, 126, 339 + 75, 126 + 24}, 2, RESULT_CANCEL);
         get_form().set_default_button(add_button(L"OK", {257, 126, 257 + 75, 126 + 24}, 1, RESULT_OK, [this] {
-            ServicesHost::get().get_options().set_usage_stats_sending_type(
+            m_services.get_options().set_usage_stats_sending_type(
                 static_cast<std::uint32_t>(m_mode->get_selected_index()));
         }));
         m_mode = new Controls::ComboBox(&panel, 1, 0);

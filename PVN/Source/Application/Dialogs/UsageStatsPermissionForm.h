@@ -14,10 +14,13 @@ class ComboBox;
 namespace PVN
 {
 
+class ServicesHost;
+
 class UsageStatsPermissionForm : public ModalForm
 {
 public:
-    explicit UsageStatsPermissionForm(Controls::Control* parent);
+    // The services (web addresses, options) stay the caller's and outlive the window.
+    UsageStatsPermissionForm(Controls::Control* parent, ServicesHost& services);
 
     // Shows the question with the mode selected; the mode chosen comes back whatever the answer; true for OK.
     bool run(std::uint32_t& mode);
@@ -25,6 +28,7 @@ public:
     Controls::ComboBox& get_mode_combo() { return *m_mode; }
 
 private:
+    ServicesHost& m_services;
     Controls::ComboBox* m_mode = nullptr;
 };
 

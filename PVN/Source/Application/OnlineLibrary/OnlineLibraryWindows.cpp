@@ -68,7 +68,7 @@ void OnlineLibraryWindows::check_program_updates(Controls::Control* parent)
     const PVNLib::Version latest = storage().get_service_version();
     bool accepted = false;
     {
-        ProgramUpdateForm offer(parent);
+        ProgramUpdateForm offer(parent, m_services);
         Zelk::ReleaseGuard guard(offer);
         accepted = offer.run(latest);
     }
@@ -79,7 +79,7 @@ void OnlineLibraryWindows::check_program_updates(Controls::Control* parent)
 std::uint32_t OnlineLibraryWindows::run_library_window(Controls::Control* parent, bool filter_updates)
 {
     if (filter_updates)
-        return run_filter_updates(parent, nullptr);
+        return run_filter_updates(parent, m_services, nullptr);
     DownloadFiltersForm window(parent, m_services, m_resources);
     Zelk::ReleaseGuard guard(window);
     // The filters asked for; a download that failed has said so in its own message.

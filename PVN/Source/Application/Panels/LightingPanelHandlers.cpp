@@ -330,7 +330,7 @@ void LightingSettingsPanel::occlusion_adjustments_button_click(const Controls::C
     before.white_point = m_white_point;
     before.elevation_source = m_elevation_mode;
     before.custom_height = m_custom_height;
-    OcclusionAdjustmentsForm dialog(get_form(), before);
+    OcclusionAdjustmentsForm dialog(get_form(), m_services, before);
     Zelk::ReleaseGuard guard(dialog);
     dialog.m_on_change.set_handler(
         Zelk::Events::make_invoke_adapter(this, &LightingSettingsPanel::adjustments_dialog_change));
