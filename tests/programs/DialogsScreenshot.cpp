@@ -39,6 +39,7 @@
 #include "Application/Dialogs/TgaOptionsForm.h"
 #include "Application/Dialogs/TifOptionsForm.h"
 #include "Application/Documents/Export/ExportManager.h"
+#include "Application/Documents/Model/DocumentServices.h"
 #include "Application/Documents/Model/Artboard.h"
 #include "Application/Documents/Model/ProjectImage.h"
 #include "Application/Documents/Model/ProjectImportManager.h"
@@ -462,7 +463,7 @@ void grab_export(PVN::LocalApplication& application, const std::wstring& example
         QCoreApplication::processEvents();
         ParvaneTest::run_environment(application.get_environment(), 0.05, true);
     }
-    PVN::ExportManager manager;
+    PVN::ExportManager manager(PVN::DocumentServices::get());
     {
         PVN::ExportForm form(&window.get_form(), manager, window.get_documents_view(), window.services(),
                              window.get_active_document());

@@ -166,7 +166,7 @@ public:
     // The export dialog over the tabs; what it accepted is written file by file, as the browser writes it.
     void run_export()
     {
-        PVN::ExportManager manager;
+        PVN::ExportManager manager(PVN::DocumentServices::get());
         try
         {
             const std::int32_t result = m_control->run_export(manager);

@@ -11,6 +11,7 @@
 #include "Application/Dialogs/FileProcessingForm.h"
 #include "Application/Documents/Export/ExportItem.h"
 #include "Application/Documents/Export/ExportManager.h"
+#include "Application/Documents/Model/DocumentServices.h"
 #include "Application/Documents/Model/Document.h"
 #include "Application/Editor/EditorImageWork.h"
 #include "Application/Startup/LocalApplication.h"
@@ -214,7 +215,7 @@ TEST_F(BrowserSaveCancelTest, ACancelledExportEndsAtOnceAndKeepsTheFileItWasWrit
         const bool at_the_end = false;
         fs::remove_all(folder);
         fs::create_directories(folder);
-        PVN::ExportManager manager;
+        PVN::ExportManager manager(PVN::DocumentServices::get());
         manager.set_folder(folder.wstring());
         add_png_items(manager, {L"-a", L"-b"});
         manager.build_queue();
@@ -257,7 +258,7 @@ TEST_F(BrowserSaveCancelTest, TheExportWorkerWritesEachItemAndStopsAtTheFirstTha
     {
         fs::remove_all(folder);
         fs::create_directories(folder);
-        PVN::ExportManager manager;
+        PVN::ExportManager manager(PVN::DocumentServices::get());
         manager.set_folder(folder.wstring());
         add_png_items(manager, {L"-a", L"-b", L"-c"});
         manager.build_queue();

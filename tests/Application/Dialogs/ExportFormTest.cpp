@@ -7,6 +7,7 @@
 #include "Application/Browser/BrowserWindowFixture.h"
 #include "Application/Dialogs/ExportItemControl.h"
 #include "Application/Documents/Export/ExportManager.h"
+#include "Application/Documents/Model/DocumentServices.h"
 #include "Application/Documents/Model/Document.h"
 #include "Application/Documents/Views/DocumentsViewControl.h"
 
@@ -32,6 +33,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 namespace
 {
@@ -72,6 +74,7 @@ protected:
         BrowserWindowTest::SetUp();
         if (HasFatalFailure())
             return;
+        manager.emplace(PVN::DocumentServices::get());
         show_example(surface, L"LitSurface.pvxml", L"LitSurfaceExport");
         if (HasFatalFailure())
             return;
@@ -88,7 +91,8 @@ protected:
     }
     void TearDown() override
     {
-        manager.release();
+        if (manager)
+            manager->release();
         BrowserWindowTest::TearDown();
     }
     // Answers the next question of the application's own message box with the button.
@@ -106,14 +110,15 @@ protected:
     }
 
     PVNLib::FilterInfo surface;
-    PVN::ExportManager manager;
+    // Built once the window has installed the document services.
+    std::optional<PVN::ExportManager> manager;
     fs::path folder;
     std::size_t offered_channels = 0;
 };
 
 TEST_F(ExportFormTest, DuplicatesAskFirstAndAnAcceptedOverwriteWritesExactlyTheChosenFiles)
 {
-    PVN::ExportForm form(&window->get_form(), manager, window->get_documents_view(), window->services(),
+    PVN::ExportForm form(&window->get_form(), *manager, window->get_documents_view(), window->services(),
                          window->get_active_document());
     Zelk::ReleaseGuard guard(form);
     int chooser_calls = 0;
@@ -154,18 +159,18 @@ TEST_F(ExportFormTest, DuplicatesAskFirstAndAnAcceptedOverwriteWritesExactlyTheC
     ASSERT_TRUE(form.run());
     guard.release();
     EXPECT_EQ(chooser_calls, 1);
-    EXPECT_EQ(manager.get_prefix(), L"abc");
-    EXPECT_EQ(manager.get_folder(), wide(folder));
+    EXPECT_EQ(manager->get_prefix(), L"abc");
+    EXPECT_EQ(manager->get_folder(), wide(folder));
 
-    ASSERT_EQ(manager.get_queue().size(), 2u);
+    ASSERT_EQ(manager->get_queue().size(), 2u);
     std::set<fs::path> expected;
-    for (std::size_t position = 0; position < manager.get_queue().size(); ++position)
+    for (std::size_t position = 0; position < manager->get_queue().size(); ++position)
     {
-        manager.set_current(position);
-        manager.write_current([](std::int32_t, std::int32_t) { return true; }, false);
-        expected.insert(folder / Zelk::Strings::to_utf8(manager.get_queue()[position]->get_file_name()));
+        manager->set_current(position);
+        manager->write_current([](std::int32_t, std::int32_t) { return true; }, false);
+        expected.insert(folder / Zelk::Strings::to_utf8(manager->get_queue()[position]->get_file_name()));
     }
-    manager.end_run();
+    manager->end_run();
     std::set<fs::path> written;
     for (const auto& entry : fs::directory_iterator(folder))
         written.insert(entry.path());
@@ -195,9 +200,9 @@ TEST_F(ExportFormTest, AFailedCallAfterTheFolderChooserIsReportedAndTheDialogSta
     for (const Case& test : cases)
     {
         SCOPED_TRACE(test.name);
-        const std::wstring folder_before = manager.get_folder();
+        const std::wstring folder_before = manager->get_folder();
         const std::wstring preference_before = window->services().get_preferences().get_export_directory();
-        PVN::ExportForm form(&window->get_form(), manager, window->get_documents_view(), window->services(),
+        PVN::ExportForm form(&window->get_form(), *manager, window->get_documents_view(), window->services(),
                              window->get_active_document());
         Zelk::ReleaseGuard guard(form);
         int chooser_calls = 0;
@@ -226,12 +231,12 @@ TEST_F(ExportFormTest, AFailedCallAfterTheFolderChooserIsReportedAndTheDialogSta
         EXPECT_TRUE(alerts.messages().empty());
         if (test.chooser_fails)
         {
-            EXPECT_EQ(manager.get_folder(), folder_before);
+            EXPECT_EQ(manager->get_folder(), folder_before);
             EXPECT_EQ(window->services().get_preferences().get_export_directory(), preference_before);
         }
         else
         {
-            EXPECT_EQ(manager.get_folder(), wide(test.chosen));
+            EXPECT_EQ(manager->get_folder(), wide(test.chosen));
             EXPECT_FALSE(fs::exists(test.chosen));
         }
     }
@@ -249,7 +254,7 @@ TEST_F(ExportFormTest, TheNameFieldsKeepTheSpacesBetweenTheNamesParts)
     };
     std::wstring first_name;
     {
-        PVN::ExportForm form(&window->get_form(), manager, window->get_documents_view(), window->services(),
+        PVN::ExportForm form(&window->get_form(), *manager, window->get_documents_view(), window->services(),
                              window->get_active_document());
         Zelk::ReleaseGuard guard(form);
         later({[&] {
@@ -262,12 +267,12 @@ TEST_F(ExportFormTest, TheNameFieldsKeepTheSpacesBetweenTheNamesParts)
         EXPECT_FALSE(form.run());
         guard.release();
     }
-    EXPECT_EQ(manager.get_prefix(), L"Brick ");
-    EXPECT_EQ(manager.get_suffix(), L" Tile");
+    EXPECT_EQ(manager->get_prefix(), L"Brick ");
+    EXPECT_EQ(manager->get_suffix(), L" Tile");
     EXPECT_EQ(first_name.rfind(L"Brick ", 0), 0u) << Zelk::Strings::to_utf8(first_name);
     EXPECT_NE(first_name.find(L" Tile."), std::wstring::npos) << Zelk::Strings::to_utf8(first_name);
 
-    PVN::ExportForm again(&window->get_form(), manager, window->get_documents_view(), window->services(),
+    PVN::ExportForm again(&window->get_form(), *manager, window->get_documents_view(), window->services(),
                           window->get_active_document());
     Zelk::ReleaseGuard guard(again);
     later({[&] {
@@ -281,7 +286,7 @@ TEST_F(ExportFormTest, TheNameFieldsKeepTheSpacesBetweenTheNamesParts)
 
 TEST_F(ExportFormTest, TabNameRenamesTheTabsInEveryRowsNameAndCancelKeepsThem)
 {
-    PVN::ExportForm form(&window->get_form(), manager, window->get_documents_view(), window->services(),
+    PVN::ExportForm form(&window->get_form(), *manager, window->get_documents_view(), window->services(),
                          window->get_active_document());
     Zelk::ReleaseGuard guard(form);
     PVN::Document& document = *window->get_active_document();
@@ -342,7 +347,7 @@ TEST_F(ExportFormTest, TabNameRenamesTheTabsInEveryRowsNameAndCancelKeepsThem)
 TEST_F(ExportFormTest, ARowsWarningTellsWhatItsFormatLosesWithTheCautionSign)
 {
     ScriptedAlerts alerts;
-    PVN::ExportForm form(&window->get_form(), manager, window->get_documents_view(), window->services(),
+    PVN::ExportForm form(&window->get_form(), *manager, window->get_documents_view(), window->services(),
                          window->get_active_document());
     Zelk::ReleaseGuard guard(form);
     std::wstring channel;
@@ -374,7 +379,7 @@ TEST_F(ExportFormTest, ARowsWarningTellsWhatItsFormatLosesWithTheCautionSign)
 
 TEST_F(ExportFormTest, ARowsOptionsButtonOpensItsFormatsFormOverTheDialog)
 {
-    PVN::ExportForm form(&window->get_form(), manager, window->get_documents_view(), window->services(),
+    PVN::ExportForm form(&window->get_form(), *manager, window->get_documents_view(), window->services(),
                          window->get_active_document());
     Zelk::ReleaseGuard guard(form);
     std::wstring opened;
@@ -396,7 +401,7 @@ TEST_F(ExportFormTest, ARowsOptionsButtonOpensItsFormatsFormOverTheDialog)
 
 TEST_F(ExportFormTest, EscapeWithShiftDoesNothingAndEscapeCancels)
 {
-    PVN::ExportForm form(&window->get_form(), manager, window->get_documents_view(), window->services(),
+    PVN::ExportForm form(&window->get_form(), *manager, window->get_documents_view(), window->services(),
                          window->get_active_document());
     Zelk::ReleaseGuard guard(form);
     later({[&] { press_key(form.get_form(), Qt::Key_Escape, Qt::ShiftModifier); },
@@ -418,7 +423,7 @@ TEST_F(ExportFormTest, EscapeWithShiftDoesNothingAndEscapeCancels)
 // "All" and "None" set their own pair of buttons as they act, even over no rows; Export follows the ticks.
 TEST_F(ExportFormTest, AllAndNoneSetTheirOwnButtonsAndExportFollowsTheTicks)
 {
-    PVN::ExportForm form(&window->get_form(), manager, window->get_documents_view(), window->services(),
+    PVN::ExportForm form(&window->get_form(), *manager, window->get_documents_view(), window->services(),
                          window->get_active_document());
     Zelk::ReleaseGuard guard(form);
     later({[&] {
@@ -450,7 +455,7 @@ TEST_F(ExportFormTest, TheKeyboardAloneGoesRoundAndExports)
     const std::vector<KeyboardCase> cases = {dialog_case<PVN::ExportForm>(
         "Export",
         [&] {
-            auto form = std::make_unique<PVN::ExportForm>(&window->get_form(), manager, window->get_documents_view(),
+            auto form = std::make_unique<PVN::ExportForm>(&window->get_form(), *manager, window->get_documents_view(),
                                                           window->services(), window->get_active_document());
             form->set_folder_chooser([&](std::wstring& path) {
                 path = wide(folder);
@@ -460,7 +465,7 @@ TEST_F(ExportFormTest, TheKeyboardAloneGoesRoundAndExports)
         },
         [](PVN::ExportForm& form) { return form.run(); })};
     check_keyboard(cases);
-    manager.end_run();
+    manager->end_run();
 }
 
 } // namespace

@@ -166,7 +166,7 @@ FilterBrowserForm::FilterBrowserForm(Controls::Control* parent, ServicesHost& se
         m_operations.progress_form = std::make_unique<FileProcessingForm>(m_form.get());
         create_file_dialogs();
         subscribe_environment();
-        m_images.export_manager = std::make_unique<ExportManager>();
+        m_images.export_manager = std::make_unique<ExportManager>(*m_documents.services);
         // The folder of the last export, also of an earlier run of the program.
         m_images.export_manager->set_folder(services.get_preferences().get_export_directory());
 

@@ -1,4 +1,5 @@
 #include "Application/Documents/Export/ExportManager.h"
+#include "Application/Documents/Model/DocumentServices.h"
 #include "Application/Documents/Model/Artboard.h"
 #include "Application/Documents/Model/ObjectNotificationEventArgs.h"
 #include "Application/Documents/Model/XProject.h"
@@ -85,7 +86,7 @@ protected:
 
     ParvaneTest::DocumentTestServices services;
     std::vector<std::unique_ptr<Document>> documents;
-    ExportManager manager;
+    ExportManager manager{services};
 };
 
 TEST_F(ExportTest, FileNamesAreComposedInOrderAndStayOneName)

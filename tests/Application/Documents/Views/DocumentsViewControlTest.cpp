@@ -1,5 +1,6 @@
 #include "Application/Documents/Export/ExportForm.h"
 #include "Application/Documents/Export/ExportManager.h"
+#include "Application/Documents/Model/DocumentServices.h"
 #include "Application/Documents/Fetching/FetchingManager.h"
 #include "Application/Documents/Model/Artboard.h"
 #include "Application/Documents/Views/ColorInspector.h"
@@ -714,7 +715,7 @@ TEST_F(DocumentsViewControlTest, AnExportRunsTheDialogTheControlMadeAndFreesItAf
                 throw Zelk::StateError(L"The dialog failed.");
             return test.result;
         };
-        PVN::ExportManager manager;
+        PVN::ExportManager manager(PVN::DocumentServices::get());
         std::int32_t result = -1;
         if (test.fails)
             EXPECT_THROW(control->run_export(manager), Zelk::StateError);

@@ -25,7 +25,9 @@ ZELK_DECLARE_EXCEPTION(ExportStopped, Zelk::RuntimeError);
 
 } // namespace
 
-ExportManager::ExportManager() = default;
+ExportManager::ExportManager(DocumentServices& services) : m_services(services)
+{
+}
 
 ExportManager::~ExportManager()
 {
@@ -100,7 +102,7 @@ void ExportManager::build_queue()
 {
     m_queue.clear();
     m_total_rows = 0;
-    DocumentServices::get().clear_export_run_flags();
+    m_services.clear_export_run_flags();
     for (const auto& item : m_items)
         if (item->is_listed() && item->is_checked())
         {

@@ -18,6 +18,8 @@
 namespace PVN
 {
 
+class DocumentServices;
+
 class ExportManager : public Zelk::Object, public virtual Zelk::Features::NonCopyable
 {
 public:
@@ -30,7 +32,9 @@ public:
     // cancel the run.
     using RunProgress = std::function<void(std::int64_t rows, std::int64_t total)>;
 
-    ExportManager();
+    // The document services (which end the documents' marks of an earlier run) stay the caller's and outlive the
+    // manager.
+    explicit ExportManager(DocumentServices& services);
     ~ExportManager() override;
 
     void release() override;
@@ -89,6 +93,7 @@ public:
 private:
     void apply_text(void (ExportItem::*setter)(const std::wstring&), const std::wstring& text);
 
+    DocumentServices& m_services;
     Items m_items;
     Queue m_queue;
     std::int64_t m_total_rows = 0;
