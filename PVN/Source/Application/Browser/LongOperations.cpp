@@ -254,7 +254,8 @@ void FilterBrowserForm::restore_filters_and_settings()
     if (!chosen || m_operations.backup_path.empty())
         return;
     const Controls::NativeHandle window = m_form->get_handle();
-    const std::int32_t check = SettingsBackupManager().check_backup(m_operations.backup_path);
+    const std::int32_t check =
+        SettingsBackupManager(m_services.get_user_data_path(L"")).check_backup(m_operations.backup_path);
     if (check == SettingsBackupManager::BACKUP_NEWER_VERSION)
     {
         show_message_box(window,
@@ -311,13 +312,16 @@ void FilterBrowserForm::start_settings_operation(bool restore)
     m_operations.operation = std::make_unique<FileProcessingOperation>(restore ? FileProcessingOperation::Kind::restore
                                                                                : FileProcessingOperation::Kind::backup,
                                                                        this, *m_operations.host);
-    // The worker gets the file and the kind only: nothing of the window.
+    // The worker gets the file, the kind and the data folder only: nothing of the window.
     m_operations.operation->start(
-        [path, restore, skipped](const FileProcessingOperation::Progress& progress) {
-            *skipped = SettingsBackupManager().perform_operation(
-                path,
-                restore ? SettingsBackupManager::OperationType::Restore : SettingsBackupManager::OperationType::Backup,
-                [&progress](unsigned done, unsigned total) { progress(done, total, 0, 0); });
+        [path, restore, skipped,
+         data_folder = m_services.get_user_data_path(L"")](const FileProcessingOperation::Progress& progress) {
+            *skipped =
+                SettingsBackupManager(data_folder)
+                    .perform_operation(path,
+                                       restore ? SettingsBackupManager::OperationType::Restore
+                                               : SettingsBackupManager::OperationType::Backup,
+                                       [&progress](unsigned done, unsigned total) { progress(done, total, 0, 0); });
         },
         nullptr);
 }
@@ -375,7 +379,7 @@ void FilterBrowserForm::finish_settings_operation(bool restore, const std::wstri
     }
     // A restore that did not end leaves no half-unpacked data behind.
     if (outcome != Outcome::completed)
-        FolderTree::remove(SettingsBackupManager().get_restore_folder());
+        FolderTree::remove(SettingsBackupManager(m_services.get_user_data_path(L"")).get_restore_folder());
     if (outcome == Outcome::completed)
     {
         say(L"restore unpacked: " + path);

@@ -1,7 +1,6 @@
 #include "Application/Services/SettingsBackupManager.h"
 
 #include "Application/Services/FolderTree.h"
-#include "Application/Services/ServicesHost.h"
 
 #include "PVNLib/Core/Version.h"
 #include "PVNLib/Core/Zipper.h"
@@ -111,10 +110,6 @@ void make_private_folder(const std::wstring& path)
 }
 
 } // namespace
-
-SettingsBackupManager::SettingsBackupManager() : SettingsBackupManager(ServicesHost::get().get_user_data_path(L""))
-{
-}
 
 SettingsBackupManager::SettingsBackupManager(const std::wstring& data_folder) : m_data_folder(data_folder)
 {

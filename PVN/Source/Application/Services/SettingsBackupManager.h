@@ -54,8 +54,7 @@ public:
         return size == 0 ? 100 : (done >= size ? 100 : done * 100 / size);
     }
 
-    // The application's data folder.
-    SettingsBackupManager();
+    // Over the application's data folder.
     explicit SettingsBackupManager(const std::wstring& data_folder);
 
     // The names of the entries a restore left out, in the archive's order (none for a backup).
