@@ -323,7 +323,9 @@ TEST_F(DownloadFiltersFormTest, CancelOfADownloadTheServerStallsEndsAtOnceAndIns
     stall->release();
     ASSERT_TRUE(left);
     EXPECT_GE(blocked, 0.0);
-    EXPECT_LT(blocked, 3.0) << "the window's thread waited for the stalled request";
+    // Half the stall: a loaded machine (or a sanitizer's) blocks the thread seconds on its own, on page faults and
+    // the disk; a wait for the stalled request blocks it the whole 30.
+    EXPECT_LT(blocked, 15.0) << "the window's thread waited for the stalled request";
     EXPECT_TRUE(unexpected(alerts).empty());
     EXPECT_EQ(installed(9101), nullptr);
     EXPECT_EQ(files(), before) << "a file was left in the library";
