@@ -16,8 +16,10 @@
 
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -243,6 +245,10 @@ public:
     Zelk::Graphics::Rect get_visible_rect() override { return {0, 0, 100, 100}; }
     PVNLib::RenderingBlock* get_preview_block(const PVNLib::RenderableComponent* component) override
     {
+        {
+            const std::lock_guard<std::mutex> lock(askers_mutex);
+            askers.insert(std::this_thread::get_id());
+        }
         return without_block.count(component) != 0 ? nullptr : &block;
     }
     PVNLib::ComponentManager& get_component_manager() override { return manager; }
@@ -253,6 +259,9 @@ public:
     std::set<const PVNLib::RenderableComponent*> without_block;
     std::map<const PVNLib::RenderableComponent*, Zelk::Graphics::Rect> rectangles;
     PVNLib::RenderingBlock block{PVNLib::RenderingBlock::Rectangle{0, 0, 16, 16}, false, false};
+    // The threads that asked for a block.
+    std::mutex askers_mutex;
+    std::set<std::thread::id> askers;
 };
 
 TEST_F(ThumbnailStoragesTest, WorkspaceThumbnailsFollowSelectionDepthAndDistance)
@@ -303,6 +312,47 @@ TEST_F(ThumbnailStoragesTest, WorkspaceThumbnailsFollowSelectionDepthAndDistance
     workspace.without_block = {gradient};
     storage.rebuild_queue();
     EXPECT_EQ(order(), (std::vector<const PVNLib::RenderableComponent*>{root}));
+    storage.release();
+}
+
+// The interface thread owns the workspace: the worker renders into the block taken on the manager's thread
+// when its item started and never asks the workspace itself.
+TEST_F(ThumbnailStoragesTest, WorkspaceBlocksAreTakenOnTheManagersThread)
+{
+    ParvaneTest::DocumentRender render(services, ParvaneTest::example_filter(L"curves/Bias.pvxml"), 32, 32, 0);
+    PVNLib::RenderingManager& manager = *render.document->get_rendering_manager();
+    PVNLib::ComponentManager& components = manager.get_component_manager();
+    auto* gradient = dynamic_cast<PVNLib::RenderableComponent*>(components.get_component(L"gradient"));
+    FakeWorkspace workspace(components);
+    manager.reset_rendering_storage();
+    PVN::EditorThumbnailsRenderingStorage storage(&workspace);
+    manager.set_rendering_storage(&storage);
+    std::vector<const PVNLib::RenderableComponent*> done;
+    struct Listener
+    {
+        std::vector<const PVNLib::RenderableComponent*>* done;
+        ParvaneTest::DocumentTestServices* services;
+        PVNLib::RenderingManager* manager;
+        void complete(const PVNLib::RenderCompleteEventArgs& arguments)
+        {
+            if (arguments.result == PVNLib::RenderResult::done)
+                done->push_back(arguments.item.source);
+            if (manager->is_rendering_complete())
+                services->get_environment().stop();
+        }
+    } listener{&done, &services, &manager};
+    manager.m_render_complete_event.subscribe(Zelk::Events::make_invoke_adapter(&listener, &Listener::complete));
+    for (PVNLib::RenderableComponent* component :
+         std::vector<PVNLib::RenderableComponent*>{gradient, &components.get_root_map()})
+        storage.add_component(component);
+    manager.start_rendering();
+    if (!manager.is_rendering_complete())
+        services.get_environment().run();
+    manager.m_render_complete_event.subscribe(nullptr);
+    EXPECT_EQ(done.size(), 2u);
+    EXPECT_TRUE(workspace.block.is_complete());
+    EXPECT_EQ(workspace.askers, (std::set<std::thread::id>{std::this_thread::get_id()}));
+    manager.reset_rendering_storage();
     storage.release();
 }
 

@@ -46,14 +46,37 @@ void EditorThumbnailsRenderingStorage::remove_component_items(const std::wstring
         remove_queue_item(item);
 }
 
-PVNLib::RenderTarget EditorThumbnailsRenderingStorage::make_target(const QueueItem& item, bool) const
+PVNLib::RenderingBlock& EditorThumbnailsRenderingStorage::find_block(const QueueItem& item) const
 {
     PVNLib::RenderingBlock* block = m_workspace->get_preview_block(item.source);
     if (block == nullptr)
         throw Zelk::StateError(Zelk::Strings::format(L"Missing thumbnail block of component %ls.",
                                                      Zelk::describe_object(item.source).c_str()));
+    return *block;
+}
+
+void EditorThumbnailsRenderingStorage::item_starting(const QueueItem& item)
+{
+    PVNLib::RenderingBlock& block = find_block(item);
+    m_started_item = item;
+    m_started_block = &block;
+    ThumbnailRenderingStorage::item_starting(item);
+}
+
+PVNLib::RenderTarget EditorThumbnailsRenderingStorage::make_target(const QueueItem& item, bool writing) const
+{
     PVNLib::RenderTarget target;
-    target.add(1, block);
+    // The worker's target is the block taken when the item started; the read-only one is asked on the
+    // interface thread, which owns the workspace.
+    if (writing)
+    {
+        if (m_started_block == nullptr || !m_started_item.is_identical(item))
+            throw Zelk::StateError(Zelk::Strings::format(L"Missing thumbnail block of component %ls.",
+                                                         Zelk::describe_object(item.source).c_str()));
+        target.add(1, m_started_block);
+    }
+    else
+        target.add(1, &find_block(item));
     return target;
 }
 

@@ -22,12 +22,21 @@ public:
     // Drops every item of the component of that name (renamed or deleted); refused while an item renders.
     void remove_component_items(const std::wstring& name);
 
+    // Takes the item's block from the workspace on the manager's thread, before the item goes to its worker:
+    // the worker renders into that block and never reads the workspace, which the interface thread changes.
+    void item_starting(const QueueItem& item) override;
+
 protected:
     PVNLib::RenderTarget make_target(const QueueItem& item, bool writing) const override;
     std::vector<QueueItem> reorder(const std::vector<QueueItem>& items) override;
 
 private:
+    PVNLib::RenderingBlock& find_block(const QueueItem& item) const;
+
     IThumbnailWorkspace* m_workspace;
+    // The item handed to the worker and its block, set when it starts (one item renders at a time).
+    QueueItem m_started_item;
+    PVNLib::RenderingBlock* m_started_block = nullptr;
 };
 
 } // namespace PVN
