@@ -584,6 +584,8 @@ private:
     const std::wstring& preview_root_name() const override;
     // The name of the component the component settings panel shows; StateError without one.
     std::wstring shown_script_component() const;
+    // The change on the shown script component of every copy, each copy's rendering stopped around it.
+    void change_script_component(const std::function<void(PVNLib::FilterComponent&)>& change);
     // Refreshes that wait for the update lock's release.
     void refresh_randomize(bool rebuild) override;
     void rebuild_filter_controls() override;

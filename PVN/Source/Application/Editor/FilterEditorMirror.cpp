@@ -7,7 +7,9 @@
 
 #include "Application/Documents/Rendering/EditorPreviewRenderingStorage.h"
 #include "Application/Documents/Rendering/EditorThumbnailsRenderingStorage.h"
+#include "Application/Editors/ControlPreviewForm.h"
 #include "Application/Panels/ComponentSettings.h"
+#include "Application/Panels/FilterControls.h"
 #include "Application/Services/ServicesHost.h"
 
 #include "Controls/Menu.h"
@@ -402,21 +404,50 @@ std::wstring FilterEditorForm::shown_script_component() const
     return component->get_name();
 }
 
-void FilterEditorForm::set_script_settings(const PVNLib::ScriptSettings& settings)
+void FilterEditorForm::change_script_component(const std::function<void(PVNLib::FilterComponent&)>& change)
 {
     const std::wstring name = shown_script_component();
-    m_mirror.apply([&](PVNLib::ComponentManager& manager, EditorMirrorSet::Copy) {
-        manager.get_component(name)->set_script_settings(settings);
-    });
+    // A copy's renderer reads the component's script and settings while it prepares: every copy that renders
+    // takes the change stopped, and renders again afterwards.
+    stop_structure_rendering();
+    if (m_filter_controls)
+        m_filter_controls->stop_thumbnails();
+    if (m_component_settings)
+        m_component_settings->stop_thumbnails();
+    const bool showing = m_control_preview && m_control_preview->is_executing();
+    if (showing)
+        m_control_preview->stop_preview_rendering();
+    const auto resume = [&] {
+        if (showing)
+            m_control_preview->restart_preview_rendering();
+        if (m_component_settings && m_component_settings->get_filter_item() != nullptr)
+            m_component_settings->request_thumbnails();
+        if (m_filter_controls)
+            m_filter_controls->resume_thumbnails();
+        resume_rendering();
+    };
+    try
+    {
+        m_mirror.apply(
+            [&](PVNLib::ComponentManager& manager, EditorMirrorSet::Copy) { change(*manager.get_component(name)); });
+    }
+    catch (...)
+    {
+        resume();
+        throw;
+    }
+    resume();
+}
+
+void FilterEditorForm::set_script_settings(const PVNLib::ScriptSettings& settings)
+{
+    change_script_component([&](PVNLib::FilterComponent& component) { component.set_script_settings(settings); });
     refresh_settings_controls();
 }
 
 void FilterEditorForm::set_script_property(const PVNLib::Property& property)
 {
-    const std::wstring name = shown_script_component();
-    m_mirror.apply([&](PVNLib::ComponentManager& manager, EditorMirrorSet::Copy) {
-        manager.get_component(name)->set_property(property);
-    });
+    change_script_component([&](PVNLib::FilterComponent& component) { component.set_property(property); });
     refresh_settings_controls();
     m_preview_area.update_properties_panel();
 }
