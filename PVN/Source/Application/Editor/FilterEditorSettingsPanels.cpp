@@ -251,9 +251,14 @@ void FilterEditorForm::set_lighting_settings(const PVNLib::LightingSettings& set
     if (PVNLib::RootComponent* root = root_of(m_preview_manager.get());
         root != nullptr && !(root->get_lighting_settings() == settings))
     {
+        // The preview's renderer reads the root's lighting while it prepares: the settings go in while it is
+        // stopped, and it starts again from them.
+        const bool rendering = m_preview_manager->has_rendering_storage();
+        if (rendering)
+            m_preview_manager->stop_rendering();
         root->set_lighting_settings(settings);
-        if (m_preview_manager->has_rendering_storage() && m_allow_rendering_counter == 0)
-            m_preview_manager->restart_rendering();
+        if (rendering && m_allow_rendering_counter == 0)
+            m_preview_area.start_preview();
         refresh_randomize(false);
     }
     if (PVNLib::RootComponent* root = root_of(m_thumbnails_manager.get());
