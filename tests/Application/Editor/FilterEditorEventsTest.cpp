@@ -528,7 +528,8 @@ TEST_F(FilterEditorEventsTest, TheSettingsAddButtonMakesItsComponentBesideTheRoo
         // The root offers its add buttons in advanced mode.
         PVNLib::Property advanced = root.get_property(L"Advanced", PVNLib::PROPERTY_INTERFACE_ORDINARY);
         advanced.set_bool(true);
-        root.set_property(advanced);
+        // Through the editor, which stops the copies' renderers: they read the root while they prepare.
+        editor.change_item_property(root, advanced, false);
         PVN::ComponentSettings& settings = editor.get_component_settings();
         settings.show_filter_item(&root, false, 0);
         const PVN::PropertyEditorRow* add = nullptr;
