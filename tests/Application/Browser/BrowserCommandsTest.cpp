@@ -238,7 +238,11 @@ TEST_F(BrowserWindowTest, TheMenuBarHoldsTheTableCommandsAndRunsThemThroughIt)
         }
     }
 
-    // A click reaches the row's handler: Show Original flips the window's check box.
+    // A click reaches the row's handler: Show Original, offered for the filter row chosen, flips the window's check
+    // box.
+    choose_first_gradient();
+    if (HasFatalFailure())
+        return;
     Controls::MenuItem* original = menu.get_item(Ids::SHOW_ORIGINAL);
     const bool before = original->is_checked();
     original->click();
@@ -250,6 +254,10 @@ TEST_F(BrowserWindowTest, ViewCommandsAreDisabledOnceNoDocumentIsOpen)
 {
     Controls::MainMenu& menu = window->get_form().get_main_menu();
     const auto enabled = [&](std::uint32_t id) { return menu.get_item(id)->is_enabled(); };
+    // Show Original is offered for the filter row chosen.
+    choose_first_gradient();
+    if (HasFatalFailure())
+        return;
     PVN::Document* document = window->get_active_document();
     ASSERT_NE(document, nullptr);
     PVN::DocumentView* view = window->get_documents_view().find_view(document);

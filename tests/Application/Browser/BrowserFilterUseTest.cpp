@@ -93,6 +93,8 @@ protected:
         return nullptr;
     }
     PVNLib::FilterCategory& today() { return *storage().get_recent_root()->get_subcategory(0); }
+    // A test's own filter listed in a folder: it outlives the window.
+    PVNLib::FilterInfo own_filter;
     std::set<std::wstring> names_in(const PVNLib::FilterCategory& category)
     {
         std::set<std::wstring> names;
@@ -281,14 +283,14 @@ TEST_F(BrowserFilterUseTest, TheImageCommandsWaitWhileTheFiltersImagesLoad)
                  "<ExternalImagesMode value=\"1\"/><InputImage value=\"" + picture + "\"/>");
     const fs::path copy = home.root() / "PictureMap.pvxml";
     std::ofstream(copy) << text;
-    PVNLib::FilterInfo waiting;
+    PVNLib::FilterInfo& waiting = own_filter;
     PVNLib::Version version;
     ASSERT_EQ(waiting.load(wide(copy), version), PVNLib::FILTER_READ_OK);
     waiting.set_offline_id(L"test-picture-map");
 
     Controls::MainMenu& menu = window->get_form().get_main_menu();
     ASSERT_TRUE(menu.get_item(Ids::OPEN_IMAGE)->is_enabled());
-    window->select_filter(&waiting);
+    choose_in_list(list_filter(waiting), waiting);
     EXPECT_FALSE(menu.get_item(Ids::OPEN_IMAGE)->is_enabled());
     EXPECT_FALSE(menu.get_item(Ids::SELECTION)->is_enabled());
     EXPECT_FALSE(menu.get_item(Ids::SAVE_IMAGE_AS)->is_enabled());

@@ -47,7 +47,7 @@ protected:
         write_gradient_png(picture, 1200, 800);
         window->load_source_image(wide(picture), 0, false);
         ASSERT_TRUE(run_until([&] { return !window->is_loading_image(); }, 60, false));
-        show_example(filter, L"color/BrightnessContrast.pvxml", L"BrightnessContrastSave");
+        show_example_in_list(filter, L"color/BrightnessContrast.pvxml", L"BrightnessContrastSave");
         if (HasFatalFailure())
             return;
         ASSERT_TRUE(exchange().is_proxy_mode());
@@ -133,7 +133,7 @@ TEST_F(BrowserFullSizeSaveTest, PreviewSizeRendersAtTheChosenSizeAndTheSaveFollo
 // goes back to the draft mode and the reduced size.
 TEST_F(BrowserFullSizeSaveTest, ASaveInDraftModeWritesTheFullQualityPictureAndKeepsTheDraftMode)
 {
-    show_example(second, L"patterns/CheckerInclinedSolid.pvxml", L"CheckerDraftSave");
+    show_example_in_list(second, L"patterns/CheckerInclinedSolid.pvxml", L"CheckerDraftSave");
     Controls::MainMenu& menu = window->get_form().get_main_menu();
     for (const std::uint32_t id : {Ids::SAMPLES_65, Ids::ALL_PIXELS})
         menu.get_item(id)->click();

@@ -365,8 +365,9 @@ TEST_F(BrowserLibraryCommandsTest, TheCurrentItemIsTheOneSelectedRow)
 
 // The Filter menu follows the selection: its items are offered for one selected filter, each as its own rule says
 // (no favourite of a favourite, Locate Category in the lists of shortcuts); a folder row offers only New, several
-// filters New and Add to Favorites. Copy Image, Save Image As and Show Original (its command and its check box)
-// are for the one filter row whose properties show, not for the filter the tab still holds behind another selection.
+// filters New and Add to Favorites, no row only New. Copy Image, Save Image As and Show Original (its command and
+// its check box) are for the one filter row whose properties show, not for the filter the tab still holds behind
+// another selection or none.
 TEST_F(BrowserLibraryCommandsTest, TheFilterMenuFollowsTheSelection)
 {
     namespace Ids = PVN::BrowserMenuIds;
@@ -421,6 +422,13 @@ TEST_F(BrowserLibraryCommandsTest, TheFilterMenuFollowsTheSelection)
              select_row(first);
          },
          {false, true, true, true, true, true, true, true}},
+        {"no row",
+         [&] {
+             ASSERT_TRUE(window->select_category(my_filters()));
+             select_row(second);
+             list.model().set_marked_indices({});
+         },
+         {false, false, false, false, false, false, false, true}},
     };
     const Controls::CheckBox& original =
         *ParvaneApplicationTest::find_control<Controls::CheckBox>(window->get_form(), L"Show Original");

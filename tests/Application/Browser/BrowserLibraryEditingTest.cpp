@@ -404,7 +404,8 @@ TEST_F(BrowserLibraryEditingTest, TabsAreDuplicatedSwitchedAndClosedDownToNone)
     ASSERT_NE(window->get_active_document(), nullptr);
     EXPECT_EQ(window->get_active_document()->get_name(), L"Image");
     EXPECT_TRUE(menu.get_item(Ids::CLOSE_TAB)->is_enabled());
-    EXPECT_TRUE(menu.get_item(Ids::SHOW_ORIGINAL)->is_enabled());
+    // No filter row is chosen in it yet: Show Original waits for one.
+    EXPECT_FALSE(menu.get_item(Ids::SHOW_ORIGINAL)->is_enabled());
     window->select_filter(filter);
     ASSERT_TRUE(run_until([&] { return window->is_preview_complete(); }, 60, false));
 }

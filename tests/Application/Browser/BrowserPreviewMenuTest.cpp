@@ -29,7 +29,10 @@ TEST_F(BrowserWindowTest, ThePreviewsContextMenuOffersTheViewCommandsAndRunsTheC
 {
     PVNLib::FilterCategory* gradients = library_category(L"Gradients");
     ASSERT_NE(gradients, nullptr);
-    window->select_filter(gradients->get_filters().front());
+    // The filter's row is chosen: its picture's commands are offered.
+    choose_in_list(gradients, *gradients->get_filters().front());
+    if (HasFatalFailure())
+        return;
     ASSERT_TRUE(run_until([&] { return window->is_preview_complete(); }, 60, false));
     QApplication::clipboard()->clear();
     PVN::DocumentView* view = window->get_documents_view().find_view(window->get_active_document());

@@ -177,7 +177,7 @@ TEST_F(BrowserPreviewRenderingTest, ThePictureCommandsComeBackWithANewTabAfterTh
             states.push_back(enabled(id));
         return states;
     };
-    show_example(shown, L"patterns/CheckerDefault.pvxml", L"test.checker");
+    show_example_in_list(shown, L"patterns/CheckerDefault.pvxml", L"test.checker");
     if (HasFatalFailure())
         return;
     EXPECT_EQ(picture_commands_enabled(), std::vector<bool>(3, true));

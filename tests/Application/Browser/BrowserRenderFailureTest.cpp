@@ -87,7 +87,9 @@ protected:
         PVNLib::Version version;
         ASSERT_EQ(failing.load(path.wstring(), version), PVNLib::FILTER_READ_OK);
         failing.set_offline_id(L"FailingScript");
-        window->select_filter(&failing);
+        choose_in_list(list_filter(failing), failing);
+        if (HasFatalFailure())
+            return;
         ASSERT_TRUE(run_until([&] { return idle() && failed(); }, 60, false)) << "the render did not fail";
         take_messages();
     }
@@ -188,7 +190,7 @@ TEST_F(BrowserRenderFailureTest, AnExportEndsWhenATabBehindTheActiveOneFails)
         return;
     PVN::Document& failing_tab = *window->get_active_document();
     window->new_tab();
-    show_example(other, L"color/BrightnessContrast.pvxml", L"RenderFailureOther");
+    show_example_in_list(other, L"color/BrightnessContrast.pvxml", L"RenderFailureOther");
     ASSERT_NE(window->get_active_document(), &failing_tab);
     take_messages();
     {

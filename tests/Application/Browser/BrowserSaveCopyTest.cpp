@@ -90,7 +90,7 @@ protected:
         BrowserWindowTest::SetUp();
         if (HasFatalFailure())
             return;
-        show_example(surface, L"LitSurface.pvxml", L"LitSurfaceSave");
+        show_example_in_list(surface, L"LitSurface.pvxml", L"LitSurfaceSave");
     }
     std::pair<std::int32_t, std::int32_t> image_size()
     {
@@ -149,7 +149,7 @@ TEST_F(BrowserSaveCopyTest, ASavedPictureOfALibraryFilterCountsOneUseOfItsFamily
         if (library == nullptr && structure.has_family(candidate->get_library_id()))
             library = candidate.get();
     ASSERT_NE(library, nullptr);
-    window->select_filter(library);
+    choose_in_list(storage().get_library_root()->find_owner(library), *library);
     ASSERT_TRUE(run_until([&] { return window->is_preview_complete(); }, 60, false));
     const std::int32_t family = library->get_library_id();
     const std::uint32_t before = structure.get_stat_counter(family, PVNLib::LibraryStructure::STAT_USAGE);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Application/Browser/FilterBrowserForm.h"
+#include "Application/Documents/Model/Document.h"
 #include "Application/Services/ServicesHost.h"
 #include "Application/Services/FilterStorageVisual.h"
 
@@ -30,6 +31,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace ParvaneApplicationTest
@@ -83,6 +85,9 @@ protected:
             ADD_FAILURE() << Zelk::Strings::to_utf8(error.get_message());
         }
         window.reset();
+        // The test's own filters leave the folders they were listed in before the library goes.
+        for (const auto& [folder, filter] : listed)
+            folder->remove_filter(filter);
         if (application && application->get_release_count() == 0)
             application->release();
         application.reset();
@@ -127,6 +132,45 @@ protected:
         window->select_filter(&filter);
         ASSERT_TRUE(run_until([&] { return window->is_preview_complete(); }, 60, false));
     }
+    // load_example, then the filter listed in the user's default folder and its row chosen as a click chooses it,
+    // its preview waited for: the commands for the one filter row whose properties show (Copy Image, Save Image
+    // As, Show Original, Show Border) are offered.
+    void show_example_in_list(PVNLib::FilterInfo& filter, const std::wstring& file, const std::wstring& offline_id)
+    {
+        load_example(filter, file, offline_id);
+        if (HasFatalFailure())
+            return;
+        choose_in_list(list_filter(filter), filter);
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE(run_until([&] { return window->is_preview_complete(); }, 60, false));
+    }
+    // Lists the test's own filter in the user's default folder until the test ends; answers the folder.
+    PVNLib::FilterCategory* list_filter(PVNLib::FilterInfo& filter)
+    {
+        PVNLib::FilterCategory* folder =
+            static_cast<PVNLib::FilterCategoryUserRoot*>(storage().get_user_root())->get_default_category();
+        folder->add_filter(&filter);
+        listed.emplace_back(folder, &filter);
+        return folder;
+    }
+    // Selects the folder and the filter's row in it, as a click on the row chooses the filter.
+    void choose_in_list(PVNLib::FilterCategory* folder, PVNLib::FilterInfo& filter)
+    {
+        ASSERT_TRUE(window->select_category(folder));
+        select_in_list(&filter);
+        ASSERT_EQ(window->get_active_document()->get_filter(), &filter);
+    }
+    // Chooses the first filter of the library's Gradients as a click on its row does, and waits for its preview.
+    void choose_first_gradient()
+    {
+        PVNLib::FilterCategory* gradients = library_category(L"Gradients");
+        ASSERT_NE(gradients, nullptr);
+        choose_in_list(gradients, *gradients->get_filters().front());
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE(run_until([&] { return window->is_preview_complete(); }, 60, false));
+    }
     PVNLib::FilterCategory* library_category(const std::wstring& name)
     {
         for (PVNLib::FilterCategory* group : storage().get_library_root()->get_subcategories())
@@ -154,6 +198,8 @@ protected:
     TemporaryHome home;
     std::unique_ptr<PVN::LocalApplication> application;
     std::unique_ptr<PVN::FilterBrowserForm> window;
+    // The folders show_example_in_list listed a test's filter in.
+    std::vector<std::pair<PVNLib::FilterCategory*, PVNLib::FilterInfo*>> listed;
 };
 
 // The browser window with its message boxes answered by a script, and what they said.

@@ -92,7 +92,8 @@ TEST_F(BrowserWindowTest, StandaloneButtonsAndTheMenusFirstState)
         {Ids::RESTORE, L"Restore Filters and Settings...", true, false},
         {Ids::HELP_CONTENTS, L"Parvane Help", true, false},
         {Ids::SHOW_BORDER, L"Show Border", false, true},
-        {Ids::SHOW_ORIGINAL, L"Show Original", true, false},
+        // No filter row is chosen at the start.
+        {Ids::SHOW_ORIGINAL, L"Show Original", false, false},
         {Ids::ACTUAL_PIXELS, L"Actual Pixels", false, false},
         {Ids::SAMPLES_5, L"5 Samples", true, true},
         {Ids::EDGES_ONLY, L"Edges Only", true, true},

@@ -657,8 +657,8 @@ private:
     SelectionState::Input selection_input() const;
     SelectionState::Output selection_state() const;
     // Copy Image, Save Image As, Show Original and Show Border are for the one filter row whose properties show:
-    // not while the list's selection is another (several rows, a folder's row). A filter the tab shows without a
-    // selected row keeps them.
+    // not while the list's selection is another (several rows, a folder's row) or no row at all, whatever filter
+    // the tab still shows.
     bool offers_selected_image() const;
 
     // ---- Window ----

@@ -323,7 +323,11 @@ SelectionState::Output FilterBrowserForm::selection_state() const
 bool FilterBrowserForm::offers_selected_image() const
 {
     const SelectionState::Input input = selection_input();
-    return input.selected_rows == 0 || SelectionState::decide(input, false).copy_image;
+    // An artboard's tab hides the filter list: no row can be chosen there, and the artboard's own filter keeps its
+    // picture's commands.
+    if (input.mode == 2 && input.selected_rows == 0)
+        return true;
+    return SelectionState::decide(input, false).copy_image;
 }
 
 void FilterBrowserForm::update_selection_state()
