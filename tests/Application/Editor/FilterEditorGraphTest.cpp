@@ -14,7 +14,8 @@
 #include "Application/Actions/Workspace/CreateComponentAction.h"
 #include "Application/Actions/Workspace/EditorSelection.h"
 #include "Application/Actions/Workspace/PasteOffsetChangeAction.h"
-#include "Application/Workspace/ComponentClipboard.h"
+#include "Application/Services/ComponentClipboard.h"
+#include "Application/Startup/LocalApplication.h"
 
 #include "PVNCommon/MessageBox.h"
 
@@ -401,6 +402,25 @@ TEST_F(FilterEditorGraphTest, RepeatedPastesStepThirtyTwoUnitsAndUndoGivesTheCou
     });
 }
 
+// The component clipboard is the application's: what one opening of the editor copied is offered and pasted in the
+// next opening.
+TEST_F(FilterEditorGraphTest, ACopyIsPastedInTheNextOpeningOfTheEditor)
+{
+    PVN::ComponentClipboard& clipboard = PVN::LocalApplication::get_instance().get_component_clipboard();
+    EXPECT_TRUE(clipboard.is_empty());
+    in_grouped_session([](FilterEditorForm& editor) {
+        select_only(editor, {L"warm"});
+        editor.editing().copy();
+    });
+    EXPECT_FALSE(clipboard.is_empty());
+    in_grouped_session([](FilterEditorForm& editor) {
+        EXPECT_NE(editor.editing().get_edit_commands() & Controls::EDIT_PASTE, 0u);
+        const std::size_t before = editor.get_workspace().get_component_manager()->get_components().size();
+        editor.editing().paste();
+        EXPECT_GT(editor.get_workspace().get_component_manager()->get_components().size(), before);
+    });
+}
+
 TEST_F(FilterEditorGraphTest, WorkspaceEditCommandsFollowTheSelectionAndTheUndoList)
 {
     in_grouped_session([](FilterEditorForm& editor) {
@@ -436,7 +456,7 @@ TEST_F(FilterEditorGraphTest, WorkspaceEditCommandsFollowTheSelectionAndTheUndoL
         select_only(editor, {L"warm"});
         editor.editing().cut();
         EXPECT_EQ(copies_holding(editor, L"warm"), 0);
-        EXPECT_FALSE(EditorEditing::component_clipboard().is_empty());
+        EXPECT_FALSE(editor.editing().component_clipboard().is_empty());
         editor.editing().undo();
         EXPECT_EQ(copies_holding(editor, L"warm"), copy_count(editor));
     });

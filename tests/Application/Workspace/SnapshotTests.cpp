@@ -6,7 +6,7 @@
 
 #include "Application/Actions/UndoRedoList.h"
 #include "Application/Actions/Workspace/CreateDeleteSnapshotAction.h"
-#include "Application/Workspace/ComponentClipboard.h"
+#include "Application/Services/ComponentClipboard.h"
 #include "Application/Workspace/ComponentSnapshotsList.h"
 
 #include "support/ExceptionMessage.h"
@@ -259,7 +259,7 @@ TEST_F(SnapshotFixture, PasteGivesNewNamesAndPlacesAroundTheViewMiddle)
     PVN::ComponentClipboard clipboard;
     EXPECT_EQ(message_of([&] { clipboard.get_content(); }),
               L"Cannot get clipboard content because of the clipboard is empty.");
-    clipboard.set_content(List({{L"blend", true}}, *manager, *editor, L"", false, true));
+    clipboard.set_content(std::make_shared<const List>(List({{L"blend", true}}, *manager, *editor, L"", false, true)));
     List::OverrideInfo info = paste_info(15);
     info.zoom_level = 2;
     info.view_width = 800;
@@ -301,7 +301,7 @@ TEST_F(SnapshotFixture, APasteThatCreatesNothingSaysWhichClassesFailed)
     // A slave copied without its master, pasted where the master no longer is, is not created.
     open_filter("patterns/TilesPlusCenterX.pvxml");
     PVN::ComponentClipboard clipboard;
-    clipboard.set_content(List({{L"centre", true}}, *manager, *editor, L"", false, true));
+    clipboard.set_content(std::make_shared<const List>(List({{L"centre", true}}, *manager, *editor, L"", false, true)));
     const std::wstring display = manager->get_component(L"centre")->get_class_info().get_display_name();
     form_operations->delete_mirrored_component(L"centre");
     form_operations->delete_mirrored_component(L"top");

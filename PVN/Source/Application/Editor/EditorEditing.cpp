@@ -38,7 +38,7 @@
 #include "Application/Actions/Workspace/SelectionChangeAction.h"
 #include "Application/Documents/Rendering/EditorPreviewRenderingStorage.h"
 #include "Application/Editor/FilterEditorMenuIds.h"
-#include "Application/Workspace/ComponentClipboard.h"
+#include "Application/Services/ComponentClipboard.h"
 #include "Application/Workspace/ComponentSnapshotsList.h"
 
 #include "Controls/Menu.h"
@@ -108,13 +108,6 @@ bool same_size(const SizeFactor& a, const SizeFactor& b)
 }
 
 } // namespace
-
-ComponentClipboard& EditorEditing::component_clipboard()
-{
-    // Shared by every opening of the editor for the life of the process.
-    static ComponentClipboard clipboard;
-    return clipboard;
-}
 
 // ---- The edit target and its commands ----
 
@@ -286,7 +279,7 @@ void EditorEditing::copy_components(bool cut)
         return;
     // The copies keep their links among themselves only: a paste feeds no component outside it.
     std::unique_ptr<ComponentSnapshotsList> snapshot = m_session.make_selection_snapshot(false);
-    component_clipboard().set_content(*snapshot);
+    component_clipboard().set_content(std::make_shared<const ComponentSnapshotsList>(*snapshot));
     if (cut)
         delete_selection();
     m_paste.offset = 0;

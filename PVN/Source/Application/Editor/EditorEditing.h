@@ -73,13 +73,14 @@ public:
 
     // The images area is reached only through what it offers (its notices over the preview).
     // Given the window's operations (the steps' target), its selection queries, what else the editing asks of it
-    // (EditorEditingSession), the undo list, the paste cascade, the controls and window parts, and the images'
-    // notices.
+    // (EditorEditingSession), the undo list, the paste cascade, the controls and window parts, the images'
+    // notices and the application's component clipboard.
     EditorEditing(FilterEditorOperations& operations, const EditorSelectionQueries& queries,
                   EditorEditingSession& session, UndoRedoList& undo, EditorPasteCascade& paste,
-                  const EditorControls& controls, const EditorWindowParts& parts, EditorImageProgress& images)
+                  const EditorControls& controls, const EditorWindowParts& parts, EditorImageProgress& images,
+                  ComponentClipboard& clipboard)
         : m_operations(operations), m_queries(queries), m_session(session), m_undo(undo), m_paste(paste),
-          m_controls(controls), m_parts(parts), m_images(images)
+          m_controls(controls), m_parts(parts), m_images(images), m_clipboard(clipboard)
     {
     }
     // The preview area is built after the editing: the form hands its selection view over first in its
@@ -119,8 +120,8 @@ public:
                                            NameMap& names) const;
     // The applied deletion of the workspace selection, or none when nothing deletable is selected.
     std::unique_ptr<BaseAction> make_delete_selection_action();
-    // The components that Cut and Copy hold, kept for the life of the process.
-    static ComponentClipboard& component_clipboard();
+    // The components that Cut and Copy hold: the application's, kept for the life of the process.
+    ComponentClipboard& component_clipboard() const { return m_clipboard; }
 
     // ---- Context menus ----
     // One entry of the workspace's context menus: the item menu (true) or the workspace menu.
@@ -220,6 +221,7 @@ private:
     const EditorControls& m_controls;
     const EditorWindowParts& m_parts;
     EditorImageProgress& m_images;
+    ComponentClipboard& m_clipboard;
     const EditorSelectionView* m_selection_view = nullptr;
     // Where the last workspace or item menu opened, in workspace coordinates ("Create Note" puts its note there).
     Zelk::NativePoint m_context_menu_point;

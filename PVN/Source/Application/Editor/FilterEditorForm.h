@@ -20,6 +20,7 @@
 #include "Application/Actions/UndoRedoList.h"
 #include "Application/Browser/FilterEditorLauncher.h"
 #include "Application/Documents/Rendering/IGetVisibleRectGetter.h"
+#include "Application/Services/ApplicationResources.h"
 #include "Application/Editor/ComponentPaletteEntry.h"
 #include "Application/Editor/EditorChannelsState.h"
 #include "Application/Editor/EditorControls.h"
@@ -854,7 +855,8 @@ private:
     template <class Run>
     bool run_placed(Controls::Form& dialog, std::int32_t kind, Controls::Control& anchor, Run&& run);
     EditorImages m_images{*this, *this, m_controls, m_services, m_resources};
-    EditorEditing m_editing{*this, *this, *this, m_undo, m_paste, m_controls, m_parts, m_images};
+    EditorEditing m_editing{
+        *this, *this, *this, m_undo, m_paste, m_controls, m_parts, m_images, m_resources.get_component_clipboard()};
     EditorMenuCommands m_menu_commands{*this, *this, m_undo, m_services};
     EditorPreviewArea m_preview_area{*this,   *this,      m_update_lock, m_mirror, m_controls,
                                      m_parts, m_services, m_images,      m_editing};

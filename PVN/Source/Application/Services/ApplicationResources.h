@@ -34,6 +34,7 @@ class RenderingManager;
 namespace PVN
 {
 
+class ComponentClipboard;
 class CurvePresetsRenderer;
 class Document;
 class FilterStorageVisual;
@@ -77,6 +78,10 @@ public:
     virtual PVNCommon::FileFormatOptions& get_file_format_options() = 0;
     // Writes the file format options now; a write the disk refuses is told.
     virtual void save_file_format_options() = 0;
+
+    // The components Cut and Copy took in the filter editor, shared by every opening of it for the life of the
+    // process.
+    virtual ComponentClipboard& get_component_clipboard() = 0;
 
     // Tells a lock control under the pointer among the control's children whether Ctrl (Command) is held.
     virtual void set_lock_state_at_mouse(Controls::Control& control, bool state) = 0;

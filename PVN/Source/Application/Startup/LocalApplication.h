@@ -15,6 +15,7 @@
 #include "Application/Startup/WriteFailureNotice.h"
 
 #include "Application/Services/BrowserApplication.h"
+#include "Application/Services/ComponentClipboard.h"
 
 #include "Controls/NativeHandle.h"
 
@@ -150,6 +151,7 @@ public:
     PVNLib::CurvePresetsCache& get_curve_presets() override { return *m_curve_presets; }
     // StateError "No curve presets renderer available." before start-up made it and after shut-down.
     CurvePresetsRenderer& get_curve_presets_renderer() override;
+    ComponentClipboard& get_component_clipboard() override { return m_component_clipboard; }
     UrlManager& get_url_manager();
     HelpManager& get_help_manager();
     MainWindow* get_main_window() { return m_main_window.get(); }
@@ -354,6 +356,8 @@ private:
     std::unique_ptr<PVNLib::MainEnvironmentStorage> m_environment_storage;
     std::unique_ptr<PVNLib::CurvePresetsCache> m_curve_presets;
     std::unique_ptr<CurvePresetsRenderer> m_curve_presets_renderer;
+    // The filter editor's component clipboard, kept from one opening of the editor to the next.
+    ComponentClipboard m_component_clipboard;
     bool m_component_defaults_created = false;
     std::unique_ptr<UrlManager> m_url_manager;
     std::unique_ptr<PVNLib::DataExchange> m_own_data_exchange;
