@@ -15,6 +15,7 @@
 #include "Application/Actions/Workspace/EditorSelection.h"
 #include "Application/Actions/Workspace/PasteOffsetChangeAction.h"
 #include "Application/Services/ComponentClipboard.h"
+#include "Application/Workspace/ComponentSnapshotsList.h"
 #include "Application/Startup/LocalApplication.h"
 
 #include "PVNCommon/MessageBox.h"
