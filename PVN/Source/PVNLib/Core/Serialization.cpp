@@ -1,6 +1,8 @@
 // Schemas, data item trees, typed parameters and the XML serializer.
 #include "PVNLib/Core/Serialization.h"
 
+#include "PVNLib/Core/SharedSchemaContent.h"
+
 #include "Zelk_Core/Strings.h"
 #include "Zelk_IO/MemoryStream.h"
 #include "Zelk_IO/Stream.h"
@@ -104,18 +106,46 @@ Schema::Schema(std::wstring name, std::uint32_t mode, std::int32_t item_flags, b
             format(L"Invalid schema mode %i for schema '%ls'.", static_cast<int>(mode), m_name.c_str()));
 }
 
-// A copy's order sequences name the keys of its own maps.
+// A copy's order sequences name the keys of its own maps; a shared content stays shared.
 Schema::Schema(const Schema& other)
     : m_name(other.m_name), m_mode(other.m_mode), m_item_flags(other.m_item_flags),
-      m_class_definition(other.m_class_definition), m_item_name(other.m_item_name), m_parameters(other.m_parameters),
-      m_items(other.m_items)
+      m_class_definition(other.m_class_definition), m_item_name(other.m_item_name), m_shared(other.m_shared)
 {
-    m_unique_item_order.reserve(other.m_unique_item_order.size());
-    for (const std::wstring& name : other.m_unique_item_order)
+    copy_content(other);
+}
+
+void Schema::copy_content(const Schema& from)
+{
+    m_parameters = from.m_parameters;
+    m_items = from.m_items;
+    m_unique_item_order.clear();
+    m_unique_item_order.reserve(from.m_unique_item_order.size());
+    for (const std::wstring& name : from.m_unique_item_order)
         m_unique_item_order.push_back(m_items.find(name)->first);
-    m_parameter_order.reserve(other.m_parameter_order.size());
-    for (const std::wstring& name : other.m_parameter_order)
+    m_parameter_order.clear();
+    m_parameter_order.reserve(from.m_parameter_order.size());
+    for (const std::wstring& name : from.m_parameter_order)
         m_parameter_order.push_back(m_parameters.find(name)->first);
+}
+
+void Schema::share_content(std::shared_ptr<const SharedSchemaContent> content)
+{
+    if (!m_items.empty() || !m_parameters.empty() || m_shared)
+        throw SchemaError(format(L"Schema '%ls' already has content.", m_name.c_str()));
+    m_shared = std::move(content);
+}
+
+const Schema& Schema::shared_content() const
+{
+    return m_shared->get(*this);
+}
+
+void Schema::own_content()
+{
+    if (!m_shared)
+        return;
+    copy_content(shared_content());
+    m_shared.reset();
 }
 
 Schema::Schema(Schema&& other) noexcept = default;
@@ -132,6 +162,7 @@ Schema::~Schema() = default;
 
 Schema& Schema::insert_item(Schema&& item)
 {
+    own_content();
     // One search finds both whether the name is taken and where it goes.
     const auto position = m_items.lower_bound(item.m_name);
     if (position != m_items.end() && position->first == item.m_name)
@@ -165,13 +196,15 @@ Schema& Schema::add_item(Schema&& item)
 
 bool Schema::has_item(std::wstring_view name) const
 {
-    return m_items.find(name) != m_items.end();
+    const ItemMap& items = content().m_items;
+    return items.find(name) != items.end();
 }
 
 const Schema& Schema::get_item(std::wstring_view name) const
 {
-    const auto found = m_items.find(name);
-    if (found == m_items.end())
+    const ItemMap& items = content().m_items;
+    const auto found = items.find(name);
+    if (found == items.end())
         throw SchemaItemNotFound(
             format(L"Schema item '%ls' not found in schema '%ls'.", std::wstring(name).c_str(), m_name.c_str()));
     return found->second;
@@ -179,11 +212,13 @@ const Schema& Schema::get_item(std::wstring_view name) const
 
 Schema& Schema::get_item(std::wstring_view name)
 {
+    own_content();
     return const_cast<Schema&>(static_cast<const Schema&>(*this).get_item(name));
 }
 
 const SchemaParameter& Schema::add_parameter(std::wstring_view name, std::uint32_t type, std::uint32_t mode)
 {
+    own_content();
     SchemaParameter parameter(type, mode);
     if (!is_valid_item_name(name))
         throw Zelk::ArgumentError(format(L"Invalid schema parameter name '%ls' in schema '%ls'.",
@@ -200,13 +235,15 @@ const SchemaParameter& Schema::add_parameter(std::wstring_view name, std::uint32
 
 bool Schema::has_parameter(std::wstring_view name) const
 {
-    return m_parameters.find(name) != m_parameters.end();
+    const ParameterMap& parameters = content().m_parameters;
+    return parameters.find(name) != parameters.end();
 }
 
 const SchemaParameter& Schema::get_parameter(std::wstring_view name) const
 {
-    auto found = m_parameters.find(name);
-    if (found == m_parameters.end())
+    const ParameterMap& parameters = content().m_parameters;
+    auto found = parameters.find(name);
+    if (found == parameters.end())
         throw SchemaParameterNotFound(
             format(L"Schema parameter '%ls' not found in schema '%ls'.", std::wstring(name).c_str(), m_name.c_str()));
     return found->second;

@@ -123,6 +123,8 @@ private:
     std::uint32_t m_mode;
 };
 
+class SharedSchemaContent;
+
 class Schema
 {
 public:
@@ -150,6 +152,10 @@ public:
     bool has_parameter(std::wstring_view name) const;
     const SchemaParameter& get_parameter(std::wstring_view name) const;
 
+    // Gives this item the parameters and sub-items of `content`, built when first read; the item's own name,
+    // mode and flags stay. A later change of the item's content first copies the shared content into it.
+    void share_content(std::shared_ptr<const SharedSchemaContent> content);
+
     void set_item_name(const std::wstring& item_name) { m_item_name = item_name; }
     const std::wstring& get_item_name() const { return m_item_name.empty() ? m_name : m_item_name; }
 
@@ -158,13 +164,19 @@ public:
     std::int32_t get_item_flags() const { return m_item_flags; }
     bool is_class_definition() const { return m_class_definition; }
 
-    const ItemMap& get_items() const { return m_items; }
-    const ParameterMap& get_parameters() const { return m_parameters; }
-    const NameOrder& get_unique_item_order() const { return m_unique_item_order; }
-    const NameOrder& get_parameter_order() const { return m_parameter_order; }
+    const ItemMap& get_items() const { return content().m_items; }
+    const ParameterMap& get_parameters() const { return content().m_parameters; }
+    const NameOrder& get_unique_item_order() const { return content().m_unique_item_order; }
+    const NameOrder& get_parameter_order() const { return content().m_parameter_order; }
 
 private:
     Schema& insert_item(Schema&& item);
+    // The schema whose maps hold this item's content: the item itself, or its shared content.
+    const Schema& content() const { return m_shared ? shared_content() : *this; }
+    const Schema& shared_content() const;
+    // Before a change: the shared content becomes this item's own.
+    void own_content();
+    void copy_content(const Schema& from);
 
     std::wstring m_name;
     std::uint32_t m_mode;
@@ -175,6 +187,7 @@ private:
     ItemMap m_items;
     NameOrder m_unique_item_order;
     NameOrder m_parameter_order;
+    std::shared_ptr<const SharedSchemaContent> m_shared;
 };
 
 // DataParameter ---------------------------------------------------------------

@@ -14,6 +14,7 @@
 #pragma once
 
 #include "PVNLib/Core/Serialization.h"
+#include "PVNLib/Core/SharedSchemaContent.h"
 #include "PVNLib/Graph/ClassInfo.h"
 #include "PVNLib/Graph/ComponentRegistry.h"
 #include "PVNLib/Graph/FilterComponent.h"
@@ -26,6 +27,15 @@ namespace PVNLib
 {
 
 class TheComponentDispatcher;
+
+// The content of a class's item made by `Build`, one per class and kind of item: every schema that declares the
+// class (the filter's top level and groups, the curve presets, the defaults) shares it, built when first read.
+template <void (*Build)(Serialization::Schema&)>
+const std::shared_ptr<const Serialization::SharedSchemaContent>& shared_class_content()
+{
+    static const auto content = std::make_shared<const Serialization::SharedSchemaContent>(Build);
+    return content;
+}
 
 // Adds the item of a class to a schema item by a serialization or preset kind (ClassItemKind). Returns the
 // added item or null.
@@ -61,7 +71,7 @@ public:
         const ClassInfo& info = T::get_class_info_static();
         if (Serialization::Schema* item =
                 add_class_schema_item(components_item, info.get_class_name(), info.get_serialization_kind()))
-            T::create_component_schema(*item);
+            item->share_content(shared_class_content<&build_component_item>());
     }
 
     static void create_preset_schema(Serialization::Schema& controls_item)
@@ -69,13 +79,18 @@ public:
         const ClassInfo& info = T::get_class_info_static();
         if (Serialization::Schema* item =
                 add_class_schema_item(controls_item, info.get_class_name(), info.get_preset_kind()))
-            T::create_preset_schema(*item);
+            item->share_content(shared_class_content<&build_preset_item>());
     }
 
     static void create_defaults_schema(Serialization::Schema& defaults_item)
     {
         const ClassInfo& info = T::get_class_info_static();
-        T::create_defaults_schema(defaults_item.add_item(info.get_class_name(), Serialization::ITEM_UNIQUE));
+        Serialization::Schema& item = defaults_item.add_item(info.get_class_name(), Serialization::ITEM_UNIQUE);
+        // A class without defaults refuses its item here and now.
+        if (info.has_defaults())
+            item.share_content(shared_class_content<&build_defaults_item>());
+        else
+            T::create_defaults_schema(item);
     }
 
     static const ClassInfo& get_class_info_static() { return T::get_class_info_static(); }
@@ -98,6 +113,12 @@ public:
         return functions;
     }
 
+private:
+    static void build_component_item(Serialization::Schema& item) { T::create_component_schema(item); }
+    static void build_preset_item(Serialization::Schema& item) { T::create_preset_schema(item); }
+    static void build_defaults_item(Serialization::Schema& item) { T::create_defaults_schema(item); }
+
+public:
     // Builds and checks the class information, then registers the class under its name.
     static bool register_class()
     {
@@ -152,8 +173,11 @@ public:
     static void create_component_schema(Serialization::Schema& components_item)
     {
         const ClassInfo& info = T::get_class_info_static();
-        T::create_component_schema(components_item.add_item(info.get_class_name(), Serialization::ITEM_NORMAL));
+        components_item.add_item(info.get_class_name(), Serialization::ITEM_NORMAL)
+            .share_content(shared_class_content<&build_component_item>());
     }
+
+    static void build_component_item(Serialization::Schema& item) { T::create_component_schema(item); }
 
     static const ClassInfo& get_class_info_static() { return T::get_class_info_static(); }
 
