@@ -11,6 +11,7 @@
 #include "Controls/Widgets/PushButton.h"
 #include "Controls/Widgets/ComboBox.h"
 #include "Controls/Widgets/GroupBox.h"
+#include "Controls/Widgets/Label.h"
 #include "Controls/Widgets/CurveControl.h"
 #include "Controls/Widgets/PushButton.h"
 #include "Controls/Widgets/Edit.h"
@@ -31,6 +32,7 @@
 
 #include <fstream>
 #include <functional>
+#include <map>
 #include <sstream>
 
 using namespace ParvaneApplicationTest;
@@ -593,4 +595,30 @@ TEST_F(CurveEditorFormTest, APastedPointValueIsTakenBeforeTheNextAction)
     EXPECT_FALSE(ok);
     editor.release();
     Zelk::OS::set_handler_fault_stops(stops);
+}
+
+// The labels of the continuation group are right-aligned and sized to their text: each ends at x 68, six below
+// its row, one line high, and as wide as its text (so "Rightward" starts further left than "Periodic").
+TEST_F(CurveEditorFormTest, ContinuationLabelsEndAtTheirColumnAndTakeTheirTextsWidth)
+{
+    PVN::CurveEditorForm editor(nullptr, PVN::ServicesHost::get(), PARVANE_WORKSPACE_MARKS_DIR);
+    const Controls::Control& group = *editor.get_left_continuation().get_parent();
+    std::map<std::wstring, Controls::ControlRect> labels;
+    for (Controls::ChildControl* child : group.get_children())
+        if (auto* label = dynamic_cast<Controls::Label*>(child))
+            labels[label->get_text()] = label->get_bounds();
+    ASSERT_EQ(labels.size(), 3u);
+    const std::vector<std::pair<std::wstring, double>> rows = {
+        {L"Leftward", 22}, {L"Rightward", 45}, {L"Periodic", 68}};
+    for (const auto& [text, row] : rows)
+    {
+        SCOPED_TRACE(Zelk::Strings::to_utf8(text));
+        const Controls::ControlRect& bounds = labels.at(text);
+        EXPECT_DOUBLE_EQ(bounds.right, 68);
+        EXPECT_DOUBLE_EQ(bounds.top, row + 6);
+        EXPECT_GT(bounds.left, 4);
+        EXPECT_DOUBLE_EQ(bounds.height(), labels.at(L"Leftward").height());
+    }
+    EXPECT_LT(labels.at(L"Rightward").left, labels.at(L"Periodic").left);
+    editor.release();
 }

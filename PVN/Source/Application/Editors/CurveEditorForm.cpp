@@ -170,6 +170,8 @@ void CurveEditorForm::build()
         label->set_alignment(Controls::LABEL_ALIGN_RIGHT);
         label->set_bounds({4, row + 6, 68, row + 20});
         label->set_anchors(Controls::ANCHOR_TOP | Controls::ANCHOR_RIGHT);
+        // Anchored to the right only, the fitted label keeps its right edge at 68 and takes its text's width.
+        label->set_auto_size(true);
         label->set_visible(true);
     };
     add_label(L"Leftward", 22);
