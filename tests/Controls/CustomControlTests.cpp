@@ -137,6 +137,15 @@ TEST_F(ControlFixture, PanelsDrawTheirSystemFrameAndFillCutToTheUpdateRegion)
     draw(*panel, middle, Zelk::CGPath_Wrapper(10, 10, 20, 10));
     EXPECT_EQ(middle.fills, (std::vector<NativeRect>{{10, 10, 20, 10}}));
 
+    // The parts are cut to the update region's bounding box: an L along the top and left edges reaches the
+    // bottom and right edges and the whole inside through its box.
+    Region corner(0, 0, 50, 1);
+    corner.unite(Region(0, 0, 1, 40));
+    RecordingContext boxed;
+    draw(*panel, boxed, *corner.get_native_region());
+    EXPECT_EQ(boxed.fills,
+              (std::vector<NativeRect>{{0, 0, 49, 1}, {1, 39, 49, 1}, {0, 1, 1, 39}, {49, 0, 1, 39}, {1, 1, 48, 38}}));
+
     // Two units wide: nothing.
     panel->set_bounds({0, 0, 2, 100});
     RecordingContext narrow;
