@@ -622,3 +622,37 @@ TEST_F(CurveEditorFormTest, ContinuationLabelsEndAtTheirColumnAndTakeTheirTextsW
     EXPECT_LT(labels.at(L"Rightward").left, labels.at(L"Periodic").left);
     editor.release();
 }
+
+// The close box is a cancel like Cancel and Escape: after a recorded change it asks before the edits are dropped,
+// "No" keeps the window open, and a later run starts the same way after an OK of the run before.
+TEST_F(CurveEditorFormTest, TheCloseBoxAfterAChangeAsksBeforeDroppingIt)
+{
+    ScriptedAlerts alerts({L"No", L"Yes"});
+    PVN::CurveEditorForm editor(nullptr, PVN::ServicesHost::get(), PARVANE_WORKSPACE_MARKS_DIR);
+    const bool accepted = [&] {
+        later({[&] { editor.get_ok_button().perform_click(); }});
+        return editor.execute(*control);
+    }();
+    EXPECT_TRUE(accepted);
+    const bool ok = [&] {
+        later({[&] {
+                   click_native(editor.get_periodic_check());
+                   ASSERT_TRUE(editor.get_undo_list().is_modified());
+                   close_box(editor.get_form());
+                   EXPECT_TRUE(editor.get_form().is_visible());
+               },
+               [&] {
+                   close_box(editor.get_form());
+                   if (editor.get_form().is_visible())
+                   {
+                       ADD_FAILURE() << "the close box was refused after Yes";
+                       editor.get_form().end_modal();
+                   }
+               }});
+        return editor.execute(*control);
+    }();
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(alerts.messages(), (std::vector<std::wstring>{L"Are you sure you want to cancel changes?",
+                                                            L"Are you sure you want to cancel changes?"}));
+    editor.release();
+}

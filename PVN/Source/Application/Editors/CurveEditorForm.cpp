@@ -284,7 +284,9 @@ bool CurveEditorForm::execute(Controls::CurveControl& control)
         show_lock_state();
         update_continuation_controls();
         update_selection_panel();
-        m_accepted = true;
+        // Only OK accepts: a run starts as not accepted, so that every other way of closing the window (Cancel,
+        // Escape, the close box, the program ending) asks before recorded changes are dropped.
+        m_accepted = false;
         const std::int32_t result = m_form->show_modal(Controls::SHOW_NORMAL);
         m_curve_control = nullptr;
         return result == ModalForm::RESULT_OK;
