@@ -1,5 +1,5 @@
 // The bitmap cache component: its registration and storage, resampling of a cached ramp, reduced resolution,
-// the pass-through of a source tied to the image, and points far outside the output read from the source.
+// the pass-through of a source tied to the image, and points far outside the output.
 #include "ClassTable.h"
 #include "ComponentBench.h"
 #include "PVNLibComponents/Blurs/InputCacheBase.h"
@@ -122,28 +122,29 @@ TEST(BitmapCacheComponent, DraftRenderingCachesAtAQuarterAtMost)
     }
 }
 
-TEST(BitmapCacheComponent, FarPointsAreReadFromTheSource)
+TEST(BitmapCacheComponent, FarPointsAreCachedLikeNearOnes)
 {
-    // A point a million units away would make the cache grow without bound: it is sampled directly.
+    // Without a wrap any pixel is valid: a point far outside the output (as a distortion upstream may ask for)
+    // is answered from a cell made there, like a near one; only a point beyond the valid sample range is
+    // refused.
     ComponentBench bench;
     Map& map = bench.create_map(L"BitmapCache");
     bench.connect_grey(map, L"Source", 0.25);
     bench.start_pass(map, 16, 16, 16.0);
-    EXPECT_NEAR(bench.sample(map, 1e5, -3e4, true).red, 0.25, 1e-12);
+    EXPECT_NEAR(bench.sample(map, 1e5, -3e4, true).red, 0.25, 1e-6);
     EXPECT_NEAR(bench.sample(map, 0.5, 0.5, true).red, 0.25, 1e-6);
     EXPECT_EQ(rgba_of(bench.sample(map, 1e9, 0.5, true)), (Rgba{1.0, 0.0, 1.0, 1.0}));
 
-    // Unfiltered, a cached read gives the source at a pixel centre; a far point gives the source at the point
-    // itself, since no cell is made there.
+    // Unfiltered, a far read gives the source at the centre of its nearest cache pixel, not at the point.
     ComponentBench probe_bench;
     Map& probed = probe_bench.create_map(L"BitmapCache");
     probe_bench.connect_probe(probed, L"Source");
     probe_bench.point(probed, L"Resample").set_unsigned_value(0);
     probe_bench.start_pass(probed, 16, 16, 16.0);
-    const double near_x = 5.3 / 16;
-    EXPECT_NE(probe_bench.sample(probed, near_x, 0.25, true).red, near_x);
     const double far_x = 1e5 + 0.3 / 16;
-    EXPECT_EQ(probe_bench.sample(probed, far_x, 0.25, true).red, far_x);
+    // cx = far_x * 16 - 0.5 rounds to 1600000, whose centre is at 1600000.5 pixels.
+    EXPECT_NEAR(probe_bench.sample(probed, far_x, 0.25, true).red, 1600000.5 / 16, 1e-6);
+    EXPECT_NEAR(probe_bench.sample(probed, -far_x, 0.25, true).red, -1600000.5 / 16, 1e-6);
 }
 
 TEST(BitmapCacheComponent, ImageSourcePassesThrough)

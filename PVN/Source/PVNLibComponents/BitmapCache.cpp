@@ -1,8 +1,7 @@
 // Bitmap Cache: renders whatever feeds "Source" once into a tiled colour cache (at the resolution, antialiasing,
 // jittering and edge-only rendering of the Source's input cache settings) and answers every sample from it,
-// unfiltered, bilinear or cubic B-spline. A source tied to the image passes straight through. Points far
-// outside the output (as a distortion upstream may ask for) are read straight from the source, so that the
-// cache never grows beyond the output and a margin.
+// unfiltered, bilinear or cubic B-spline. A source tied to the image passes straight through. Without a wrap
+// any pixel is valid: the cache makes the cells a point needs wherever it lies.
 #include "PVNLibComponents/Blurs/InputCacheBase.h"
 
 #include "PVNLib/Core/Utils.h"
@@ -68,17 +67,13 @@ public:
         const InputCacheSettings settings = source_cache_settings(m_settings, get_last_settings().antialiasing_off);
         const int32_t wr = get_seamless_region_width();
         const int32_t hr = get_seamless_region_height();
-        m_width = std::max(std::round(settings.resolution * wr), 1.0);
-        m_height = std::max(std::round(settings.resolution * hr), 1.0);
-        m_factor_x = m_width / wr;
-        m_factor_y = m_height / hr;
+        m_factor_x = std::max(std::round(settings.resolution * wr), 1.0) / wr;
+        m_factor_y = std::max(std::round(settings.resolution * hr), 1.0) / hr;
         m_scale = get_sampling_scale();
         m_source.update();
         const bool seamless = get_last_settings().seamless;
         const BitmapCache::Size wrap = seamless ? BitmapCache::Size{wr, hr} : BitmapCache::Size{};
         const BitmapCache::Size cell = BitmapCache::calculate_cell_size({get_output_width(), get_output_height()});
-        m_margin = std::max(cell.width, cell.height);
-        m_wrapped = seamless;
         Zelk::DeferredException deferred;
         release_caches(deferred);
         deferred.raise_if_any();
@@ -111,12 +106,6 @@ public:
         if (!is_sample_point_valid(cx, cy))
         {
             mark_invalid(record);
-            return;
-        }
-        // Beyond the output and its margin the source is read directly rather than cached.
-        if (!m_wrapped && (cx < -m_margin || cy < -m_margin || cx > m_width + m_margin || cy > m_height + m_margin))
-        {
-            read_through(record, context, states);
             return;
         }
         ColorBitmapCache& cache = *m_caches[RESULT];
@@ -198,10 +187,6 @@ private:
     double m_scale = 1.0;
     double m_factor_x = 1.0;
     double m_factor_y = 1.0;
-    double m_width = 1.0;
-    double m_height = 1.0;
-    double m_margin = 0.0;
-    bool m_wrapped = false;
 };
 
 PVN_REGISTER_COMPONENT(BitmapCacheComponent)
