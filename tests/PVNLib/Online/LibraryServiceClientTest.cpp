@@ -318,6 +318,35 @@ TEST_F(LibraryClientTls, PreviewsAreDecodedAndPresetPreviewsComeInBatchesOfThirt
     previews.push_back(nullptr);
     EXPECT_THROW(client.get_filter_preset_previews(100, 3, 2, previews), Zelk::ArgumentError);
 
+    // A broken element in the second batch, after a good one, ends the operation with the first batch's
+    // previews alone; so does a picture that cannot be decoded.
+    for (const std::string& last : {std::string(), std::string("BM not a png")})
+    {
+        service.answer<_ns1__GetFilterPresetPreview, _ns1__GetFilterPresetPreviewResponse>(
+            "GetFilterPresetPreview", [&](struct soap* soap, const auto& request, auto& response) {
+                response.GetFilterPresetPreviewResult = true;
+                response.previews = soap_new_ns1__ArrayOfPresetImage(soap);
+                for (int i = request.start; i <= request.end; ++i)
+                {
+                    auto* image = soap_new_ns1__PresetImage(soap);
+                    if (i < 31)
+                        image->Data = bytes_of(soap, picture);
+                    else if (!last.empty())
+                        image->Data = bytes_of(soap, last);
+                    response.previews->PresetImage.push_back(image);
+                }
+            });
+        SCOPED_TRACE(last);
+        std::vector<std::unique_ptr<LibraryServiceClient::Bitmap>> partial;
+        if (last.empty())
+            EXPECT_EQ(failure_of([&] { client.get_filter_preset_previews(100, 3, 32, partial); }).message,
+                      L"Server report broken data element. get_filter_preset_previews(100, 3) failed.");
+        else
+            EXPECT_THROW(client.get_filter_preset_previews(100, 3, 32, partial),
+                         Zelk::Graphics::UnknownBitmapStorageFormat);
+        EXPECT_EQ(partial.size(), 30u);
+    }
+
     // A picture beyond the pixel cap is refused before it is decoded.
     const std::string huge = png_bytes(4097, 4096);
     EXPECT_THROW(LibraryServiceClient::decode_preview_bitmap(reinterpret_cast<const unsigned char*>(huge.data()),

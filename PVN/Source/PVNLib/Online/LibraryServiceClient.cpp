@@ -705,11 +705,15 @@ void LibraryServiceClient::get_filter_preset_previews(std::int32_t family_id, st
         if (response.previews == nullptr)
             call.broken_data();
         for (const ns1__PresetImage* item : response.previews->PresetImage)
-        {
             if (item == nullptr || item->Data == nullptr)
                 call.broken_data(L"Server report broken data element. ");
-            previews.push_back(decode_preview_bitmap(item->Data->__ptr, item->Data->__size));
-        }
+        // A batch joins the list whole: after a failure only the earlier batches' previews are there.
+        std::vector<std::unique_ptr<Bitmap>> batch;
+        batch.reserve(response.previews->PresetImage.size());
+        for (const ns1__PresetImage* item : response.previews->PresetImage)
+            batch.push_back(decode_preview_bitmap(item->Data->__ptr, item->Data->__size));
+        for (std::unique_ptr<Bitmap>& bitmap : batch)
+            previews.push_back(std::move(bitmap));
     }
 }
 
