@@ -10,6 +10,7 @@
 #include "PVNLib/Graph/ConnectionPoints/GrayscaleConnectionPoint.h"
 #include "PVNLib/Graph/ConnectionPoints/ListConnectionPoint.h"
 #include "PVNLib/Graph/ConnectionPoints/UnsignedConnectionPoint.h"
+#include "PVNLib/Graph/FilterFileSchema.h"
 
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Strings.h"
@@ -395,13 +396,7 @@ void declare_custom_color(Schema& item)
     const std::pair<const wchar_t*, int32_t> names[] = {
         {L"Color", 0}, {L"RequiredColor", 1}, {L"HDRColor", 2}, {L"RequiredHDRColor", 3}};
     for (const auto& [name, code] : names)
-    {
-        Schema& child = add_custom_item(item, name, code, L"Color");
-        if (code != 2)
-            child.add_parameter(L"required", TYPE_BOOLEAN, PARAMETER_OPTIONAL);
-        if (code != 1)
-            child.add_parameter(L"hdr", TYPE_BOOLEAN, PARAMETER_OPTIONAL);
-    }
+        declare_input_flags(code, add_custom_item(item, name, code, L"Color"));
 }
 
 void declare_custom_grayscale(Schema& item)
@@ -415,17 +410,15 @@ void declare_custom_grayscale(Schema& item)
     {
         Schema& child = add_custom_item(item, name, code, L"Grayscale");
         child.add_parameter(L"samplable", TYPE_BOOLEAN, PARAMETER_OPTIONAL);
-        if (code == 0 || code == 1 || code == 3)
-            child.add_parameter(L"required", TYPE_BOOLEAN, PARAMETER_OPTIONAL);
-        if (code == 0 || code == 2 || code == 3)
-            child.add_parameter(L"hdr", TYPE_BOOLEAN, PARAMETER_OPTIONAL);
+        // "Slider" (4) carries neither flag.
+        declare_input_flags(code, child);
     }
 }
 
 void declare_custom_curve(Schema& item)
 {
     for (const auto& [name, code] : {std::pair<const wchar_t*, int32_t>{L"Curve", 0}, {L"RequiredCurve", 1}})
-        add_custom_item(item, name, code, L"Curve").add_parameter(L"required", TYPE_BOOLEAN, PARAMETER_OPTIONAL);
+        declare_required_flag(code, add_custom_item(item, name, code, L"Curve"));
 }
 
 void declare_custom_list(Schema&)
