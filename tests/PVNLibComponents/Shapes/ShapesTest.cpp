@@ -246,6 +246,56 @@ TEST(Shapes, BevelBandFlatPartAndChecksums)
     EXPECT_EQ(bench.compute(rectangle, 0.77, 0.55).alpha, 0.0);
 }
 
+// The free ellipse's measure against its formula: half sizes from radius and squash, the offset turned by the
+// rotation (whole turns), D = px^2 + py^2 inside below 1, and with a bevel width of 1 and an identity bevel
+// curve the alpha is the depth 1 - sqrt(D).
+TEST(Shapes, FreeEllipseMeasureFollowsRadiusSquashAndRotation)
+{
+    struct Case
+    {
+        double radius;
+        double squash;
+        double rotation;
+    };
+    const Case cases[] = {{1.0, 0.35, 0.0}, {0.8, 0.8, 0.1}, {-0.6, 0.5, 0.25}, {1.2, -1.0, 0.3}, {0.9, 0.2, 0.75}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.radius) + " " + std::to_string(c.squash) + " " + std::to_string(c.rotation));
+        ShapeBench bench;
+        Map& map = bench.create_map(L"FreeEllipse3");
+        bench.connect_identity_curve(map, L"BevelCurve");
+        // Fed by constant maps, the values reach the measure as they are.
+        bench.connect_grey(map, L"Radius", c.radius);
+        bench.connect_grey(map, L"Squash", c.squash);
+        bench.connect_grey(map, L"Rotation", c.rotation);
+        bench.connect_grey(map, L"BevelWidth", 1.0);
+        bench.start_pass(map, 16, 16);
+        const double h = c.radius * 0.5;
+        const double hx = c.squash < 0.5 ? h : 2.0 * (1.0 - c.squash) * h;
+        const double hy = c.squash < 0.5 ? 2.0 * c.squash * h : h;
+        const double angle = c.rotation * 6.283185307179586;
+        int inside = 0;
+        for (int i = 0; i < 13; ++i)
+            for (int j = 0; j < 13; ++j)
+            {
+                const double x = i / 13.0 + 0.013;
+                const double y = j / 13.0 + 0.021;
+                const double dx = x - 0.33;
+                const double dy = y - 0.44;
+                const double px = (std::cos(angle) * dx + std::sin(angle) * dy) / hx;
+                const double py = (std::cos(angle) * dy - std::sin(angle) * dx) / hy;
+                const double d = px * px + py * py;
+                if (std::abs(d - 1.0) < 1e-6)
+                    continue;
+                SCOPED_TRACE(std::to_string(x) + "," + std::to_string(y));
+                const SampleRecord r = bench.compute(map, x, y);
+                inside += d < 1.0;
+                EXPECT_NEAR(r.alpha, d < 1.0 ? 1.0 - std::sqrt(d) : 0.0, 1e-9);
+            }
+        EXPECT_GT(inside, 3);
+    }
+}
+
 // Composition over an opaque background with an HDR colour: the oldest rectangle clamps the channels.
 TEST(Shapes, HdrColourOverOpaqueBackground)
 {
