@@ -827,6 +827,23 @@ TEST_F(FilterEditorGraphTest, InconsistentStructuralRequestsAreRefusedAndLeaveTh
         EXPECT_EQ(copies_holding(editor, L"fresh 2"), 0);
         EXPECT_EQ(master.get_component(L"g1")->get_group_info().get_names().get_components_by_id().size(), 2u);
 
+        // A deletion goes in the map's order and stops at a name that is not there: g1's component is gone by then,
+        // g2's stays.
+        editor.create_components_in_instances(noise, {{L"g1", L"fresh 1"}, {L"g2", L"fresh 2"}}, {},
+                                              L"groupped_perlinnoise2_09", {0, 0, 80, 60});
+        const std::string missing = message_of([&] {
+            editor.delete_components({{L"g1", L"fresh 1"}, {L"g2", L"gone"}, {L"g3", L"fresh 2"}});
+        });
+        EXPECT_EQ(missing.rfind("Cannot find component 'gone' in component manager ", 0), 0u) << missing;
+        EXPECT_EQ(copies_holding(editor, L"fresh 1"), 0);
+        EXPECT_EQ(copies_holding(editor, L"fresh 2"), copy_count(editor));
+        EXPECT_EQ(message_of([&] {
+                      editor.delete_components({{L"g1", L"fresh 1"}});
+                  }).rfind("Cannot find component 'fresh 1'", 0),
+                  0u);
+        editor.delete_components({{L"g2", L"fresh 2"}});
+        EXPECT_EQ(copies_holding(editor, L"fresh 2"), 0);
+
         struct Move
         {
             PVN::FilterEditorOperations::NameTable current;

@@ -105,8 +105,8 @@ void FilterEditorForm::delete_mirrored_component(const std::wstring& name)
 {
     PVNLib::ComponentManager& master_copy = m_thumbnails_manager->get_component_manager();
     if (!master_copy.has_component(name))
-        throw Zelk::StateError(
-            Zelk::Strings::format(L"Unable to delete component '%ls': there is none.", name.c_str()));
+        throw Zelk::ArgumentError(Zelk::Strings::format(L"Cannot find component '%ls' in component manager %p.",
+                                                        name.c_str(), static_cast<const void*>(&master_copy)));
     allow_rendering(false);
     try
     {
@@ -170,10 +170,8 @@ void FilterEditorForm::remove_mirrored_component(const std::wstring& name)
     // connections are gone, and the workspace cannot paint until they have.
     try
     {
-        m_mirror.apply([&](PVNLib::ComponentManager& manager, EditorMirrorSet::Copy) {
-            if (manager.has_component(name))
-                manager.remove_component(name);
-        });
+        m_mirror.apply(
+            [&](PVNLib::ComponentManager& manager, EditorMirrorSet::Copy) { manager.remove_component(name); });
     }
     catch (...)
     {
@@ -244,9 +242,8 @@ void FilterEditorForm::delete_components(const NameMap& components)
     set_update_lock(true);
     try
     {
-        for (auto entry = components.rbegin(); entry != components.rend(); ++entry)
-            if (has_component(entry->second))
-                delete_mirrored_component(entry->second);
+        for (const auto& [group, name] : components)
+            delete_mirrored_component(name);
     }
     catch (...)
     {
