@@ -237,6 +237,19 @@ TEST_F(FilterEditorStateTest, AConnectionInsideAGroupReachesEveryInstanceAsOneUn
         workspace.m_on_component_connect_disconnect.raise(connect);
         EXPECT_EQ(fed_group_results(editor), 18);
         EXPECT_EQ(editor.get_undo_list().get_position(), 2);
+        EXPECT_EQ(connect.result, 0);
+
+        // A connection the check refuses (a top-level source into a group) changes nothing and hands the check's
+        // code back to the workspace.
+        PVNLib::ConnectionPoint* inside = master.get_connection_point(L"group result 2", L"Source");
+        PVNLib::RenderableComponent* outside = master.get_renderable_component(L"warm");
+        const std::int32_t code = inside->check_connection(outside);
+        ASSERT_NE(code, 0);
+        Workspace::ComponentConnectDisconnectEventArgs refused(&workspace, outside, nullptr, inside);
+        workspace.m_on_component_connect_disconnect.raise(refused);
+        EXPECT_EQ(refused.result, code);
+        EXPECT_EQ(fed_group_results(editor), 18);
+        EXPECT_EQ(editor.get_undo_list().get_count(), 2u);
     });
 }
 

@@ -531,7 +531,7 @@ private:
     void on_save_clicked(const Controls::ControlNotificationEventArgs& arguments);
     void on_cancel_clicked(const Controls::ControlNotificationEventArgs& arguments);
     void on_undo_list_changed(const Zelk::Events::BaseEventArgs& arguments);
-    void on_connect_disconnect(const Controls::FilterEditor::ComponentConnectDisconnectEventArgs& arguments);
+    void on_connect_disconnect(Controls::FilterEditor::ComponentConnectDisconnectEventArgs& arguments);
     PVNLib::FilterComponent* selection_after_connect(
         const Controls::FilterEditor::ComponentConnectDisconnectEventArgs& arguments,
         const PVNLib::ConnectionPoint& target, PVNLib::RenderableComponent* previous) const;

@@ -289,16 +289,19 @@ void EditorWorkspaceEvents::on_lock_preview_request(
 
 // ---- Connections ----
 
-void FilterEditorForm::on_connect_disconnect(
-    const Controls::FilterEditor::ComponentConnectDisconnectEventArgs& arguments)
+void FilterEditorForm::on_connect_disconnect(Controls::FilterEditor::ComponentConnectDisconnectEventArgs& arguments)
 {
     reporting([&] {
         if (arguments.to == nullptr || m_edit_mode == MODE_NO_EDIT_SESSION)
             return;
         PVNLib::ConnectionPoint& target = *arguments.to;
-        // A refused connection is the check's answer to the workspace, not an error.
-        if (arguments.source != nullptr && target.check_connection(arguments.source) != 0)
-            return;
+        // A refused connection is not an error: the workspace gets the check's code back.
+        if (arguments.source != nullptr)
+        {
+            arguments.result = target.check_connection(arguments.source);
+            if (arguments.result != 0)
+                return;
+        }
         set_update_lock(true);
         allow_rendering(false);
         try

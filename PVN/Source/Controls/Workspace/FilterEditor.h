@@ -214,6 +214,7 @@ public:
     class ComponentConnectDisconnectEventArgs : public Zelk::Events::BaseEventArgs, public Zelk::Features::NonAssignable
     {
     public:
+        static constexpr bool answers_raiser = true;
         ComponentConnectDisconnectEventArgs(FilterEditor* sender, PVNLib::RenderableComponent* source,
                                             PVNLib::ConnectionPoint* from, PVNLib::ConnectionPoint* to)
             : sender(sender), source(source), from(from), to(to)
@@ -223,6 +224,8 @@ public:
         PVNLib::RenderableComponent* source;
         PVNLib::ConnectionPoint* from;
         PVNLib::ConnectionPoint* to;
+        // The owner's answer: the connection check's code when it refused the connection, else 0.
+        int32_t result = 0;
     };
     class ZoomRequestEventArgs : public Zelk::Events::BaseEventArgs, public Zelk::Features::NonAssignable
     {
