@@ -1051,6 +1051,57 @@ TEST_F(BrowserArtboardsTest, TheRowUnderThePointerIsTintedUntilThePointerLeaves)
     window->get_form().show(Controls::SHOW_HIDE);
 }
 
+// Counts the paint events a widget receives.
+class PaintCounter : public QObject
+{
+public:
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        paints += event->type() == QEvent::Paint;
+        return false;
+    }
+};
+
+// The render progress of an artboard's tab repaints the artboards list (its row shows the thumbnail that render
+// gives), also for a tab rendering behind the active one.
+TEST_F(BrowserArtboardsTest, TheRenderProgressOfAnyArtboardTabRepaintsTheArtboardsList)
+{
+    window->get_form().show(Controls::SHOW_NORMAL);
+    window->new_project();
+    PVN::Artboard& behind = add_named(L"Behind", 64, 64);
+    add_named(L"Front", 64, 64);
+    ASSERT_EQ(artboard_tabs(), (std::vector<std::wstring>{L"Behind", L"Front"}));
+    PVN::DocumentsViewControl& tabs = window->get_documents_view();
+    PVN::Document* document = behind.get_document();
+    ASSERT_NE(document, nullptr);
+    ASSERT_NE(document, application->get_active_document());
+    PVN::DocumentView* view = tabs.find_view(document);
+    ASSERT_NE(view, nullptr);
+
+    // The rows are painted by the list's widget or one inside it (a scroll area's viewport).
+    QWidget* list = window->get_artboards_list().get_handle().get_view()->get_native_view();
+    ASSERT_TRUE(list->isVisible());
+    QList<QWidget*> painted = list->findChildren<QWidget*>();
+    painted.push_back(list);
+    PaintCounter counter;
+    for (QWidget* widget : painted)
+        widget->installEventFilter(&counter);
+    const auto settle = [] {
+        for (int round = 0; round < 3; ++round)
+            QApplication::processEvents();
+    };
+    settle();
+    counter.paints = 0;
+    PVN::DocumentViewProgressEventArgs progress(view, document->get_rendering_manager(), 40, false);
+    tabs.on_render_progress.raise(progress);
+    settle();
+    EXPECT_GT(counter.paints, 0);
+    for (QWidget* widget : painted)
+        widget->removeEventFilter(&counter);
+    window->get_form().show(Controls::SHOW_HIDE);
+}
+
 } // namespace
 
 namespace

@@ -621,13 +621,17 @@ void BrowserDocumentsArea::on_render_progress(const DocumentViewProgressEventArg
 {
     m_window.count_handled_event();
     m_side_pages->on_export_render_progress();
-    if (arguments.view == nullptr || arguments.view->get_document() != active)
+    if (arguments.view == nullptr)
+        return;
+    // An artboard's row shows the thumbnail its tab takes from the picture, also while the tab renders behind
+    // another one.
+    if (const Document* document = arguments.view->get_document();
+        document != nullptr && document->get_artboard() != nullptr && m_frame.artboards_list != nullptr)
+        m_frame.artboards_list->invalidate();
+    if (arguments.view->get_document() != active)
         return;
     render_strip->set_progress(arguments.percent);
     m_images->on_save_render_progress(arguments.finished);
-    // The artboard's row shows the thumbnail its tab takes from the finished picture.
-    if (arguments.finished && active->get_artboard() != nullptr)
-        m_frame.artboards_list->invalidate();
     if (arguments.finished && active->get_rendering_manager()->is_rendering_complete() && !preview_complete)
     {
         preview_complete = true;
