@@ -269,11 +269,16 @@ TEST_F(BrowserSourceImagesTest, TheSelectionNoticeFollowsTheSelectionAFilterRead
         const Controls::FilterPreview& preview =
             *window->get_documents_view().find_view(window->get_active_document())->get_preview();
         EXPECT_EQ(preview.is_selection_required(), entry.reads_selection) << number << " without a selection";
+        // Clear Selection is offered only while the picture has a selection.
+        Controls::MenuItem& clear = *window->get_form().get_main_menu().get_item(PVN::BrowserMenuIds::CLEAR_SELECTION);
+        EXPECT_FALSE(clear.is_enabled()) << number << " without a selection";
         ASSERT_TRUE(load(selection, 1, false)) << number;
         ASSERT_TRUE(window->get_active_document()->get_data_exchange()->has_selection()) << number;
         EXPECT_FALSE(preview.is_selection_required()) << number << " with a selection";
-        window->get_form().get_main_menu().get_item(PVN::BrowserMenuIds::CLEAR_SELECTION)->click();
+        EXPECT_TRUE(clear.is_enabled()) << number << " with a selection";
+        clear.click();
         EXPECT_EQ(preview.is_selection_required(), entry.reads_selection) << number << " cleared";
+        EXPECT_FALSE(clear.is_enabled()) << number << " cleared";
     }
 }
 

@@ -318,7 +318,13 @@ std::vector<FilterBrowserForm::CommandRows::Row> FilterBrowserForm::CommandRows:
             .menu = Ids::SELECTION,
             .caption = L"Clear Selection",
             .flags = SEPARATOR,
-            .handler = [](Form& w, Item&) { w.clear_selection(); }},
+            .handler = [](Form& w, Item&) { w.clear_selection(); },
+            // Only a picture that has a selection has one to clear.
+            .enabled =
+                [](const Form& w) {
+                    return picture_tab_in_standalone(w) && images_allowed(w) &&
+                           w.m_documents.active->get_data_exchange()->has_selection();
+                }},
     };
 }
 
