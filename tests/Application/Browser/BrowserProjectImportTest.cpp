@@ -472,6 +472,32 @@ TEST_F(BrowserProjectImportTest, AProjectFilterRemovedFromTheLibraryLeavesTheArt
     EXPECT_EQ(window->get_form().get_text().rfind(L"* ", 0), 0u);
 }
 
+// A filter that moves in the library gives the artboards that use it its new id, and marks the project modified also
+// when no artboard uses it.
+TEST_F(BrowserProjectImportTest, AFilterMovedInTheLibraryMarksTheProjectModified)
+{
+    window->new_project();
+    window->new_artboard();
+    PVN::Artboard& artboard = *project().get_artboards().front();
+    artboard.replace_filter_id(L"lib:used");
+    const struct
+    {
+        const wchar_t* old_id;
+        const wchar_t* bound_after;
+    } moves[] = {{L"lib:unused", L"lib:used"}, {L"lib:used", L"lib:moved"}};
+    for (const auto& move : moves)
+    {
+        project().set_modified(false);
+        window->update_caption();
+        ASSERT_NE(window->get_form().get_text().rfind(L"* ", 0), 0u);
+        PVNLib::FilterStorageBase::MoveFilterEventArgs moved(move.old_id, L"lib:moved", nullptr);
+        storage().get_move_filter_event().raise(moved);
+        EXPECT_EQ(artboard.get_filter_id(), move.bound_after) << Zelk::Strings::to_utf8(move.old_id);
+        EXPECT_TRUE(project().is_modified()) << Zelk::Strings::to_utf8(move.old_id);
+        EXPECT_EQ(window->get_form().get_text().rfind(L"* ", 0), 0u) << Zelk::Strings::to_utf8(move.old_id);
+    }
+}
+
 TEST_F(BrowserProjectImportTest, ALibraryFilterDroppedOnAProjectFolderIsImportedAfterTheQuestion)
 {
     window->new_project();

@@ -133,6 +133,8 @@ void FilterBrowserForm::on_project_filter_moved(const PVNLib::FilterStorageBase:
     if (XProject* project = m_application.get_project())
     {
         project->rename_filter_id(arguments.get_old_id(), arguments.get_new_id());
+        // The project file names the library's filters by their ids: a move changes what it would store.
+        project->mark_modified();
         update_caption();
     }
 }
