@@ -125,6 +125,19 @@ TEST_F(BrowserProjectsTest, TheSaveChangesQuestionCancelsSavesOrDropsTheChanges)
     window->get_form().m_close_query_event.raise(query);
     EXPECT_FALSE(query.can_close);
     EXPECT_NE(project(), nullptr);
+    // A confirmation that fails is told and keeps the window open with the project and its changes.
+    window->set_save_question(
+        [&](const std::wstring&) -> std::int32_t { throw Zelk::RuntimeError(L"The question could not be asked."); });
+    Controls::CloseQueryEventArgs failed(&window->get_form());
+    window->get_form().m_close_query_event.raise(failed);
+    EXPECT_FALSE(failed.can_close);
+    ASSERT_NE(project(), nullptr);
+    EXPECT_TRUE(project()->is_modified());
+    EXPECT_EQ(take_messages(), std::vector<std::wstring>{L"The question could not be asked."});
+    window->set_save_question([&](const std::wstring& question) {
+        asked_texts.push_back(question);
+        return answer;
+    });
 
     // Save writes the project and closes it; the question names a project that has a file.
     const std::wstring path = in_folder("Asked.pvproj");

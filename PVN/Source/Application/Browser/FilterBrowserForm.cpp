@@ -590,9 +590,14 @@ void FilterBrowserForm::on_close_query(Controls::CloseQueryEventArgs& arguments)
     ++m_handled_events;
     // The window closes only when the open project's changes were saved or given up.
     if (m_operations.restore_unpacked)
+    {
         arguments.can_close = true;
-    else
-        run_reporting_failure(*m_form, [&] { arguments.can_close = confirm_project_close(true); });
+        return;
+    }
+    // A confirmation that fails (its question, the save) keeps the window and the project's changes.
+    bool confirmed = false;
+    run_reporting_failure(*m_form, [&] { confirmed = confirm_project_close(true); });
+    arguments.can_close = confirmed;
 }
 
 std::vector<Controls::Control*> FilterBrowserForm::get_artboards_row() const
