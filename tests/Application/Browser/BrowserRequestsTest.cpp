@@ -3,7 +3,9 @@
 // reselection of a filter by its id.
 #include "Application/Browser/BrowserWindowFixture.h"
 
+#include "Application/Dialogs/MessageBoxKinds.h"
 #include "Application/Documents/Model/Document.h"
+#include "Application/Documents/Model/XProject.h"
 #include "Application/Documents/Views/DocumentView.h"
 #include "Application/Documents/Views/DocumentsViewControl.h"
 #include "Application/Startup/LocalApplication.h"
@@ -125,6 +127,37 @@ TEST_F(BrowserRequestsTest, DroppedFilterFilesAndProjectsBecomeRequestsByTheirEx
     ASSERT_NE(current_filter(), nullptr);
     EXPECT_EQ(current_filter()->get_name(), L"ColorMapControl");
     EXPECT_TRUE(take_messages().empty());
+}
+
+// Projects asked for from outside open one after the other: one whose opening fails is told, and the requests after
+// it still open.
+TEST_F(BrowserRequestsTest, AProjectRequestThatFailsIsToldAndTheNextOneStillOpens)
+{
+    window->get_form().show(Controls::SHOW_NORMAL);
+    settle();
+    window->new_project();
+    application->get_project()->mark_modified();
+    int questions = 0;
+    window->set_save_question([&](const std::wstring&) -> std::int32_t {
+        if (++questions == 1)
+            throw Zelk::RuntimeError(L"The question could not be asked.");
+        return PVN::MessageBoxKinds::RESULT_CANCEL;
+    });
+    // Both wait while the window is disabled, then the next pass takes them.
+    window->get_form().set_enabled(false);
+    Zelk::OS::Environment& environment = application->get_environment();
+    environment.post_event(PVNCommon::ExternalProjectLoadEvent(L"/nowhere/First.pvproj"));
+    environment.post_event(PVNCommon::ExternalProjectLoadEvent(L"/nowhere/Second.pvproj"));
+    settle();
+    ASSERT_EQ(static_cast<std::size_t>(requests().projects_end() - requests().projects_begin()), 2u);
+    window->get_form().set_enabled(true);
+    window->process_pending_requests();
+    EXPECT_EQ(questions, 2);
+    EXPECT_TRUE(requests().projects_begin() == requests().projects_end());
+    EXPECT_EQ(take_messages(), std::vector<std::wstring>{L"The question could not be asked."});
+    // The second was cancelled at its question: the open project stays with its changes.
+    ASSERT_TRUE(application->has_project());
+    EXPECT_TRUE(application->get_project()->is_modified());
 }
 
 TEST_F(BrowserRequestsTest, RequestsThatCameWhileThePresetNotesDialogRanAreTakenWhenItCloses)

@@ -297,8 +297,9 @@ void BrowserExternalRequests::open_requested_projects()
     PVNCommon::ExternalRequestsManager& manager = m_window.application().get_external_requests_manager();
     const std::vector<std::wstring> projects(manager.projects_begin(), manager.projects_end());
     manager.clear_projects();
+    // A project that fails to open is told and leaves no failure behind: the requests after it still open.
     for (const std::wstring& path : projects)
-        m_projects.open_project_file(path);
+        run_reporting_failure(m_window.get_form(), [&] { m_projects.open_project_file(path); });
 }
 
 void BrowserExternalRequests::announce_requested_filters(const std::vector<std::wstring>& ids)
