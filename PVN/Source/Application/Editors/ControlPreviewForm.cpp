@@ -69,12 +69,22 @@ constexpr std::uint32_t MENU_ACTUAL_PIXELS = 3;
 constexpr std::uint32_t MENU_ZOOM_TO_FIT = 4;
 constexpr std::uint32_t MENU_SHOW_ORIGINAL = 5;
 
-const wchar_t* const LIST_LABELS[4] = {L"Horizontal Anchor", L"Vertical Anchor", L"Placement", L"Tiling"};
-const wchar_t* const LIST_ITEMS[4][3] = {{L"Left", L"Center", L"Right"},
-                                         {L"Top", L"Center", L"Bottom"},
-                                         {L"Fit", L"Stretch", L"Fill"},
-                                         {L"None", L"Repeat", L"Mirror"}};
-const wchar_t* const LIST_ERRORS[4] = {
+// The four placement lists, in the order of the placement settings they show.
+enum PlacementList : std::int32_t
+{
+    LIST_HORIZONTAL_ANCHOR = 0,
+    LIST_VERTICAL_ANCHOR = 1,
+    LIST_PLACEMENT_MODE = 2,
+    LIST_TILING_MODE = 3,
+    LIST_COUNT = 4,
+};
+
+const wchar_t* const LIST_LABELS[LIST_COUNT] = {L"Horizontal Anchor", L"Vertical Anchor", L"Placement", L"Tiling"};
+const wchar_t* const LIST_ITEMS[LIST_COUNT][3] = {{L"Left", L"Center", L"Right"},
+                                                  {L"Top", L"Center", L"Bottom"},
+                                                  {L"Fit", L"Stretch", L"Fill"},
+                                                  {L"None", L"Repeat", L"Mirror"}};
+const wchar_t* const LIST_ERRORS[LIST_COUNT] = {
     L"Invalid horizontal anchor list index = %d", L"Invalid vertical anchor list index = %d",
     L"Invalid placement mode list index = %d", L"Invalid tiling mode list index = %d"};
 
@@ -87,11 +97,11 @@ std::int32_t* placement_field(Controls::MapImagePlacement& placement, std::int32
 {
     switch (index)
     {
-    case 0:
+    case LIST_HORIZONTAL_ANCHOR:
         return &placement.horizontal_anchor;
-    case 1:
+    case LIST_VERTICAL_ANCHOR:
         return &placement.vertical_anchor;
-    case 2:
+    case LIST_PLACEMENT_MODE:
         return &placement.placement_mode;
     default:
         return &placement.tiling_mode;
@@ -200,7 +210,7 @@ void ControlPreviewForm::build(Controls::Control*)
     const double lists_top = FRAME_TOP + FRAME_SIDE + 10;
     lists->set_bounds(box(MARGIN, lists_top, FRAME_SIDE, 4 * 26));
     lists->set_visible(true);
-    for (std::int32_t index = 0; index < 4; ++index)
+    for (std::int32_t index = 0; index < LIST_COUNT; ++index)
     {
         const double row = index * 26.0;
         auto* label = new Controls::Label(lists);
@@ -485,7 +495,7 @@ void ControlPreviewForm::set_target_placement(const Controls::MapImagePlacement&
 void ControlPreviewForm::show_placement()
 {
     Controls::MapImagePlacement placement = get_target_placement();
-    for (std::int32_t index = 0; index < 4; ++index)
+    for (std::int32_t index = 0; index < LIST_COUNT; ++index)
     {
         Controls::SuppressedEvent quiet(m_lists[index]->change_event);
         m_lists[index]->set_selected_index(*placement_field(placement, index));
@@ -545,7 +555,7 @@ void ControlPreviewForm::on_cancel(const Controls::ControlNotificationEventArgs&
 
 void ControlPreviewForm::on_list_change(const Controls::ControlNotificationEventArgs& arguments)
 {
-    for (std::int32_t index = 0; index < 4; ++index)
+    for (std::int32_t index = 0; index < LIST_COUNT; ++index)
     {
         if (arguments.sender != m_lists[index])
             continue;

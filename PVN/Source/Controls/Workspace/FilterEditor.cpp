@@ -370,22 +370,22 @@ void FilterEditor::update_cursor(const Point& point)
                 if (result.area == -1)
                     arrow = true;
                 else
-                    system = Utils::get_system_cursor(1);
+                    system = Utils::get_system_cursor(Utils::CURSOR_INDEX_POINTING_HAND);
                 break;
             case HITTEST_RESIZABLE_BORDER:
                 switch (result.border_mask)
                 {
-                case 1:
-                case 4:
-                case 3:
-                case 12:
-                    system = Utils::get_system_cursor(3);
+                case BORDER_LEFT:
+                case BORDER_RIGHT:
+                case BORDER_LEFT | BORDER_TOP:
+                case BORDER_RIGHT | BORDER_BOTTOM:
+                    system = Utils::get_system_cursor(Utils::CURSOR_INDEX_HORIZONTAL_RESIZE);
                     break;
-                case 2:
-                case 8:
-                case 6:
-                case 9:
-                    system = Utils::get_system_cursor(4);
+                case BORDER_TOP:
+                case BORDER_BOTTOM:
+                case BORDER_TOP | BORDER_RIGHT:
+                case BORDER_LEFT | BORDER_BOTTOM:
+                    system = Utils::get_system_cursor(Utils::CURSOR_INDEX_VERTICAL_RESIZE);
                     break;
                 default:
                     throw Zelk::ArgumentError(

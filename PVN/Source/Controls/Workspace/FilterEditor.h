@@ -94,6 +94,16 @@ public:
         HITTEST_RESIZABLE_BORDER = 6,
     };
 
+    // The bits of a hit test's border mask: the border strips of a resizable item under the point (a corner
+    // square sets two).
+    enum BorderBit : int32_t
+    {
+        BORDER_LEFT = 1,
+        BORDER_TOP = 2,
+        BORDER_RIGHT = 4,
+        BORDER_BOTTOM = 8,
+    };
+
     // One selectable item of the current group with its selected flag, the z-order index of the box
     // that owns it and its area number (0 the item itself).
     struct SelectionEntry

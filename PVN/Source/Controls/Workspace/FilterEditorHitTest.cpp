@@ -159,16 +159,16 @@ bool FilterEditor::hit_body(FilterEditorItemData& info, const Point& point, HitT
         if (y >= t - 6 && y < b + 6)
         {
             if (x >= l - 6 && x < l)
-                mask |= 1;
+                mask |= BORDER_LEFT;
             else if (x >= r && x < r + 6)
-                mask |= 4;
+                mask |= BORDER_RIGHT;
         }
         if (x >= l - 6 && x < r + 6)
         {
             if (y >= t - 6 && y < t)
-                mask |= 2;
+                mask |= BORDER_TOP;
             else if (y >= b && y < b + 6)
-                mask |= 8;
+                mask |= BORDER_BOTTOM;
         }
         if (mask != 0)
         {

@@ -394,14 +394,14 @@ void FilterEditor::resize_to(const Point& p)
     if (item == nullptr)
         return;
     uint32_t mask = m_state.m_border_mask;
-    if ((mask & 5) == 5)
+    if ((mask & (BORDER_LEFT | BORDER_RIGHT)) == (BORDER_LEFT | BORDER_RIGHT))
         throw Zelk::ArgumentError(
             L"The component resizing operation cannot be completed for both left and right sides.");
-    if ((mask & 10) == 10)
+    if ((mask & (BORDER_TOP | BORDER_BOTTOM)) == (BORDER_TOP | BORDER_BOTTOM))
         throw Zelk::ArgumentError(
             L"The component resizing operation cannot be completed for both top and bottom sides.");
-    if (m_left_to_right && (mask & 5) != 0)
-        mask ^= 5;
+    if (m_left_to_right && (mask & (BORDER_LEFT | BORDER_RIGHT)) != 0)
+        mask ^= BORDER_LEFT | BORDER_RIGHT;
     const Rect rect = item->get_bounds();
     const ViewTransform view = make_view_transform();
     const Rect canvas = item->get_view_rect(view);
@@ -425,13 +425,13 @@ void FilterEditor::resize_to(const Point& p)
     if (m_left_to_right)
         px = 2 * (x0 + divide(x1 - x0, 2)) - px;
     const SizeConstraints limits = item->get_size_constraints();
-    if ((mask & 1) != 0)
+    if ((mask & BORDER_LEFT) != 0)
         x0 = std::clamp(px, x1 - limits.max_width, x1 - limits.min_width);
-    if ((mask & 4) != 0)
+    if ((mask & BORDER_RIGHT) != 0)
         x1 = std::clamp(px, x0 + limits.min_width, x0 + limits.max_width);
-    if ((mask & 2) != 0)
+    if ((mask & BORDER_TOP) != 0)
         y0 = std::clamp(py, y1 - limits.max_height, y1 - limits.min_height);
-    if ((mask & 8) != 0)
+    if ((mask & BORDER_BOTTOM) != 0)
         y1 = std::clamp(py, y0 + limits.min_height, y0 + limits.max_height);
     if (x0 == double(rect.left) && y0 == double(rect.top) && x1 == double(rect.right) && y1 == double(rect.bottom))
         return;
