@@ -240,14 +240,14 @@ private:
 
     void on_new_tab(const PVN::DocumentViewEventArgs&)
     {
-        auto document = std::make_unique<PVN::Document>(m_control->make_unique_name());
+        auto document = std::make_unique<PVN::Document>(m_control->services(), m_control->make_unique_name());
         document->set_data_exchange(ParvaneTest::make_white_exchange(&m_application.get_cache_storage(), 480, 360));
         PVN::Document* added = m_application.add_document(std::move(document));
         m_documents.push_back(added);
         m_control->add_document(added, nullptr, false, true);
         m_application.set_active_document(added);
         // The tab renders a filter of its own through the engine.
-        added->create_rendering_manager();
+        added->create_rendering_manager(m_control->services());
         PVNLib::RenderingManager& manager = *added->get_rendering_manager();
         PVNLib::RenderingSettings settings = manager.get_settings(false);
         settings.output_width = 480;

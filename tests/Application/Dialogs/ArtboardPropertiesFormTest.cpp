@@ -2,6 +2,7 @@
 // the name and size refusals that keep the dialog open (an image the caches cannot hold among them, with
 // nothing written), an edit that keeps its own name, Cancel writing nothing, and an import of three files of
 // which two are one picture and one is broken.
+#include "Application/Documents/Model/DocumentServices.h"
 #include "Application/Dialogs/ArtboardPropertiesForm.h"
 #include "Application/Documents/Model/Artboard.h"
 #include "Application/Documents/Model/ProjectImage.h"
@@ -40,7 +41,7 @@ protected:
     void SetUp() override
     {
         ApplicationFixture::SetUp();
-        project = std::make_unique<PVN::XProject>(wide(home.root() / "project"));
+        project = std::make_unique<PVN::XProject>(PVN::DocumentServices::get(), wide(home.root() / "project"));
         fs::create_directories(home.root() / "pictures");
     }
     void TearDown() override

@@ -182,7 +182,7 @@ TEST_F(DialogKeyboardTest, FocusStartsOnTheFirstFieldTabGoesRoundReturnAcceptsEs
 
 TEST_F(DialogKeyboardTest, RenameTabsTheMessageBoxesAndAbout)
 {
-    application->add_document(std::make_unique<PVN::Document>(L"Photo"));
+    application->add_document(std::make_unique<PVN::Document>(PVN::DocumentServices::get(), L"Photo"));
     PVN::DocumentsViewDialogFactory dialogs(PVN::ServicesHost::get(), nullptr);
     Controls::Form owner(&application->get_environment());
     auto* view = new PVN::DocumentsViewControl(&owner, PVN::DocumentServices::get(), 31, dialogs);
@@ -234,7 +234,7 @@ TEST_F(DialogKeyboardTest, RenameTabsTheMessageBoxesAndAbout)
 // Escape alone cancels; Rename Tabs closes with it only while its Cancel button is enabled.
 TEST_F(DialogKeyboardTest, EscapeWithAModifierLeavesTheDialogOpenAndEscapeAloneCancels)
 {
-    application->add_document(std::make_unique<PVN::Document>(L"Photo"));
+    application->add_document(std::make_unique<PVN::Document>(PVN::DocumentServices::get(), L"Photo"));
     PVN::DocumentsViewDialogFactory dialogs(PVN::ServicesHost::get(), nullptr);
     Controls::Form owner(&application->get_environment());
     auto* view = new PVN::DocumentsViewControl(&owner, PVN::DocumentServices::get(), 31, dialogs);
@@ -307,7 +307,7 @@ TEST_F(DialogKeyboardTest, TheColourPickerArtboardPropertiesAndControlsOrder)
     auto* swatch = new Controls::ColorControl(&owner, true, true);
     swatch->set_color({0.25, 0.5, 0.75, 1});
 
-    PVN::XProject project(wide(home.root() / "project"));
+    PVN::XProject project(PVN::DocumentServices::get(), wide(home.root() / "project"));
     Zelk::ReleaseGuard project_guard(project);
     project.add_artboard(std::make_unique<PVN::Artboard>(&project, L"Sky"));
     PVN::Artboard& sky = *project.get_artboards().front();
@@ -387,7 +387,7 @@ TEST_F(DialogKeyboardTest, ImportsFoldersChannelsAndTheHelpPrompt)
             return form.get_modal_result() == 0 && !messages.empty() && messages.back() == message;
         };
     };
-    PVN::XProject project(wide(home.root() / "project"));
+    PVN::XProject project(PVN::DocumentServices::get(), wide(home.root() / "project"));
     Zelk::ReleaseGuard project_guard(project);
     std::filesystem::create_directories(home.root() / "library");
     PVNLib::FilterStorage storage(application->get_environment(), wide(home.root() / "library"), L"",

@@ -2,6 +2,7 @@
 // tooltips, the import summary) and the window offscreen on a temporary project: the status and buttons by
 // selection, an image in use that cannot be deleted (an artboard's background, read by a filter's preset or by an
 // artboard's filter settings), renaming with F2, and an import of the same file twice.
+#include "Application/Documents/Model/DocumentServices.h"
 #include "Application/Dialogs/ImportedImagesForm.h"
 #include "Application/Dialogs/ImportedImagesTexts.h"
 #include "Application/Services/FilterStorageVisual.h"
@@ -109,7 +110,7 @@ protected:
     void SetUp() override
     {
         ApplicationFixture::SetUp();
-        project = std::make_unique<PVN::XProject>(wide(home.root() / "project"));
+        project = std::make_unique<PVN::XProject>(PVN::DocumentServices::get(), wide(home.root() / "project"));
         fs::create_directories(home.root() / "pictures");
     }
     void TearDown() override

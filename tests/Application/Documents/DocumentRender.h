@@ -4,6 +4,7 @@
 // completes.
 #pragma once
 
+#include "Application/Documents/Model/DocumentServices.h"
 #include "Application/Documents/Model/Document.h"
 #include "Application/Documents/Rendering/IGetVisibleRectGetter.h"
 #include "Application/Documents/Rendering/PreviewRenderingStorage.h"
@@ -99,7 +100,7 @@ public:
         exchange.get_image_size(width, height);
         const std::int32_t size = std::max(width, height);
         exchange.get_working_image_size(width, height);
-        document->create_rendering_manager();
+        document->create_rendering_manager(PVN::DocumentServices::get());
         PVNLib::RenderingManager& manager = *document->get_rendering_manager();
         PVNLib::RenderingSettings settings = manager.get_settings(false);
         settings.output_width = width;
@@ -126,7 +127,7 @@ public:
     static std::unique_ptr<PVN::Document> white_document(DocumentTestServices& services, std::int32_t width,
                                                          std::int32_t height)
     {
-        auto document = std::make_unique<PVN::Document>(L"Image");
+        auto document = std::make_unique<PVN::Document>(PVN::DocumentServices::get(), L"Image");
         document->set_data_exchange(make_white_exchange(services.get_cache_storage(), width, height));
         return document;
     }

@@ -449,7 +449,7 @@ TEST_F(FilterEditorCommandsTest, OwnPicturesAreOfferedOnlyWhileNoArtboardIsShown
     namespace Ids = PVN::FilterEditorMenuIds;
     PVN::Document* document = PVN::DocumentServices::get().get_active_document();
     ASSERT_NE(document, nullptr);
-    PVN::XProject project(ParvaneApplicationTest::wide(home.root() / "Project"));
+    PVN::XProject project(PVN::DocumentServices::get(), ParvaneApplicationTest::wide(home.root() / "Project"));
     PVN::Artboard* artboard = project.add_artboard(std::make_unique<PVN::Artboard>(&project, L"Sky"));
     const std::uint32_t own_pictures[] = {Ids::BLANK_IMAGE, Ids::OPEN_IMAGE, Ids::BUILT_IN_PREVIEWS,
                                           Ids::SELECTION_MENU, Ids::OPEN_SELECTION};

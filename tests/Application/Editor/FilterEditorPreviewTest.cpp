@@ -662,7 +662,7 @@ TEST_F(FilterEditorPreviewTest, ASavedPictureOfAnArtboardTakesTheArtboardsGamma)
     std::filesystem::create_directories(folder);
     PVN::Document* document = PVN::DocumentServices::get().get_active_document();
     ASSERT_NE(document, nullptr);
-    PVN::XProject project(ParvaneApplicationTest::wide(home.root() / "Project"));
+    PVN::XProject project(PVN::DocumentServices::get(), ParvaneApplicationTest::wide(home.root() / "Project"));
     PVN::Artboard* artboard = project.add_artboard(std::make_unique<PVN::Artboard>(&project, L"Sky"));
     ParvaneApplicationTest::ScriptedAlerts alerts;
     run_session(library_filter(), FilterEditorForm::MODE_EDIT_LIBRARY_FILTER, nullptr, true,

@@ -32,7 +32,7 @@ using ParvaneApplicationTest::ApplicationFixture;
 
 std::unique_ptr<PVN::Document> document_over(PVNLib::DataExchange& exchange)
 {
-    auto document = std::make_unique<PVN::Document>(L"Second");
+    auto document = std::make_unique<PVN::Document>(PVN::DocumentServices::get(), L"Second");
     document->set_data_exchange(std::make_unique<PVNLib::DataExchange>(exchange));
     return document;
 }
@@ -59,7 +59,7 @@ TEST_F(ApplicationFixture, TheFirstDocumentShowsACopyOfTheOwnImageAndServesTheDo
     EXPECT_EQ(services.get_data_exchange(), first->get_data_exchange());
     EXPECT_EQ(services.get_temp_folder(), application->get_temporary_folder());
     // A document of the application renders with the application's image storage.
-    first->create_rendering_manager();
+    first->create_rendering_manager(PVN::DocumentServices::get());
     EXPECT_NE(first->get_rendering_manager(), nullptr);
 
     application->release();
@@ -73,7 +73,7 @@ TEST_F(ApplicationFixture, RemovingDocumentsLeavesTheOwnImageAsTheSource)
     application->set_active_document(second);
     EXPECT_EQ(&application->get_data_exchange(), second->get_data_exchange());
 
-    PVN::Document stranger;
+    PVN::Document stranger(PVN::DocumentServices::get());
     EXPECT_THROW(application->remove_document(&stranger), Zelk::ArgumentError);
     stranger.release();
     // No document is no tab: the list stays as it was.
@@ -110,7 +110,7 @@ TEST_F(ApplicationFixture, ChangedOptionsLeaveADocumentOfAnArtboardAlone)
 {
     PVN::XProject& project = application->create_project();
     PVN::Artboard* artboard = project.add_artboard(std::make_unique<PVN::Artboard>(&project, L"Board"));
-    PVN::Document* bound = application->add_document(std::make_unique<PVN::Document>(artboard));
+    PVN::Document* bound = application->add_document(std::make_unique<PVN::Document>(*artboard));
     const double artboard_gamma = bound->get_data_exchange()->get_gamma();
 
     PVNCommon::Options& options = application->get_options();

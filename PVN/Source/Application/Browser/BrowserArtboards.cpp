@@ -418,7 +418,7 @@ Document* BrowserArtboardsArea::open_artboard(Artboard& artboard)
         return document;
     }
     BrowserApplication& application = m_window.application();
-    Document* document = application.add_document(std::make_unique<Document>(&artboard));
+    Document* document = application.add_document(std::make_unique<Document>(artboard));
     artboard.set_document(document);
     m_tabs.open_tab(document);
     if (artboard.get_source() == Artboard::SOURCE_IMAGE)
@@ -573,7 +573,7 @@ void BrowserArtboardsArea::show_in_active_tab(Artboard& artboard)
             document.set_artboard(&artboard);
             artboard.set_document(&document);
             document.set_data_exchange(Document::make_artboard_data_exchange(artboard));
-            document.create_rendering_manager();
+            document.create_rendering_manager(m_documents.get_view()->services());
             m_tabs.update_preview_size();
         });
     }

@@ -249,7 +249,7 @@ void FilterBrowserForm::open_tab(Document* document)
         document->set_standard_image_id(get_default_standard_image_id());
     update_preview_size();
     if (document->get_rendering_manager() == nullptr)
-        document->create_rendering_manager();
+        document->create_rendering_manager(*m_documents.services);
     {
         struct Opening
         {
@@ -278,7 +278,7 @@ void FilterBrowserForm::open_tab(Document* document)
 void FilterBrowserForm::new_tab()
 {
     BrowserApplication& application = m_application;
-    auto document = std::make_unique<Document>(m_documents.documents_view->make_unique_name());
+    auto document = std::make_unique<Document>(*m_documents.services, m_documents.documents_view->make_unique_name());
     document->set_data_exchange(std::make_unique<PVNLib::DataExchange>(application.get_own_data_exchange()));
     open_tab(application.add_document(std::move(document)));
 }
@@ -464,7 +464,7 @@ void BrowserDocumentsArea::on_document_duplicated(const DocumentViewEventArgs& a
         // The copy loads its filter anew.
         copy->replace_filter(nullptr);
         Document* added = application.add_document(std::move(copy));
-        added->create_rendering_manager();
+        added->create_rendering_manager(documents_view->services());
         documents_view->add_document(added, arguments.view, true, true);
         documents_view->select_document(added);
         if (DocumentView* view = this->documents_view->find_view(added))

@@ -2,6 +2,7 @@
 // its channels in the render strip and the rendering settings.
 #include "Application/Browser/FilterBrowserForm.h"
 #include "Application/Browser/BrowserFormParts.h"
+#include "Application/Browser/BrowserDocumentServices.h"
 
 #include "Application/Browser/AntialiasingMenu.h"
 #include "Application/Browser/BrowserImagesArea.h"
@@ -106,7 +107,7 @@ void FilterBrowserForm::select_filter(PVNLib::FilterInfo* filter)
                 view->get_notify_manager()->remove_message(id);
     }
     if (m_documents.active->get_rendering_manager() == nullptr)
-        m_documents.active->create_rendering_manager();
+        m_documents.active->create_rendering_manager(*m_documents.services);
     PVNLib::RenderingManager& manager = *m_documents.active->get_rendering_manager();
     PVNLib::RenderingSettings settings = manager.get_settings(false);
     std::int32_t width = 0;

@@ -89,7 +89,7 @@ void LocalApplication::create_image_source()
 void LocalApplication::create_first_document()
 {
     // The document's exchange shares the own exchange's caches and host connection.
-    Document* document = add_document(std::make_unique<Document>());
+    Document* document = add_document(std::make_unique<Document>(*m_document_services));
     m_active_document = document;
     document->set_data_exchange(std::make_unique<PVNLib::DataExchange>(*m_own_data_exchange));
 }
@@ -247,7 +247,7 @@ void LocalApplication::clear_batch()
 XProject& LocalApplication::create_project()
 {
     close_project();
-    m_project = std::make_unique<XProject>();
+    m_project = std::make_unique<XProject>(*m_document_services);
     open_project_filters();
     m_project_images = std::make_unique<ProjectImageFiles>(*m_project);
     m_image_id_converter.set_project_images(m_project_images.get());
@@ -276,7 +276,7 @@ void LocalApplication::open_project_filters()
 XProject* LocalApplication::open_project(const std::wstring& path)
 {
     close_project();
-    auto project = std::make_unique<XProject>();
+    auto project = std::make_unique<XProject>(*m_document_services);
     bool loaded = false;
     try
     {

@@ -3,6 +3,7 @@
 #include "Application/Browser/Logic/ArtboardsMenu.h"
 #include "Application/Browser/Logic/OutputGamma.h"
 
+#include "Application/Documents/DocumentTestServices.h"
 #include "Application/Documents/Model/Document.h"
 
 #include "Zelk_Core/Exception.h"
@@ -98,7 +99,8 @@ TEST(BrowserArtboardsMenuTest, AGammaThatIsNotANumberCountsAsChanged)
 
 TEST(BrowserArtboardsMenuTest, APlainTabFollowsTheOption)
 {
-    PVN::Document plain(L"Image");
+    ParvaneTest::DocumentTestServices services;
+    PVN::Document plain(services, L"Image");
     for (const bool option : {false, true})
     {
         EXPECT_EQ(PVN::OutputGamma::is_corrected(&plain, option), option);

@@ -70,7 +70,7 @@ protected:
 
     Document* add_document(const std::wstring& name, std::int32_t height = 10)
     {
-        documents.push_back(std::make_unique<Document>(name));
+        documents.push_back(std::make_unique<Document>(PVN::DocumentServices::get(), name));
         documents.back()->set_data_exchange(ParvaneTest::make_white_exchange(services.get_cache_storage(), 10, height));
         services.documents.push_back(documents.back().get());
         return documents.back().get();
@@ -347,7 +347,7 @@ TEST_F(ExportTest, APhotoLargerThanThePreviewIsWrittenAtItsSizeWithTheRenderersP
     const fs::path picture = folder / "photo.png";
     write_gradient_png(picture, PHOTO_WIDTH, PHOTO_HEIGHT);
     const std::wstring filter = ParvaneTest::example_filter(L"color/BrightnessContrast.pvxml");
-    auto photo = std::make_unique<Document>(L"Photo");
+    auto photo = std::make_unique<Document>(PVN::DocumentServices::get(), L"Photo");
     photo->set_data_exchange(ParvaneTest::make_picture_exchange(services.get_cache_storage(), picture.wstring()));
     ParvaneTest::DocumentRender render(services, filter, std::move(photo), 0);
     ASSERT_TRUE(render.run());

@@ -1,3 +1,4 @@
+#include "Application/Documents/Model/DocumentServices.h"
 #include "Application/Documents/Model/Artboard.h"
 #include "Application/Documents/Model/Document.h"
 #include "Application/Documents/Model/DocumentNotifyEventArgs.h"
@@ -34,7 +35,7 @@ class DocumentTest : public ::testing::Test
 protected:
     std::unique_ptr<Document> make_document(std::int32_t width = 300, std::int32_t height = 200)
     {
-        auto document = std::make_unique<Document>(L"Image");
+        auto document = std::make_unique<Document>(PVN::DocumentServices::get(), L"Image");
         document->set_data_exchange(ParvaneTest::make_white_exchange(services.get_cache_storage(), width, height));
         return document;
     }
@@ -118,7 +119,7 @@ TEST_F(DocumentTest, NamesAndNotifications)
     EXPECT_EQ(document->get_name(), L"Third");
 
     // Bound to an artboard, the artboard takes the name and the document keeps its own.
-    PVN::XProject project((services.temp_folder() + L"/Project"));
+    PVN::XProject project(PVN::DocumentServices::get(), (services.temp_folder() + L"/Project"));
     auto* artboard = project.add_artboard(std::make_unique<PVN::Artboard>(&project, L"Sky"));
     project.set_modified(false);
     document->on_name_changed.set_muted(false);
@@ -137,12 +138,12 @@ TEST_F(DocumentTest, NamesAndNotifications)
 
 TEST_F(DocumentTest, AnArtboardDocumentTakesTheArtboardsImageAndSettings)
 {
-    PVN::XProject project((services.temp_folder() + L"/Project"));
+    PVN::XProject project(PVN::DocumentServices::get(), (services.temp_folder() + L"/Project"));
     auto* artboard = project.add_artboard(std::make_unique<PVN::Artboard>(&project, L"Canvas"));
     artboard->set_size(40, 30);
     artboard->set_settings({false, true, 1.5});
     artboard->replace_filter_id(L"other:1");
-    Document document(artboard);
+    Document document(*artboard);
     std::int32_t width = 0;
     std::int32_t height = 0;
     document.get_data_exchange()->get_image_size(width, height);
@@ -155,7 +156,7 @@ TEST_F(DocumentTest, AnArtboardDocumentTakesTheArtboardsImageAndSettings)
     // A filter whose id is not the artboard's leaves the artboard's binding alone.
     DocumentRender render(services, ParvaneTest::example_filter(L"gradients/FreeGradientLinear.pvxml"), 32, 32, 0);
     render.filter.set_offline_id(L"lib:5");
-    document.create_rendering_manager();
+    document.create_rendering_manager(PVN::DocumentServices::get());
     document.set_filter(&render.filter);
     EXPECT_EQ(artboard->get_filter(), nullptr);
     EXPECT_EQ(artboard->get_filter_id(), L"other:1");

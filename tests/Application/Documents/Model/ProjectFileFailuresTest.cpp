@@ -1,5 +1,6 @@
 // What a failed or interrupted project open or save leaves and tells: a save killed mid-write keeps the old
 // file, and every failure names the project file and the reason in words.
+#include "Application/Documents/Model/DocumentServices.h"
 #include "Application/Documents/Model/XProject.h"
 #include "support/FileSizeLimit.h"
 
@@ -44,7 +45,7 @@ protected:
 
     XProject& make_project(const std::string& work)
     {
-        projects.push_back(std::make_unique<XProject>((root / work).wstring()));
+        projects.push_back(std::make_unique<XProject>(PVN::DocumentServices::get(), (root / work).wstring()));
         return *projects.back();
     }
     const std::wstring& last_message() const { return services.messages.back().text; }

@@ -1,3 +1,4 @@
+#include "Application/Documents/Model/DocumentServices.h"
 #include "Application/Documents/Model/ProjectArchive.h"
 #include "Application/Documents/Model/SafeFileReplace.h"
 #include "Application/Documents/Model/WorkFolder.h"
@@ -85,7 +86,7 @@ protected:
 
     XProject& make_project(const std::string& work = "Project")
     {
-        projects.push_back(std::make_unique<XProject>((root / work).wstring()));
+        projects.push_back(std::make_unique<XProject>(PVN::DocumentServices::get(), (root / work).wstring()));
         return *projects.back();
     }
     const std::wstring& last_message() const { return services.messages.back().text; }
@@ -225,7 +226,7 @@ TEST_F(ProjectFileTest, AReopenedProjectsArtboardsRenderTheirPicturesAsTheRender
     {
         SCOPED_TRACE(Zelk::Strings::narrow(artboard->get_name()));
         const Case& test = cases.at(artboard->get_name());
-        auto document = std::make_unique<PVN::Document>(artboard.get());
+        auto document = std::make_unique<PVN::Document>(*artboard);
         if (artboard->get_source() == Artboard::SOURCE_IMAGE)
             document->set_data_exchange(ParvaneTest::make_picture_exchange(
                 services.get_cache_storage(), reopened.get_image_by_hash(artboard->get_image_id()).get_file_path()));
@@ -570,7 +571,7 @@ TEST_F(ProjectFileTest, APackThatFillsTheDiskNamesTheArchiveCallThatFailed)
     ParvaneTest::ScratchMount mount(1024 * 1024);
     if (!mount.mounted())
         GTEST_SKIP() << mount.reason();
-    projects.push_back(std::make_unique<XProject>((mount.path() / "Project").wstring()));
+    projects.push_back(std::make_unique<XProject>(PVN::DocumentServices::get(), (mount.path() / "Project").wstring()));
     XProject& project = *projects.back();
     // Data that do not compress, more than the room left for their archive.
     std::string noise(256 * 1024, '\0');

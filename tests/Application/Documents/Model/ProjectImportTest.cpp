@@ -1,6 +1,7 @@
 // The import of pictures into a project, headless on a temporary project: the statuses of a batch and the files
 // left in the project folder, a cancel and a release while the worker runs, a checksum collision, and the
 // checksum taken a block at a time against the framework's one-call value.
+#include "Application/Documents/Model/DocumentServices.h"
 #include "Application/Dialogs/FileProcessingForm.h"
 #include "Application/Documents/Model/ProjectImage.h"
 #include "Application/Documents/Model/ProjectImportManager.h"
@@ -108,7 +109,7 @@ protected:
         ApplicationFixture::SetUp();
         pictures = home.root() / "pictures";
         fs::create_directories(pictures);
-        project = std::make_unique<PVN::XProject>(wide(home.root() / "project"));
+        project = std::make_unique<PVN::XProject>(PVN::DocumentServices::get(), wide(home.root() / "project"));
         manager = std::make_unique<PVN::ProjectImportManager>(project.get(), &PVN::FileProcessingForm::make_window);
         manager->set_subscriber(Zelk::Events::make_invoke_adapter(&results, &Results::on_complete));
     }

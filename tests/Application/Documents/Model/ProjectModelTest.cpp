@@ -1,3 +1,4 @@
+#include "Application/Documents/Model/DocumentServices.h"
 #include "Application/Documents/Model/XProject.h"
 
 #include "../DocumentTestServices.h"
@@ -34,7 +35,7 @@ protected:
     }
 
     ParvaneTest::DocumentTestServices services;
-    std::unique_ptr<XProject> project = std::make_unique<XProject>();
+    std::unique_ptr<XProject> project = std::make_unique<XProject>(PVN::DocumentServices::get());
 };
 
 TEST_F(ProjectModelTest, NewArtboardsTakeTheFirstFreeIdAndNumber)

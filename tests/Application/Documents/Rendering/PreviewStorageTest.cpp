@@ -248,7 +248,7 @@ TEST_F(PreviewRenderTest, APictureLargerThanThePreviewRendersAtTheSizeShownAsThe
                              Case{"reduced, progressive", 2, 3, 600, 400}})
     {
         SCOPED_TRACE(test.what);
-        auto document = std::make_unique<PVN::Document>(L"Photo");
+        auto document = std::make_unique<PVN::Document>(PVN::DocumentServices::get(), L"Photo");
         document->set_data_exchange(
             ParvaneTest::make_picture_exchange(services.get_cache_storage(), picture.wstring(), test.reduction));
         ParvaneTest::DocumentRender render(services, filter, std::move(document), test.passes);

@@ -1,3 +1,4 @@
+#include "Application/Documents/Model/DocumentServices.h"
 #include "Application/Documents/Fetching/FetchingManager.h"
 #include "Application/Documents/Model/Artboard.h"
 #include "Application/Documents/Model/XProject.h"
@@ -304,7 +305,7 @@ TEST_F(DocumentViewTest, AReplacingViewKeepsTheOldOnesPlaceAndValues)
 
 TEST_F(DocumentViewTest, AFilterGoneFromTheLibraryLeavesTheArtboardUnbound)
 {
-    PVN::XProject project(services.temp_folder() + L"/Project");
+    PVN::XProject project(PVN::DocumentServices::get(), services.temp_folder() + L"/Project");
     PVN::Artboard* artboard = project.add_artboard(std::make_unique<PVN::Artboard>(&project, L"Sky"));
     DocumentView* view = make_view();
     view->prepare_rendering(0);
@@ -331,7 +332,7 @@ TEST_F(DocumentViewTest, AFilterGoneFromTheLibraryLeavesTheArtboardUnbound)
 
     // A filter chosen afterwards (from the new library) shows its image again.
     render->document->set_artboard(nullptr);
-    render->document->create_rendering_manager();
+    render->document->create_rendering_manager(PVN::DocumentServices::get());
     render->document->set_filter(&render->filter);
     EXPECT_EQ(view->filter_id, L"lib:3");
     EXPECT_EQ(view->get_preview()->get_preview_mode(), Controls::FilterPreview::PREVIEW_IMAGE);

@@ -192,7 +192,7 @@ protected:
 
     Document* make_document(const std::wstring& name)
     {
-        documents.push_back(std::make_unique<Document>(name));
+        documents.push_back(std::make_unique<Document>(PVN::DocumentServices::get(), name));
         documents.back()->set_data_exchange(ParvaneTest::make_white_exchange(services.get_cache_storage(), 64, 48));
         return documents.back().get();
     }
@@ -394,11 +394,11 @@ TEST_F(DocumentsViewControlTest, UniqueNamesAndRenaming)
     EXPECT_FALSE(control->is_renaming());
 
     // An artboard tab keeps its name when another artboard of the project has the new one.
-    PVN::XProject project(services.temp_folder() + L"/Project");
+    PVN::XProject project(PVN::DocumentServices::get(), services.temp_folder() + L"/Project");
     services.project = &project;
     auto* sky = project.add_artboard(std::make_unique<PVN::Artboard>(&project, L"Sky"));
     project.add_artboard(std::make_unique<PVN::Artboard>(&project, L"Sea"));
-    documents.push_back(std::make_unique<Document>(sky));
+    documents.push_back(std::make_unique<Document>(*sky));
     control->add_document(documents.back().get());
     Recorder renamed;
     control->on_artboard_renamed.subscribe(Zelk::Events::make_invoke_adapter(&renamed, &Recorder::view));
@@ -459,7 +459,7 @@ TEST_F(DocumentsViewControlTest, BackgroundRendersStopAndRestartPastTabsWithoutA
     ASSERT_EQ(filter.load(ParvaneTest::example_filter(L"gradients/FreeGradientLinear.pvxml"), version),
               PVNLib::FILTER_READ_OK);
     Document* waiting = make_document(L"Waiting");
-    waiting->create_rendering_manager();
+    waiting->create_rendering_manager(PVN::DocumentServices::get());
     waiting->set_filter(&filter);
     ASSERT_EQ(waiting->get_preview_storage(), nullptr);
     control->add_document(waiting);

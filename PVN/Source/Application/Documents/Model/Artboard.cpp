@@ -79,7 +79,7 @@ Artboard::Artboard(XProject* project, const ProjectDescription::ArtboardRecord& 
         m_filter_id = record.filter_id;
         // A filter that is not in the library leaves the artboard unbound but keeps its id.
         if (!m_filter_id.empty())
-            if (PVNLib::FilterStorageBase* storage = DocumentServices::get().get_filter_storage())
+            if (PVNLib::FilterStorageBase* storage = m_project->services().get_filter_storage())
                 m_filter = storage->find_filter(m_filter_id);
     }
     if (record.width != 0)
@@ -185,7 +185,7 @@ PVNLib::DataExchangeStorage* Artboard::get_data_exchange_storage() const
 
 void Artboard::create_data_exchange_storage() const
 {
-    DocumentServices& services = DocumentServices::get();
+    DocumentServices& services = m_project->services();
     m_data_exchange_storage = std::make_unique<PVNLib::DataExchangeStorage>(
         &services.get_environment(), services.get_cache_storage(), services.get_image_id_converter(),
         m_settings.EnforceConsistentGamma, m_settings.Gamma);

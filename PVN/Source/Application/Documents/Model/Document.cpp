@@ -4,6 +4,7 @@
 #include "Application/Documents/Model/DocumentNotifyEventArgs.h"
 #include "Application/Documents/Model/DocumentServices.h"
 #include "Application/Documents/Model/OwnedObjects.h"
+#include "Application/Documents/Model/XProject.h"
 #include "Application/Documents/Rendering/PreviewRenderingStorage.h"
 
 #include "PVNLib/DataExchange/DataExchange.h"
@@ -21,28 +22,27 @@
 namespace PVN
 {
 
-Document::Document() : m_standard_image_id(get_default_standard_image_id())
+Document::Document(DocumentServices& services)
+    : m_services(services), m_standard_image_id(get_default_standard_image_id())
 {
 }
 
-Document::Document(const std::wstring& name) : Document()
+Document::Document(DocumentServices& services, const std::wstring& name) : Document(services)
 {
     m_name = name;
 }
 
-Document::Document(Artboard* artboard) : Document()
+Document::Document(Artboard& artboard) : Document(artboard.get_project()->services())
 {
-    m_artboard = artboard;
-    if (artboard == nullptr)
-        return;
-    m_name = artboard->get_name();
-    m_data_exchange = make_artboard_data_exchange(*artboard);
+    m_artboard = &artboard;
+    m_name = artboard.get_name();
+    m_data_exchange = make_artboard_data_exchange(artboard);
 }
 
 std::unique_ptr<PVNLib::DataExchange> Document::make_artboard_data_exchange(const Artboard& artboard)
 {
     const ArtboardSettings& settings = artboard.get_settings();
-    auto exchange = std::make_unique<PVNLib::DataExchange>(DocumentServices::get().get_cache_storage(),
+    auto exchange = std::make_unique<PVNLib::DataExchange>(artboard.get_project()->services().get_cache_storage(),
                                                            settings.EnforceConsistentGamma, settings.Gamma);
     try
     {
@@ -86,7 +86,7 @@ void Document::release()
 
 std::unique_ptr<Document> Document::clone(const std::wstring& name) const
 {
-    auto copy = std::make_unique<Document>();
+    auto copy = std::make_unique<Document>(m_services);
     try
     {
         copy->m_filter = m_filter;
@@ -230,8 +230,7 @@ void Document::update_result_caches()
 {
     if (!m_data_exchange)
         return;
-    const bool progressive =
-        PVNLib::is_progressive_rendering(DocumentServices::get().get_options().get_progressive_passes());
+    const bool progressive = PVNLib::is_progressive_rendering(m_services.get_options().get_progressive_passes());
     m_result_caches.update(*m_data_exchange, progressive);
 }
 
@@ -243,9 +242,8 @@ std::uint64_t Document::get_current_channel() const
 
 // ---- Rendering objects ----
 
-void Document::create_rendering_manager()
+void Document::create_rendering_manager(DocumentServices& services)
 {
-    DocumentServices& services = DocumentServices::get();
     PVNLib::DataExchangeStorageBase* storage =
         m_artboard != nullptr ? static_cast<PVNLib::DataExchangeStorageBase*>(m_artboard->get_data_exchange_storage())
                               : services.get_data_exchange_storage();

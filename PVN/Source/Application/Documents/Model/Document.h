@@ -27,6 +27,7 @@ namespace PVN
 {
 
 class Artboard;
+class DocumentServices;
 class IGetVisibleRectGetter;
 class PreviewRenderingStorage;
 
@@ -41,10 +42,11 @@ public:
         bool initialised = false;
     };
 
-    Document();
-    explicit Document(const std::wstring& name);
-    // Bound to the artboard (may be null): its name and a blank image of its size, colour and image settings.
-    explicit Document(Artboard* artboard);
+    explicit Document(DocumentServices& services);
+    Document(DocumentServices& services, const std::wstring& name);
+    // Bound to the artboard, over its project's services: its name and a blank image of its size, colour and
+    // image settings.
+    explicit Document(Artboard& artboard);
     ~Document() override;
 
     // The artboard's blank picture: an image source of its size and colour, with its gamma and dithering.
@@ -102,7 +104,7 @@ public:
     std::uint64_t get_current_channel() const;
 
     // ---- Rendering objects ----
-    void create_rendering_manager();
+    void create_rendering_manager(DocumentServices& services);
     void create_preview_rendering_storage(IGetVisibleRectGetter* getter, std::int32_t passes);
     void release_rendering();
     bool is_render_ready() const;
@@ -130,6 +132,7 @@ public:
 private:
     void raise(PVNLib::UIEvent& event);
 
+    DocumentServices& m_services;
     PVNLib::FilterInfo* m_filter = nullptr;
     std::unique_ptr<PreviewRenderingStorage> m_preview_storage;
     std::unique_ptr<PVNLib::RenderingManager> m_rendering_manager;

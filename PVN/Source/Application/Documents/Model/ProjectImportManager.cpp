@@ -65,7 +65,7 @@ bool same_bytes(const std::wstring& first, const std::wstring& second)
 } // namespace
 
 ProjectImportManager::ProjectImportManager(XProject* project, ProgressWindow::Factory make_progress_window)
-    : ProjectImportManager(project, DocumentServices::get().get_environment(), std::move(make_progress_window))
+    : ProjectImportManager(project, project->services().get_environment(), std::move(make_progress_window))
 {
 }
 
@@ -126,7 +126,7 @@ void ProjectImportManager::import_images(const std::vector<std::wstring>& entrie
             resolved.standard_id = entry;
             resolved.standard_name = found->second.display_name;
             resolved.standard_signature = found->second.signature;
-            if (auto* converter = DocumentServices::get().get_image_id_converter())
+            if (auto* converter = m_project->services().get_image_id_converter())
                 resolved.path = converter->convert(entry);
         }
         m_entries.push_back(std::move(resolved));

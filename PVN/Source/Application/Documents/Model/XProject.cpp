@@ -29,12 +29,14 @@ auto find_first(const List& list, Predicate&& predicate) -> decltype(list.begin(
 
 } // namespace
 
-XProject::XProject() : XProject(Zelk::IO::combine_path(DocumentServices::get().get_temp_folder(), L"Project"))
+XProject::XProject(DocumentServices& services)
+    : XProject(services, Zelk::IO::combine_path(services.get_temp_folder(), L"Project"))
 {
 }
 
-XProject::XProject(const std::wstring& work_folder)
-    : m_work_folder(work_folder), m_thumbnail_format(std::make_unique<PVNCommon::PNGOptionsType>())
+XProject::XProject(DocumentServices& services, const std::wstring& work_folder)
+    : m_services(services), m_work_folder(work_folder),
+      m_thumbnail_format(std::make_unique<PVNCommon::PNGOptionsType>())
 {
     // PNG, 8 bits, no transparency, best compression.
     m_thumbnail_format->bit_depth = 1;
@@ -255,7 +257,7 @@ void XProject::get_image_file_names(std::vector<std::wstring>& names) const
 
 void XProject::collect_image_users(ImageUsers& users) const
 {
-    PVNLib::FilterStorageBase* storage = DocumentServices::get().get_filter_storage();
+    PVNLib::FilterStorageBase* storage = m_services.get_filter_storage();
     if (storage == nullptr)
         return;
     for (const auto& artboard : m_artboards)

@@ -28,6 +28,8 @@ class FilterInfo;
 namespace PVN
 {
 
+class DocumentServices;
+
 class XProject : public Zelk::Object
 {
 public:
@@ -42,13 +44,16 @@ public:
 
     // The work folder "Project" inside the application's temporary folder, emptied (without following a
     // symbolic link) and given its subfolders.
-    XProject();
+    explicit XProject(DocumentServices& services);
     // A project over a given work folder (emptied the same way).
-    explicit XProject(const std::wstring& work_folder);
+    XProject(DocumentServices& services, const std::wstring& work_folder);
     ~XProject() override;
 
     void release() override;
     void dispose() override {}
+
+    // What the project, its artboards and their documents need of the application.
+    DocumentServices& services() const { return m_services; }
 
     // ---- Changes ----
     bool is_modified() const { return m_modified; }
@@ -147,6 +152,7 @@ private:
     template <class T>
     static void reorder(std::vector<std::unique_ptr<T>>& list, const std::vector<std::uint32_t>& permutation);
 
+    DocumentServices& m_services;
     std::wstring m_work_folder;
     std::wstring m_file_path;
     Images m_images;

@@ -57,7 +57,7 @@ const Schema& XProject::get_schema()
 
 void XProject::show_error(const std::wstring& message) const
 {
-    DocumentServices::get().show_message_box(message, MESSAGE_BUTTONS_OK, MESSAGE_ICON_FAILURE, MESSAGE_DEFAULT_FIRST);
+    m_services.show_message_box(message, MESSAGE_BUTTONS_OK, MESSAGE_ICON_FAILURE, MESSAGE_DEFAULT_FIRST);
 }
 
 bool XProject::load(const std::wstring& path)
@@ -95,7 +95,7 @@ bool XProject::load(const std::wstring& path)
 
 int XProject::read_project_data(std::wstring& reason)
 {
-    DocumentServices& services = DocumentServices::get();
+    DocumentServices& services = m_services;
     // What is read stays in the project also when a later step fails: the caller releases a project that did
     // not load.
     const auto failed = [&](std::wstring why) {
@@ -181,7 +181,7 @@ int XProject::read_project_data(std::wstring& reason)
 
 bool XProject::unpack(const std::wstring& path)
 {
-    DocumentServices& services = DocumentServices::get();
+    DocumentServices& services = m_services;
     try
     {
         ProjectArchive archive(path);
@@ -235,7 +235,7 @@ bool XProject::unpack(const std::wstring& path)
 
 std::unique_ptr<DataItem> XProject::build_project_data() const
 {
-    DocumentServices& services = DocumentServices::get();
+    DocumentServices& services = m_services;
     auto root = std::make_unique<DataItem>(L"Project");
     DataItem& version = root->add_unique_item(L"Version");
     add_value(version, L"Major", TYPE_UNSIGNED).set_unsigned(services.get_major_version());
@@ -260,7 +260,7 @@ std::unique_ptr<DataItem> XProject::build_project_data() const
 
 bool XProject::save()
 {
-    DocumentServices& services = DocumentServices::get();
+    DocumentServices& services = m_services;
     try
     {
         if (m_file_path.empty())

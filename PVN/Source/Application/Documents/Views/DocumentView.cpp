@@ -256,7 +256,7 @@ void DocumentView::reset_rendering_manager()
     for (const wchar_t* id : {L"EditFilter", L"UnsafeScriptMessageID"})
         if (m_notify_manager->has_message(id))
             m_notify_manager->remove_message(id);
-    m_document->create_rendering_manager();
+    m_document->create_rendering_manager(m_services);
 }
 
 void DocumentView::check_filter_opened() const
