@@ -95,7 +95,7 @@ void grab_small_dialogs()
         guard.release();
     }
     {
-        PVN::NewImageForm blank(nullptr);
+        PVN::NewImageForm blank(nullptr, PVN::ServicesHost::get().get_help_manager());
         Zelk::ReleaseGuard guard(blank);
         grab_small_dialog(blank.get_form(), "blank-image", QRect(0, 10, 170, 80));
         std::uint32_t width = 600, height = 600;
@@ -124,7 +124,7 @@ void grab_small_dialogs()
             names.push_back(control.name);
         }
         {
-            PVN::ControlsOrderForm order(nullptr);
+            PVN::ControlsOrderForm order(nullptr, PVN::ServicesHost::get().get_help_manager());
             Zelk::ReleaseGuard guard(order);
             grab_small_dialog(order.get_form(), "controls-order", QRect(12, 12, 130, 70));
             order.run(*manager, names, false);
@@ -208,7 +208,7 @@ void print_control(const char* name, Controls::Control& control)
 void run_small_dialogs_session()
 {
     {
-        PVN::NewImageForm blank(nullptr);
+        PVN::NewImageForm blank(nullptr, PVN::ServicesHost::get().get_help_manager());
         Zelk::ReleaseGuard guard(blank);
         QTimer::singleShot(500, [&] { print_control("width-field", blank.get_width_edit()); });
         std::uint32_t width = 600, height = 600;
@@ -284,7 +284,7 @@ void grab_artboard_properties(const std::string& suffix)
 {
     const std::filesystem::path folder =
         std::filesystem::path(output_folder) / "home" / "tmp" / ("artboard-project" + suffix);
-    PVN::XProject project(Zelk::Strings::from_utf8(folder.string()));
+    PVN::XProject project(PVN::DocumentServices::get(), Zelk::Strings::from_utf8(folder.string()));
     Zelk::ReleaseGuard project_guard(project);
     project.add_image(101, L"mountains.png", 1920, 1080, 1000);
     project.add_image(102, L"sky.jpg", 640, 480, 1000);

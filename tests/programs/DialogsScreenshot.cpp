@@ -218,7 +218,7 @@ void grab_alert()
 
 void grab_notice()
 {
-    PVN::NotifyForm notice(nullptr);
+    PVN::NotifyForm notice(nullptr, PVN::ServicesHost::get().get_help_manager());
     Zelk::ReleaseGuard guard(notice);
     while_shown(notice.get_form(), [&] { save(grab_window(notice.get_form()), "notice"); });
     notice.run(L"This filter produces seamless output only when the image's proportions are those of whole "
@@ -515,7 +515,8 @@ void grab_imported_images(PVN::LocalApplication& application)
         write_demo_picture(folder / name, size.first, size.second, ++seed);
         paths.push_back((folder / name).wstring());
     }
-    PVN::XProject project((std::filesystem::path(output_folder) / "home" / "project").wstring());
+    PVN::XProject project(PVN::DocumentServices::get(),
+                          (std::filesystem::path(output_folder) / "home" / "project").wstring());
     Zelk::ReleaseGuard project_guard(project);
     {
         PVN::ProjectImportManager importer(&project, &PVN::FileProcessingForm::make_window);

@@ -1,6 +1,7 @@
 // The channel configuration dialog offscreen, driven while it runs modally: the sets each channels type offers,
 // OK following the choice, sets that keep their own ticks and variants, the result of OK and of Cancel or Escape,
 // the variant rows, the rows' scrolling and the window's place kept for the next dialog.
+#include "Application/Services/ServicesHost.h"
 #include "Application/Dialogs/ConfigureChannelControl.h"
 #include "Application/Dialogs/ConfigureChannelsForm.h"
 
@@ -59,7 +60,8 @@ protected:
     Run run(Mask mask, Mask active, const Settings& settings, std::vector<std::function<void()>> steps)
     {
         Run result{false, mask, active, settings};
-        form = std::make_unique<PVN::ConfigureChannelsForm>(nullptr);
+        form = std::make_unique<PVN::ConfigureChannelsForm>(nullptr, PVN::ServicesHost::get().get_preferences(),
+                                                            PVN::ServicesHost::get().get_help_manager());
         later(std::move(steps));
         result.confirmed = form->execute(result.mask, result.active, result.settings);
         return result;
@@ -373,7 +375,8 @@ TEST_F(ConfigureChannelsFormTest, TheNextDialogOpensWhereTheLastOneWasLeft)
     form->release();
     form.reset();
 
-    PVN::ConfigureChannelsForm next(nullptr);
+    PVN::ConfigureChannelsForm next(nullptr, PVN::ServicesHost::get().get_preferences(),
+                                    PVN::ServicesHost::get().get_help_manager());
     Zelk::ReleaseGuard guard(next);
     EXPECT_EQ(next.get_form().get_bounds().left, moved.left);
     EXPECT_EQ(next.get_form().get_bounds().top, moved.top);
@@ -393,7 +396,8 @@ TEST_F(ConfigureChannelsFormTest, APlaceOnADisplayNowGoneComesBackOnAVisibleOne)
     const double left = right_edge + 2000;
     application->get_preferences().set_configure_channels_window_rectangle(
         {left, primary.y + 20, left + 600, primary.y + 340});
-    PVN::ConfigureChannelsForm next(nullptr);
+    PVN::ConfigureChannelsForm next(nullptr, PVN::ServicesHost::get().get_preferences(),
+                                    PVN::ServicesHost::get().get_help_manager());
     Zelk::ReleaseGuard guard(next);
     const Controls::ControlRect bounds = next.get_form().get_bounds();
     bool on_a_display = false;

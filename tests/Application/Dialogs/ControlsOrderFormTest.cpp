@@ -1,5 +1,6 @@
 // The controls order dialog on a small filter: the automatic order, moves by button and shortcut, switching
 // between Automatic and Custom, the closing keys, and the one undo step its run makes.
+#include "Application/Services/ServicesHost.h"
 #include "Application/Dialogs/ControlsOrderForm.h"
 
 #include "Application/Actions/RecordingForm.h"
@@ -71,7 +72,7 @@ protected:
 TEST_F(ControlsOrderFormTest, MovesInCustomOrderAndKeepsThemAcrossAutomatic)
 {
     const std::vector<std::wstring> stored = four_controls();
-    PVN::ControlsOrderForm form(nullptr);
+    PVN::ControlsOrderForm form(nullptr, PVN::ServicesHost::get().get_help_manager());
     Zelk::ReleaseGuard guard(form);
     later({[&] {
                // Automatic: kind, then name without case; "Untitled" for the unnamed check box; nothing moves.
@@ -137,7 +138,7 @@ TEST_F(ControlsOrderFormTest, MovesInCustomOrderAndKeepsThemAcrossAutomatic)
 TEST_F(ControlsOrderFormTest, WithoutASelectionTheMoveButtonsStayOnAndMoveNothing)
 {
     const std::vector<std::wstring> stored = four_controls();
-    PVN::ControlsOrderForm form(nullptr);
+    PVN::ControlsOrderForm form(nullptr, PVN::ServicesHost::get().get_help_manager());
     Zelk::ReleaseGuard guard(form);
     later({[&] {
         form.get_list().model().clear_selection();
@@ -157,7 +158,7 @@ TEST_F(ControlsOrderFormTest, WithoutASelectionTheMoveButtonsStayOnAndMoveNothin
 TEST_F(ControlsOrderFormTest, EscapeCancelsWithoutModifiersOnly)
 {
     const std::vector<std::wstring> stored = four_controls();
-    PVN::ControlsOrderForm form(nullptr);
+    PVN::ControlsOrderForm form(nullptr, PVN::ServicesHost::get().get_help_manager());
     Zelk::ReleaseGuard guard(form);
     later({[&] {
                press_key(form.get_form(), Qt::Key_Escape, Qt::ControlModifier);
@@ -180,7 +181,7 @@ TEST_F(ControlsOrderFormTest, NoControlsOrOneLeavesTheMoveButtonsOff)
         std::vector<std::wstring> stored;
         if (count == 1)
             stored.push_back(L"only");
-        PVN::ControlsOrderForm form(nullptr);
+        PVN::ControlsOrderForm form(nullptr, PVN::ServicesHost::get().get_help_manager());
         Zelk::ReleaseGuard guard(form);
         later({[&] {
             EXPECT_EQ(form.get_list().get_item_count(), count);

@@ -125,7 +125,8 @@ TEST_F(DialogKeyboardTest, FocusStartsOnTheFirstFieldTabGoesRoundReturnAcceptsEs
     const PVNLib::InputCacheSettingsProrperty cache(L"Source", {false, 8, 0.5, 0.3});
     const std::vector<KeyboardCase> cases = {
         dialog_case<PVN::NewImageForm>(
-            "New Image", [] { return std::make_unique<PVN::NewImageForm>(nullptr); },
+            "New Image",
+            [] { return std::make_unique<PVN::NewImageForm>(nullptr, PVN::ServicesHost::get().get_help_manager()); },
             [&](PVN::NewImageForm& form) { return form.run(width, height, color); }),
         dialog_case<PVN::PngOptionsForm>(
             "PNG Options", [&] { return std::make_unique<PVN::PngOptionsForm>(nullptr, png); },
@@ -244,7 +245,8 @@ TEST_F(DialogKeyboardTest, EscapeWithAModifierLeavesTheDialogOpenAndEscapeAloneC
     PVNLib::Preset preset;
     const std::vector<KeyboardCase> cases = {
         dialog_case<PVN::NewImageForm>(
-            "New Image", [] { return std::make_unique<PVN::NewImageForm>(nullptr); },
+            "New Image",
+            [] { return std::make_unique<PVN::NewImageForm>(nullptr, PVN::ServicesHost::get().get_help_manager()); },
             [&](PVN::NewImageForm& form) { return form.run(width, height, color); }),
         dialog_case<PVN::RenameTabsForm>(
             "Rename Tabs",
@@ -339,7 +341,8 @@ TEST_F(DialogKeyboardTest, TheColourPickerArtboardPropertiesAndControlsOrder)
     artboard.start = 4;
     cases.push_back(artboard);
     cases.push_back(dialog_case<PVN::ControlsOrderForm>(
-        "Order of Controls", [] { return std::make_unique<PVN::ControlsOrderForm>(nullptr); },
+        "Order of Controls",
+        [] { return std::make_unique<PVN::ControlsOrderForm>(nullptr, PVN::ServicesHost::get().get_help_manager()); },
         [&](PVN::ControlsOrderForm& form) { return form.run(manager, names, false); }));
     check_keyboard(cases);
     manager_guard.release();
@@ -431,7 +434,8 @@ TEST_F(DialogKeyboardTest, ImportsFoldersChannelsAndTheHelpPrompt)
     KeyboardCase configure = dialog_case<PVN::ConfigureChannelsForm>(
         "Configure Channels",
         [&channels_form] {
-            auto form = std::make_unique<PVN::ConfigureChannelsForm>(nullptr);
+            auto form = std::make_unique<PVN::ConfigureChannelsForm>(
+                nullptr, PVN::ServicesHost::get().get_preferences(), PVN::ServicesHost::get().get_help_manager());
             channels_form = form.get();
             return form;
         },

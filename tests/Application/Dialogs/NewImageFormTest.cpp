@@ -1,4 +1,5 @@
 // The blank image dialog: the size rules as a table, and the dialog run with OK, Return, Cancel and Escape.
+#include "Application/Services/ServicesHost.h"
 #include "Application/Dialogs/NewImageForm.h"
 
 #include "Application/Dialogs/AlertPresenter.h"
@@ -62,7 +63,7 @@ class NewImageFormTest : public ApplicationFixture
 TEST_F(NewImageFormTest, TooLargeKeepsTheDialogThenReturnInTheHeightFieldAccepts)
 {
     ScriptedAlerts alerts;
-    PVN::NewImageForm form(nullptr);
+    PVN::NewImageForm form(nullptr, PVN::ServicesHost::get().get_help_manager());
     Zelk::ReleaseGuard guard(form);
     std::uint32_t width = 600;
     std::uint32_t height = 600;
@@ -100,7 +101,7 @@ TEST_F(NewImageFormTest, AfterARefusedSizeTheFieldHasTheFocusWithItsTextSelected
     {
         ~Restore() { PVNCommon::set_message_box_presenter(nullptr); }
     } restore;
-    PVN::NewImageForm form(nullptr);
+    PVN::NewImageForm form(nullptr, PVN::ServicesHost::get().get_help_manager());
     Zelk::ReleaseGuard guard(form);
     std::uint32_t width = 0;
     std::uint32_t height = 600;
@@ -157,7 +158,7 @@ TEST_F(NewImageFormTest, CancelAndEscapeLeaveTheValues)
     };
     for (const auto& close : closes)
     {
-        PVN::NewImageForm form(nullptr);
+        PVN::NewImageForm form(nullptr, PVN::ServicesHost::get().get_help_manager());
         Zelk::ReleaseGuard guard(form);
         std::uint32_t width = 600;
         std::uint32_t height = 500;

@@ -57,8 +57,10 @@ class RenameTabsFormTest : public ApplicationFixture
 
 TEST_F(RenameTabsFormTest, DuplicatesAskFirstAndThePlaceIsKept)
 {
-    PVN::Document* first = application->add_document(std::make_unique<PVN::Document>(PVN::DocumentServices::get(), L"Photo"));
-    PVN::Document* second = application->add_document(std::make_unique<PVN::Document>(PVN::DocumentServices::get(), L"Scan"));
+    PVN::Document* first =
+        application->add_document(std::make_unique<PVN::Document>(PVN::DocumentServices::get(), L"Photo"));
+    PVN::Document* second =
+        application->add_document(std::make_unique<PVN::Document>(PVN::DocumentServices::get(), L"Scan"));
     PVN::DocumentsViewDialogFactory dialogs(PVN::ServicesHost::get(), nullptr);
     Controls::Form owner(&application->get_environment());
     auto* view = new PVN::DocumentsViewControl(&owner, PVN::DocumentServices::get(), 31, dialogs);

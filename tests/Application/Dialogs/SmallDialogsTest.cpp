@@ -38,7 +38,7 @@ TEST_F(SmallDialogsTest, NoticeAnswersFromItsBoxWhicheverWayItCloses)
     };
     for (const Case& test : cases)
     {
-        PVN::NotifyForm form(nullptr);
+        PVN::NotifyForm form(nullptr, PVN::ServicesHost::get().get_help_manager());
         Zelk::ReleaseGuard guard(form);
         // Built ticked, cleared by every run.
         EXPECT_TRUE(form.get_check_box().is_checked());

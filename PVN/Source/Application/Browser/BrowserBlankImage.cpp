@@ -35,7 +35,7 @@ void FilterBrowserForm::create_blank_image()
     double color[4] = {last.red, last.green, last.blue, last.alpha};
     bool chosen = false;
     {
-        NewImageForm form(m_form.get());
+        NewImageForm form(m_form.get(), m_services.get_help_manager());
         Zelk::ReleaseGuard guard(form);
         chosen = form.run(width, height, color);
     }

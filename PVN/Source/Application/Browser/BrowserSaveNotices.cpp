@@ -50,7 +50,7 @@ void FilterBrowserForm::warn_discrete_filter()
         SaveImageRules::discrete_notice(manager.get_settings(true).seamless, components.has_discrete_components(),
                                         image.get_width(), image.get_height(), effect);
     SaveImageRules::offer_discrete_notice(notice, m_services.get_options(), [&](const std::wstring& text) {
-        NotifyForm form(m_form.get());
+        NotifyForm form(m_form.get(), m_services.get_help_manager());
         Zelk::ReleaseGuard guard(form);
         return form.run(text);
     });

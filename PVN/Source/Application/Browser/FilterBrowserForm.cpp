@@ -821,7 +821,7 @@ void FilterBrowserForm::show_options(std::uint32_t page)
 {
     try
     {
-        OptionsForm options(m_form.get(), ServicesHost::get());
+        OptionsForm options(m_form.get(), m_services);
         Zelk::ReleaseGuard guard(options);
         options.execute(page);
         guard.release();

@@ -208,7 +208,7 @@ void FilterBrowserForm::configure_channels()
         m_documents.active->get_channel_sets().at(static_cast<std::size_t>(settings.set));
     std::uint64_t mask = current.mask;
     std::uint64_t active = current.current;
-    ConfigureChannelsForm dialog(m_form.get());
+    ConfigureChannelsForm dialog(m_form.get(), m_services.get_preferences(), m_services.get_help_manager());
     Zelk::DeferredException deferred;
     deferred.run([&] {
         if (!dialog.execute(mask, active, settings))

@@ -39,7 +39,9 @@ constexpr std::uint32_t RIGHT_BOTTOM = Controls::ANCHOR_RIGHT | Controls::ANCHOR
 
 } // namespace
 
-ConfigureChannelsForm::ConfigureChannelsForm(Controls::Control* parent)
+ConfigureChannelsForm::ConfigureChannelsForm(Controls::Control* parent, PVNCommon::Preferences& preferences,
+                                             HelpManager& help)
+    : m_preferences(preferences), m_help_manager(help)
 {
     m_form = DialogLayout::create_form(parent, WIDTH, HEIGHT, Controls::FORM_RESIZABLE | Controls::FORM_CLOSABLE);
     try
@@ -97,7 +99,7 @@ ConfigureChannelsForm::ConfigureChannelsForm(Controls::Control* parent)
 
         m_form->set_client_rect({0, 0, WIDTH, HEIGHT});
         apply_size_limits();
-        const PVNCommon::Preferences& preferences = ServicesHost::get().get_preferences();
+        const PVNCommon::Preferences& preferences = m_preferences;
         if (preferences.has_configure_channels_window_rectangle())
         {
             // The frame's corner with the client size, moved onto a display that is there now.
@@ -308,7 +310,7 @@ void ConfigureChannelsForm::on_cancel(const Controls::ControlNotificationEventAr
 
 void ConfigureChannelsForm::on_help(const Controls::ControlNotificationEventArgs&)
 {
-    ServicesHost::get().get_help_manager().show_help(m_form.get(), HELP_TOPIC, L"", L"");
+    m_help_manager.show_help(m_form.get(), HELP_TOPIC, L"", L"");
 }
 
 void ConfigureChannelsForm::on_key(const Controls::KeyboardEventArgs& arguments)
@@ -337,7 +339,7 @@ void ConfigureChannelsForm::on_bounds_changed(const Controls::ControlNotificatio
 
 void ConfigureChannelsForm::store_rectangle()
 {
-    PVNCommon::Preferences& preferences = ServicesHost::get().get_preferences();
+    PVNCommon::Preferences& preferences = m_preferences;
     preferences.begin_update();
     try
     {

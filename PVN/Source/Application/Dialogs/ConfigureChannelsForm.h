@@ -27,8 +27,15 @@ class ScrollBox;
 class ShowEventArgs;
 } // namespace Controls
 
+namespace PVNCommon
+{
+class Preferences;
+} // namespace PVNCommon
+
 namespace PVN
 {
+
+class HelpManager;
 
 class ConfigureChannelControl;
 
@@ -43,7 +50,8 @@ public:
     static constexpr double HEIGHT = 274;
     static constexpr double MIN_HEIGHT = 240;
 
-    explicit ConfigureChannelsForm(Controls::Control* parent);
+    // The window's rectangle is kept in the preferences; its Help button opens the help page.
+    ConfigureChannelsForm(Controls::Control* parent, PVNCommon::Preferences& preferences, HelpManager& help);
     ~ConfigureChannelsForm() override;
     // Releases the form, then the object; the form's failure is rethrown after both.
     void release() override;
@@ -64,6 +72,8 @@ public:
     const ChannelsSettings& get_current_settings() const { return m_settings; }
 
 private:
+    PVNCommon::Preferences& m_preferences;
+    HelpManager& m_help_manager;
     struct ChannelSetState
     {
         PVNLib::ExportRenderingInfo::ChannelList channels;

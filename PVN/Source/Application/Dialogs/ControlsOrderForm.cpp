@@ -2,7 +2,6 @@
 
 #include "Application/Dialogs/DialogLayout.h"
 #include "Application/Services/HelpManager.h"
-#include "Application/Services/ServicesHost.h"
 
 #include "Controls/DrawingOperations.h"
 #include "Controls/Lists/ListBox.h"
@@ -49,8 +48,8 @@ Control* place(Control* control, const Controls::ControlRect& bounds, std::uint3
 
 } // namespace
 
-ControlsOrderForm::ControlsOrderForm(Controls::Control* parent)
-    : ModalForm(parent, 333, 325, L"Order of Controls", Controls::FORM_CLOSABLE, Client::form)
+ControlsOrderForm::ControlsOrderForm(Controls::Control* parent, HelpManager& help)
+    : ModalForm(parent, 333, 325, L"Order of Controls", Controls::FORM_CLOSABLE, Client::form), m_help_manager(help)
 {
     build_on_form([this] {
         Controls::Form& form = get_form();
@@ -293,7 +292,7 @@ void ControlsOrderForm::on_move_down_click(const Controls::ControlNotificationEv
 
 void ControlsOrderForm::on_help(const Controls::ControlNotificationEventArgs&)
 {
-    ServicesHost::get().get_help_manager().show_help(&get_form(), CONTROLS_ORDER_TOPIC, L"", L"");
+    m_help_manager.show_help(&get_form(), CONTROLS_ORDER_TOPIC, L"", L"");
 }
 
 void ControlsOrderForm::on_key_down(const Controls::KeyboardEventArgs& arguments)

@@ -30,10 +30,12 @@ class ControlComponent;
 namespace PVN
 {
 
+class HelpManager;
+
 class ControlsOrderForm : public ModalForm
 {
 public:
-    explicit ControlsOrderForm(Controls::Control* parent);
+    ControlsOrderForm(Controls::Control* parent, HelpManager& help);
 
     // Fills the list with the named controls (the manager's reconciled order) in the order the flag
     // chooses and runs the dialog; true when it ended with OK. A name that names no control component fails
@@ -63,6 +65,7 @@ public:
     Controls::PushButton& get_move_down_button() { return *m_move_down; }
 
 private:
+    HelpManager& m_help_manager;
     void fill(const std::vector<PVNLib::ControlComponent*>& order);
     void update_buttons();
     void on_order_kind_click(const Controls::ControlNotificationEventArgs& arguments);

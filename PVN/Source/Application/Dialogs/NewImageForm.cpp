@@ -4,7 +4,6 @@
 #include "Application/Dialogs/DialogLayout.h"
 #include "Application/Services/HelpManager.h"
 #include "Application/Services/MessageBoxes.h"
-#include "Application/Services/ServicesHost.h"
 
 #include "Controls/SystemColors.h"
 #include "Controls/Widgets/ColorControl.h"
@@ -62,8 +61,8 @@ std::uint64_t parse_size(const std::wstring& text)
 
 } // namespace
 
-NewImageForm::NewImageForm(Controls::Control* parent)
-    : ModalForm(parent, 348, 152, TITLE, Controls::FORM_CLOSABLE, Client::form)
+NewImageForm::NewImageForm(Controls::Control* parent, HelpManager& help)
+    : ModalForm(parent, 348, 152, TITLE, Controls::FORM_CLOSABLE, Client::form), m_help_manager(help)
 {
     bind_key(this, &NewImageForm::on_key);
     build_on_form([this] {
@@ -199,7 +198,7 @@ void NewImageForm::on_swatch_click(const Controls::ControlNotificationEventArgs&
 
 void NewImageForm::on_help(const Controls::ControlNotificationEventArgs&)
 {
-    ServicesHost::get().get_help_manager().show_help(&get_form(), NEW_IMAGE_TOPIC, L"", L"");
+    m_help_manager.show_help(&get_form(), NEW_IMAGE_TOPIC, L"", L"");
 }
 
 } // namespace PVN

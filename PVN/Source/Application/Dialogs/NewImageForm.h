@@ -21,6 +21,8 @@ class PushButton;
 namespace PVN
 {
 
+class HelpManager;
+
 // What the size fields hold against the dialog's rules: no message when they are accepted.
 struct NewImageSizeCheck
 {
@@ -38,7 +40,7 @@ public:
     static constexpr const wchar_t* NOTE = L"Note: the result of effect filters may not be visible on a solid-colored "
                                            L"background. To preview such filters, open an image via Image > Open...";
 
-    explicit NewImageForm(Controls::Control* parent);
+    NewImageForm(Controls::Control* parent, HelpManager& help);
 
     // Shows the values and runs the dialog; on OK writes the sizes and the swatch's colour back and answers
     // true. Otherwise the values are left as they were.
@@ -53,6 +55,7 @@ public:
     Controls::ColorControl& get_swatch() { return *m_swatch; }
 
 private:
+    HelpManager& m_help_manager;
     void on_ok();
     void on_key(const Controls::KeyboardEventArgs& arguments);
     void on_field_key(const Controls::KeyboardEventArgs& arguments);

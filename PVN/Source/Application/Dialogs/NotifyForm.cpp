@@ -2,7 +2,6 @@
 
 #include "Application/Services/HelpManager.h"
 #include "Application/Services/BuildInfo.h"
-#include "Application/Services/ServicesHost.h"
 
 #include "Controls/Widgets/Panel.h"
 #include "Controls/Widgets/PushButton.h"
@@ -20,7 +19,8 @@ constexpr std::int32_t DISCRETE_FILTERS_TOPIC = 21;
 
 } // namespace
 
-NotifyForm::NotifyForm(Controls::Control* parent) : ModalForm(parent, 371, 134, L"")
+NotifyForm::NotifyForm(Controls::Control* parent, HelpManager& help)
+    : ModalForm(parent, 371, 134, L""), m_help_manager(help)
 {
     build([this](Controls::Panel& panel) {
         add_text({16, 16, 16 + 342, 16 + 64}, std::bind_front(&NotifyForm::on_link, this));
@@ -45,7 +45,7 @@ void NotifyForm::on_ok(const Controls::ControlNotificationEventArgs&)
 void NotifyForm::on_link(const std::wstring&)
 {
     // Whichever link was clicked: the notices link to the help page on discrete filters.
-    ServicesHost::get().get_help_manager().show_help(&get_form(), DISCRETE_FILTERS_TOPIC, L"", L"");
+    m_help_manager.show_help(&get_form(), DISCRETE_FILTERS_TOPIC, L"", L"");
 }
 
 bool NotifyForm::run(const std::wstring& message)

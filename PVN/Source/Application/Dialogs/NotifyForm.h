@@ -14,10 +14,12 @@ class CheckBox;
 namespace PVN
 {
 
+class HelpManager;
+
 class NotifyForm : public ModalForm
 {
 public:
-    explicit NotifyForm(Controls::Control* parent);
+    NotifyForm(Controls::Control* parent, HelpManager& help);
 
     // Shows the notice; true when it is to be shown again (the box was left clear), whichever way it closed.
     bool run(const std::wstring& message);
@@ -25,6 +27,7 @@ public:
     Controls::CheckBox& get_check_box() { return *m_check_box; }
 
 private:
+    HelpManager& m_help_manager;
     void on_link(const std::wstring& target);
     void on_ok(const Controls::ControlNotificationEventArgs& arguments);
 

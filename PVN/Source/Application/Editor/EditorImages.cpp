@@ -644,7 +644,7 @@ void EditorImages::create_new_image()
     double color[4] = {stored.red, stored.green, stored.blue, stored.alpha};
     remember_image_proportions();
     {
-        NewImageForm form(&m_session.get_form());
+        NewImageForm form(&m_session.get_form(), m_services.get_help_manager());
         Zelk::ReleaseGuard guard(form);
         const bool confirmed = form.run(width, height, color);
         guard.release();

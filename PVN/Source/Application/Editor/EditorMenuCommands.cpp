@@ -249,7 +249,7 @@ void EditorMenuCommands::edit_controls_order()
     std::vector<std::wstring> working = stored;
     PVNLib::ComponentManager& manager = thumbnails->get_component_manager();
     manager.get_controls_order(working, automatic);
-    ControlsOrderForm dialog(&m_session.get_form());
+    ControlsOrderForm dialog(&m_session.get_form(), m_services.get_help_manager());
     bool chosen_automatic = automatic;
     run_dialog(dialog, [&](ControlsOrderForm& form) {
         if (form.run(manager, working, automatic))

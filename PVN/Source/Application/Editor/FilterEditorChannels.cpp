@@ -9,6 +9,7 @@
 #include "Application/Dialogs/ConfigureChannelsForm.h"
 #include "Application/Documents/Model/Document.h"
 #include "Application/Documents/Model/DocumentServices.h"
+#include "Application/Services/ServicesHost.h"
 #include "Application/Documents/Rendering/EditorPreviewRenderingStorage.h"
 #include "Application/Editor/EditorMenuRules.h"
 #include "Application/Panels/LightingSettingsPanel.h"
@@ -125,7 +126,7 @@ void FilterEditorForm::configure_channels()
     std::uint64_t mask = now.rendered;
     std::uint64_t active = now.shown;
     PVNLib::RenderingSettings::ChannelsSettings settings = before;
-    ConfigureChannelsForm dialog(m_form.get());
+    ConfigureChannelsForm dialog(m_form.get(), m_services.get_preferences(), m_services.get_help_manager());
     Zelk::DeferredException deferred;
     deferred.run([&] {
         if (!dialog.execute(mask, active, settings))

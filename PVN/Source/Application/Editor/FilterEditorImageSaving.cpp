@@ -118,7 +118,7 @@ void EditorImages::warn_seamless_region()
         Rules::seamless_region_notice(components, m_session.get_preview_manager()->get_settings(true).seamless,
                                       image.get_width(), image.get_height());
     SaveImageRules::offer_discrete_notice(notice, m_services.get_options(), [&](const std::wstring& text) {
-        NotifyForm form(&m_session.get_form());
+        NotifyForm form(&m_session.get_form(), m_services.get_help_manager());
         Zelk::ReleaseGuard guard(form);
         return form.run(text);
     });
