@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/ usr / bin / env python3
 """Counts what slows a newcomer down in the application's code, one figure per line, with the places behind it.
 
   services lookups   calls of ServicesHost::get() and DocumentServices::get() outside the program's start
@@ -21,9 +21,11 @@ CONTROLS = ROOT / "PVN/Source/Controls"
 START_FOLDERS = {"Startup", "Program"}
 
 LOOKUP = re.compile(r"\b(ServicesHost|DocumentServices)::get\(\)")
+#The lookup's own definition (at the start of a line, with its return type) is no call of it.
+LOOKUP_DEFINITION = re.compile(r"^(ServicesHost|DocumentServices)& \1::get\(\)")
 CASE_NUMBER = re.compile(r"^\s*case\s+-?\d+\s*:")
-# A definition at the start of a line: an optional return type, then Class::member( - not a call or a
-# qualified name inside a body, which is indented.
+#A definition at the start of a line : an optional return type, then Class::member(-not a call or a
+#qualified name inside a body, which is indented.
 DEFINITION = re.compile(r"^(?:[\w:<>,*& ]+?\s+)?((?:\w+::)+)(~?\w+)\s*\(")
 NAMESPACES = {"std", "Zelk", "PVN", "PVNLib", "PVNCommon", "Controls"}
 
@@ -43,7 +45,7 @@ def services_lookups():
         if parts and parts[0] in START_FOLDERS:
             continue
         for number, line in enumerate(path.read_text(errors="replace").splitlines(), 1):
-            if LOOKUP.search(line) and not line.lstrip().startswith("//"):
+            if LOOKUP.search(line) and not line.lstrip().startswith("//") and not LOOKUP_DEFINITION.match(line):
                 places.append(f"{relative(path)}:{number}")
     return places
 
@@ -67,7 +69,7 @@ def strange_members():
             if not match or line.startswith((" ", "\t", "#", "//")):
                 continue
             chain = [name for name in match.group(1).split("::") if name and name not in NAMESPACES]
-            # A nested class lives in the file of its outer class's name joined to its own (FilterControlsRow).
+#A nested class lives in the file of its outer class's name joined to its own (FilterControlsRow).
             if not chain or stem in ("".join(chain), chain[-1]):
                 continue
             owner = "::".join(chain)
