@@ -4,6 +4,7 @@
 // a rendered map.
 #include "DialogsGallery.h"
 
+#include "Application/Documents/Model/DocumentServices.h"
 #include "Application/Dialogs/GroupSettingsForm.h"
 #include "Application/Dialogs/InputCacheSettingsForm.h"
 #include "Application/Dialogs/OcclusionPresets.h"
@@ -437,7 +438,7 @@ void grab_image_placement()
         expect(false, "the colour map example filter loaded");
         return;
     }
-    PVN::ControlPreviewForm form(nullptr);
+    PVN::ControlPreviewForm form(nullptr, PVN::DocumentServices::get());
     auto owner = std::make_unique<Controls::Form>(&application.get_environment(), Controls::FORM_CLOSABLE);
     Zelk::ReleaseGuard owner_guard(*owner);
     form.get_rendering_manager().reload_filter(&filter);

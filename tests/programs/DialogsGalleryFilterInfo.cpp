@@ -33,7 +33,7 @@ void grab_filter_info_forms()
     filter.set_keywords(Zelk::LocalizedString(L"metal, copper, patina"));
     for (int page = 0; page < 2; ++page)
     {
-        PVN::FilterInfoForm form(nullptr);
+        PVN::FilterInfoForm form(nullptr, PVN::ServicesHost::get());
         Zelk::ReleaseGuard guard(form);
         if (page == 1)
             form.get_tabs().select_tab(&form.get_page(1));

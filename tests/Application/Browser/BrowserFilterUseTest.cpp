@@ -3,6 +3,8 @@
 // opens, a slow read shows its progress window, requests from outside that waited are opened once the read or the
 // next command ended, the picture's commands wait while a filter's images load, a saved edit forgets the filter's
 // session, and the library client follows the switches and options it is given.
+#include "Application/Services/ServicesHost.h"
+#include "Application/Documents/Model/DocumentServices.h"
 #include "Application/Browser/BrowserWindowFixture.h"
 
 #include "Application/Browser/BrowserMenuIds.h"
@@ -244,8 +246,9 @@ TEST_F(BrowserFilterUseTest, ASavedEditForgetsTheFiltersSessionAndTheOptionOpens
     };
     std::vector<Session> sessions;
     // The editor turns Use Transparency of the map images on: the window keeps it for its own menus.
-    PVN::FilterEditorLauncher::install([&](Controls::Control*, PVNLib::FilterInfo*& edited, std::int32_t mode,
-                                           PVNLib::FilterCategory*, bool& use_transparency) {
+    PVN::FilterEditorLauncher::install([&](Controls::Control*, PVN::ServicesHost&, PVN::DocumentServices&,
+                                           PVNLib::FilterInfo*& edited, std::int32_t mode, PVNLib::FilterCategory*,
+                                           bool& use_transparency) {
         sessions.push_back({edited, mode, use_transparency});
         use_transparency = true;
         return true;
@@ -629,17 +632,17 @@ TEST_F(BrowserFilterUseTest, ASearchEndingWhileTheEditorRunsIsShownOnceTheEditor
     PVNLib::FilterInfo* shown_before = filter;
     PVNLib::FilterInfo* shown_meanwhile = filter;
     PVNLib::FilterCategory* category_meanwhile = nullptr;
-    PVN::FilterEditorLauncher::install(
-        [&](Controls::Control*, PVNLib::FilterInfo*&, std::int32_t, PVNLib::FilterCategory*, bool&) {
-            shown_before = window->get_active_document()->get_filter();
-            environment.post_event(
-                PVNLib::FilterSearch::SearchCompleteEvent<PVNLib::FilterSearch::SearchTargetType::Browser>(
-                    L"found words", {std::to_wstring(found->get_library_id())}, 1));
-            dispatch_posted_events(environment);
-            shown_meanwhile = window->get_active_document()->get_filter();
-            category_meanwhile = window->get_current_category();
-            return false;
-        });
+    PVN::FilterEditorLauncher::install([&](Controls::Control*, PVN::ServicesHost&, PVN::DocumentServices&,
+                                           PVNLib::FilterInfo*&, std::int32_t, PVNLib::FilterCategory*, bool&) {
+        shown_before = window->get_active_document()->get_filter();
+        environment.post_event(
+            PVNLib::FilterSearch::SearchCompleteEvent<PVNLib::FilterSearch::SearchTargetType::Browser>(
+                L"found words", {std::to_wstring(found->get_library_id())}, 1));
+        dispatch_posted_events(environment);
+        shown_meanwhile = window->get_active_document()->get_filter();
+        category_meanwhile = window->get_current_category();
+        return false;
+    });
     window->on_edit_filter();
     PVN::install_filter_editor_window(&PVN::LocalApplication::find_resources);
     EXPECT_EQ(shown_meanwhile, shown_before);

@@ -5,6 +5,8 @@
 // copied there.
 #include "BrowserWindowFixture.h"
 
+#include "Application/Services/ServicesHost.h"
+#include "Application/Documents/Model/DocumentServices.h"
 #include "Application/Browser/BrowserMenuIds.h"
 #include "Application/Browser/FilterEditorLauncher.h"
 #include "Application/Browser/Logic/ImportNotices.h"
@@ -248,11 +250,12 @@ TEST_F(BrowserProjectImportTest, ImportIntoProjectIsOfferedForTheFilterAnArtboar
 TEST_F(BrowserProjectImportTest, ANewFilterStartedOutsideTheUsersFoldersGoesToTheTabsDefaultCategory)
 {
     std::vector<PVNLib::FilterCategory*> targets;
-    PVN::FilterEditorLauncher::install(
-        [&](Controls::Control*, PVNLib::FilterInfo*&, std::int32_t, PVNLib::FilterCategory* category, bool&) {
-            targets.push_back(category);
-            return false;
-        });
+    PVN::FilterEditorLauncher::install([&](Controls::Control*, PVN::ServicesHost&, PVN::DocumentServices&,
+                                           PVNLib::FilterInfo*&, std::int32_t, PVNLib::FilterCategory* category,
+                                           bool&) {
+        targets.push_back(category);
+        return false;
+    });
     PVNLib::FilterCategory* noises = library_category(L"Noises");
     ASSERT_NE(noises, nullptr);
     window->new_project();

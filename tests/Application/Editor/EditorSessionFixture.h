@@ -2,6 +2,7 @@
 // test's body run inside the session's loop, the session then left.
 #pragma once
 
+#include "Application/Documents/Model/DocumentServices.h"
 #include "Application/Editor/FilterEditorForm.h"
 #include "Application/Services/ServicesHost.h"
 
@@ -122,7 +123,8 @@ protected:
     void run_session(PVNLib::FilterInfo* filter, PVN::FilterEditorForm::EditMode mode, PVNLib::FilterCategory* category,
                      bool discard, const std::type_identity_t<std::function<void(Editor&)>>& body)
     {
-        Editor editor(&window->get_form(), PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
+        Editor editor(&window->get_form(), PVN::ServicesHost::get(), PVN::DocumentServices::get(),
+                      PVN::LocalApplication::get_instance());
         run_in_editor(editor, filter, mode, category, discard, {[&] { body(editor); }});
         editor.release();
     }

@@ -192,7 +192,8 @@ TEST_F(FilterEditorCommandsTest, ARandomizedStateSkipsACopyThatIsMissing)
 // window's error (not a read through its missing preview) and leaves no undo step.
 TEST_F(FilterEditorCommandsTest, ARandomizedStateOutsideASessionIsRefused)
 {
-    FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
+    FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::DocumentServices::get(),
+                            PVN::LocalApplication::get_instance());
     const std::wstring message =
         ParvaneTest::message_of<Zelk::StateError>([&] { editor.apply_randomize_preset(PVNLib::PresetState()); });
     EXPECT_EQ(message.rfind(L"Missing rendering manager in filter editor form ", 0), 0u)
@@ -456,7 +457,8 @@ TEST_F(FilterEditorCommandsTest, OwnPicturesAreOfferedOnlyWhileNoArtboardIsShown
     for (bool shown : {false, true})
     {
         document->set_artboard(shown ? artboard : nullptr);
-        FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
+        FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::DocumentServices::get(),
+                                PVN::LocalApplication::get_instance());
         auto& menu = editor.get_form().get_main_menu();
         FilterEditorForm::commands().update_enabling(editor, menu);
         for (std::uint32_t id : own_pictures)

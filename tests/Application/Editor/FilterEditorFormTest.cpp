@@ -1,3 +1,4 @@
+#include "Application/Documents/Model/DocumentServices.h"
 #include "Application/Editor/EditorStateRules.h"
 #include "Application/Editor/FilterEditorForm.h"
 // Before the fixtures, which bring in Qt's keywords.
@@ -97,7 +98,8 @@ TEST_F(FilterEditorFormTest, OpensWithTheFilterInSixCopiesAndLeavesUnsavedWithou
     guarded([&] {
         PVNLib::FilterInfo* filter = library_filter();
         ASSERT_NE(filter, nullptr);
-        FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
+        FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::DocumentServices::get(),
+                                PVN::LocalApplication::get_instance());
         EXPECT_EQ(editor.get_form().get_text(), L"Filter Editor");
         double min_width = 0, min_height = 0, max_width = 0, max_height = 0;
         editor.get_form().get_size_limits(min_width, min_height, max_width, max_height);
@@ -166,7 +168,7 @@ TEST_F(FilterEditorFormTest, AnEmptyLastUsedAuthorTakesTheLoginNameCutTo100Chara
             preferences.set_last_used_author(L"");
             PVNLib::FilterInfo* filter = library_filter();
             ASSERT_NE(filter, nullptr);
-            FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(),
+            FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::DocumentServices::get(),
                                     PVN::LocalApplication::get_instance());
             std::wstring author;
             later({[&] {
@@ -190,7 +192,8 @@ TEST_F(FilterEditorFormTest, AnEmptyLastUsedAuthorTakesTheLoginNameCutTo100Chara
 TEST_F(FilterEditorFormTest, ANewFilterIsStoredWhileTheWindowIsOpenAndTheSessionReturnsIt)
 {
     guarded([&] {
-        FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
+        FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::DocumentServices::get(),
+                                PVN::LocalApplication::get_instance());
         later({[&] {
             EXPECT_EQ(editor.get_form().get_text(), L"Filter Editor - New Filter");
             EXPECT_TRUE(editor.are_components_visible());
@@ -214,7 +217,8 @@ TEST_F(FilterEditorFormTest, ANewFilterIsStoredWhileTheWindowIsOpenAndTheSession
 // is missing is refused before anything is set up. Neither leaves a session behind.
 TEST_F(FilterEditorFormTest, AnUnknownModeOrAMissingFilterIsRefused)
 {
-    FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
+    FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::DocumentServices::get(),
+                            PVN::LocalApplication::get_instance());
     const struct
     {
         PVNLib::FilterInfo* filter;
@@ -254,7 +258,8 @@ TEST_F(FilterEditorFormTest, AFilterTypeChangeAfterASaveAsACopyDropsTheWorkingCo
         PVNLib::FilterBinaryCache& cache = storage().get_library_thumbnails();
         cache.set_preset_thumbnail(*filter, filter->get_preset(0),
                                    std::make_unique<PVNLib::FilterBinaryCache::Picture>(84, 84), false);
-        FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
+        FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::DocumentServices::get(),
+                                PVN::LocalApplication::get_instance());
         bool ran = false;
         later({[&] {
             guarded([&] {
@@ -302,7 +307,7 @@ TEST_F(FilterEditorFormTest, ClosingTheEditorKeepsTheEditedFiltersThumbnailsFile
         ASSERT_TRUE(Zelk::IO::file_exists(stored_file));
         std::wstring copy_file;
         {
-            FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(),
+            FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::DocumentServices::get(),
                                     PVN::LocalApplication::get_instance());
             later({[&] {
                 PVNLib::FilterInfo& copy = *editor.get_filter_info();
@@ -340,7 +345,7 @@ TEST_F(FilterEditorFormTest, AWorkingCopyThatCannotLeaveTheCacheFailsTheReleaseL
         for (const bool release_first : {true, false})
         {
             std::filesystem::path blocker;
-            FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(),
+            FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::DocumentServices::get(),
                                     PVN::LocalApplication::get_instance());
             later({[&] {
                 blocker = std::filesystem::path(cache.get_file_path(editor.get_filter_info()->get_offline_id()));
@@ -398,7 +403,7 @@ TEST_F(FilterEditorFormTest, AnEditGivenUpLeavesTheEditedFiltersThumbnailsFileAs
             const std::string before = bytes_of(stored_file);
             ASSERT_FALSE(before.empty());
             {
-                FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(),
+                FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::DocumentServices::get(),
                                         PVN::LocalApplication::get_instance());
                 later({[&] {
                     PVNLib::FilterInfo& copy = *editor.get_filter_info();
@@ -426,7 +431,7 @@ TEST_F(FilterEditorFormTest, ANewFilterFromTheUserRootOrNoCategoryIsSavedIntoIts
         const std::vector<PVNLib::FilterCategory*> givens{storage().get_user_root(), nullptr};
         for (PVNLib::FilterCategory* given : givens)
         {
-            FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(),
+            FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::DocumentServices::get(),
                                     PVN::LocalApplication::get_instance());
             PVNLib::FilterCategory* saved_into = nullptr;
             editor.set_store([&](std::unique_ptr<PVNLib::FilterInfo>, PVNLib::FilterInfo*,
@@ -491,7 +496,8 @@ TEST_F(FilterEditorFormTest, AFailedStoreKeepsTheWindowTheUndoListAndTheFile)
         const std::size_t files_before =
             std::distance(std::filesystem::directory_iterator(std::filesystem::path(path).parent_path()),
                           std::filesystem::directory_iterator());
-        FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
+        FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::DocumentServices::get(),
+                                PVN::LocalApplication::get_instance());
         editor.set_store(
             [](std::unique_ptr<PVNLib::FilterInfo>, PVNLib::FilterInfo*,
                PVNLib::FilterCategory*) -> PVNLib::FilterInfo* { throw Zelk::RuntimeError(L"The disk is full."); });
@@ -542,7 +548,8 @@ TEST_F(FilterEditorFormTest, AFailedStoreKeepsAChangedFilterInformationUnsaved)
     guarded([&] {
         PVNLib::FilterInfo* filter = user_filter();
         ASSERT_NE(filter, nullptr);
-        FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
+        FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::DocumentServices::get(),
+                                PVN::LocalApplication::get_instance());
         bool failing = true;
         editor.set_store([&](std::unique_ptr<PVNLib::FilterInfo> copy, PVNLib::FilterInfo* existing,
                              PVNLib::FilterCategory* category) -> PVNLib::FilterInfo* {
@@ -576,7 +583,8 @@ TEST_F(FilterEditorFormTest, SavingAUserFilterInPlaceMarksTheListSavedAndRewrite
     guarded([&] {
         PVNLib::FilterInfo* filter = user_filter();
         const std::string before = bytes_of(filter->get_path());
-        FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
+        FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::DocumentServices::get(),
+                                PVN::LocalApplication::get_instance());
         bool saved_state = false;
         later({[&] {
             PVN::EditorThumbnailsSizeChangeAction action(&editor, 1, 0);
@@ -606,7 +614,8 @@ TEST_F(FilterEditorFormTest, ASaveTheDiskRefusesShowsTheStoragesFailureAndKeepsT
     guarded([&] {
         PVNLib::FilterInfo* filter = user_filter();
         const std::string before = bytes_of(filter->get_path());
-        FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
+        FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::DocumentServices::get(),
+                                PVN::LocalApplication::get_instance());
         std::wstring raised;
         editor.set_store([&](std::unique_ptr<PVNLib::FilterInfo> copy, PVNLib::FilterInfo* existing,
                              PVNLib::FilterCategory* category) -> PVNLib::FilterInfo* {
@@ -656,7 +665,8 @@ TEST_F(FilterEditorFormTest, AMutedSaveRequestSavesNothingAndTheHandlerAnswersWh
     guarded([&] {
         PVNLib::FilterInfo* filter = user_filter();
         const std::string before = bytes_of(filter->get_path());
-        FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
+        FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::DocumentServices::get(),
+                                PVN::LocalApplication::get_instance());
         bool muted_saved_nothing = false;
         std::uint8_t answer_of_handler = 0;
         bool saved_then = false;
@@ -686,7 +696,8 @@ TEST_F(FilterEditorFormTest, AMutedSaveRequestSavesNothingAndTheHandlerAnswersWh
     });
     guarded([&] {
         const std::size_t mine = my_filters()->get_filters().size();
-        FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
+        FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::DocumentServices::get(),
+                                PVN::LocalApplication::get_instance());
         bool stayed_open = false;
         later({[&] {
             editor.set_save_request_muted(true);
@@ -712,7 +723,8 @@ TEST_F(FilterEditorFormTest, SavingConnectsAnOpenRootWithoutAnUndoStepAndWritesT
 {
     guarded([&] {
         PVNLib::FilterInfo* filter = user_filter();
-        FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
+        FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::DocumentServices::get(),
+                                PVN::LocalApplication::get_instance());
         answer({L"No"});
         bool reconnected = false;
         bool saved_then_undoable = false;
@@ -779,7 +791,7 @@ TEST_F(FilterEditorFormTest, TheCloseQueryAsksOnlyForChangesAndFollowsTheAnswer)
         guarded([&] {
             PVNLib::FilterInfo* filter = user_filter();
             const std::string before = bytes_of(filter->get_path());
-            FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(),
+            FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::DocumentServices::get(),
                                     PVN::LocalApplication::get_instance());
             answer(test.answers);
             bool open_after_first_exit = false;
@@ -815,7 +827,8 @@ TEST_F(FilterEditorFormTest, ALibraryFilterSavedAsNewIsStoredAsTheUsersOwnFilter
         PVNLib::FilterInfo* filter = library_filter();
         ASSERT_NE(filter, nullptr);
         ASSERT_FALSE(filter->is_user_filter());
-        FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
+        FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::DocumentServices::get(),
+                                PVN::LocalApplication::get_instance());
         PVNLib::FilterInfo* stored = nullptr;
         later({[&] {
             editor.get_filter_info()->set_localized_name(Zelk::LocalizedString(L"Own Copy"));
@@ -845,7 +858,8 @@ TEST_F(FilterEditorFormTest, TheWindowComesBackOnAVisibleDisplayAndRemembersItsP
         // Stored while a display now gone was attached.
         const double left = primary.x + primary.width + 3000;
         preferences.set_editor_window_rectangle({left, primary.y + 10, left + 990, primary.y + 10 + 600});
-        FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
+        FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::DocumentServices::get(),
+                                PVN::LocalApplication::get_instance());
         const Controls::ControlRect bounds = editor.get_form().get_bounds();
         EXPECT_GE(bounds.left, primary.x);
         EXPECT_LT(bounds.left, primary.x + primary.width);
@@ -908,7 +922,8 @@ TEST_F(FilterEditorFormTest, TheFormatsGetTheirOwnHandlersBackAfterASessionThatF
             .add_parameter(PVNLib::Serialization::TYPE_ID, L"id")
             .set_id(L"ghost");
         broken->set_new_data(std::move(root));
-        FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
+        FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::DocumentServices::get(),
+                                PVN::LocalApplication::get_instance());
         PVNLib::FilterInfo* edited = broken.get();
         EXPECT_THROW(editor.edit_filter(edited, FilterEditorForm::MODE_EDIT_USER_FILTER, my_filters()),
                      Zelk::Exception);

@@ -141,7 +141,8 @@ protected:
     {
         PVNCommon::set_message_box_presenter(
             std::make_unique<PVNCommon::ScriptedMessageBoxPresenter>(std::vector<std::wstring>{L"No", L"No"}));
-        FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
+        FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::DocumentServices::get(),
+                                PVN::LocalApplication::get_instance());
         std::function<void(std::size_t)> run = [&](std::size_t index) {
             when([&] { return settled(editor); },
                  [&, index] {

@@ -224,7 +224,8 @@ TEST_F(FilterEditorImagesTest, CopyImagePutsExrAndPngOnTheClipboardPasteImageTak
 {
     PVNLib::FilterInfo* filter = library_filter();
     ASSERT_NE(filter, nullptr);
-    FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
+    FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::DocumentServices::get(),
+                            PVN::LocalApplication::get_instance());
     Zelk::PlatformPasteboardRef pasteboard = Zelk::get_general_pasteboard();
     pasteboard->clear_contents();
     std::int32_t width = 0;
@@ -322,7 +323,8 @@ TEST_F(FilterEditorImagesTest, SaveImageAsWritesTheNamedPictureAndCountsOneUseOf
     const std::filesystem::path folder = home.root() / "pictures";
     std::filesystem::create_directories(folder);
     ParvaneApplicationTest::ScriptedAlerts alerts;
-    FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
+    FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::DocumentServices::get(),
+                            PVN::LocalApplication::get_instance());
     std::uint32_t before = 0;
     std::uint32_t after = 0;
     bool disabled_while_saving = false;
@@ -376,7 +378,8 @@ TEST_F(FilterEditorImagesTest, SaveImageAsOfAPictureLargerThanThePreviewWritesIt
     const fs::path result = folder / "result.png";
     application->get_file_format_options().set_default_format(L"PNG");
     ParvaneApplicationTest::ScriptedAlerts alerts;
-    FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
+    FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::DocumentServices::get(),
+                            PVN::LocalApplication::get_instance());
     std::unique_ptr<ParvaneApplicationTest::SaveAnswers> answers;
     const auto enabled = [&] { return editor.get_form().is_enabled(); };
     const auto rendered = [&] {
@@ -443,7 +446,8 @@ void FilterEditorImagesTest::save_from_failing_render(bool during_wait)
     const std::filesystem::path folder = home.root() / "pictures";
     std::filesystem::create_directories(folder);
     ParvaneApplicationTest::ScriptedAlerts alerts;
-    FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
+    FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::DocumentServices::get(),
+                            PVN::LocalApplication::get_instance());
     // Whether the "Rendering..." wait ran; a guard against a hang cancels one still running long after the failure.
     bool wait_shown = false;
     bool wait_left_running = false;
@@ -527,7 +531,8 @@ TEST_F(FilterEditorImagesTest, SaveImageAsDoesNothingWhileTheLibraryHoldsNoFilte
     storage().reload(false);
     ASSERT_EQ(storage().get_filters_count(), 0u);
     ParvaneApplicationTest::ScriptedAlerts alerts;
-    FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
+    FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::DocumentServices::get(),
+                            PVN::LocalApplication::get_instance());
     // A panel that shows is closed and remembered, so that the test ends either way.
     const auto panel_shown = std::make_shared<bool>(false);
     bool enabled_after = false;
@@ -570,7 +575,8 @@ TEST_F(FilterEditorImagesTest, AnHdrSaveShowsTheGammaNoticeExceptForAProjectsArt
     PVN::XProject project(PVN::DocumentServices::get(), ParvaneApplicationTest::wide(home.root() / "Project"));
     PVN::Artboard* artboard = project.add_artboard(std::make_unique<PVN::Artboard>(&project, L"Sky"));
     ParvaneApplicationTest::ScriptedAlerts alerts;
-    FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
+    FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::DocumentServices::get(),
+                            PVN::LocalApplication::get_instance());
     bool standalone_notice = false;
     bool artboard_notice = true;
     const auto enabled = [&] { return editor.get_form().is_enabled(); };
@@ -667,7 +673,8 @@ TEST_F(FilterEditorImagesTest, SaveImageAsAsksForTheFormatsOptionsAndSavesWithTh
         {L"JPG", "jpeg-20", quality_20, L"OK", "jpeg-20.jpg", jpeg_dc_quantizer, 40},
     };
     ParvaneApplicationTest::ScriptedAlerts alerts;
-    FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
+    FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::DocumentServices::get(),
+                            PVN::LocalApplication::get_instance());
     const Case* current = nullptr;
     ModalAnswers answers(application->get_environment(), editor, [&](Controls::Form& form) {
         if (current == nullptr || form.get_text().find(L" Options") == std::wstring::npos)
@@ -750,7 +757,8 @@ TEST_F(FilterEditorImagesTest, AnHdrSaveWithHdrClippingOnAsksWithTheHelpLink)
     application->get_file_format_options().set_default_format(L"PFM");
     const std::filesystem::path folder = home.root() / "pictures";
     std::filesystem::create_directories(folder);
-    FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
+    FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::DocumentServices::get(),
+                            PVN::LocalApplication::get_instance());
     const wchar_t* answer = nullptr;
     ModalAnswers answers(application->get_environment(), editor,
                          [&](Controls::Form& form) { return answer != nullptr && click_button(form, answer); });
@@ -806,7 +814,8 @@ TEST_F(FilterEditorImagesTest, ACopyBeforeTheRenderingEndsIsNoticedAsPartial)
 {
     PVNLib::FilterInfo* filter = library_filter();
     ASSERT_NE(filter, nullptr);
-    FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
+    FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::DocumentServices::get(),
+                            PVN::LocalApplication::get_instance());
     bool copied_early = false;
     bool noticed = false;
     when([&] { return editor.get_preview_manager() != nullptr; },
@@ -842,7 +851,8 @@ TEST_F(FilterEditorImagesTest, APastedOrOpenedPictureKeepsTheSizesRatioAndIsCoun
         SCOPED_TRACE(pasted ? "pasted" : "opened");
         const std::int32_t new_width = pasted ? 640 : 350;
         const std::int32_t new_height = pasted ? 320 : 700;
-        FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
+        FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::DocumentServices::get(),
+                                PVN::LocalApplication::get_instance());
         PVNCommon::Preferences& preferences = PVN::LocalApplication::get_instance().get_preferences();
         double ratio = 0;
         std::uint32_t count_before = 0;
@@ -900,7 +910,8 @@ TEST_F(FilterEditorImagesTest, ASecondLoadWhileOneRunsIsRefused)
     const std::filesystem::path wide = home.root() / "wide.png";
     ParvaneApplicationTest::write_gradient_png(tall, 350, 700);
     ParvaneApplicationTest::write_gradient_png(wide, 700, 350);
-    FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
+    FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::DocumentServices::get(),
+                            PVN::LocalApplication::get_instance());
     const PVNCommon::Preferences& preferences = PVN::LocalApplication::get_instance().get_preferences();
     bool checked = false;
     when(
@@ -944,7 +955,8 @@ TEST_F(FilterEditorImagesTest, ASecondLoadWhileOneRunsIsRefused)
 TEST_F(FilterEditorImagesTest, TheRenderIsToldInTheLogAndItsWorkflowFailuresOpenTheLog)
 {
     PVN::LocalApplication::get_instance().get_options().set_show_rendering_complete_notice(true);
-    FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
+    FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::DocumentServices::get(),
+                            PVN::LocalApplication::get_instance());
     once_started(editor, library_filter(), [&] {
         PVN::MessageLog& log = editor.get_message_log();
         const auto has_line = [&log](const std::wstring& start, std::int32_t kind) {
@@ -1014,7 +1026,8 @@ TEST_F(FilterEditorImagesTest, ABlankPictureMadeWhileThePreviewRendersReplacesIt
     text << in.rdbuf();
     PVNLib::FilterInfo* filter = save_user_filter(text.str(), L"Lit");
     ASSERT_NE(filter, nullptr);
-    FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
+    FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::DocumentServices::get(),
+                            PVN::LocalApplication::get_instance());
     int early = 0;
     bool failed = false;
     when([&] { return editor.get_preview_manager() != nullptr; },
@@ -1058,7 +1071,8 @@ TEST_F(FilterEditorImagesTest, ASmallerPictureMadeWhileALargerOneRendersTakesNon
     PVNLib::FilterInfo* filter = save_user_filter(text.str(), L"Lit");
     ASSERT_NE(filter, nullptr);
     PVNCommon::Preferences& preferences = application->get_preferences();
-    FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
+    FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::DocumentServices::get(),
+                            PVN::LocalApplication::get_instance());
     int early = 0;
     std::vector<std::string> failures;
     when([&] { return editor.get_preview_manager() != nullptr; },
@@ -1110,7 +1124,8 @@ TEST_F(FilterEditorImagesTest, ABlankPictureKeepsTheSizesRatioRendersThroughANew
     preferences.set_new_image_width(640);
     preferences.set_new_image_height(320);
     preferences.end_update();
-    FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
+    FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::DocumentServices::get(),
+                            PVN::LocalApplication::get_instance());
     const auto storage = [&editor] {
         return dynamic_cast<PVN::EditorPreviewRenderingStorage*>(
             &editor.get_preview_manager()->get_rendering_storage());
@@ -1198,7 +1213,8 @@ TEST_F(FilterEditorImagesTest, SizeStepsUndoneOnALargerBlankPictureGiveBackTheOp
     preferences.set_new_image_width(SIDE);
     preferences.set_new_image_height(SIDE);
     preferences.end_update();
-    FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
+    FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::DocumentServices::get(),
+                            PVN::LocalApplication::get_instance());
     const auto factor = [&editor] {
         const PVNLib::RenderingSettings settings = editor.get_preview_manager()->get_settings(false);
         return std::min(settings.output_width, settings.output_height) / (settings.size / settings.sampling_rate);
@@ -1266,7 +1282,8 @@ TEST_F(FilterEditorImagesTest, RandomizedSizesKeepTheirProportionOnALargerBlankP
     preferences.set_new_image_width(SIDE);
     preferences.set_new_image_height(SIDE);
     preferences.end_update();
-    FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
+    FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::DocumentServices::get(),
+                            PVN::LocalApplication::get_instance());
     const auto factor_of = [](const PVNLib::RenderingManager& manager) {
         const PVNLib::RenderingSettings settings = manager.get_settings(false);
         return std::min(settings.output_width, settings.output_height) / (settings.size / settings.sampling_rate);
@@ -1334,7 +1351,8 @@ TEST_F(FilterEditorImagesTest, ASelectionOfAnotherSizeIsRefusedWithTheImagesSize
 {
     PVNLib::FilterInfo* filter = library_filter();
     ASSERT_NE(filter, nullptr);
-    FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
+    FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::DocumentServices::get(),
+                            PVN::LocalApplication::get_instance());
     std::int32_t width = 0;
     std::int32_t height = 0;
     bool had_mask = true;
@@ -1382,7 +1400,8 @@ TEST_F(FilterEditorImagesTest, TheStartToldTheFailedPresetImagesAndDroppedThemFr
     {
         const std::size_t count = images.size();
         const std::unique_ptr<PVNLib::FilterInfo> filter = map_filter(images);
-        FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
+        FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::DocumentServices::get(),
+                                PVN::LocalApplication::get_instance());
         bool noticed = false;
         std::size_t still_named = 0;
         once_started(editor, filter.get(), [&] {
@@ -1420,7 +1439,8 @@ TEST_F(FilterEditorImagesTest, APresetsPictureThatFailsToLoadIsToldAsItsApplicat
     ids->allow_chosen_file(good_id);
     ids->allow_chosen_file(broken_id);
     const std::unique_ptr<PVNLib::FilterInfo> filter = map_filter({good.string()});
-    FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
+    FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::DocumentServices::get(),
+                            PVN::LocalApplication::get_instance());
     bool noticed_before = true;
     bool noticed_after = false;
     when(
@@ -1468,7 +1488,8 @@ TEST_F(FilterEditorImagesTest, APresetsLoadedPictureLeavesTheSelectionsScreenAnd
     ASSERT_NE(ids, nullptr);
     ids->allow_chosen_file(id);
     const std::unique_ptr<PVNLib::FilterInfo> filter = map_filter({picture.string()});
-    FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
+    FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::DocumentServices::get(),
+                            PVN::LocalApplication::get_instance());
     using Preview = Controls::FilterPreview;
     struct Seen
     {
@@ -1545,7 +1566,8 @@ TEST_F(FilterEditorImagesTest, ADefaultPresetPreferringAnotherBuiltInPictureSwit
             preferred = entry.id;
     const std::unique_ptr<PVNLib::FilterInfo> filter = map_filter({});
     filter->get_default_preset().set_preview_image(preferred);
-    FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
+    FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::DocumentServices::get(),
+                            PVN::LocalApplication::get_instance());
     std::wstring during;
     once_started(editor, filter.get(), [&] { during = document->get_standard_image_id(); });
     EXPECT_EQ(during, preferred);
@@ -1572,7 +1594,8 @@ TEST_F(FilterEditorHostImagesTest, APasteOnePixelWiderThanTheHostsPictureIsRefus
     PVNLib::FilterInfo* filter = library_filter();
     ASSERT_NE(filter, nullptr);
     ASSERT_TRUE(ParvaneApplicationTest::put_png_on_clipboard(65, 48));
-    FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
+    FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::DocumentServices::get(),
+                            PVN::LocalApplication::get_instance());
     bool local = true;
     bool noticed = false;
     bool enabled_after = false;
@@ -1601,7 +1624,8 @@ TEST_F(FilterEditorHostImagesTest, BlankDoesNothingAndTheSelectionCannotBeRemove
 {
     PVNLib::FilterInfo* filter = library_filter();
     ASSERT_NE(filter, nullptr);
-    FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
+    FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::DocumentServices::get(),
+                            PVN::LocalApplication::get_instance());
     std::int32_t revision = -1;
     bool refused = false;
     bool rendering = false;
@@ -1664,7 +1688,8 @@ TEST_F(FilterEditorImagesTest, TheThumbnailOfABoxFedByAPhotoIsTheComponentsRende
     ASSERT_EQ(reference.get_width(), WIDTH);
     ASSERT_EQ(reference.get_height(), HEIGHT);
 
-    FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
+    FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::DocumentServices::get(),
+                            PVN::LocalApplication::get_instance());
     const auto rendered = [&] {
         return editor.get_form().is_enabled() && editor.get_preview_manager() != nullptr &&
                editor.get_preview_manager()->is_rendering_complete() &&

@@ -1,5 +1,6 @@
 // The editor's Filter menu commands and side panels in a running session: each change is one undo step, the
 // item already chosen records nothing, and the filter's dialogs record only what they changed.
+#include "Application/Documents/Model/DocumentServices.h"
 #include "Application/Editor/FilterEditorForm.h"
 #include "Application/Panels/LightingSettingsPanel.h"
 // Before the fixtures, which bring in Qt's keywords.
@@ -123,7 +124,8 @@ protected:
     // one); the changes are dropped at the end.
     void in_session(std::vector<std::function<void(FilterEditorForm&)>> steps, PVNLib::FilterInfo* filter = nullptr)
     {
-        FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
+        FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::DocumentServices::get(),
+                                PVN::LocalApplication::get_instance());
         std::vector<std::function<void()>> bound;
         for (auto& step : steps)
             bound.push_back([&editor, step] { step(editor); });

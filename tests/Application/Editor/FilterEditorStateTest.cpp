@@ -1,3 +1,4 @@
+#include "Application/Documents/Model/DocumentServices.h"
 #include "Application/Editor/FilterEditorForm.h"
 
 #include "EditorSessionFixture.h"
@@ -924,7 +925,8 @@ TEST_F(FilterEditorStateTest, ABandsEndRendersTheThumbnailsItsStartStopped)
         std::make_unique<PVNCommon::ScriptedMessageBoxPresenter>(std::vector<std::wstring>{L"No"}));
     PVNLib::FilterInfo* filter = save_user_filter(ParvaneApplicationTest::three_instance_filter(), L"Grouped");
     ASSERT_NE(filter, nullptr);
-    FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
+    FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::DocumentServices::get(),
+                            PVN::LocalApplication::get_instance());
     bool checked = false;
     std::wstring created;
     ParvaneApplicationTest::later({[&] {

@@ -1,3 +1,4 @@
+#include "Application/Documents/Model/DocumentServices.h"
 #include "Application/Editor/FilterEditorForm.h"
 
 #include "Application/Editor/EditorPanelEvents.h"
@@ -132,7 +133,8 @@ protected:
 
 TEST_F(FilterEditorWindowPartsTest, ThePanelsStartHiddenAndFollowTheirCommandsAndKeys)
 {
-    FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
+    FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::DocumentServices::get(),
+                            PVN::LocalApplication::get_instance());
     const FilterEditorForm::WindowParts& parts = editor.get_window_parts();
     in_session(editor, [&] {
         EXPECT_FALSE(parts.palette->is_visible());
@@ -215,7 +217,8 @@ TEST_F(FilterEditorWindowPartsTest, ThePanelsStartHiddenAndFollowTheirCommandsAn
 // A rendering message goes into the log and its list; an error brings the hidden log into view, a notice does not.
 TEST_F(FilterEditorWindowPartsTest, ALoggedErrorShowsTheHiddenLogAndANoticeLeavesItHidden)
 {
-    FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
+    FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::DocumentServices::get(),
+                            PVN::LocalApplication::get_instance());
     const FilterEditorForm::WindowParts& parts = editor.get_window_parts();
     in_session(editor, [&] {
         editor.get_message_log().clear();
@@ -237,7 +240,8 @@ TEST_F(FilterEditorWindowPartsTest, ALoggedErrorShowsTheHiddenLogAndANoticeLeave
 // focus elsewhere the same key chooses the tool.
 TEST_F(FilterEditorWindowPartsTest, ALetterTypedIntoTheSearchFieldIsNoToolKey)
 {
-    FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
+    FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::DocumentServices::get(),
+                            PVN::LocalApplication::get_instance());
     const auto press = [&](char16_t character) {
         ParvaneTest::raise_key_down(editor.get_form().m_key_down_event, &editor.get_form(), character);
     };
@@ -258,7 +262,8 @@ TEST_F(FilterEditorWindowPartsTest, ALetterTypedIntoTheSearchFieldIsNoToolKey)
 
 TEST_F(FilterEditorWindowPartsTest, TheBuiltWindowShowsActualPixelsTheSettingsTabAndItsDialogsFileTypes)
 {
-    FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
+    FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::DocumentServices::get(),
+                            PVN::LocalApplication::get_instance());
     const FilterEditorForm::WindowParts& parts = editor.get_window_parts();
     EXPECT_EQ(editor.get_preview().get_zoom_factor(), 1);
     EXPECT_TRUE(parts.preview_tools->is_segment_selected(0));
@@ -292,12 +297,14 @@ TEST_F(FilterEditorWindowPartsTest, TheBuiltWindowShowsActualPixelsTheSettingsTa
 // tool strip and the workspace are not there yet records the window's frame and waits for them.
 TEST_F(FilterEditorWindowPartsTest, AMoveOrResizeBeforeTheWindowsPartsExistOnlyRecordsTheFrame)
 {
-    FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
+    FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::DocumentServices::get(),
+                            PVN::LocalApplication::get_instance());
     // The window's events as the construction binds them, over parts none of which is built yet.
     const PVN::EditorControls controls;
     PVN::EditorWindowParts parts;
     PVN::EditorWindowEvents events(editor, editor, controls, parts, editor.get_message_log(), editor.images().state(),
-                                   PVN::ServicesHost::get(), editor.editing(), editor.menu_commands());
+                                   PVN::ServicesHost::get(), PVN::DocumentServices::get(), editor.editing(),
+                                   editor.menu_commands());
     events.bind_window();
     Controls::ControlNotificationEventArgs moved(&editor.get_form());
     EXPECT_NO_THROW(editor.get_form().m_bounds_changed_event.raise(moved));
@@ -308,7 +315,8 @@ TEST_F(FilterEditorWindowPartsTest, AMoveOrResizeBeforeTheWindowsPartsExistOnlyR
 // window: a user's first keys choose tools and pan as they would anywhere else in the window.
 TEST_F(FilterEditorWindowPartsTest, TheFirstShowFocusesTheWorkspaceToolsWhichLeaveTheKeysToTheWindow)
 {
-    FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
+    FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::DocumentServices::get(),
+                            PVN::LocalApplication::get_instance());
     const FilterEditorForm::WindowParts& parts = editor.get_window_parts();
     in_session(editor, [&] {
         Controls::SegmentedControl& tools = *parts.workspace_tools;
@@ -332,7 +340,8 @@ TEST_F(FilterEditorWindowPartsTest, TheFirstShowFocusesTheWorkspaceToolsWhichLea
 // allow, and mark handled only the ones the keyboard names when they ran; Alt alone comes as a system key.
 TEST_F(FilterEditorWindowPartsTest, CtrlKeysThatReachTheWindowRunTheirCommandsAsTheRulesAllow)
 {
-    FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
+    FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::DocumentServices::get(),
+                            PVN::LocalApplication::get_instance());
     const FilterEditorForm::WindowParts& parts = editor.get_window_parts();
     in_session(editor, [&] {
         const std::uint32_t ctrl = Controls::MODIFIER_COMMAND;
@@ -386,7 +395,8 @@ TEST_F(FilterEditorWindowPartsTest, CtrlKeysThatReachTheWindowRunTheirCommandsAs
 
 TEST_F(FilterEditorWindowPartsTest, UndoAndRedoFollowTheListSoThatTheirKeysWork)
 {
-    FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
+    FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::DocumentServices::get(),
+                            PVN::LocalApplication::get_instance());
     in_session(editor, [&] {
         auto& menu = editor.get_form().get_main_menu();
         EXPECT_FALSE(menu.get_item(Ids::UNDO)->is_enabled());
@@ -404,7 +414,8 @@ TEST_F(FilterEditorWindowPartsTest, UndoAndRedoFollowTheListSoThatTheirKeysWork)
 
 TEST_F(FilterEditorWindowPartsTest, ThePaletteListsItsCategoriesAndSearchesByName)
 {
-    FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
+    FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::DocumentServices::get(),
+                            PVN::LocalApplication::get_instance());
     const FilterEditorForm::WindowParts& parts = editor.get_window_parts();
     in_session(editor, [&] {
         Controls::ListBox& categories = *parts.categories;
@@ -475,7 +486,8 @@ TEST_F(FilterEditorWindowPartsTest, TheWorkspaceTakesItsOptions)
         options.set_workspace_opacity(on ? 0.375 : 0.125);
         options.set_invert_mouse_wheel_zoom(on);
         options.set_enable_selection_in_pan_mode(on);
-        FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
+        FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::DocumentServices::get(),
+                                PVN::LocalApplication::get_instance());
         const Controls::FilterEditor& workspace = editor.get_workspace();
         EXPECT_DOUBLE_EQ(workspace.get_workspace_opacity(), on ? 0.375 : 0.125);
         EXPECT_EQ(workspace.get_invert_wheel_zoom(), on);
@@ -489,7 +501,8 @@ TEST_F(FilterEditorWindowPartsTest, TheWorkspaceTakesItsOptions)
 
 TEST_F(FilterEditorWindowPartsTest, TheToolStripsBoxesGiveWayWhenTheWindowIsNarrow)
 {
-    FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
+    FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::DocumentServices::get(),
+                            PVN::LocalApplication::get_instance());
     const FilterEditorForm::WindowParts& parts = editor.get_window_parts();
     in_session(editor, [&] {
         struct Case
@@ -516,7 +529,8 @@ TEST_F(FilterEditorWindowPartsTest, TheToolStripsBoxesGiveWayWhenTheWindowIsNarr
 
 TEST_F(FilterEditorWindowPartsTest, TheSideAreaAndThePreviewFollowTheSelection)
 {
-    FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
+    FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::DocumentServices::get(),
+                            PVN::LocalApplication::get_instance());
     const FilterEditorForm::WindowParts& parts = editor.get_window_parts();
     in_session(editor, [&] {
         Controls::FilterEditor& workspace = editor.get_workspace();
@@ -585,7 +599,8 @@ TEST_F(FilterEditorWindowPartsTest, TheSplittersComeBackWhereTheUserLeftThem)
     double column = 0;
     double preview = 0;
     {
-        FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
+        FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::DocumentServices::get(),
+                                PVN::LocalApplication::get_instance());
         const FilterEditorForm::WindowParts& parts = editor.get_window_parts();
         in_session(editor, [&] {
             // The offscreen screen leaves the left column no room to grow; the preview gives the side area 30.
@@ -600,7 +615,8 @@ TEST_F(FilterEditorWindowPartsTest, TheSplittersComeBackWhereTheUserLeftThem)
     const PVNCommon::Preferences& preferences = PVN::LocalApplication::get_instance().get_preferences();
     EXPECT_DOUBLE_EQ(preferences.get_editor_vertical_separator_position(), column);
     EXPECT_DOUBLE_EQ(preferences.get_editor_horizontal_separator_position(), preview);
-    FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
+    FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::DocumentServices::get(),
+                            PVN::LocalApplication::get_instance());
     const FilterEditorForm::WindowParts& parts = editor.get_window_parts();
     in_session(editor, [&] {
         EXPECT_DOUBLE_EQ(parts.column_splitter->get_position(), column);
@@ -613,7 +629,8 @@ TEST_F(FilterEditorWindowPartsTest, OutsideRequestsWaitBehindANoticeAndThePrefer
 {
     Zelk::OS::Environment& environment = PVN::LocalApplication::get_instance().get_environment();
     {
-        FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
+        FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::DocumentServices::get(),
+                                PVN::LocalApplication::get_instance());
         const FilterEditorForm::WindowParts& parts = editor.get_window_parts();
         in_session(editor, [&] {
             EXPECT_FALSE(editor.images().has_image_notice(L"OpenFilter"));
@@ -666,7 +683,8 @@ TEST_F(FilterEditorWindowPartsTest, OutsideRequestsWaitBehindANoticeAndThePrefer
 
 TEST_F(FilterEditorWindowPartsTest, AltSLeavesTheImageUnsavedWhileItsMenuItemIsDisabled)
 {
-    FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
+    FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::DocumentServices::get(),
+                            PVN::LocalApplication::get_instance());
     in_session(editor, [&] {
         Controls::MenuItem* save = editor.get_form().get_main_menu().get_item(Ids::SAVE_IMAGE_AS);
         ASSERT_NE(save, nullptr);
@@ -692,7 +710,8 @@ TEST(EditorNoticeLinks, TheThreeHelpLinksOpenTheirTopicsAndOtherLinksNothing)
 
 TEST_F(FilterEditorWindowPartsTest, AFilterWithoutAStoredLayoutOpensWithNoTwoBoxesOnTopOfEachOther)
 {
-    FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
+    FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::DocumentServices::get(),
+                            PVN::LocalApplication::get_instance());
     in_session(editor, [&] {
         ASSERT_FALSE(editor.get_filter_info()->get_data_item().has_item(L"FilterEditor"));
         PVNLib::ComponentManager& master = *editor.get_workspace().get_component_manager();
@@ -760,7 +779,8 @@ struct RedPixels
 
 TEST_F(FilterEditorWindowPartsTest, AnInputFreedAndConnectedAgainRepaintsItsLabelAndThumbnailsThroughUndoAndRedo)
 {
-    FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
+    FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::DocumentServices::get(),
+                            PVN::LocalApplication::get_instance());
     in_session(editor, [&] {
         Controls::FilterEditor& workspace = editor.get_workspace();
         PVNLib::ComponentManager& master = *workspace.get_component_manager();
@@ -811,7 +831,8 @@ TEST_F(FilterEditorWindowPartsTest, TheFirstShowTellsHowToPanAndZoomUntilTheUser
     PVNCommon::Preferences& preferences = PVN::LocalApplication::get_instance().get_preferences();
     ASSERT_TRUE(preferences.get_editor_pan_zoom_tip());
     {
-        FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
+        FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::DocumentServices::get(),
+                                PVN::LocalApplication::get_instance());
         in_session(editor, [&] {
             EXPECT_TRUE(editor.images().has_image_notice(L"PanZoomTutorialID"));
             // Three pans with the right button, three steps of the wheel each way.
@@ -835,7 +856,8 @@ TEST_F(FilterEditorWindowPartsTest, TheFirstShowTellsHowToPanAndZoomUntilTheUser
         });
         editor.release();
     }
-    FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
+    FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::DocumentServices::get(),
+                            PVN::LocalApplication::get_instance());
     in_session(editor, [&] { EXPECT_FALSE(editor.images().has_image_notice(L"PanZoomTutorialID")); });
     editor.release();
 }
@@ -869,7 +891,8 @@ TEST_F(FilterEditorWindowPartsTest, CtrlTellsTheFilterControlsCaptionUnderThePoi
 
 TEST_F(FilterEditorWindowPartsTest, ThePointerEnteringThePreviewTakesUpTheZoomOutToolOfAHeldAlt)
 {
-    FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
+    FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::DocumentServices::get(),
+                            PVN::LocalApplication::get_instance());
     in_session(editor, [&] {
         Controls::FilterEditor& workspace = editor.get_workspace();
         workspace.deselect_all();
@@ -899,7 +922,8 @@ TEST_F(FilterEditorWindowPartsTest, ThePointerEnteringThePreviewTakesUpTheZoomOu
 
 TEST_F(FilterEditorWindowPartsTest, AScaleChangeAsksForEveryThumbnailAgain)
 {
-    FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
+    FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::DocumentServices::get(),
+                            PVN::LocalApplication::get_instance());
     in_session(editor, [&] {
         // The first thumbnails are done first: a request still open would stay in the queue when it is cleared.
         ASSERT_TRUE(run_until([&] { return editor.get_thumbnails_manager()->is_rendering_complete(); }, 10));
@@ -918,7 +942,8 @@ TEST_F(FilterEditorWindowPartsTest, AScaleChangeAsksForEveryThumbnailAgain)
 
 TEST_F(FilterEditorWindowPartsTest, TheWorkspaceStripsBoxesAreWideEnoughForTheirLabels)
 {
-    FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
+    FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::DocumentServices::get(),
+                            PVN::LocalApplication::get_instance());
     const FilterEditorForm::WindowParts& parts = editor.get_window_parts();
     in_session(editor, [&] {
         for (Controls::CheckBox* box : {parts.move_subtree, parts.snap_to_grid})

@@ -275,9 +275,10 @@ TEST_F(FilterTypeChangeTest, AnEditorLeftWithoutSavingLeavesTheMainWindowsChanne
     for (const bool create : {true, false})
     {
         bool changed = false;
-        PVN::FilterEditorLauncher::install([&](Controls::Control* parent, PVNLib::FilterInfo*& filter,
+        PVN::FilterEditorLauncher::install([&](Controls::Control* parent, PVN::ServicesHost& services,
+                                               PVN::DocumentServices& documents, PVNLib::FilterInfo*& filter,
                                                std::int32_t mode, PVNLib::FilterCategory* category, bool&) {
-            FilterEditorForm editor(parent, PVN::ServicesHost::get(), *PVN::LocalApplication::find_resources());
+            FilterEditorForm editor(parent, services, documents, *PVN::LocalApplication::find_resources());
             ParvaneApplicationTest::later({[&] {
                 for (const std::uint32_t type : {2u, 1u})
                     choose_type(editor, type);

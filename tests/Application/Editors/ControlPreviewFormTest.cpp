@@ -135,7 +135,7 @@ protected:
             ParvaneTest::run_environment(application->get_environment(), 0.02);
         ASSERT_TRUE(images.has_image(image));
 
-        form = std::make_unique<PVN::ControlPreviewForm>(nullptr);
+        form = std::make_unique<PVN::ControlPreviewForm>(nullptr, PVN::DocumentServices::get());
         PVNLib::Version version;
         ASSERT_EQ(filter.load(ParvaneTest::example_filter(L"engine/classes/ColorMapControl.pvxml"), version),
                   PVNLib::FILTER_READ_OK);

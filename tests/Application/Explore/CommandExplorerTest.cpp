@@ -11,6 +11,7 @@
 
 #include "../Editor/EditorSessionFixture.h"
 
+#include "Application/Documents/Model/DocumentServices.h"
 #include "Application/Dialogs/MessageBoxKinds.h"
 #include "Application/Services/CurveDefinitionValue.h"
 #include "Application/Editors/CurveEditorForm.h"
@@ -554,7 +555,8 @@ TEST_P(CommandExplorerTest, UserActionsNeverEndTheProgram)
     const std::string text = file_text(std::wstring(PARVANE_EXAMPLES_DIR) + L"/filters/" + run.kind->example);
     PVNLib::FilterInfo* filter = save_user_filter(text, L"Explored");
     ASSERT_NE(filter, nullptr);
-    PVN::FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
+    PVN::FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::DocumentServices::get(),
+                                 PVN::LocalApplication::get_instance());
     explorer.add_window_action(FilterTypeTour(editor));
     bool explored = false;
     // The body runs once the editor's modal run has begun (a turn of the loop may come while the editor opens).

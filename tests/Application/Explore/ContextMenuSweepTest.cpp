@@ -8,6 +8,7 @@
 
 #include "../Editor/EditorSessionFixture.h"
 
+#include "Application/Documents/Model/DocumentServices.h"
 #include "Application/Services/ServicesHost.h"
 
 #include "Controls/Workspace/FilterEditor.h"
@@ -190,7 +191,8 @@ TEST_P(CommandExplorerContextMenusTest, EveryEntryWithEachSelectionLeavesTheProg
     CommandExplorer explorer(1, application->get_environment());
     PVNLib::FilterInfo* filter = save_user_filter(example_text(GetParam().example), L"Swept");
     ASSERT_NE(filter, nullptr);
-    PVN::FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::LocalApplication::get_instance());
+    PVN::FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::DocumentServices::get(),
+                                 PVN::LocalApplication::get_instance());
     bool swept = false;
     std::function<void()> body = [&] {
         if (!editor.get_form().is_modal())

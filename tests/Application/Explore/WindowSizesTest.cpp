@@ -7,6 +7,7 @@
 
 #include "../Editor/EditorSessionFixture.h"
 
+#include "Application/Documents/Model/DocumentServices.h"
 #include "Application/Editor/EditorEditing.h"
 #include "Application/Services/ServicesHost.h"
 
@@ -143,7 +144,7 @@ protected:
     void in_editor(PVNLib::FilterInfo* filter, PVN::FilterEditorForm::EditMode mode,
                    const std::function<void(PVN::FilterEditorForm&)>& body)
     {
-        PVN::FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(),
+        PVN::FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::DocumentServices::get(),
                                      PVN::LocalApplication::get_instance());
         bool ran = false;
         std::function<void()> step = [&] {

@@ -1,6 +1,7 @@
 // The filter information dialog and the edit request dialog, offscreen: multi-line texts round trip through
 // "[br]", OK without a change and Cancel report no change, a missing name blocks OK, only web and mail
 // addresses are opened, the dialog reopens at its stored place moved onto the display; the edit request's modes.
+#include "Application/Services/ServicesHost.h"
 #include "Application/Panels/FilterEditRequestForm.h"
 #include "Application/Panels/FilterInfoForm.h"
 
@@ -56,7 +57,7 @@ protected:
     // Runs the dialog with the steps on its modal run, then releases it.
     bool run(std::vector<std::function<void(PVN::FilterInfoForm&)>> steps, bool names_editable = true)
     {
-        PVN::FilterInfoForm form(nullptr);
+        PVN::FilterInfoForm form(nullptr, PVN::ServicesHost::get());
         std::vector<std::function<void()>> bound;
         for (auto& step : steps)
             bound.push_back([&form, step] { step(form); });
@@ -147,7 +148,7 @@ TEST_F(FilterInfoFormTest, ANameIsNeededAndNamesCanBeLocked)
 TEST_F(FilterInfoFormTest, OnlyWebAndMailAddressesAreOpened)
 {
     ScriptedAlerts alerts;
-    PVN::FilterInfoForm form(nullptr);
+    PVN::FilterInfoForm form(nullptr, PVN::ServicesHost::get());
     EXPECT_FALSE(form.get_test_button().is_enabled());
     form.get_url_edit().set_text(L"file:///etc/passwd");
     form.test_address();
@@ -164,7 +165,7 @@ TEST_F(FilterInfoFormTest, ReopensAtItsStoredPlaceKeptOnTheDisplay)
          {PVNCommon::Preferences::Point{2147483647.0, 2147483647.0}, PVNCommon::Preferences::Point{0, 150}})
     {
         preferences.set_filter_info_window_origin(unusable);
-        PVN::FilterInfoForm form(nullptr);
+        PVN::FilterInfoForm form(nullptr, PVN::ServicesHost::get());
         const Controls::ControlRect frame = form.get_form().get_bounds();
         const Controls::ControlRect display = Controls::Utils::get_display_bounds(form.get_form());
         EXPECT_NEAR(frame.left - display.left, display.right - frame.right, 1.0);
@@ -173,14 +174,14 @@ TEST_F(FilterInfoFormTest, ReopensAtItsStoredPlaceKeptOnTheDisplay)
     }
     preferences.set_filter_info_window_origin({200, 150});
     {
-        PVN::FilterInfoForm form(nullptr);
+        PVN::FilterInfoForm form(nullptr, PVN::ServicesHost::get());
         EXPECT_EQ(form.get_form().get_bounds().left, 200);
         EXPECT_EQ(form.get_form().get_bounds().top, 150);
         form.release();
     }
     // Far outside every display: moved back onto one, and that place is what release stores.
     preferences.set_filter_info_window_origin({100000, 80000});
-    PVN::FilterInfoForm form(nullptr);
+    PVN::FilterInfoForm form(nullptr, PVN::ServicesHost::get());
     const Controls::ControlRect placement = form.get_form().get_bounds();
     const Controls::ControlRect display = Controls::Utils::get_display_bounds(form.get_form());
     EXPECT_LE(placement.right, display.right);

@@ -6,6 +6,7 @@
 #include "Application/Browser/DocumentsArea.h"
 
 #include "Application/Dialogs/ColorPickerForm.h"
+#include "Application/Documents/Views/DocumentsViewControl.h"
 #include "Application/Documents/Model/Document.h"
 #include "Application/Documents/Views/DocumentView.h"
 #include "Application/Services/CurveDefinitionValue.h"
@@ -271,7 +272,7 @@ void BrowserControlsArea::run_placement_window(Controls::MappableControl& map)
     if (component == nullptr)
         throw Zelk::StateError(L"The filter has no component '" + name + L"'.");
     const PVNLib::Property kept = component->read_property(row.m_value);
-    ControlPreviewForm window(&m_window.get_form());
+    ControlPreviewForm window(&m_window.get_form(), m_documents.get_view()->services());
     Zelk::ReleaseGuard guard(window);
     // The window renders the document's filter as it stands, with the document's settings.
     PVNLib::RenderingManager& own = window.get_rendering_manager();

@@ -1,6 +1,7 @@
 // The browser's side of an edit: the filter editor runs for the chosen filter, then the library column lists
 // and selects what was saved.
 #include "Application/Browser/FilterBrowserForm.h"
+#include "Application/Browser/BrowserDocumentServices.h"
 #include "Application/Browser/HeldThumbnails.h"
 
 #include "Application/Browser/BrowserFormParts.h"
@@ -117,8 +118,8 @@ void FilterBrowserForm::edit_filter(std::int32_t mode, PVNLib::FilterInfo* filte
             bool& open;
             ~SessionOpen() { open = false; }
         } session_open{m_external.edit_session_open};
-        saved = FilterEditorLauncher::edit_filter(m_form.get(), edited, mode, category,
-                                                  m_control_dialogs.map_image_transparent);
+        saved = FilterEditorLauncher::edit_filter(m_form.get(), m_services, *m_documents.services, edited, mode,
+                                                  category, m_control_dialogs.map_image_transparent);
     }
     // Requests from outside wait until the window is up to date again, then the last step opens them.
     struct Refreshing

@@ -23,13 +23,14 @@ void FilterEditorLauncher::install(Launch launch)
     installed() = std::move(launch);
 }
 
-bool FilterEditorLauncher::edit_filter(Controls::Control* parent, PVNLib::FilterInfo*& filter, std::int32_t mode,
-                                       PVNLib::FilterCategory* category, bool& use_transparency)
+bool FilterEditorLauncher::edit_filter(Controls::Control* parent, ServicesHost& services, DocumentServices& documents,
+                                       PVNLib::FilterInfo*& filter, std::int32_t mode, PVNLib::FilterCategory* category,
+                                       bool& use_transparency)
 {
     const Launch& launch = installed();
     if (!launch)
         throw Zelk::StateError(L"No filter editor is installed.");
-    return launch(parent, filter, mode, category, use_transparency);
+    return launch(parent, services, documents, filter, mode, category, use_transparency);
 }
 
 } // namespace PVN

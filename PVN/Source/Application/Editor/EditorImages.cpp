@@ -70,9 +70,9 @@ constexpr std::int32_t PASTING_NOTICE_TIME = 30000;
 // The recent images' submenus show the first nine entries.
 constexpr std::uint32_t RECENT_IMAGES_SHOWN = 9;
 
-PVNLib::DataExchange& exchange(ApplicationResources& resources)
+PVNLib::DataExchange& exchange(DocumentServices& documents, ApplicationResources& resources)
 {
-    if (PVNLib::DataExchange* active = DocumentServices::get().get_data_exchange())
+    if (PVNLib::DataExchange* active = documents.get_data_exchange())
         return *active;
     return resources.get_data_exchange();
 }
@@ -108,9 +108,10 @@ bool is_regular_file(const std::wstring& path)
 } // namespace
 
 EditorImages::EditorImages(EditorImagesSession& session, FilterEditorOperations& operations,
-                           const EditorControls& controls, ServicesHost& services, ApplicationResources& resources)
-    : m_session(session), m_operations(operations), m_controls(controls), m_services(services), m_resources(resources),
-      m_state(services.get_environment())
+                           const EditorControls& controls, ServicesHost& services, DocumentServices& documents,
+                           ApplicationResources& resources)
+    : m_session(session), m_operations(operations), m_controls(controls), m_services(services),
+      m_document_services(documents), m_resources(resources), m_state(services.get_environment())
 {
 }
 
@@ -174,9 +175,9 @@ std::optional<std::size_t> built_in_position(const std::wstring& id)
     return std::nullopt;
 }
 
-std::wstring shown_standard_image()
+std::wstring shown_standard_image(DocumentServices& documents)
 {
-    const Document* document = DocumentServices::get().get_active_document();
+    const Document* document = documents.get_active_document();
     return document != nullptr ? document->get_standard_image_id() : std::wstring();
 }
 
@@ -184,7 +185,7 @@ std::wstring shown_standard_image()
 
 void EditorImages::fill_built_in_previews(Controls::Menu& menu)
 {
-    const std::optional<std::size_t> current = built_in_position(shown_standard_image());
+    const std::optional<std::size_t> current = built_in_position(shown_standard_image(m_document_services));
     std::uint32_t id = FilterEditorMenuIds::BUILT_IN_PREVIEWS_FIRST;
     const std::vector<StandardImageListEntry>& list = get_opaque_standard_image_list();
     for (std::size_t position = 0; position < list.size(); ++position)
@@ -212,7 +213,7 @@ void EditorImages::load_built_in_preview(std::uint32_t index)
     if (index >= list.size())
         throw Zelk::LogicError(format(L"Invalid standard image menu item index = %d", static_cast<int>(index)));
     // The picture's own item was checked already: it stays as it is.
-    if (const std::optional<std::size_t> current = built_in_position(shown_standard_image());
+    if (const std::optional<std::size_t> current = built_in_position(shown_standard_image(m_document_services));
         current && *current == index)
         return;
     m_session.check_menu_item(FilterEditorMenuIds::BUILT_IN_PREVIEWS_FIRST + index);
@@ -221,10 +222,10 @@ void EditorImages::load_built_in_preview(std::uint32_t index)
 
 void EditorImages::update_builtin_previews_menu()
 {
-    const std::wstring shown = shown_standard_image();
-    const Document* document = DocumentServices::get().get_active_document();
+    const std::wstring shown = shown_standard_image(m_document_services);
+    const Document* document = m_document_services.get_active_document();
     const bool artboard = document != nullptr && document->get_artboard() != nullptr;
-    if (!artboard && exchange(m_resources).is_local())
+    if (!artboard && exchange(m_document_services, m_resources).is_local())
         if (const std::optional<std::size_t> position = built_in_position(shown))
         {
             m_session.check_menu_item(FilterEditorMenuIds::BUILT_IN_PREVIEWS_FIRST +
@@ -251,7 +252,7 @@ void EditorImages::toggle_built_in_transparency()
         return;
     const bool transparent = !item->is_checked();
     item->set_checked(transparent);
-    const std::wstring shown = shown_standard_image();
+    const std::wstring shown = shown_standard_image(m_document_services);
     if (shown.empty() || !is_standard_image(shown))
         return;
     // The built-in picture shown comes back in the variant the item now asks for.
@@ -270,7 +271,7 @@ void EditorImages::toggle_built_in_transparency()
 void EditorImages::open_image(ImageTarget target)
 {
     // The host's picture stays the host's.
-    if (!exchange(m_resources).is_local())
+    if (!exchange(m_document_services, m_resources).is_local())
         return;
     if (const std::wstring path = choose_image_file(); !path.empty())
         load_image(path, IMAGE_FROM_FILE, target, true);
@@ -298,7 +299,7 @@ void EditorImages::load_image(const std::wstring& name, ImageSource source, Imag
 {
     if (m_state.is_running())
         return;
-    PVNLib::DataExchange& data = exchange(m_resources);
+    PVNLib::DataExchange& data = exchange(m_document_services, m_resources);
     PictureSource picture;
     const bool pasting = source == IMAGE_FROM_CLIPBOARD;
     // Opening and checking: a failure here is told and changes nothing.
@@ -443,7 +444,7 @@ void EditorImages::finish_image_loading(FileProcessingOperation::Outcome outcome
         preferences.end_update();
         refill_recent_images();
     }
-    if (Document* document = DocumentServices::get().get_active_document(); document != nullptr && !selection)
+    if (Document* document = m_document_services.get_active_document(); document != nullptr && !selection)
         document->set_standard_image_id(standard_id);
     if (!selection)
     {
@@ -473,7 +474,7 @@ void EditorImages::refill_recent_images()
 
 void EditorImages::on_source_image_changed()
 {
-    PVNLib::DataExchange& data = exchange(m_resources);
+    PVNLib::DataExchange& data = exchange(m_document_services, m_resources);
     std::int32_t width = 1;
     std::int32_t height = 1;
     data.get_working_image_size(width, height);
@@ -510,13 +511,14 @@ void EditorImages::renew_preview_storage(PVNLib::DataExchange& data, std::int32_
         Zelk::ReleaseGuard old_guard(*old_storage);
         old_guard.release();
     }
-    if (Document* document = DocumentServices::get().get_active_document())
+    if (Document* document = m_document_services.get_active_document())
         document->update_result_caches();
     PVNLib::RenderingSettings settings = preview->get_settings(false);
     m_session.set_preview_storage(std::make_unique<EditorPreviewRenderingStorage>(
-        &m_session.visible_rect(), editor_progressive_passes(m_services.get_options().get_progressive_passes(),
-                                                             static_cast<std::int32_t>(settings.supersampling_kernel),
-                                                             preview->get_output_type())));
+        m_document_services, &m_session.visible_rect(),
+        editor_progressive_passes(m_services.get_options().get_progressive_passes(),
+                                  static_cast<std::int32_t>(settings.supersampling_kernel),
+                                  preview->get_output_type())));
     m_session.get_preview_storage()->set_root_component(root);
     if (locked != nullptr)
         m_session.get_preview_storage()->lock_preview(locked);
@@ -567,7 +569,7 @@ void EditorImages::count_new_open_image(PVNLib::DataExchange& data)
 
 void EditorImages::remember_image_proportions()
 {
-    PVNLib::DataExchange& data = exchange(m_resources);
+    PVNLib::DataExchange& data = exchange(m_document_services, m_resources);
     data.get_image_size(m_state.remembered_width, m_state.remembered_height);
     if (m_state.reloading)
         return;
@@ -600,7 +602,7 @@ void EditorImages::update_gamma_notice(std::int32_t kind)
 {
     const PVNCommon::Options& options = m_services.get_options();
     // A project's artboard keeps its own gamma: a saved picture of one needs no notice.
-    const Document* document = DocumentServices::get().get_active_document();
+    const Document* document = m_document_services.get_active_document();
     const bool artboard = kind == 1 && document != nullptr && document->get_artboard() != nullptr;
     if (options.get_gamma_correction_notification() && m_state.hdr_output && !artboard)
         show_gamma_notice(options.get_gamma_correction(), kind, options.get_gamma());
@@ -622,7 +624,7 @@ void EditorImages::remove_gamma_notice()
 
 bool EditorImages::can_paste_image() const
 {
-    if (Document* document = DocumentServices::get().get_active_document();
+    if (Document* document = m_document_services.get_active_document();
         document != nullptr && document->get_artboard() != nullptr)
         return false;
     Zelk::PlatformPasteboardRef pasteboard = Zelk::get_general_pasteboard();
@@ -634,7 +636,7 @@ bool EditorImages::can_paste_image() const
 
 void EditorImages::create_new_image()
 {
-    PVNLib::DataExchange& data = exchange(m_resources);
+    PVNLib::DataExchange& data = exchange(m_document_services, m_resources);
     if (!data.is_local())
         return;
     PVNCommon::Preferences& preferences = m_services.get_preferences();
@@ -670,7 +672,7 @@ void EditorImages::create_new_image()
     preferences.set_new_image_color({color[0], color[1], color[2], color[3]});
     preferences.end_update();
     // The blank picture is no built-in one: "Use Transparency" must not bring one back over it.
-    if (Document* document = DocumentServices::get().get_active_document())
+    if (Document* document = m_document_services.get_active_document())
         document->set_standard_image_id(std::wstring());
     update_builtin_previews_menu();
     on_source_image_changed();
@@ -678,7 +680,7 @@ void EditorImages::create_new_image()
 
 void EditorImages::remove_source_mask()
 {
-    PVNLib::DataExchange& data = exchange(m_resources);
+    PVNLib::DataExchange& data = exchange(m_document_services, m_resources);
     m_state.reloading = true;
     try
     {

@@ -55,6 +55,7 @@ struct EditorControls;
 class EditorImagesSession;
 class EditorPreviewRestart;
 class FilterEditorOperations;
+class DocumentServices;
 class ServicesHost;
 
 class EditorImages : public EditorImageProgress, public EditorMapImages, public virtual Zelk::Features::NonCopyable
@@ -73,7 +74,7 @@ public:
     };
 
     EditorImages(EditorImagesSession& session, FilterEditorOperations& operations, const EditorControls& controls,
-                 ServicesHost& services, ApplicationResources& resources);
+                 ServicesHost& services, DocumentServices& documents, ApplicationResources& resources);
     ~EditorImages() override;
     // The preview area is built after the images (it is given their progress): the form hands it over first in
     // its constructor.
@@ -193,6 +194,7 @@ private:
     FilterEditorOperations& m_operations;
     const EditorControls& m_controls;
     ServicesHost& m_services;
+    DocumentServices& m_document_services;
     ApplicationResources& m_resources;
     EditorPreviewRestart* m_preview = nullptr;
     EditorImageState m_state;

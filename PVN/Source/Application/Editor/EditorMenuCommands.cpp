@@ -229,7 +229,7 @@ void EditorMenuCommands::edit_filter_info()
     PVNLib::FilterInfo* filter = m_session.get_filter_info();
     if (filter == nullptr)
         throw Zelk::StateError(L"The filter editor has no filter.");
-    FilterInfoForm dialog(&m_session.get_form());
+    FilterInfoForm dialog(&m_session.get_form(), m_services);
     if (!run_dialog(dialog, [&](FilterInfoForm& form) { return form.execute(*filter, true); }))
         return;
     m_session.get_about_panel().set_filter_info(filter);

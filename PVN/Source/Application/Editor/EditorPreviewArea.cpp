@@ -214,7 +214,7 @@ void EditorPreviewArea::inspect_finished_block(const PVNLib::RenderCompleteEvent
             pixel.y >= rect.y1)
             continue;
         double colour[4];
-        if (DocumentServices::get().get_block_color(*block, pixel.x, pixel.y, colour))
+        if (m_document_services.get_block_color(*block, pixel.x, pixel.y, colour))
             m_session.color_inspector()->set_color(colour);
     }
 }

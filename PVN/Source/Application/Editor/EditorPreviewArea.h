@@ -46,6 +46,7 @@ class EditorPreviewCommands;
 class EditorPreviewSession;
 struct EditorWindowParts;
 class FilterEditorOperations;
+class DocumentServices;
 class ServicesHost;
 
 class EditorPreviewArea : public EditorPreviewRestart,
@@ -57,9 +58,10 @@ public:
     // copies, the controls and window parts, the services, and what the images and the editing offer it.
     EditorPreviewArea(FilterEditorOperations& operations, EditorPreviewSession& session, EditorUpdateLock& update_lock,
                       EditorMirrorSet& mirror, const EditorControls& controls, const EditorWindowParts& parts,
-                      ServicesHost& services, EditorImageProgress& images, EditorPreviewCommands& preview_commands)
+                      ServicesHost& services, DocumentServices& documents, EditorImageProgress& images,
+                      EditorPreviewCommands& preview_commands)
         : m_operations(operations), m_session(session), m_update_lock(update_lock), m_mirror(mirror),
-          m_controls(controls), m_parts(parts), m_services(services), m_images(images),
+          m_controls(controls), m_parts(parts), m_services(services), m_document_services(documents), m_images(images),
           m_preview_commands(preview_commands)
     {
     }
@@ -121,6 +123,7 @@ private:
     const EditorControls& m_controls;
     const EditorWindowParts& m_parts;
     ServicesHost& m_services;
+    DocumentServices& m_document_services;
     EditorImageProgress& m_images;
     EditorPreviewCommands& m_preview_commands;
     // When the preview's last render started (seconds of the system clock).

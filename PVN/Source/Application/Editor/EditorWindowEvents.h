@@ -59,6 +59,7 @@ struct EditorWindowParts;
 class FilterEditorOperations;
 class MessageLog;
 class PreferencesChangedEvent;
+class DocumentServices;
 class ServicesHost;
 
 class EditorWindowEvents : public virtual Zelk::Features::NonCopyable
@@ -66,9 +67,10 @@ class EditorWindowEvents : public virtual Zelk::Features::NonCopyable
 public:
     EditorWindowEvents(EditorWindowSession& session, FilterEditorOperations& operations, const EditorControls& controls,
                        EditorWindowParts& parts, MessageLog& log, EditorImageState& notices, ServicesHost& services,
-                       EditorPreviewCommands& preview_commands, EditorHelpTopics& help)
+                       DocumentServices& documents, EditorPreviewCommands& preview_commands, EditorHelpTopics& help)
         : m_session(session), m_operations(operations), m_controls(controls), m_parts(parts), m_log(log),
-          m_notices(notices), m_services(services), m_preview_commands(preview_commands), m_help(help)
+          m_notices(notices), m_services(services), m_document_services(documents),
+          m_preview_commands(preview_commands), m_help(help)
     {
     }
     // Leaves the application's events; never throws.
@@ -167,6 +169,7 @@ private:
     MessageLog& m_log;
     EditorImageState& m_notices;
     ServicesHost& m_services;
+    DocumentServices& m_document_services;
     EditorPreviewCommands& m_preview_commands;
     EditorHelpTopics& m_help;
     bool m_environment_bound = false;

@@ -84,7 +84,7 @@ std::wstring login_name()
 
 std::unique_ptr<PVNLib::RenderingManager> FilterEditorForm::make_manager(std::uint32_t workers) const
 {
-    DocumentServices& services = DocumentServices::get();
+    DocumentServices& services = m_document_services;
     // An artboard renders over its own images, any other document over the application's.
     PVNLib::DataExchangeStorageBase* images = services.get_data_exchange_storage();
     if (Document* document = services.get_active_document(); document != nullptr && document->get_artboard() != nullptr)
@@ -300,14 +300,15 @@ void FilterEditorForm::create_session_managers(const PVNCommon::Options& options
     PVNLib::RenderingSettings settings = m_preview_manager->get_settings(false);
     settings.output_width = width;
     settings.output_height = height;
-    if (PVNLib::DataExchange* exchange = DocumentServices::get().get_data_exchange())
+    if (PVNLib::DataExchange* exchange = m_document_services.get_data_exchange())
         settings.sampling_rate = exchange->get_proxy_scale();
     take_rendering_options(settings, options);
     m_preview_manager->set_settings(settings);
     // A curve shows as its plot, a square of its own size.
     m_preview_manager->set_curve_settings(editor_curve_settings(EDITOR_CURVE_PREVIEW_SIZE, EDITOR_CURVE_PREVIEW_SIZE));
     m_preview_storage = std::make_unique<EditorPreviewRenderingStorage>(
-        &m_visible_rect, m_preview_manager->get_output_type() != 0 ? 0 : options.get_progressive_passes());
+        m_document_services, &m_visible_rect,
+        m_preview_manager->get_output_type() != 0 ? 0 : options.get_progressive_passes());
     m_preview_slot = m_preview_manager.get();
     m_thumbnails_manager = make_manager(1);
     PVNLib::RenderingSettings thumbnails = m_thumbnails_manager->get_settings(false);
@@ -364,7 +365,7 @@ void FilterEditorForm::set_up_workspace(EditMode mode, const PVNCommon::Preferen
 
 void FilterEditorForm::load_filter_controls()
 {
-    if (PVNLib::DataExchangeStorage* exchange_storage = DocumentServices::get().get_data_exchange_storage())
+    if (PVNLib::DataExchangeStorage* exchange_storage = m_document_services.get_data_exchange_storage())
     {
         m_filter_controls->load_filter(*m_filter_info, *exchange_storage);
         PVNLib::RenderingManager* controls_manager = m_filter_controls->get_rendering_manager();
@@ -394,7 +395,7 @@ void FilterEditorForm::start_session_rendering()
 {
     // The previews render while the window runs, into the active document's result caches.
     m_preview_storage->set_root_component(&m_preview_manager->get_component_manager().get_root_map());
-    if (Document* document = DocumentServices::get().get_active_document())
+    if (Document* document = m_document_services.get_active_document())
     {
         if (document->get_export_channels() == 0)
             document->set_export_channels(document->get_current_channel());

@@ -38,7 +38,7 @@ void FilterEditorForm::show_channels(std::uint64_t shown, std::uint64_t channels
     // The editor's own memory of its channel set: the main window's channel sets stay as the main window left
     // them, whatever channels type the edited filter has now.
     m_channel_memory[m_channels_settings.set] = {channels_mask, shown, true};
-    Document* document = DocumentServices::get().get_active_document();
+    Document* document = m_document_services.get_active_document();
     if (!m_preview_manager || !m_preview_manager->has_filter() || !m_preview_storage || m_controls.preview == nullptr)
     {
         if (document != nullptr)
@@ -74,7 +74,7 @@ bool FilterEditorForm::preview_channels_differ(std::uint64_t channels_mask)
     // The root offers the filter's channels; any other component renders its own picture only. The preview
     // renders into the document's result caches of the offered channels.
     const std::uint64_t offered = is_preview_showing_root() ? channels_mask : 1;
-    const Document* document = DocumentServices::get().get_active_document();
+    const Document* document = m_document_services.get_active_document();
     return m_controls.preview->get_channel_mask() != offered ||
            (document != nullptr && document->get_export_channels() != offered);
 }

@@ -47,28 +47,28 @@ constexpr std::uint32_t CHECKED = Controls::COMMAND_STARTS_CHECKED;
 constexpr std::uint32_t DYNAMIC = Controls::COMMAND_DYNAMIC;
 
 // Host sessions work on the host's picture: no blank, opened or cleared picture replaces it.
-PVNLib::DataExchange& exchange_of(ApplicationResources& resources)
+PVNLib::DataExchange& exchange_of(DocumentServices& documents, ApplicationResources& resources)
 {
-    PVNLib::DataExchange* exchange = DocumentServices::get().get_data_exchange();
+    PVNLib::DataExchange* exchange = documents.get_data_exchange();
     return exchange != nullptr ? *exchange : resources.get_data_exchange();
 }
 
-bool is_local_exchange(ApplicationResources& resources)
+bool is_local_exchange(DocumentServices& documents, ApplicationResources& resources)
 {
-    return exchange_of(resources).is_local();
+    return exchange_of(documents, resources).is_local();
 }
 
 // A project's artboard renders over the artboard's own pictures: the editor loads none of its own over them.
-bool shows_artboard()
+bool shows_artboard(DocumentServices& documents)
 {
-    const Document* document = DocumentServices::get().get_active_document();
+    const Document* document = documents.get_active_document();
     return document != nullptr && document->get_artboard() != nullptr;
 }
 
 // Pictures and selections of the editor's own come from files only on a local exchange and with no artboard shown.
 bool opens_own_images(const Form& form)
 {
-    return !shows_artboard() && is_local_exchange(form.resources());
+    return !shows_artboard(form.document_services()) && is_local_exchange(form.document_services(), form.resources());
 }
 
 // The recent pictures' submenus: as for the pictures of its own, and with a picture in the recent list.
@@ -332,7 +332,8 @@ std::vector<Row> image_menu()
             .handler = [](Form& w, Item&) { w.images().remove_source_mask(); },
             .enabled =
                 [](const Form& form) {
-                    return opens_own_images(form) && exchange_of(form.resources()).has_selection();
+                    return opens_own_images(form) &&
+                           exchange_of(form.document_services(), form.resources()).has_selection();
                 }},
     };
 }

@@ -79,8 +79,9 @@ constexpr double PREVIEW_MIN_SIDE = 120;
 
 } // namespace
 
-FilterEditorForm::FilterEditorForm(Controls::Control* parent, ServicesHost& services, ApplicationResources& resources)
-    : m_services(services), m_resources(resources),
+FilterEditorForm::FilterEditorForm(Controls::Control* parent, ServicesHost& services, DocumentServices& documents,
+                                   ApplicationResources& resources)
+    : m_services(services), m_document_services(documents), m_resources(resources),
       m_update_lock(
           [this](EditorUpdateLock::Refresh refresh, std::uint32_t mode) { m_preview_area.run_deferred(refresh, mode); })
 {
@@ -103,7 +104,7 @@ FilterEditorForm::FilterEditorForm(Controls::Control* parent, ServicesHost& serv
     };
     // 6: the control preview form, the message log (a member), the filter save form and the export channel
     // settings (a member at their defaults).
-    m_control_preview = std::make_unique<ControlPreviewForm>(m_form.get());
+    m_control_preview = std::make_unique<ControlPreviewForm>(m_form.get(), m_document_services);
     m_save_form = std::make_unique<FilterSaveForm>(m_form.get(), services, resources.get_filter_storage_visual());
     try
     {

@@ -130,6 +130,7 @@ class ComponentSettingsRebuildEvent;
 class ComponentConnectDisconnectAction;
 class ComponentSnapshotsList;
 class SelectionChangeAction;
+class DocumentServices;
 class ServicesHost;
 class ComponentSettings;
 class ControlPreviewForm;
@@ -170,10 +171,14 @@ public:
     using Store = std::function<PVNLib::FilterInfo*(std::unique_ptr<PVNLib::FilterInfo> filter,
                                                     PVNLib::FilterInfo* existing, PVNLib::FilterCategory* category)>;
 
-    // The window is built, hidden, with no filter, over the application's services and resources.
-    FilterEditorForm(Controls::Control* parent, ServicesHost& services, ApplicationResources& resources);
+    // The window is built, hidden, with no filter, over the application's services, the documents' services and
+    // the resources.
+    FilterEditorForm(Controls::Control* parent, ServicesHost& services, DocumentServices& documents,
+                     ApplicationResources& resources);
     // The application's environment, options, preferences, resources, help and web addresses the window uses.
     ServicesHost& services() const { return m_services; }
+    // The documents' services: the active document, its picture and the image names.
+    DocumentServices& document_services() const { return m_document_services; }
     // The filter library, the image source and the caches the window renders with.
     ApplicationResources& resources() const { return m_resources; }
     ~FilterEditorForm() override;
@@ -744,6 +749,7 @@ private:
     PVNLib::FilterInfo* store(std::unique_ptr<PVNLib::FilterInfo> filter, PVNLib::FilterInfo* existing);
 
     ServicesHost& m_services;
+    DocumentServices& m_document_services;
     ApplicationResources& m_resources;
     UndoRedoList m_undo;
     std::unique_ptr<Controls::Form> m_form;
@@ -854,17 +860,18 @@ private:
     // Places the dialog for its kind beside the anchor or where it was closed, runs it, and remembers its place.
     template <class Run>
     bool run_placed(Controls::Form& dialog, std::int32_t kind, Controls::Control& anchor, Run&& run);
-    EditorImages m_images{*this, *this, m_controls, m_services, m_resources};
+    EditorImages m_images{*this, *this, m_controls, m_services, m_document_services, m_resources};
     EditorEditing m_editing{
         *this, *this, *this, m_undo, m_paste, m_controls, m_parts, m_images, m_resources.get_component_clipboard()};
     EditorMenuCommands m_menu_commands{*this, *this, m_undo, m_services};
-    EditorPreviewArea m_preview_area{*this,   *this,      m_update_lock, m_mirror, m_controls,
-                                     m_parts, m_services, m_images,      m_editing};
+    EditorPreviewArea m_preview_area{*this,   *this,      m_update_lock,       m_mirror, m_controls,
+                                     m_parts, m_services, m_document_services, m_images, m_editing};
     EditorPanelEvents m_panel_events{
         *this,      *this,       *this,           m_undo,    m_paste,  m_controls,    m_parts, m_images.state(),
         m_services, m_resources, m_menu_commands, m_editing, m_images, m_preview_area};
-    EditorWindowEvents m_window_events{*this,      *this,     m_controls,     m_parts, m_log, m_images.state(),
-                                       m_services, m_editing, m_menu_commands};
+    EditorWindowEvents m_window_events{
+        *this,     *this,          m_controls, m_parts, m_log, m_images.state(), m_services, m_document_services,
+        m_editing, m_menu_commands};
     EditorWorkspaceEvents m_workspace_events{*this,      *this,          m_undo,   m_paste, m_images.state(),
                                              m_services, m_preview_area, m_editing};
     // The start's loading of the presets' images: under way, and the images that failed.

@@ -62,9 +62,9 @@ using Rules = EditorImageRules;
 
 constexpr const wchar_t* PARTIAL_COPY_NOTICE = L"CopyingNotFullyRenderedImage";
 
-PVNLib::DataExchange& exchange(ApplicationResources& resources)
+PVNLib::DataExchange& exchange(DocumentServices& documents, ApplicationResources& resources)
 {
-    if (PVNLib::DataExchange* active = DocumentServices::get().get_data_exchange())
+    if (PVNLib::DataExchange* active = documents.get_data_exchange())
         return *active;
     return resources.get_data_exchange();
 }
@@ -76,10 +76,10 @@ struct ShownResult
     std::uint64_t channel = 0;
 };
 
-ShownResult shown_result()
+ShownResult shown_result(DocumentServices& documents)
 {
     ShownResult shown;
-    if (Document* document = DocumentServices::get().get_active_document())
+    if (Document* document = documents.get_active_document())
     {
         shown.channel = document->get_current_channel();
         shown.cache = document->get_result_cache(shown.channel);
@@ -113,7 +113,7 @@ void EditorImages::warn_seamless_region()
     if (!m_session.get_preview_manager() || m_controls.workspace->get_component_manager() == nullptr)
         return;
     const PVNLib::ComponentManager& components = *m_controls.workspace->get_component_manager();
-    const Zelk::Graphics::IntRect image = exchange(m_resources).get_full_image_rect();
+    const Zelk::Graphics::IntRect image = exchange(m_document_services, m_resources).get_full_image_rect();
     const SaveImageRules::DiscreteNotice notice =
         Rules::seamless_region_notice(components, m_session.get_preview_manager()->get_settings(true).seamless,
                                       image.get_width(), image.get_height());
@@ -215,7 +215,7 @@ void EditorImages::save_result_image()
     }
     if (!wait_for_preview_rendering())
         return;
-    const ShownResult shown = shown_result();
+    const ShownResult shown = shown_result(m_document_services);
     if (shown.cache == nullptr || !shown.cache->is_complete())
     {
         m_operations.show_message_box(
@@ -225,14 +225,14 @@ void EditorImages::save_result_image()
     }
     const bool hdr_output = (shown.channel == 1 || shown.channel == 2) && hdr_choice;
     // A project's artboard keeps its own gamma setting; any other document follows the option.
-    const bool gamma = hdr_output && OutputGamma::is_corrected(DocumentServices::get().get_active_document(),
+    const bool gamma = hdr_output && OutputGamma::is_corrected(m_document_services.get_active_document(),
                                                                m_services.get_options().get_gamma_correction());
     std::shared_ptr<PVNCommon::BitmapFormatOptions> options(formats.get_default_format_options().clone(),
                                                             [](PVNCommon::BitmapFormatOptions* owned) {
                                                                 owned->release();
                                                                 delete owned;
                                                             });
-    PVNLib::DataExchange* data = &exchange(m_resources);
+    PVNLib::DataExchange* data = &exchange(m_document_services, m_resources);
     PVNLib::ResultBitmapCache* cache = shown.cache;
     m_operations.allow_rendering(false);
     try
@@ -273,15 +273,15 @@ void EditorImages::copy_image()
 {
     if (m_state.is_running() || !m_session.get_preview_manager())
         return;
-    const ShownResult shown = shown_result();
+    const ShownResult shown = shown_result(m_document_services);
     if (shown.cache == nullptr)
         return;
     const bool linear = shown.channel == 1 || shown.channel == 2;
-    const bool gamma = OutputGamma::is_corrected(DocumentServices::get().get_active_document(),
+    const bool gamma = OutputGamma::is_corrected(m_document_services.get_active_document(),
                                                  m_services.get_options().get_gamma_correction());
     const bool partial = !m_session.get_preview_manager()->is_rendering_complete();
-    const bool reduced = exchange(m_resources).is_proxy_mode();
-    PVNLib::DataExchange* data = &exchange(m_resources);
+    const bool reduced = exchange(m_document_services, m_resources).is_proxy_mode();
+    PVNLib::DataExchange* data = &exchange(m_document_services, m_resources);
     PVNLib::ResultBitmapCache* cache = shown.cache;
     auto encoded = std::make_shared<std::vector<EditorImageWork::ClipboardImage>>();
     m_operations.allow_rendering(false);

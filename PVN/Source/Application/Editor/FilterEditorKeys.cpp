@@ -361,7 +361,7 @@ void EditorWindowEvents::on_preview_inspect(const Zelk::Events::BaseEventArgs& e
     const auto& arguments = dynamic_cast<const Controls::FilterPreview::InspectColorEventArgs&>(event);
     if (!m_session.color_inspector() || !m_session.get_preview_storage())
         return;
-    DocumentServices& services = DocumentServices::get();
+    DocumentServices& services = m_document_services;
     std::int32_t width = 0;
     std::int32_t height = 0;
     if (PVNLib::DataExchange* exchange = services.get_data_exchange())

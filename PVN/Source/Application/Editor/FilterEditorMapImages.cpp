@@ -139,7 +139,7 @@ void EditorImages::load_map_image(Controls::MappableControl& map, const std::wst
     if (remember)
         allow_chosen_file(*storage, image_id);
     if (!m_map_load)
-        m_map_load = std::make_unique<EditorMapImageLoad>(DocumentServices::get().get_environment());
+        m_map_load = std::make_unique<EditorMapImageLoad>(m_document_services.get_environment());
     m_session.get_form().set_enabled(false);
     m_operations.allow_rendering(false);
     try
@@ -207,7 +207,7 @@ void EditorImages::report_map_image_progress(std::int32_t done, std::int32_t tot
     {
         m_map_wait.progress->set_loading_progress(static_cast<std::uint32_t>(done + 1),
                                                   static_cast<std::uint32_t>(total),
-                                                  DocumentServices::get().get_image_display_name(image_id));
+                                                  m_document_services.get_image_display_name(image_id));
         return;
     }
     // The window only for a slow load: once, after the delay, while less than three quarters are read.
@@ -224,7 +224,7 @@ void EditorImages::run_map_loading_window(std::int32_t done, std::int32_t total,
 {
     m_map_wait.progress = std::make_unique<FileProcessingForm>(&m_session.get_form());
     m_map_wait.progress->set_loading_progress(static_cast<std::uint32_t>(done + 1), static_cast<std::uint32_t>(total),
-                                              DocumentServices::get().get_image_display_name(image_id));
+                                              m_document_services.get_image_display_name(image_id));
     // The load's end (or Cancel) ends the run; a cancelled run gives the load up.
     m_map_wait.progress_running = true;
     try

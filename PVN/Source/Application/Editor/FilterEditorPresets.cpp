@@ -217,9 +217,9 @@ void FilterEditorForm::show_preset_loading_window()
 void FilterEditorForm::on_preset_images_progress(const PVNLib::PresetImagesLoadingProcessEventArgs& arguments)
 {
     if (m_preset_loading.progress && m_preset_loading.loading)
-        m_preset_loading.progress->set_loading_progress(
-            static_cast<std::uint32_t>(arguments.done + 1), static_cast<std::uint32_t>(arguments.total),
-            DocumentServices::get().get_image_display_name(arguments.image_id));
+        m_preset_loading.progress->set_loading_progress(static_cast<std::uint32_t>(arguments.done + 1),
+                                                        static_cast<std::uint32_t>(arguments.total),
+                                                        m_document_services.get_image_display_name(arguments.image_id));
 }
 
 void FilterEditorForm::on_preset_images_complete(const PVNLib::PresetImagesLoadingCompleteEventArgs& arguments)

@@ -114,7 +114,7 @@ void FilterEditorForm::on_preset_images_loading_process(std::int32_t done, std::
     if (m_preset_loading.progress && m_start.loading)
         m_preset_loading.progress->set_loading_progress(static_cast<std::uint32_t>(done + 1),
                                                         static_cast<std::uint32_t>(total),
-                                                        DocumentServices::get().get_image_display_name(image_id));
+                                                        m_document_services.get_image_display_name(image_id));
 }
 
 void FilterEditorForm::on_preset_images_loading_complete(const PVNLib::PresetImagesLoadingCompleteEventArgs&)
@@ -225,7 +225,7 @@ bool FilterEditorForm::is_standard_image_to_store(const std::wstring& preset_ima
         return false;
     if (!m_resources.get_data_exchange().is_local())
         return false;
-    const Document* document = DocumentServices::get().get_active_document();
+    const Document* document = m_document_services.get_active_document();
     if (document == nullptr || !is_standard_image(document->get_standard_image_id()))
         return false;
     return document->get_standard_image_id() != preset_image;
@@ -240,7 +240,7 @@ void FilterEditorForm::restore_start_channels()
     m_channels_settings = settings;
     // The editor starts from the channels the main window offers for the same settings; what it chooses then
     // stays its own.
-    Document* document = DocumentServices::get().get_active_document();
+    Document* document = m_document_services.get_active_document();
     const std::size_t set = static_cast<std::size_t>(settings.set);
     const Document::ChannelSet* kept = nullptr;
     if (document != nullptr && document->get_channels_settings() == settings &&
@@ -295,7 +295,7 @@ void FilterEditorForm::set_auxiliary_rendering_quality()
 
 void FilterEditorForm::store_standard_image_in_presets()
 {
-    const Document* document = DocumentServices::get().get_active_document();
+    const Document* document = m_document_services.get_active_document();
     if (document == nullptr || !is_standard_image(document->get_standard_image_id()) || !m_preview_manager ||
         !m_preview_manager->has_filter())
         return;

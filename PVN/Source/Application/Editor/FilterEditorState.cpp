@@ -474,7 +474,7 @@ void FilterEditorForm::show_size_region(const PVNLib::RenderingSettings& setting
 {
     // A seamless render of a filter with discrete components keeps whole seamless regions: the shade covers the
     // rest of the image. Any other render keeps the whole image.
-    if (PVNLib::DataExchange* exchange = DocumentServices::get().get_data_exchange())
+    if (PVNLib::DataExchange* exchange = m_document_services.get_data_exchange())
     {
         PVNLib::DataExchange::Shade shade = exchange->get_shade();
         shade.m_offset_x = 0;
@@ -521,7 +521,7 @@ void FilterEditorForm::refresh_settings_controls()
     // A filter that reads the selection tells so over a picture that has none.
     if (m_controls.preview != nullptr)
     {
-        PVNLib::DataExchange* exchange = DocumentServices::get().get_data_exchange();
+        PVNLib::DataExchange* exchange = m_document_services.get_data_exchange();
         m_controls.preview->set_selection_required(
             exchange != nullptr && !exchange->has_selection() &&
             m_preview_manager->get_component_manager().has_connected_selection());

@@ -83,7 +83,7 @@ bool FilterEditorForm::run_curve_editor(Controls::Control& curve_control)
     auto& curve = *Zelk::checked_cast<Controls::CurveControl>(&curve_control);
     CurveEditorForm editor(m_form.get(), services());
     Zelk::ReleaseGuard guard(editor);
-    editor.set_invert_mouse_wheel_zoom(DocumentServices::get().get_options().get_invert_mouse_wheel_zoom());
+    editor.set_invert_mouse_wheel_zoom(m_document_services.get_options().get_invert_mouse_wheel_zoom());
     const bool accepted = run_placed(editor.get_form(), EditorDialogPlacement::CURVE_EDITOR, curve,
                                      [&] { return editor.execute(curve); });
     guard.release();

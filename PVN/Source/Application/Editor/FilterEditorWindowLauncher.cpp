@@ -2,7 +2,6 @@
 
 #include "Application/Browser/FilterEditorLauncher.h"
 #include "Application/Editor/FilterEditorForm.h"
-#include "Application/Services/ServicesHost.h"
 
 #include "Zelk_Core/Exception.h"
 
@@ -14,13 +13,13 @@ namespace PVN
 void install_filter_editor_window(std::function<ApplicationResources*()> resources)
 {
     FilterEditorLauncher::install(
-        [resources = std::move(resources)](Controls::Control* parent, PVNLib::FilterInfo*& filter, std::int32_t mode,
+        [resources = std::move(resources)](Controls::Control* parent, ServicesHost& services,
+                                           DocumentServices& documents, PVNLib::FilterInfo*& filter, std::int32_t mode,
                                            PVNLib::FilterCategory* category, bool& use_transparency) {
-            ServicesHost& services = ServicesHost::get();
             ApplicationResources* found = resources ? resources() : nullptr;
             if (found == nullptr)
                 throw Zelk::StateError(L"No LocalApplication instance is available.");
-            FilterEditorForm editor(parent, services, *found);
+            FilterEditorForm editor(parent, services, documents, *found);
             editor.set_use_transparency(use_transparency);
             bool saved = false;
             try

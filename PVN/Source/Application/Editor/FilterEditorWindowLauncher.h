@@ -8,7 +8,7 @@ namespace PVN
 
 class ApplicationResources;
 
-// Each window takes the installed services and the resources the function answers when it opens (StateError
+// Each window takes the main window's services and the resources the function answers when it opens (StateError
 // "No LocalApplication instance is available." without them).
 void install_filter_editor_window(std::function<ApplicationResources*()> resources);
 

@@ -124,13 +124,12 @@ PVNLib::DataExchangeStorageBase* image_storage(DocumentServices& services)
 
 } // namespace
 
-ControlPreviewForm::ControlPreviewForm(Controls::Control* parent)
+ControlPreviewForm::ControlPreviewForm(Controls::Control* parent, DocumentServices& services) : m_services(services)
 {
     m_form = DialogLayout::create_form(parent, WIDTH, HEIGHT);
     try
     {
         build(parent);
-        DocumentServices& services = DocumentServices::get();
         m_image_storage = image_storage(services);
         m_rendering_manager = services.create_rendering_manager(services.get_data_exchange(), m_image_storage);
         m_rendering_manager->m_render_complete_event.subscribe(
@@ -154,7 +153,7 @@ ControlPreviewForm::~ControlPreviewForm()
 
 void ControlPreviewForm::build(Controls::Control*)
 {
-    DocumentServices& services = DocumentServices::get();
+    DocumentServices& services = m_services;
     m_form->set_text(L"Image Placement");
     m_panel = DialogLayout::create_client_panel(*m_form, WIDTH, HEIGHT);
 
@@ -287,7 +286,7 @@ bool ControlPreviewForm::execute(const std::wstring& name, Controls::MappableCon
 {
     if (!control.has_image())
         throw Zelk::StateError(L"Unable to execute control preview form because the target control has no image");
-    DocumentServices& services = DocumentServices::get();
+    DocumentServices& services = m_services;
     m_target = &control;
     m_executing = true;
     m_show_original = false;
@@ -398,7 +397,7 @@ void ControlPreviewForm::end_run()
 
 void ControlPreviewForm::set_up_render(const PVNLib::RenderingSettings& settings)
 {
-    DocumentServices& services = DocumentServices::get();
+    DocumentServices& services = m_services;
     tear_down_render();
     m_rendering_manager->set_output_type(0);
     m_rendering_manager->set_settings(settings);

@@ -50,6 +50,8 @@ struct RenderExceptionEventArgs;
 namespace PVN
 {
 
+class DocumentServices;
+
 struct FetchCompleteEventArgs;
 struct FetchExceptionEventArgs;
 class FetchingManager;
@@ -59,7 +61,8 @@ class PlacementPreviewStorage;
 class ControlPreviewForm : public Zelk::Object, public virtual Zelk::Features::NonCopyable
 {
 public:
-    explicit ControlPreviewForm(Controls::Control* parent);
+    // The preview renders over the documents' services: their data exchange, image storage and options.
+    ControlPreviewForm(Controls::Control* parent, DocumentServices& services);
     ~ControlPreviewForm() override;
 
     // Each step runs even when an earlier one failed; the first failure is raised at the end.
@@ -106,6 +109,7 @@ public:
     std::int32_t get_preview_height() const { return m_preview_height; }
 
 private:
+    DocumentServices& m_services;
     void build(Controls::Control* parent);
     void set_up_render(const PVNLib::RenderingSettings& settings);
     void start_render();

@@ -55,7 +55,7 @@ void AboutPage::on_edit_click(const Controls::ControlNotificationEventArgs&)
 
 void AboutPage::edit_filter_info()
 {
-    FilterInfoForm dialog(&m_form.get_form());
+    FilterInfoForm dialog(&m_form.get_form(), m_form.services());
     Zelk::ReleaseGuard guard(dialog);
     PVNLib::FilterInfo& info = m_form.get_filter_info();
     if (dialog.execute(info, false))

@@ -36,7 +36,9 @@ void ComponentSettings::on_input_editor_click(const Controls::MouseEventArgs& ar
     // A copy: the dialog runs a modal loop, during which the dispatcher may change.
     const PVNLib::CustomClassDefinition before =
         m_component_manager->get_component_dispatcher().get_custom_class(component->get_class_info().get_class_name());
-    InputEditorForm form(m_owner, ServicesHost::get());
+    if (m_services == nullptr)
+        throw Zelk::StateError(L"No LocalApplication instance is available.");
+    InputEditorForm form(m_owner, *m_services);
     Zelk::ReleaseGuard guard(form);
     const std::unique_ptr<PVNLib::CustomClassDefinition> after = form.execute(before);
     guard.release();

@@ -83,10 +83,6 @@ Zelk::LocalizedString without_empty(Zelk::LocalizedString text)
 
 } // namespace
 
-FilterInfoForm::FilterInfoForm(Controls::Control* parent) : FilterInfoForm(parent, ServicesHost::get())
-{
-}
-
 FilterInfoForm::FilterInfoForm(Controls::Control* parent, ServicesHost& services)
     : ModalForm(parent, WIDTH, HEIGHT, L"Filter Info"), m_services(services), m_preferences(services.get_preferences())
 {

@@ -41,8 +41,7 @@ public:
     static constexpr double WIDTH = 460;
     static constexpr double HEIGHT = 300;
 
-    // The preferences (the form's stored place) and the help come from the installed services host.
-    explicit FilterInfoForm(Controls::Control* parent);
+    // The preferences (the form's stored place) and the help come from the services host.
     FilterInfoForm(Controls::Control* parent, ServicesHost& services);
     // Stores the form's place in the preferences, then releases the form.
     void release() override;

@@ -1,5 +1,6 @@
 #include "Application/Startup/HostApply.h"
 
+#include "Application/Documents/Model/DocumentServices.h"
 #include "Application/Documents/Model/Document.h"
 #include "Application/Documents/Rendering/ApplyRenderingStorage.h"
 #include "Application/Documents/Rendering/RenderingRelease.h"
@@ -110,7 +111,8 @@ bool HostApply::render(PVNLib::FilterInfo& filter, const std::wstring& offline_i
     m_manager->reload_filter(&filter);
     set_seamless_offset();
 
-    m_storage = std::make_unique<ApplyRenderingStorage>(&m_manager->get_component_manager().get_root_map());
+    m_storage = std::make_unique<ApplyRenderingStorage>(DocumentServices::get(),
+                                                        &m_manager->get_component_manager().get_root_map());
     const PVNLib::Preset& preset = filter.get_default_preset();
     m_channel = PVNLib::ExportRenderingInfo::ExportChannelInfo::get_channel_mask(
         static_cast<std::int32_t>(preset.get_settings().m_map_type));

@@ -45,7 +45,7 @@ public:
         services.active_document = document.document.get();
         manager = services.create_rendering_manager(document.document->get_data_exchange(), nullptr);
         manager->reload_filter(&document.filter);
-        storage = std::make_unique<EditorPreviewRenderingStorage>(&visible, passes);
+        storage = std::make_unique<EditorPreviewRenderingStorage>(PVN::DocumentServices::get(), &visible, passes);
         storage->set_root_component(&manager->get_component_manager().get_root_map());
         storage->set_export_channels(document.channels);
         manager->m_render_complete_event.subscribe(Zelk::Events::make_invoke_adapter(this, &EditorRender::on_complete));
@@ -207,7 +207,7 @@ TEST_F(OtherStoragesTest, TheApplyRendersEveryBlockOnceRowByRow)
     services.active_document = render.document.get();
     PVNLib::RenderingManager& manager = *render.document->get_rendering_manager();
     manager.reset_rendering_storage();
-    PVN::ApplyRenderingStorage apply(&manager.get_component_manager().get_root_map());
+    PVN::ApplyRenderingStorage apply(PVN::DocumentServices::get(), &manager.get_component_manager().get_root_map());
     apply.set_export_channels(render.channels);
     // The mask is the storage's and the active document's.
     EXPECT_EQ(apply.get_export_channels(), render.channels);

@@ -9,8 +9,8 @@
 namespace PVN
 {
 
-ApplyRenderingStorage::ApplyRenderingStorage(PVNLib::RenderableComponent* root)
-    : PVNLib::RenderingStorage(KIND_ONE_FILTER, true), m_root(root)
+ApplyRenderingStorage::ApplyRenderingStorage(DocumentServices& services, PVNLib::RenderableComponent* root)
+    : PVNLib::RenderingStorage(KIND_ONE_FILTER, true), m_services(services), m_root(root)
 {
 }
 
@@ -21,7 +21,7 @@ ApplyRenderingStorage::~ApplyRenderingStorage()
 
 PVNLib::ResultBitmapCache& ApplyRenderingStorage::get_cache() const
 {
-    Document* document = DocumentServices::get().get_active_document();
+    Document* document = m_services.get_active_document();
     if (document == nullptr)
         throw Zelk::StateError(L"No active document for the apply render.");
     PVNLib::ResultBitmapCache* cache = document->get_result_cache(get_export_channels());
@@ -33,7 +33,7 @@ PVNLib::ResultBitmapCache& ApplyRenderingStorage::get_cache() const
 void ApplyRenderingStorage::set_export_channels(std::uint64_t channels)
 {
     PVNLib::RenderingStorage::set_export_channels(channels);
-    if (Document* document = DocumentServices::get().get_active_document())
+    if (Document* document = m_services.get_active_document())
         document->set_export_channels(channels);
 }
 

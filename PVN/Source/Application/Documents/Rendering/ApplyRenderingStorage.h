@@ -14,10 +14,13 @@ class ResultBitmapCache;
 namespace PVN
 {
 
+class DocumentServices;
+
 class ApplyRenderingStorage : public PVNLib::RenderingStorage
 {
 public:
-    explicit ApplyRenderingStorage(PVNLib::RenderableComponent* root);
+    // The active document of the services holds the result caches the render writes.
+    ApplyRenderingStorage(DocumentServices& services, PVNLib::RenderableComponent* root);
     ~ApplyRenderingStorage() override;
 
     // Stores the mask, and the active document gets it too; the application gives one channel bit.
@@ -38,6 +41,7 @@ public:
 private:
     PVNLib::ResultBitmapCache& get_cache() const;
 
+    DocumentServices& m_services;
     PVNLib::RenderableComponent* m_root;
 };
 

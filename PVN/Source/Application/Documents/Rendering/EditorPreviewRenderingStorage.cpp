@@ -27,8 +27,9 @@ bool EditorPreviewRenderingStorage::depends_on_map(const PVNLib::RenderableCompo
     return source != nullptr && source->depends_on_position();
 }
 
-EditorPreviewRenderingStorage::EditorPreviewRenderingStorage(IGetVisibleRectGetter* getter, std::int32_t passes)
-    : GridRenderingStorage(getter, nullptr, passes, false)
+EditorPreviewRenderingStorage::EditorPreviewRenderingStorage(DocumentServices& services, IGetVisibleRectGetter* getter,
+                                                             std::int32_t passes)
+    : GridRenderingStorage(getter, nullptr, passes, false), m_services(services)
 {
     m_curve_block = std::make_unique<PVNLib::RenderingBlock>(
         PVNLib::RenderingBlock::Rectangle{0, 0, CURVE_SIZE, CURVE_SIZE}, false, false);
@@ -48,7 +49,7 @@ EditorPreviewRenderingStorage::~EditorPreviewRenderingStorage()
 
 Document& EditorPreviewRenderingStorage::get_document() const
 {
-    Document* document = DocumentServices::get().get_active_document();
+    Document* document = m_services.get_active_document();
     if (document == nullptr)
         throw Zelk::StateError(L"No active document for the editor preview.");
     return *document;

@@ -21,6 +21,8 @@ class FilterComponent;
 namespace PVN
 {
 
+class DocumentServices;
+
 class Document;
 
 class EditorPreviewRenderingStorage : public GridRenderingStorage
@@ -36,8 +38,9 @@ public:
     static constexpr std::int32_t STRIP_WIDTH = 32;
     static constexpr std::int32_t STRIP_COUNT = 17;
 
-    // The getter gives the editor preview's visible image rectangle.
-    EditorPreviewRenderingStorage(IGetVisibleRectGetter* getter, std::int32_t passes);
+    // The getter gives the editor preview's visible image rectangle; the services' active document holds the
+    // result caches.
+    EditorPreviewRenderingStorage(DocumentServices& services, IGetVisibleRectGetter* getter, std::int32_t passes);
     ~EditorPreviewRenderingStorage() override;
 
     std::uint32_t get_rendering_flags(std::uint64_t& value) const override;
@@ -79,6 +82,8 @@ protected:
 
 private:
     Document& get_document() const;
+
+    DocumentServices& m_services;
     PVNLib::RenderingBlock* find_curve_block(const QueueItem& item) const;
     PVNLib::RenderTarget get_curve_target(const QueueItem& item) const;
 
