@@ -117,6 +117,8 @@ protected:
     void on_change(const Controls::ControlNotificationEventArgs&)
     {
         events.push_back(panel->is_editing() ? "change editing" : "change");
+        if (read_at_change)
+            panel->get_lighting_settings(read_at_change_settings);
     }
     void on_add_delete(const PVN::LightingSettingsPanel::AddDeleteLightEventArgs& arguments)
     {
@@ -136,6 +138,9 @@ protected:
     std::vector<std::string> events;
     Selection last_added_selection;
     std::size_t before_count = 0, after_count = 0;
+    // When set, each change event reads the settings the panel shows at that moment.
+    bool read_at_change = false;
+    PVNLib::LightingSettings read_at_change_settings;
 };
 
 } // namespace
@@ -237,13 +242,21 @@ TEST_F(LightingPanelTest, SettingsShownAreReadBackAndEqualSettingsRaiseNothing)
     EXPECT_EQ(panel->get_occlusion_quality().get_selected_index(), 5);
     EXPECT_TRUE(panel->get_custom_occlusion() == near.m_current_occlusion);
 
-    // An empty identifier shows the default environment and tells the owner of it.
+    // An empty identifier shows the default environment and tells the owner of it; the owner reading the settings
+    // at that event gets the adjustments being shown, not the previous ones.
     PVNLib::LightingSettings unnamed = settings;
     unnamed.m_environment.m_name.clear();
+    unnamed.m_adjustments.m_black_point = 0.25;
+    unnamed.m_custom_height_scale = 0.7;
     events.clear();
+    read_at_change = true;
     panel->set_lighting_settings(unnamed, false);
+    read_at_change = false;
     EXPECT_EQ(shown().m_environment.m_name, application->get_environment_storage().get_default_environment_id());
     EXPECT_EQ(events, std::vector<std::string>{"change"});
+    EXPECT_EQ(read_at_change_settings.m_environment.m_name, shown().m_environment.m_name);
+    EXPECT_EQ(read_at_change_settings.m_adjustments.m_black_point, 0.25);
+    EXPECT_EQ(read_at_change_settings.m_custom_height_scale, 0.7);
 
     EXPECT_EQ(message_of([&] { panel->end_update(); }), L"Invalid count of lighting settings update calls = 0");
     PVNLib::LightingLocks locks;
@@ -318,9 +331,9 @@ TEST_F(LightingPanelTest, TheLightRowsEditTheSelectedLight)
     EXPECT_THROW(click(panel->get_backlight(), panel->get_backlight().click_event), Zelk::Helpers::CheckFailed);
 }
 
-// The colour picker reopens at the offset from the window where the user left it, wherever the panel has moved
-// inside the window since.
-TEST_F(LightingPanelTest, AColourPickerReopensAtItsOffsetFromTheWindow)
+// The colour picker reopens at the offset from the panel's parent where the user left it: it follows the panel
+// when the panel has moved inside the window since.
+TEST_F(LightingPanelTest, AColourPickerReopensAtItsOffsetFromThePanelsParent)
 {
     // A window of its own: the fixture's panel holds the focus orders of its form.
     auto window = std::make_unique<Controls::Form>(&application->get_environment());
@@ -363,9 +376,9 @@ TEST_F(LightingPanelTest, AColourPickerReopensAtItsOffsetFromTheWindow)
     side->set_bounds({60, 0, 420, 600});
     QPoint opened_at;
     run_picker([&](QWidget& picker) { opened_at = picker.pos(); });
-    // Within the frame's margins (the offscreen window reports its frame and its client area a few units apart);
-    // following the panel, it would open 60 to the right.
-    EXPECT_LE(std::abs(opened_at.x() - left_at.x()), 3);
+    // Within the frame's margins (the offscreen window reports its frame and its client area a few units apart):
+    // 60 to the right, with the panel's parent.
+    EXPECT_LE(std::abs(opened_at.x() - (left_at.x() + 60)), 3);
     EXPECT_LE(std::abs(opened_at.y() - left_at.y()), 3);
     window->show(Controls::SHOW_HIDE);
     window->release();
@@ -479,7 +492,7 @@ TEST_F(LightingPanelTest, TwoEnvironmentsOfOneNameAreTakenByIdentifier)
     const std::wstring user =
         storage.add_environment(false, Zelk::LocalizedString(L"Church"), map, {1, 8}, 4, 4, nullptr);
     ASSERT_NE(user, L"Church");
-    panel->rebuild_environment_list(false);
+    panel->fill_environments(false);
     PVNLib::LightingSettings settings = sample_settings(user);
     panel->set_lighting_settings(settings, false);
     EXPECT_EQ(shown().m_environment.m_name, user);
@@ -492,7 +505,7 @@ TEST_F(LightingPanelTest, TwoEnvironmentsOfOneNameAreTakenByIdentifier)
     EXPECT_EQ(shown().m_environment.m_name, L"Church");
 
     // Factory only: the user environment is not offered, and showing it is refused with nothing changed.
-    panel->rebuild_environment_list(true);
+    panel->fill_environments(true);
     EXPECT_EQ(message_of([&] { panel->set_lighting_settings(settings, true); }),
               L"Environment '" + user + L"' could not be found in the environment storage.");
     EXPECT_EQ(shown().m_environment.m_name, L"Church");
@@ -522,7 +535,7 @@ TEST_F(LightingPanelTest, EqualSettingsStillTakeAFirstEnvironmentAndTheFactoryFl
                 c = 0.5f;
     const std::wstring user = application->get_environment_storage().add_environment(
         false, Zelk::LocalizedString(L"Mine"), map, {1, 8}, 4, 4, nullptr);
-    panel->rebuild_environment_list(false);
+    panel->fill_environments(false);
     const PVNLib::LightingSettings church = sample_settings(L"Church");
     panel->set_lighting_settings(church, false);
     ASSERT_NE(std::find(ids.begin(), ids.end(), user), ids.end());

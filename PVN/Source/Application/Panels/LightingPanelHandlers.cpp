@@ -216,11 +216,12 @@ void LightingSettingsPanel::place_dialog(Controls::Form& dialog, DialogPlacement
     }
     else
     {
-        // At the offset it was closed at from the parent's window, its left and bottom edges.
-        const Controls::ControlRect window = get_form()->get_bounds();
-        const double left = window.left + placement.offset_x;
-        const double bottom = window.bottom + placement.offset_y;
-        place = {left, bottom - frame.height(), left + frame.width(), bottom};
+        // At the offset from the panel's parent at which it was closed: it follows the panel when the panel has
+        // moved inside the window since.
+        const Zelk::NativePoint origin = parent->client_to_screen({0, 0});
+        const double left = origin.x + placement.offset_x;
+        const double top = origin.y + placement.offset_y;
+        place = {left, top, left + frame.width(), top + frame.height()};
     }
     dialog.set_bounds(clamp_into_display(place, Controls::Utils::get_display_bounds(place)));
 }
@@ -231,9 +232,9 @@ void LightingSettingsPanel::remember_dialog(Controls::Form& dialog, DialogPlacem
     if (parent == nullptr)
         return;
     const Controls::ControlRect frame = dialog.get_bounds();
-    const Controls::ControlRect window = get_form()->get_bounds();
-    placement.offset_x = frame.left - window.left;
-    placement.offset_y = frame.bottom - window.bottom;
+    const Zelk::NativePoint origin = parent->client_to_screen({0, 0});
+    placement.offset_x = frame.left - origin.x;
+    placement.offset_y = frame.top - origin.y;
     placement.first_time = false;
 }
 

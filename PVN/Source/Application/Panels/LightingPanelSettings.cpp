@@ -189,6 +189,13 @@ void LightingSettingsPanel::apply_settings(const PVNLib::LightingSettings& setti
         if (entry == OcclusionPresets::CUSTOM)
             m_custom_occlusion = m_current_occlusion;
     }
+    // The adjustments are taken before the environment: the change event below lets the owner read the settings,
+    // and it must read the ones being shown, not the previous adjustments.
+    m_black_point = settings.m_adjustments.m_black_point;
+    m_midtones = settings.m_adjustments.m_midtones;
+    m_white_point = settings.m_adjustments.m_white_point;
+    m_elevation_mode = std::int32_t(settings.m_pbr_elevation);
+    m_custom_height = settings.m_custom_height_scale;
     if (replaced)
     {
         {
@@ -200,18 +207,12 @@ void LightingSettingsPanel::apply_settings(const PVNLib::LightingSettings& setti
     }
     else if (m_environment_list->get_selected_index() != index || m_preview->get_environment() != environment)
     {
-        // The owner's own settings are shown quietly: a change event from here would reach the owner before the
-        // adjustments below are taken, and the editor, which shows the settings of an undo step unmuted, would
-        // record the half-shown settings as a new step while the undo runs.
+        // The owner's own settings are shown quietly: the editor, which shows the settings of an undo step unmuted,
+        // would record them as a new step while the undo runs.
         Controls::SuppressedEvent quiet(m_environment_list->change_event);
         m_environment_list->set_selected_index(index);
         select_environment(environment);
     }
-    m_black_point = settings.m_adjustments.m_black_point;
-    m_midtones = settings.m_adjustments.m_midtones;
-    m_white_point = settings.m_adjustments.m_white_point;
-    m_elevation_mode = std::int32_t(settings.m_pbr_elevation);
-    m_custom_height = settings.m_custom_height_scale;
 }
 
 void LightingSettingsPanel::set_lighting_settings(const PVNLib::LightingSettings& settings, bool factory_only)
@@ -251,7 +252,7 @@ void LightingSettingsPanel::set_lighting_settings(const PVNLib::LightingSettings
     end_update();
 }
 
-void LightingSettingsPanel::rebuild_environment_list(bool restricted)
+void LightingSettingsPanel::fill_environments(bool factory_only)
 {
     const bool had_items = !m_environment_ids.empty();
     PVNLib::LightingSettings current;
@@ -259,11 +260,11 @@ void LightingSettingsPanel::rebuild_environment_list(bool restricted)
     {
         get_lighting_settings(current);
         std::vector<std::wstring> ids, names;
-        list_environments(restricted, ids, names);
+        list_environments(factory_only, ids, names);
         std::wstring environment;
         bool replaced = false;
         check_settings(current, ids, environment, replaced);
-        set_environment_list(restricted);
+        set_environment_list(factory_only);
         apply_settings(current, environment, replaced);
         flag_preview();
         if (m_update_count <= 0)
@@ -273,7 +274,7 @@ void LightingSettingsPanel::rebuild_environment_list(bool restricted)
         }
         return;
     }
-    set_environment_list(restricted);
+    set_environment_list(factory_only);
 }
 
 } // namespace PVN

@@ -155,7 +155,7 @@ LightingSettingsPanel::LightingSettingsPanel(Controls::Control* parent, const Co
         set_bounds(bounds);
         build();
         update_lighting_elements();
-        rebuild_environment_list(m_factory_only);
+        fill_environments(m_factory_only);
     }
     catch (...)
     {

@@ -117,9 +117,9 @@ public:
     // for type 0, a selected light that affects neither channel and the record's own check refuse the call with
     // nothing changed and nothing raised.
     void set_lighting_settings(const PVNLib::LightingSettings& settings, bool factory_only);
-    // Refills the environment list from the storage (restricted: the factory environments only) and shows the
+    // Refills the environment list from the storage (factory only: the factory environments only) and shows the
     // current settings again.
-    void rebuild_environment_list(bool restricted);
+    void fill_environments(bool factory_only);
     void begin_update();
     // StateError "Invalid count of lighting settings update calls = %d" without an open update.
     void end_update();
