@@ -111,7 +111,7 @@ protected:
     // The names the search lists for the text, once its result category is shown.
     std::vector<std::wstring> search(const std::wstring& text)
     {
-        window->start_filter_search(text, 1);
+        window->search(text, 1);
         EXPECT_TRUE(run_until([&] {
             PVNLib::FilterCategory* category = window->get_current_category();
             return category != nullptr && category->get_type() == PVNLib::CATEGORY_SEARCH_RESULT;

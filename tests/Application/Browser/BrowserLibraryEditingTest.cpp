@@ -486,7 +486,7 @@ TEST_F(BrowserLibraryEditingTest, AFilterSavedFromTheEditorIsFoundByTheSearchUnd
     ASSERT_NE(window->get_current_item(), nullptr);
     ASSERT_EQ(window->get_current_item()->get_name(), L"Zephyrtint");
 
-    window->start_filter_search(L"zephyrtint", 1);
+    window->search(L"zephyrtint", 1);
     ASSERT_TRUE(run_until([&] {
         PVNLib::FilterCategory* category = window->get_current_category();
         return category != nullptr && category->get_type() == PVNLib::CATEGORY_SEARCH_RESULT;

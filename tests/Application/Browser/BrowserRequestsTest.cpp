@@ -223,7 +223,7 @@ TEST_F(BrowserRequestsTest, AFilterFileFromOutsideIsFoundBySearchAtOnce)
     ASSERT_TRUE(
         run_until([&] { return current_filter() != nullptr && current_filter()->get_name() == L"Zephyrtint"; }, 10));
 
-    window->start_filter_search(L"zephyrtint", 1);
+    window->search(L"zephyrtint", 1);
     ASSERT_TRUE(run_until([&] {
         PVNLib::FilterCategory* category = window->get_current_category();
         return category != nullptr && category->get_type() == PVNLib::CATEGORY_SEARCH_RESULT;
@@ -245,7 +245,7 @@ TEST_F(BrowserRequestsTest, ARequestThatWaitedIsTakenWhenSearchResultsArrive)
     window->get_form().set_enabled(true);
 
     // Nothing else takes the request: the search's results are the window's first event since it was enabled.
-    window->start_filter_search(L"zephyrtint", 1);
+    window->search(L"zephyrtint", 1);
     ASSERT_TRUE(run_until([&] { return requests().family_ids_begin() == requests().family_ids_end(); }, 10));
     // The requested filter is opened after the results were shown.
     EXPECT_EQ(current_filter(), &library);

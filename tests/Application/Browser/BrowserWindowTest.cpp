@@ -217,7 +217,7 @@ TEST_F(BrowserWindowTest, TheLibraryFillsTheTreeAndTheList)
 TEST_F(BrowserWindowTest, SearchAnswersWithAResultCategoryAndTypingStartsItAfterThePause)
 {
     // Typed before the index is ready: answered once it is.
-    window->start_filter_search(L"cells", 1);
+    window->search(L"cells", 1);
     ASSERT_TRUE(run_until([&] {
         PVNLib::FilterCategory* category = window->get_current_category();
         return category != nullptr && category->get_type() == PVNLib::CATEGORY_SEARCH_RESULT;
@@ -229,8 +229,8 @@ TEST_F(BrowserWindowTest, SearchAnswersWithAResultCategoryAndTypingStartsItAfter
 
     // The placeholder and an empty text are no search.
     const int handled = window->get_handled_event_count();
-    window->start_filter_search(PVN::FilterBrowserForm::SEARCH_PLACEHOLDER, 1);
-    window->start_filter_search(L"", 1);
+    window->search(PVN::FilterBrowserForm::SEARCH_PLACEHOLDER, 1);
+    window->search(L"", 1);
     run_until([] { return false; }, 0.5);
     EXPECT_EQ(window->get_handled_event_count(), handled);
 
@@ -401,7 +401,7 @@ TEST_F(BrowserWindowTest, ASearchLeftEarlyIsNotRunLeavingCommitsTheOpenResultAnd
     const std::wstring texts[] = {L"cells", L"radial", L"board", L"linear", L"bands", L"mosaic", L"tiles"};
     for (const std::wstring& text : texts)
     {
-        window->start_filter_search(text, 1);
+        window->search(text, 1);
         ASSERT_TRUE(run_until([&] { return showing_result(text); }, 20)) << Zelk::Strings::to_utf8(text);
     }
     std::vector<std::wstring> saved;

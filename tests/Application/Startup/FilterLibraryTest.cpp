@@ -111,7 +111,7 @@ TEST_F(FilterLibraryTest, TheSearchIsTheApplicationsOneOverItsLibrary)
         Zelk::ReleaseGuard guard(window);
         // Its search is answered through the application's.
         const int handled = window.get_handled_event_count();
-        window.start_filter_search(L"cells", 1);
+        window.search(L"cells", 1);
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (window.get_handled_event_count() == handled && std::chrono::steady_clock::now() < deadline)
             ParvaneTest::run_environment(application->get_environment(), 0.05);

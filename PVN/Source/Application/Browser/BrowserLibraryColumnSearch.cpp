@@ -77,7 +77,7 @@ void BrowserLibraryColumn::on_search_timer(const Controls::TimerEventArgs&)
     if (search_timer)
         search_timer->release();
     search_timer.reset();
-    m_navigation.start_filter_search(search_edit->get_text(), 0);
+    m_navigation.search(search_edit->get_text(), 0);
 }
 
 void BrowserLibraryColumn::on_search_commit_timer(const Controls::TimerEventArgs&)
@@ -116,7 +116,7 @@ void BrowserLibraryColumn::on_search_key_down(const Controls::KeyboardEventArgs&
             format(L"Unexpected sender control type %ls.", Zelk::describe_object(arguments.sender).c_str()));
     edit->select_all(true);
     release_search_timers();
-    m_navigation.start_filter_search(edit->get_text(), 1);
+    m_navigation.search(edit->get_text(), 1);
     arguments.event.propagate = false;
     arguments.event.set_handled();
 }
@@ -138,12 +138,12 @@ void BrowserLibraryColumn::on_search_focus_changed(const Controls::FocusEventArg
     PVNLib::FilterCategory* category = m_navigation.get_current_category();
     if (searches != nullptr && searches->get_open_search() != nullptr && category != nullptr &&
         category->get_type() == PVNLib::CATEGORY_SEARCH_RESULT)
-        m_navigation.start_filter_search(searches->get_open_search()->get_text(), 1);
+        m_navigation.search(searches->get_open_search()->get_text(), 1);
     if (text.empty() || text == FilterBrowserForm::SEARCH_PLACEHOLDER)
         search_edit->set_text(FilterBrowserForm::SEARCH_PLACEHOLDER);
 }
 
-void FilterBrowserForm::start_filter_search(const std::wstring& text, std::int32_t request_kind)
+void FilterBrowserForm::search(const std::wstring& text, std::int32_t request_kind)
 {
     if (text.empty() || text == FilterBrowserForm::SEARCH_PLACEHOLDER || !m_library.get_search())
         return;

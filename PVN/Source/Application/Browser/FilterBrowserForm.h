@@ -281,7 +281,7 @@ public:
     static std::wstring get_empty_list_text(const PVNLib::FilterCategory* category, bool no_project_filters);
     // Posts a search of the text (the placeholder and an empty text are no search); kind 0 from the pause in
     // typing, 1 from Return.
-    void start_filter_search(const std::wstring& text, std::int32_t request_kind) override;
+    void search(const std::wstring& text, std::int32_t request_kind) override;
     // Steps the tree's selection history without recording a new entry.
     void navigate_back() override;
     void navigate_forward() override;

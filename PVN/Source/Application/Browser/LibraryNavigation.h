@@ -48,7 +48,7 @@ public:
     virtual void update_selection_state() = 0;
     // Posts a search of the text (the placeholder and an empty text are no search); kind 0 from the pause in
     // typing, 1 from Return.
-    virtual void start_filter_search(const std::wstring& text, std::int32_t request_kind) = 0;
+    virtual void search(const std::wstring& text, std::int32_t request_kind) = 0;
     // Opens the waiting requests from outside once the library column has settled.
     virtual void process_pending_requests() = 0;
 
