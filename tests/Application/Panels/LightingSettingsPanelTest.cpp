@@ -226,12 +226,16 @@ TEST_F(LightingPanelTest, SettingsShownAreReadBackAndEqualSettingsRaiseNothing)
     events.clear();
     panel->set_lighting_settings(settings, false);
     EXPECT_TRUE(events.empty());
-    // Another environment that the storage holds is shown without a change event: the settings are the owner's.
+    // Another environment that the storage holds is selected in the list, whose handler reports it once; the owner
+    // reading the settings then gets all of the new ones.
     const PVNLib::LightingSettings church = sample_settings(L"Church");
+    read_at_change = true;
     panel->set_lighting_settings(church, false);
+    read_at_change = false;
     EXPECT_EQ(panel->get_preview().get_environment(), L"Church");
     EXPECT_TRUE(shown() == church);
-    EXPECT_TRUE(events.empty());
+    EXPECT_EQ(events, std::vector<std::string>{"change"});
+    EXPECT_TRUE(read_at_change_settings == church);
     panel->set_lighting_settings(settings, false);
     events.clear();
 

@@ -198,21 +198,16 @@ void LightingSettingsPanel::apply_settings(const PVNLib::LightingSettings& setti
     m_custom_height = settings.m_custom_height_scale;
     if (replaced)
     {
-        {
-            Controls::SuppressedEvent quiet(m_environment_list->change_event);
-            m_environment_list->set_selected_index(-1);
-        }
-        // The list's own handler shows the default environment and tells the owner of the corrected identifier.
-        m_environment_list->set_selected_index(index);
-    }
-    else if (m_environment_list->get_selected_index() != index || m_preview->get_environment() != environment)
-    {
-        // The owner's own settings are shown quietly: the editor, which shows the settings of an undo step unmuted,
-        // would record them as a new step while the undo runs.
         Controls::SuppressedEvent quiet(m_environment_list->change_event);
-        m_environment_list->set_selected_index(index);
-        select_environment(environment);
+        m_environment_list->set_selected_index(-1);
     }
+    // A new position is selected with the list's handler running: it shows the environment and raises the change
+    // event, which tells the owner of a corrected identifier. The owners mute the panel while they show their own
+    // settings.
+    if (m_environment_list->get_selected_index() != index)
+        m_environment_list->set_selected_index(index);
+    else if (m_preview->get_environment() != environment)
+        select_environment(environment);
 }
 
 void LightingSettingsPanel::set_lighting_settings(const PVNLib::LightingSettings& settings, bool factory_only)
