@@ -60,6 +60,28 @@ PVNLib::AreaLight light(double x, double y, double z, std::uint32_t width = 1)
     return l;
 }
 
+// Opens a modal window with `open`; once it shows, `during` sees it and Escape closes it.
+void cancel_modal_after(const std::function<void(QWidget&)>& during, const std::function<void()>& open)
+{
+    auto poll = std::make_shared<std::function<void()>>();
+    const std::weak_ptr<std::function<void()>> self = poll;
+    *poll = [during, self] {
+        if (QWidget* modal = QApplication::activeModalWidget(); modal != nullptr && modal->isVisible())
+        {
+            during(*modal);
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QCoreApplication::sendEvent(modal, &press);
+            QKeyEvent release(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier);
+            QCoreApplication::sendEvent(modal, &release);
+            return;
+        }
+        if (auto next = self.lock())
+            QTimer::singleShot(10, [next] { (*next)(); });
+    };
+    QTimer::singleShot(10, [poll] { (*poll)(); });
+    open();
+}
+
 PVNLib::LightingSettings sample_settings(const std::wstring& environment)
 {
     PVNLib::LightingSettings s;
@@ -352,23 +374,7 @@ TEST_F(LightingPanelTest, AColourPickerReopensAtItsOffsetFromThePanelsParent)
     inner->set_visible(true);
     // Runs the picker from the ambient swatch: `during` sees its window, then Escape closes it.
     const auto run_picker = [&](const std::function<void(QWidget&)>& during) {
-        auto poll = std::make_shared<std::function<void()>>();
-        const std::weak_ptr<std::function<void()>> self = poll;
-        *poll = [during, self] {
-            if (QWidget* modal = QApplication::activeModalWidget(); modal != nullptr && modal->isVisible())
-            {
-                during(*modal);
-                QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-                QCoreApplication::sendEvent(modal, &press);
-                QKeyEvent release(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier);
-                QCoreApplication::sendEvent(modal, &release);
-                return;
-            }
-            if (auto next = self.lock())
-                QTimer::singleShot(10, [next] { (*next)(); });
-        };
-        QTimer::singleShot(10, [poll] { (*poll)(); });
-        click(inner->get_ambient_light(), inner->get_ambient_light().click_event);
+        cancel_modal_after(during, [&] { click(inner->get_ambient_light(), inner->get_ambient_light().click_event); });
     };
     QPoint left_at;
     run_picker([&](QWidget& picker) {
@@ -386,6 +392,28 @@ TEST_F(LightingPanelTest, AColourPickerReopensAtItsOffsetFromThePanelsParent)
     EXPECT_LE(std::abs(opened_at.y() - left_at.y()), 3);
     window->show(Controls::SHOW_HIDE);
     window->release();
+}
+
+// A colour picked and then cancelled goes back to the colour held before the picker opened; each change is
+// reported while the picker holds the session, and the end of the session is reported last.
+TEST_F(LightingPanelTest, ACancelledColourPickerRestoresTheColourAndReportsTheRestore)
+{
+    const PVNLib::LightingSettings settings = sample_settings(L"Sky");
+    panel->set_lighting_settings(settings, false);
+    events.clear();
+    Controls::ColorControl& ambient = panel->get_ambient_light();
+    bool editing_during = false;
+    cancel_modal_after(
+        [&](QWidget&) {
+            ambient.set_color({0.9, 0.1, 0.1, 1});
+            editing_during = panel->is_editing();
+        },
+        [&] { click(ambient, ambient.click_event); });
+    EXPECT_TRUE(editing_during);
+    EXPECT_FALSE(panel->is_editing());
+    EXPECT_EQ(shown().m_ambient_light.red, settings.m_ambient_light.red);
+    EXPECT_EQ(shown().m_ambient_light.blue, settings.m_ambient_light.blue);
+    EXPECT_EQ(events, (std::vector<std::string>{"change editing", "change editing", "change"}));
 }
 
 TEST_F(LightingPanelTest, DragsReportEditingChangesThenFinalChanges)
