@@ -96,7 +96,7 @@ TEST_F(BrowserRequestsTest, RequestsWaitUntilTheWindowCanTakeThemThenTheLastOpen
     EXPECT_TRUE(take_messages().empty());
 }
 
-TEST_F(BrowserRequestsTest, DroppedFilterFilesAndProjectsBecomeRequestsByTheirExactEndingOthersAreLeft)
+TEST_F(BrowserRequestsTest, DroppedFilterFilesAndProjectsBecomeRequestsByTheirEndingInLowerCaseOthersAreLeft)
 {
     window->get_form().show(Controls::SHOW_NORMAL);
     settle();
@@ -113,9 +113,10 @@ TEST_F(BrowserRequestsTest, DroppedFilterFilesAndProjectsBecomeRequestsByTheirEx
     settle();
     // The file that cannot be read is told; the others still go on.
     EXPECT_EQ(take_messages().size(), 1u);
-    ASSERT_EQ(static_cast<std::size_t>(requests().filter_loads_end() - requests().filter_loads_begin()), 1u);
+    ASSERT_EQ(static_cast<std::size_t>(requests().filter_loads_end() - requests().filter_loads_begin()), 2u);
     EXPECT_EQ((*requests().filter_loads_begin())->path, (folder / "Dropped.pvxml").wstring());
     EXPECT_EQ((*requests().filter_loads_begin())->data, file);
+    EXPECT_EQ((*std::next(requests().filter_loads_begin()))->path, (folder / "Shouting.PVXML").wstring());
     ASSERT_EQ(static_cast<std::size_t>(requests().projects_end() - requests().projects_begin()), 1u);
     requests().clear_projects();
 

@@ -104,11 +104,11 @@ TEST(BrowserDragRulesTest, InsideComparesWholePathElements)
     EXPECT_FALSE(D::is_inside(L"Custom/A", L""));
 }
 
-TEST(BrowserDragRulesTest, DroppedFilesByTheirExactExtension)
+TEST(BrowserDragRulesTest, DroppedFilesByTheirExtensionInLowerCase)
 {
     const std::pair<const wchar_t*, D::DroppedFile> cases[] = {
         {L"/home/u/glow.pvxml", D::DroppedFile::Filter},        {L"/home/u/Work.pvproj", D::DroppedFile::Project},
-        {L"/home/u/Glow.PVXML", D::DroppedFile::Unknown},       {L"/home/u/Work.PvProj", D::DroppedFile::Unknown},
+        {L"/home/u/Glow.PVXML", D::DroppedFile::Filter},        {L"/home/u/Work.PvProj", D::DroppedFile::Project},
         {L"/home/u/photo.png", D::DroppedFile::Unknown},        {L"/home/u/glow.apvxml", D::DroppedFile::Unknown},
         {L"/home/u/dir.pvxml/README", D::DroppedFile::Unknown}, {L"/home/u/pvxml", D::DroppedFile::Unknown},
     };

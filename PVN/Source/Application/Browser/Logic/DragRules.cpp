@@ -1,5 +1,6 @@
 #include "Application/Browser/Logic/DragRules.h"
 
+#include "Zelk_Core/Strings.h"
 
 namespace PVN::DragRules
 {
@@ -129,7 +130,7 @@ DroppedFile classify_dropped_file(const std::wstring& path)
     const std::size_t slash = path.find_last_of(L"/\\");
     if (dot == std::wstring::npos || (slash != std::wstring::npos && dot < slash))
         return DroppedFile::Unknown;
-    const std::wstring extension = path.substr(dot + 1);
+    const std::wstring extension = Zelk::Strings::to_lower(path.substr(dot + 1));
     if (extension == L"pvxml")
         return DroppedFile::Filter;
     if (extension == L"pvproj")

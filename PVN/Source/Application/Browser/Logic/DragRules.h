@@ -47,7 +47,7 @@ std::int32_t filter_list_drag_effect(bool from_tree_or_list, bool option);
 // not count as inside "A/B". Either separator counts; a trailing separator is ignored.
 bool is_inside(const std::wstring& path, const std::wstring& folder);
 
-// A file dropped from the desktop, by its extension compared exactly: a filter file ("pvxml") or a project
+// A file dropped from the desktop, by its extension compared in lower case: a filter file ("pvxml") or a project
 // ("pvproj"); any other file is not the window's.
 enum class DroppedFile
 {
