@@ -129,12 +129,11 @@ FilterBrowserForm::FilterBrowserForm(Controls::Control* parent, ServicesHost& se
         m_form->set_font(font);
         m_form->set_client_rect({0, 0, CLIENT_WIDTH, CLIENT_HEIGHT});
         update_caption();
-        bind_form_events();
-        // An OK in a format's options form writes the application's format options at once.
-        m_format_handlers = std::make_unique<WindowFormatHandlers>(
-            application.get_file_format_options(), *m_form, [&application] { application.save_file_format_options(); });
         m_form->set_size_limits(MIN_CLIENT_WIDTH, MIN_CLIENT_HEIGHT, 0, 0);
 
+        // The search is the application's (made after this window); its answers come to this window.
+        services.get_environment().add_handler(
+            Handler<BrowserSearchComplete>(&FilterBrowserForm::on_search_complete, this));
         // The library is the application's: made with the interface, or here when this window is the first.
         m_visual = &services.open_filter_library();
         // This window owns the online library: the library's load problems are told through it.
@@ -153,9 +152,10 @@ FilterBrowserForm::FilterBrowserForm(Controls::Control* parent, ServicesHost& se
             Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_library_reloaded));
         m_documents.services = std::make_unique<BrowserDocumentServices>();
         create_image_storages();
-        // The search is the application's (made after this window); its answers come to this window.
-        services.get_environment().add_handler(
-            Handler<BrowserSearchComplete>(&FilterBrowserForm::on_search_complete, this));
+        bind_form_events();
+        // An OK in a format's options form writes the application's format options at once.
+        m_format_handlers = std::make_unique<WindowFormatHandlers>(
+            application.get_file_format_options(), *m_form, [&application] { application.save_file_format_options(); });
 
         m_bitmaps = std::make_unique<BrowserBitmaps>();
         build_menu();
