@@ -59,8 +59,14 @@ public:
         : FileProcessingBaseEvent(requester, serial, tag), m_exception(exception.clone()), m_id(id), m_path(path)
     {
     }
+    // Every copy (each queued one included) owns a clone of its own, which goes with the copy.
+    FileProcessingErrorEvent(const FileProcessingErrorEvent& other)
+        : FileProcessingBaseEvent(other), m_exception(other.m_exception ? other.m_exception->clone() : nullptr),
+          m_id(other.m_id), m_path(other.m_path)
+    {
+    }
 
-    std::shared_ptr<Zelk::Exception> m_exception;
+    std::unique_ptr<Zelk::Exception> m_exception;
     std::wstring m_id;
     std::wstring m_path;
 };
