@@ -258,6 +258,33 @@ TEST(FileProcessingOperationTest, OnlySlowWorkShowsTheProgressWindowOnce)
     }
 }
 
+// A staged copy is judged by how far the whole copy is, not the stage it is in: at the end of its first of three
+// stages it is a third done and shows the window; late in its last stage it does not.
+TEST(FileProcessingOperationTest, AStagedCopyShowsTheProgressWindowByItsWholeProgress)
+{
+    struct Case
+    {
+        std::uint32_t step;  // of 10
+        std::uint64_t stage; // of 3
+        int forms;
+    };
+    for (const Case& test : {Case{8, 0, 1}, Case{5, 2, 0}, Case{0, 1, 1}})
+    {
+        FakeHost host;
+        Operation operation(Operation::Kind::copy_image, &SOURCE, host);
+        operation.start(
+            [&](const Operation::Progress& progress) {
+                host.clock = 2.5;
+                progress(test.step, 10, test.stage, 3);
+            },
+            nullptr);
+        host.run_worker();
+        host.dispatch_progress(operation);
+        EXPECT_EQ(host.forms_requested, test.forms) << test.stage << " " << test.step;
+        EXPECT_EQ(operation.get_state(), Operation::State::running);
+    }
+}
+
 // Work that asks for no progress (the editor's own reloads of its picture) moves no bar and never shows the
 // window, however slow; its last step still ends it.
 TEST(FileProcessingOperationTest, WorkWithoutProgressShowsNoneAndStillEnds)
