@@ -134,15 +134,18 @@ TEST(ArtboardRulesTest, NameRules)
     const std::wstring forbidden = L"The artboard name must not contain the following characters: \\/:*?\"<>|";
     const std::pair<std::wstring, std::wstring> cases[] = {
         {L"", L"Please enter the artboard name."},
-        {L"   ", L"Please enter the artboard name."},
+        // Only the empty text and the placeholder are no name; white space alone is a name.
+        {L"   ", L""},
         {L"Artboard name", L"Please enter the artboard name."},
         {std::wstring(200, L'a'), L""},
         {std::wstring(201, L'a'), L"The artboard name length must not exceed 200 characters."},
         {L"a/b", forbidden},
         {L"a|b", forbidden},
-        {L".", forbidden},
-        {L" .. ", forbidden},
+        // An artboard's name is no path: dots are names like any other.
+        {L".", L""},
+        {L" .. ", L""},
         {L"tab\there", forbidden},
+        {L"bell\u0007", forbidden},
         {L"Ground", L"There's already an artboard named Ground in the project. The artboard name must be unique."},
         {L"ground", L""},
         {L"Sky", L""},

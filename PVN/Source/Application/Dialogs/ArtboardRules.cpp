@@ -38,15 +38,15 @@ std::optional<ArtboardRules::Refusal> ArtboardRules::check_name(const std::wstri
                                                                 const std::wstring& current_name,
                                                                 const std::vector<std::wstring>& project_names)
 {
-    const std::wstring trimmed = Zelk::Strings::trim(name);
-    if (trimmed.empty() || name == PLACEHOLDER)
+    if (name.empty() || name == PLACEHOLDER)
         return information(L"Please enter the artboard name.");
     if (name.size() > MAX_NAME_LENGTH)
         return information(
             format(L"The artboard name length must not exceed %u characters.", static_cast<unsigned>(MAX_NAME_LENGTH)));
+    // Control characters go too: the project file keeps the name in an XML attribute, where most of them make the
+    // file unreadable and tab, line feed and carriage return read back as spaces.
     const bool forbidden = name.find_first_of(FORBIDDEN_CHARACTERS) != std::wstring::npos ||
-                           std::any_of(name.begin(), name.end(), [](wchar_t c) { return c < 0x20 || c == 0x7F; }) ||
-                           trimmed == L"." || trimmed == L"..";
+                           std::any_of(name.begin(), name.end(), [](wchar_t c) { return c < 0x20; });
     if (forbidden)
         return information(
             format(L"The artboard name must not contain the following characters: %ls", FORBIDDEN_CHARACTERS));

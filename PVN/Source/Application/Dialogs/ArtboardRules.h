@@ -1,7 +1,7 @@
 // The checks of the artboard properties dialog before it accepts: the name (not empty, not the placeholder, at
-// most 200 characters, no character a file name cannot hold, no control character, not "." or "..", unique in
-// the project) and the size of a blank image (1 to 65536 pixels a side, and no more bytes than the caches can
-// hold, computed in 64 bits); and the text that reports an import of images into the project.
+// most 200 characters, none of the characters \/:*?"<>| and no control character, unique in the project) and
+// the size of a blank image (1 to 65536 pixels a side); and the text that reports an import of images into the
+// project.
 #pragma once
 
 #include <cstdint>
