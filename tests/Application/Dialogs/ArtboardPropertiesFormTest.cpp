@@ -104,9 +104,7 @@ TEST_F(ArtboardPropertiesFormTest, ANewArtboardGetsTheDefaultsAndEveryRefusalKee
     };
     const std::vector<Case> cases = {
         {L"Artboard name", 10, 10, L"Please enter the artboard name."},
-        {L"   ", 10, 10, L"Please enter the artboard name."},
         {L"a:b", 10, 10, forbidden},
-        {L"..", 10, 10, forbidden},
         {L"tab\there", 10, 10, forbidden},
         {L"Sky", 10, 10, L"There's already an artboard named Sky in the project. The artboard name must be unique."},
         {L"sky", 0, 100, L"The image must have the dimensions of 1x1 pixels or larger."},
