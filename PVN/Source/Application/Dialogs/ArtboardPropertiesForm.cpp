@@ -413,8 +413,9 @@ void ArtboardPropertiesForm::show_import_results(const ProjectImportManager::Imp
             continue;
         if (m_image_list->get_count() > 0 && m_image_list->get_item_text(0) == NO_IMAGES)
             m_image_list->remove_item(0);
-        const ProjectImage& image = m_project->get_image_by_hash(record.m_id);
-        m_image_list->add_item(image_item(image.get_display_name(), image.get_width(), image.get_height()));
+        m_image_list->add_item(image_item(Zelk::IO::get_file_name(record.m_path),
+                                          static_cast<std::uint32_t>(std::max(record.m_width, 0)),
+                                          static_cast<std::uint32_t>(std::max(record.m_height, 0))));
         m_image_list->set_selected_index(m_image_list->get_count() - 1);
     }
 }
