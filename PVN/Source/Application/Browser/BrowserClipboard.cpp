@@ -214,32 +214,32 @@ void BrowserImagesArea::show_copy_notice(const std::wstring& id, const std::wstr
                          id, -1);
 }
 
-bool FilterBrowserForm::on_copy_progress(Zelk::OS::Environment&, const PVNLib::FileProcessingProcessEvent& event)
+bool FilterBrowserForm::on_copy_image_progress(Zelk::OS::Environment&, const PVNLib::FileProcessingProcessEvent& event)
 {
     return take_operation_progress(event);
 }
 
-bool FilterBrowserForm::on_copy_error(Zelk::OS::Environment&, const PVNLib::FileProcessingErrorEvent& event)
+bool FilterBrowserForm::on_copy_image_error(Zelk::OS::Environment&, const PVNLib::FileProcessingErrorEvent& event)
 {
     return take_operation_error(event);
 }
 
-bool FilterBrowserForm::on_copy_complete(Zelk::OS::Environment&, const PVNLib::FileProcessingCompleteEvent& event)
+bool FilterBrowserForm::on_copy_image_complete(Zelk::OS::Environment&, const PVNLib::FileProcessingCompleteEvent& event)
 {
     return take_operation_complete(event);
 }
 
-bool FilterBrowserForm::on_copy_show_progress(Zelk::OS::Environment&, const FileProcessingFormShowEvent& event)
+bool FilterBrowserForm::on_copy_image_form_show(Zelk::OS::Environment&, const FileProcessingFormShowEvent& event)
 {
     return show_operation_progress(event);
 }
 
-bool FilterBrowserForm::on_copy_cancelled(Zelk::OS::Environment&, const PVNLib::FileProcessingCanceledEvent& event)
+bool FilterBrowserForm::on_copy_image_canceled(Zelk::OS::Environment&, const PVNLib::FileProcessingCanceledEvent& event)
 {
     return take_operation_cancelled(event);
 }
 
-void FilterBrowserForm::remove_copy_handlers()
+void FilterBrowserForm::unsubscribe_copy_image_events()
 {
     remove_operation_handlers(m_operations.copy_handlers);
 }

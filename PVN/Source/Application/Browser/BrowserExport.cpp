@@ -160,17 +160,19 @@ void FilterBrowserForm::end_export(FileProcessingOperation::Outcome outcome, con
     deferred.raise_if_any();
 }
 
-bool FilterBrowserForm::on_export_progress(Zelk::OS::Environment&, const PVNLib::FileProcessingProcessEvent& event)
+bool FilterBrowserForm::on_export_channels_progress(Zelk::OS::Environment&,
+                                                    const PVNLib::FileProcessingProcessEvent& event)
 {
     return take_operation_progress(event);
 }
 
-bool FilterBrowserForm::on_export_error(Zelk::OS::Environment&, const PVNLib::FileProcessingErrorEvent& event)
+bool FilterBrowserForm::on_export_channels_error(Zelk::OS::Environment&, const PVNLib::FileProcessingErrorEvent& event)
 {
     return take_operation_error(event);
 }
 
-bool FilterBrowserForm::on_export_complete(Zelk::OS::Environment&, const PVNLib::FileProcessingCompleteEvent& event)
+bool FilterBrowserForm::on_export_channels_complete(Zelk::OS::Environment&,
+                                                    const PVNLib::FileProcessingCompleteEvent& event)
 {
     // The run ends with its last item.
     if (m_images.export_manager && !m_images.export_manager->is_last())
@@ -178,17 +180,18 @@ bool FilterBrowserForm::on_export_complete(Zelk::OS::Environment&, const PVNLib:
     return take_operation_complete(event);
 }
 
-bool FilterBrowserForm::on_export_show_progress(Zelk::OS::Environment&, const FileProcessingFormShowEvent& event)
+bool FilterBrowserForm::on_export_channels_form_show(Zelk::OS::Environment&, const FileProcessingFormShowEvent& event)
 {
     return show_operation_progress(event);
 }
 
-bool FilterBrowserForm::on_export_cancelled(Zelk::OS::Environment&, const PVNLib::FileProcessingCanceledEvent& event)
+bool FilterBrowserForm::on_export_channels_canceled(Zelk::OS::Environment&,
+                                                    const PVNLib::FileProcessingCanceledEvent& event)
 {
     return take_operation_cancelled(event);
 }
 
-void FilterBrowserForm::remove_export_handlers()
+void FilterBrowserForm::unsubscribe_export_channels_events()
 {
     remove_operation_handlers(m_operations.export_handlers);
 }

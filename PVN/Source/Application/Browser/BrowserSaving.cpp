@@ -58,27 +58,27 @@ bool FilterBrowserForm::is_operation_running() const
             m_operations.operation->get_state() == FileProcessingOperation::State::running);
 }
 
-bool FilterBrowserForm::on_save_progress(Zelk::OS::Environment&, const PVNLib::FileProcessingProcessEvent& event)
+bool FilterBrowserForm::on_save_image_progress(Zelk::OS::Environment&, const PVNLib::FileProcessingProcessEvent& event)
 {
     return take_operation_progress(event);
 }
 
-bool FilterBrowserForm::on_save_error(Zelk::OS::Environment&, const PVNLib::FileProcessingErrorEvent& event)
+bool FilterBrowserForm::on_save_image_error(Zelk::OS::Environment&, const PVNLib::FileProcessingErrorEvent& event)
 {
     return take_operation_error(event);
 }
 
-bool FilterBrowserForm::on_save_complete(Zelk::OS::Environment&, const PVNLib::FileProcessingCompleteEvent& event)
+bool FilterBrowserForm::on_save_image_complete(Zelk::OS::Environment&, const PVNLib::FileProcessingCompleteEvent& event)
 {
     return take_operation_complete(event);
 }
 
-bool FilterBrowserForm::on_save_show_progress(Zelk::OS::Environment&, const FileProcessingFormShowEvent& event)
+bool FilterBrowserForm::on_save_image_form_show(Zelk::OS::Environment&, const FileProcessingFormShowEvent& event)
 {
     return show_operation_progress(event);
 }
 
-bool FilterBrowserForm::on_save_cancelled(Zelk::OS::Environment&, const PVNLib::FileProcessingCanceledEvent& event)
+bool FilterBrowserForm::on_save_image_canceled(Zelk::OS::Environment&, const PVNLib::FileProcessingCanceledEvent& event)
 {
     return take_operation_cancelled(event);
 }

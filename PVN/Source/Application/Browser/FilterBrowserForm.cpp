@@ -415,7 +415,7 @@ void FilterBrowserForm::release()
         if (LocalApplication::has_instance())
             unsubscribe_preferences();
     });
-    deferred.run([&] { remove_save_handlers(); });
+    deferred.run([&] { unsubscribe_save_image_events(); });
     deferred.run([&] { remove_map_image_handlers(); });
     // The filter's controls go after the filter has been left.
     deferred.run([&] { release_side_pages(); });
@@ -475,7 +475,7 @@ void FilterBrowserForm::on_form_destroyed(const Controls::ControlNotificationEve
     release();
 }
 
-void FilterBrowserForm::remove_save_handlers()
+void FilterBrowserForm::unsubscribe_save_image_events()
 {
     // An image save still running reports no more to the window; the export, copy, backup and restore remove
     // their own handlers.

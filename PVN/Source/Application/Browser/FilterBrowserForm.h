@@ -666,7 +666,7 @@ private:
     void on_form_destroyed(const Controls::ControlNotificationEventArgs& arguments);
     // The handlers of an image save still running, and those of a map control's picture being read, leave the
     // environment (each only when it is registered).
-    void remove_save_handlers();
+    void unsubscribe_save_image_events();
     void remove_map_image_handlers();
     void on_close_query(Controls::CloseQueryEventArgs& arguments);
     // The window's first show of a run (until run_modal starts the next): its layout, the handed-over filter,
@@ -726,17 +726,20 @@ private:
     void ensure_operation_host();
     // Each long operation has its own five handlers, registered while it runs; each runs the step that every
     // operation shares (the operation's own end steps follow from its finish).
-    bool on_save_progress(Zelk::OS::Environment& environment, const PVNLib::FileProcessingProcessEvent& event);
-    bool on_save_error(Zelk::OS::Environment& environment, const PVNLib::FileProcessingErrorEvent& event);
-    bool on_save_complete(Zelk::OS::Environment& environment, const PVNLib::FileProcessingCompleteEvent& event);
-    bool on_save_show_progress(Zelk::OS::Environment& environment, const FileProcessingFormShowEvent& event);
-    bool on_save_cancelled(Zelk::OS::Environment& environment, const PVNLib::FileProcessingCanceledEvent& event);
-    bool on_export_progress(Zelk::OS::Environment& environment, const PVNLib::FileProcessingProcessEvent& event);
-    bool on_export_error(Zelk::OS::Environment& environment, const PVNLib::FileProcessingErrorEvent& event);
-    bool on_export_complete(Zelk::OS::Environment& environment, const PVNLib::FileProcessingCompleteEvent& event);
-    bool on_export_show_progress(Zelk::OS::Environment& environment, const FileProcessingFormShowEvent& event);
-    bool on_export_cancelled(Zelk::OS::Environment& environment, const PVNLib::FileProcessingCanceledEvent& event);
-    void remove_export_handlers();
+    bool on_save_image_progress(Zelk::OS::Environment& environment, const PVNLib::FileProcessingProcessEvent& event);
+    bool on_save_image_error(Zelk::OS::Environment& environment, const PVNLib::FileProcessingErrorEvent& event);
+    bool on_save_image_complete(Zelk::OS::Environment& environment, const PVNLib::FileProcessingCompleteEvent& event);
+    bool on_save_image_form_show(Zelk::OS::Environment& environment, const FileProcessingFormShowEvent& event);
+    bool on_save_image_canceled(Zelk::OS::Environment& environment, const PVNLib::FileProcessingCanceledEvent& event);
+    bool on_export_channels_progress(Zelk::OS::Environment& environment,
+                                     const PVNLib::FileProcessingProcessEvent& event);
+    bool on_export_channels_error(Zelk::OS::Environment& environment, const PVNLib::FileProcessingErrorEvent& event);
+    bool on_export_channels_complete(Zelk::OS::Environment& environment,
+                                     const PVNLib::FileProcessingCompleteEvent& event);
+    bool on_export_channels_form_show(Zelk::OS::Environment& environment, const FileProcessingFormShowEvent& event);
+    bool on_export_channels_canceled(Zelk::OS::Environment& environment,
+                                     const PVNLib::FileProcessingCanceledEvent& event);
+    void unsubscribe_export_channels_events();
     // The export of the confirmed dialog: the wait for its documents' render, then the write as a long operation;
     // its own end commits or deletes the current item's file and gives the documents back.
     void start_export(ExportManager& manager);
@@ -746,23 +749,23 @@ private:
     // committed or deleted, the document gets back its reduced preview and draft mode.
     void end_save(FileProcessingOperation::Outcome outcome, const Zelk::Exception* error);
     void restore_save_preview();
-    bool on_copy_progress(Zelk::OS::Environment& environment, const PVNLib::FileProcessingProcessEvent& event);
-    bool on_copy_error(Zelk::OS::Environment& environment, const PVNLib::FileProcessingErrorEvent& event);
-    bool on_copy_complete(Zelk::OS::Environment& environment, const PVNLib::FileProcessingCompleteEvent& event);
-    bool on_copy_show_progress(Zelk::OS::Environment& environment, const FileProcessingFormShowEvent& event);
-    bool on_copy_cancelled(Zelk::OS::Environment& environment, const PVNLib::FileProcessingCanceledEvent& event);
-    void remove_copy_handlers();
+    bool on_copy_image_progress(Zelk::OS::Environment& environment, const PVNLib::FileProcessingProcessEvent& event);
+    bool on_copy_image_error(Zelk::OS::Environment& environment, const PVNLib::FileProcessingErrorEvent& event);
+    bool on_copy_image_complete(Zelk::OS::Environment& environment, const PVNLib::FileProcessingCompleteEvent& event);
+    bool on_copy_image_form_show(Zelk::OS::Environment& environment, const FileProcessingFormShowEvent& event);
+    bool on_copy_image_canceled(Zelk::OS::Environment& environment, const PVNLib::FileProcessingCanceledEvent& event);
+    void unsubscribe_copy_image_events();
     bool on_backup_progress(Zelk::OS::Environment& environment, const PVNLib::FileProcessingProcessEvent& event);
     bool on_backup_error(Zelk::OS::Environment& environment, const PVNLib::FileProcessingErrorEvent& event);
     bool on_backup_complete(Zelk::OS::Environment& environment, const PVNLib::FileProcessingCompleteEvent& event);
-    bool on_backup_show_progress(Zelk::OS::Environment& environment, const FileProcessingFormShowEvent& event);
-    bool on_backup_cancelled(Zelk::OS::Environment& environment, const PVNLib::FileProcessingCanceledEvent& event);
+    bool on_backup_form_show(Zelk::OS::Environment& environment, const FileProcessingFormShowEvent& event);
+    bool on_backup_canceled(Zelk::OS::Environment& environment, const PVNLib::FileProcessingCanceledEvent& event);
     void unsubscribe_backup_events();
     bool on_restore_progress(Zelk::OS::Environment& environment, const PVNLib::FileProcessingProcessEvent& event);
     bool on_restore_error(Zelk::OS::Environment& environment, const PVNLib::FileProcessingErrorEvent& event);
     bool on_restore_complete(Zelk::OS::Environment& environment, const PVNLib::FileProcessingCompleteEvent& event);
-    bool on_restore_show_progress(Zelk::OS::Environment& environment, const FileProcessingFormShowEvent& event);
-    bool on_restore_cancelled(Zelk::OS::Environment& environment, const PVNLib::FileProcessingCanceledEvent& event);
+    bool on_restore_form_show(Zelk::OS::Environment& environment, const FileProcessingFormShowEvent& event);
+    bool on_restore_canceled(Zelk::OS::Environment& environment, const PVNLib::FileProcessingCanceledEvent& event);
     void unsubscribe_restore_events();
     // The steps every operation's handlers share: the running operation takes the event (it ignores events of
     // another source where its kind does), and the show handlers run the progress form.

@@ -47,25 +47,25 @@ void FilterBrowserForm::ensure_operation_host()
     };
     using Methods = OperationHandlerSet::Methods<FilterBrowserForm>;
     m_operations.save_handlers = std::make_unique<OperationHandlerSet>(
-        this, Methods{&FilterBrowserForm::on_save_progress, &FilterBrowserForm::on_save_error,
-                      &FilterBrowserForm::on_save_complete, &FilterBrowserForm::on_save_show_progress,
-                      &FilterBrowserForm::on_save_cancelled});
+        this, Methods{&FilterBrowserForm::on_save_image_progress, &FilterBrowserForm::on_save_image_error,
+                      &FilterBrowserForm::on_save_image_complete, &FilterBrowserForm::on_save_image_form_show,
+                      &FilterBrowserForm::on_save_image_canceled});
     m_operations.export_handlers = std::make_unique<OperationHandlerSet>(
-        this, Methods{&FilterBrowserForm::on_export_progress, &FilterBrowserForm::on_export_error,
-                      &FilterBrowserForm::on_export_complete, &FilterBrowserForm::on_export_show_progress,
-                      &FilterBrowserForm::on_export_cancelled});
+        this, Methods{&FilterBrowserForm::on_export_channels_progress, &FilterBrowserForm::on_export_channels_error,
+                      &FilterBrowserForm::on_export_channels_complete, &FilterBrowserForm::on_export_channels_form_show,
+                      &FilterBrowserForm::on_export_channels_canceled});
     m_operations.copy_handlers = std::make_unique<OperationHandlerSet>(
-        this, Methods{&FilterBrowserForm::on_copy_progress, &FilterBrowserForm::on_copy_error,
-                      &FilterBrowserForm::on_copy_complete, &FilterBrowserForm::on_copy_show_progress,
-                      &FilterBrowserForm::on_copy_cancelled});
+        this, Methods{&FilterBrowserForm::on_copy_image_progress, &FilterBrowserForm::on_copy_image_error,
+                      &FilterBrowserForm::on_copy_image_complete, &FilterBrowserForm::on_copy_image_form_show,
+                      &FilterBrowserForm::on_copy_image_canceled});
     m_operations.backup_handlers = std::make_unique<OperationHandlerSet>(
         this, Methods{&FilterBrowserForm::on_backup_progress, &FilterBrowserForm::on_backup_error,
-                      &FilterBrowserForm::on_backup_complete, &FilterBrowserForm::on_backup_show_progress,
-                      &FilterBrowserForm::on_backup_cancelled});
+                      &FilterBrowserForm::on_backup_complete, &FilterBrowserForm::on_backup_form_show,
+                      &FilterBrowserForm::on_backup_canceled});
     m_operations.restore_handlers = std::make_unique<OperationHandlerSet>(
         this, Methods{&FilterBrowserForm::on_restore_progress, &FilterBrowserForm::on_restore_error,
-                      &FilterBrowserForm::on_restore_complete, &FilterBrowserForm::on_restore_show_progress,
-                      &FilterBrowserForm::on_restore_cancelled});
+                      &FilterBrowserForm::on_restore_complete, &FilterBrowserForm::on_restore_form_show,
+                      &FilterBrowserForm::on_restore_canceled});
     m_operations.host = std::make_unique<BrowserOperationHost>(m_services.get_environment(), *m_form,
                                                                *m_operations.progress_form, pending);
     m_operations.host->set_handler_sets([this](FileProcessingOperation::Kind kind) -> const OperationHandlerSet* {
@@ -143,12 +143,12 @@ bool FilterBrowserForm::on_backup_complete(Zelk::OS::Environment&, const PVNLib:
         false, [&] { take_operation_complete(event); }, nullptr);
 }
 
-bool FilterBrowserForm::on_backup_show_progress(Zelk::OS::Environment&, const FileProcessingFormShowEvent& event)
+bool FilterBrowserForm::on_backup_form_show(Zelk::OS::Environment&, const FileProcessingFormShowEvent& event)
 {
     return show_operation_progress(event);
 }
 
-bool FilterBrowserForm::on_backup_cancelled(Zelk::OS::Environment&, const PVNLib::FileProcessingCanceledEvent& event)
+bool FilterBrowserForm::on_backup_canceled(Zelk::OS::Environment&, const PVNLib::FileProcessingCanceledEvent& event)
 {
     return end_settings_operation(
         false, [&] { take_operation_cancelled(event); }, nullptr);
@@ -176,12 +176,12 @@ bool FilterBrowserForm::on_restore_complete(Zelk::OS::Environment&, const PVNLib
         true, [&] { take_operation_complete(event); }, nullptr);
 }
 
-bool FilterBrowserForm::on_restore_show_progress(Zelk::OS::Environment&, const FileProcessingFormShowEvent& event)
+bool FilterBrowserForm::on_restore_form_show(Zelk::OS::Environment&, const FileProcessingFormShowEvent& event)
 {
     return show_operation_progress(event);
 }
 
-bool FilterBrowserForm::on_restore_cancelled(Zelk::OS::Environment&, const PVNLib::FileProcessingCanceledEvent& event)
+bool FilterBrowserForm::on_restore_canceled(Zelk::OS::Environment&, const PVNLib::FileProcessingCanceledEvent& event)
 {
     return end_settings_operation(
         true, [&] { take_operation_cancelled(event); }, nullptr);
