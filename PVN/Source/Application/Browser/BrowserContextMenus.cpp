@@ -34,16 +34,9 @@ namespace Ids = BrowserMenuIds;
 namespace
 {
 
-// Where a menu asked for from the keyboard opens, in the control's coordinates: beside the anchor row when it is
-// in view, else at the edge it lies beyond.
 Zelk::NativePoint keyboard_menu_point(double row_top, double scroll, double height)
 {
-    const double top = row_top - scroll;
-    if (top < 0)
-        return {26, 26};
-    if (top + 28 > height)
-        return {26, height - 26};
-    return {26, top + 28};
+    return {CategoryMenus::KEYBOARD_MENU_X, CategoryMenus::keyboard_menu_y(row_top, scroll, height)};
 }
 
 CategoryMenus::Category category_of(const FilterBrowserForm& form, const PVNLib::FilterCategory& category)

@@ -156,4 +156,27 @@ TEST(BrowserCategoryMenusTest, ListItemsForTheSelectionAreMarked)
         EXPECT_FALSE(item.for_selection);
 }
 
+// A menu asked for from the keyboard opens beside its row while the row's top is in view, else at the edge the row
+// lies beyond; a 200 high tree scrolled by 100.
+TEST(BrowserCategoryMenusTest, AKeyboardMenuOpensBesideItsRowOrAtTheNearEdge)
+{
+    struct Case
+    {
+        double row_top;
+        double y;
+    };
+    const Case cases[] = {
+        {100, 28},  // first row in view
+        {250, 178}, // in the middle
+        {290, 218}, // in view near the bottom: beside it, even below the edge
+        {300, 174}, // just below the visible part
+        {900, 174}, // far below
+        {99, 26},   // just above
+        {0, 26},
+    };
+    for (const Case& test : cases)
+        EXPECT_EQ(M::keyboard_menu_y(test.row_top, 100, 200), test.y) << test.row_top;
+    EXPECT_EQ(M::KEYBOARD_MENU_X, 26);
+}
+
 } // namespace

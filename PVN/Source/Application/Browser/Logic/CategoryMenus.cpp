@@ -153,6 +153,16 @@ void add_project_root_items(Builder& menu, const Selection& s)
 
 } // namespace
 
+double keyboard_menu_y(double row_top, double scroll, double height)
+{
+    const double top = row_top - scroll;
+    if (top < 0)
+        return 26;
+    if (top >= height)
+        return height - 26;
+    return top + 28;
+}
+
 std::vector<Item> tree_menu(const Category& category)
 {
     Builder menu;

@@ -50,6 +50,12 @@ struct Context
     bool library_has_filters = false;
 };
 
+// Where a menu asked for from the keyboard opens, in the control's own coordinates: at x 26 and, for an anchor
+// row whose top lies row_top into the content, beside the row while it is in view (its top within the visible
+// part), else 26 below the top edge or 26 above the bottom edge, on the side the row lies beyond.
+constexpr double KEYBOARD_MENU_X = 26;
+double keyboard_menu_y(double row_top, double scroll, double height);
+
 std::vector<Item> tree_menu(const Category& category);
 std::vector<Item> list_menu(const Category& category, const Selection& selection, const Context& context);
 
