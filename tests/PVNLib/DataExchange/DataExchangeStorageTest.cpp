@@ -51,7 +51,7 @@ struct Recorder
     }
     bool on_process(Zelk::OS::Environment&, const FileProcessingProcessEvent& event)
     {
-        if (event.m_done == 0)
+        if (event.m_step == 0)
             events.push_back("progress " + std::to_string(event.m_serial) + " " + Zelk::Strings::narrow(event.m_id));
         return true;
     }

@@ -29,4 +29,23 @@ TEST(FileProcessingEventsTest, AnErrorEventsCloneOwnsItsOwnException)
     EXPECT_EQ(copy->m_path, L"/a/b.png");
 }
 
+TEST(FileProcessingEventsTest, AProgressEventsCloneCarriesEveryField)
+{
+    const int source = 0;
+    const PVNLib::FileProcessingProcessEvent original(&source, 3, 4, 4000000000u, 4000000001u, L"id", L"/p.tif", 2, 3);
+    std::unique_ptr<Zelk::OS::Event> queued(original.clone());
+    const auto* copy = dynamic_cast<const PVNLib::FileProcessingProcessEvent*>(queued.get());
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->m_requester, &source);
+    EXPECT_EQ(copy->m_serial, 3);
+    EXPECT_EQ(copy->m_tag, 4u);
+    // Step counts beyond the signed range stay whole.
+    EXPECT_EQ(copy->m_step, 4000000000u);
+    EXPECT_EQ(copy->m_step_count, 4000000001u);
+    EXPECT_EQ(copy->m_id, L"id");
+    EXPECT_EQ(copy->m_path, L"/p.tif");
+    EXPECT_EQ(copy->m_stage, 2u);
+    EXPECT_EQ(copy->m_stage_count, 3u);
+}
+
 } // namespace

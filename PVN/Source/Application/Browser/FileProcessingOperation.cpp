@@ -91,11 +91,7 @@ void FileProcessingOperation::worker_body()
             throw Zelk::FileProcessingCanceled(m_cancel_text);
         if (is_last_step(m_kind, Report{step, step_count, stage, stage_count}))
             m_last_step_reported.store(true);
-        PVNLib::FileProcessingProcessEvent event(m_source, 0, 0, static_cast<std::int32_t>(step),
-                                                 static_cast<std::int32_t>(step_count), L"", L"");
-        event.m_first_extra = stage;
-        event.m_second_extra = stage_count;
-        m_host.post(event);
+        m_host.post(PVNLib::FileProcessingProcessEvent(m_source, 0, 0, step, step_count, L"", L"", stage, stage_count));
     };
     try
     {
@@ -136,18 +132,16 @@ bool FileProcessingOperation::is_mine(const void* source) const
 
 bool FileProcessingOperation::on_progress(const PVNLib::FileProcessingProcessEvent& event)
 {
-    if (!is_mine(event.m_requester) || event.m_done < 0 || event.m_total < 0)
+    if (!is_mine(event.m_requester))
         return true;
-    show_report(Report{static_cast<std::uint32_t>(event.m_done), static_cast<std::uint32_t>(event.m_total),
-                       event.m_first_extra, event.m_second_extra});
+    show_report(Report{event.m_step, event.m_step_count, event.m_stage, event.m_stage_count});
     return true;
 }
 
 void FileProcessingOperation::show_report(const Report& report)
 {
-    // Counts an event could not carry are no progress.
-    constexpr auto EVENT_LIMIT = static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max());
-    if (report.step_count == 0 || report.step_count > EVENT_LIMIT || report.step > EVENT_LIMIT)
+    // No steps, or a step whose next one cannot be counted, is no progress.
+    if (report.step_count == 0 || report.step == std::numeric_limits<std::uint32_t>::max())
         return;
     // The last step ends the work: the completion is posted and the bar is left where it stands.
     if (is_last_step(m_kind, report))

@@ -75,7 +75,7 @@ bool MapImageLoad::take_progress(const PVNLib::FileProcessingProcessEvent& event
         return true;
     // The handler may run a modal window whose loop ends this load: it works on its own copy.
     const Progress progress = m_progress;
-    progress(event.m_done, event.m_total, event.m_id);
+    progress(static_cast<std::int32_t>(event.m_step), static_cast<std::int32_t>(event.m_step_count), event.m_id);
     return true;
 }
 

@@ -9,6 +9,8 @@
 #include "Zelk_Graphics/ImageFile.h"
 #include "Zelk_IO/File.h"
 
+#include <algorithm>
+
 namespace PVNLib
 {
 
@@ -460,7 +462,8 @@ void DataExchangeStorage::report_progress(void* context, std::int32_t done, std:
     const LoadingStartEvent& event = *progress.event;
     if (event.m_notification_environment != nullptr)
         event.m_notification_environment->post_event(FileProcessingProcessEvent(
-            event.m_requester, event.m_serial, event.m_tag, done, total, *progress.id, *progress.path));
+            event.m_requester, event.m_serial, event.m_tag, static_cast<std::uint32_t>(std::max(done, 0)),
+            static_cast<std::uint32_t>(std::max(total, 0)), *progress.id, *progress.path));
 }
 
 // ---- Items ----

@@ -36,18 +36,22 @@ class FileProcessingProcessEvent : public FileProcessingBaseEvent
 {
     ZELK_DECLARE_EVENT(FileProcessingProcessEvent)
 public:
-    FileProcessingProcessEvent(const void* requester, std::int32_t serial, std::uint64_t tag, std::int32_t done,
-                               std::int32_t total, const std::wstring& id, const std::wstring& path)
-        : FileProcessingBaseEvent(requester, serial, tag), m_done(done), m_total(total), m_id(id), m_path(path)
+    // Step is the zero-based step just reached of step_count; work done in stages also tells the zero-based stage
+    // of stage_count (0 and 0 otherwise).
+    FileProcessingProcessEvent(const void* requester, std::int32_t serial, std::uint64_t tag, std::uint32_t step,
+                               std::uint32_t step_count, const std::wstring& id, const std::wstring& path,
+                               std::uint64_t stage = 0, std::uint64_t stage_count = 0)
+        : FileProcessingBaseEvent(requester, serial, tag), m_step(step), m_step_count(step_count), m_id(id),
+          m_path(path), m_stage(stage), m_stage_count(stage_count)
     {
     }
 
-    std::int32_t m_done;
-    std::int32_t m_total;
+    std::uint32_t m_step;
+    std::uint32_t m_step_count;
     std::wstring m_id;
     std::wstring m_path;
-    std::uint64_t m_first_extra = 0;
-    std::uint64_t m_second_extra = 0;
+    std::uint64_t m_stage;
+    std::uint64_t m_stage_count;
 };
 
 class FileProcessingErrorEvent : public FileProcessingBaseEvent

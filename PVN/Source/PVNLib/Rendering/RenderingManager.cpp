@@ -292,7 +292,9 @@ bool RenderingManager::on_preset_images_loading_process(Environment& environment
     DepthScope dispatch(m_dispatch_depth);
     if (event.m_requester != this || event.m_serial != get_generation())
         return true;
-    PresetImagesLoadingProcessEventArgs arguments(this, event.m_id, event.m_path, event.m_done, event.m_total);
+    PresetImagesLoadingProcessEventArgs arguments(this, event.m_id, event.m_path,
+                                                  static_cast<std::int32_t>(event.m_step),
+                                                  static_cast<std::int32_t>(event.m_step_count));
     m_preset_images_loading_process_event.raise(arguments);
     return true;
 }

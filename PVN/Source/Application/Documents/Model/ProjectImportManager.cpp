@@ -209,8 +209,8 @@ void ProjectImportManager::run_worker()
             }
             else
                 m_results.push_back(import_file(entry));
-            m_environment.post_event(
-                PVNLib::FileProcessingProcessEvent(this, 0, 0, static_cast<std::int32_t>(index + 1), total, L"", L""));
+            m_environment.post_event(PVNLib::FileProcessingProcessEvent(
+                this, 0, 0, static_cast<std::uint32_t>(index + 1), static_cast<std::uint32_t>(total), L"", L""));
         }
         m_environment.post_event(PVNLib::FileProcessingCompleteEvent(this, 0, 0, true, {}));
     }
@@ -423,8 +423,7 @@ bool ProjectImportManager::on_process(Zelk::OS::Environment&, const PVNLib::File
     if (event.m_requester != this || m_state.load() != State::running)
         return true;
     if (m_progress_form)
-        m_progress_form->set_progress(static_cast<std::uint32_t>(event.m_done),
-                                      static_cast<std::uint32_t>(event.m_total));
+        m_progress_form->set_progress(event.m_step, event.m_step_count);
     if (m_show_pending && now() - m_start_time > FORM_DELAY)
     {
         m_show_pending = false;
