@@ -1,22 +1,66 @@
 #include "ComponentTestClasses.h"
 #include "RenderTestMaps.h"
 
+#include "PVNLib/Graph/ComponentRegistrar.h"
 #include "PVNLib/Graph/Loop.h"
 #include "PVNLib/Graph/LoopSlaves.h"
 #include "PVNLib/Graph/Renderer.h"
 
 #include "Zelk_Core/Exception.h"
+#include "Zelk_Core/Strings.h"
 #include "Zelk_Core/Threading.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <string>
+#include <vector>
 
 using namespace PVNLib;
 using namespace ParvaneTests;
 
 namespace
 {
+
+// A map with one colour input that, as the bitmap-based components do, suppresses the metadata of its input 1.
+class SuppressorTestMap : public Map
+{
+public:
+    SuppressorTestMap(ComponentManager* manager, const ComponentCreateParams& params)
+        : Map(manager, params, get_class_interface_description())
+    {
+    }
+    ~SuppressorTestMap() override { prepare_destruction(); }
+
+    const ClassInfo& get_class_info() const override { return get_class_info_static(); }
+    bool is_metadata_suppressor(uint32_t kind) const override { return kind == 1; }
+    void compute_sample(SampleRecord& record, SamplingContext&, const MetadataStack*, uint64_t) override
+    {
+        record.red = record.green = record.blue = record.alpha = 1.0;
+    }
+
+    static const ClassInfo& get_class_info_static()
+    {
+        static const ClassInfo info(L"SuppressorTestMap", L"Suppressor Test Map", L"Test", PLACEMENT_MAPS, true,
+                                    CLASS_TYPE_MAP);
+        return info;
+    }
+    static ComponentInterfaceDescription get_class_interface_description()
+    {
+        ComponentInterfaceDescription description;
+        description.add_descriptor(
+            ConnectionPointDescriptor(L"Source", L"Source", CONNECTION_POINT_COLOR, CONNECTION_POINT_HDR, 0, 0));
+        return description;
+    }
+    static void create_component_schema(Serialization::Schema& item) { FilterComponent::create_component_schema(item); }
+    static void create_defaults_schema(Serialization::Schema&) {}
+};
+
+const bool suppressor_test_map_registered = [] {
+    ComponentRegistrar<SuppressorTestMap>::register_class();
+    return true;
+}();
 
 class LoopsTest : public ::testing::Test, public ModelFixture
 {
@@ -96,6 +140,18 @@ protected:
         Zelk::Threading::ThreadHandle thread = Zelk::Threading::create_thread(
             [](void* parameter) { (*static_cast<Job*>(parameter)->call)(); }, &job, 2, "loop test");
         Zelk::Threading::wait_thread(thread);
+    }
+
+    // The names of the warnings that the point lists for an ordinary request.
+    static std::vector<std::wstring> warnings_of(const ConnectionPoint& point)
+    {
+        PropertiesList properties;
+        point.get_properties(properties, PROPERTY_INTERFACE_ORDINARY);
+        std::vector<std::wstring> names;
+        for (const Property& property : properties)
+            if (property.get_name().ends_with(L"Warning"))
+                names.push_back(property.get_name());
+        return names;
     }
 
     Renderer renderer;
@@ -215,6 +271,129 @@ TEST_F(LoopsTest, MisuseRaisesTheLoopErrors)
         EXPECT_EQ(error.get_message(), L"Metadata stack overflow.");
         EXPECT_EQ(error.get_capacity(), 32u);
     }
+}
+
+// The warnings of the Accumulator point for the layouts of a loop body (a body that is an Iteration slave itself is
+// also a direct slave connection).
+TEST_F(LoopsTest, AccumulatorWarningsFollowTheLayoutOfTheBody)
+{
+    using Names = std::vector<std::wstring>;
+    const std::wstring direct = L"DirectSlaveConnectWarning";
+    const std::wstring missing = L"MissingRequiredSlaveWarning";
+    const std::wstring suppressors = L"MetadataSuppressorsWarning";
+    struct Case
+    {
+        const char* layout;
+        // Builds the body; the tag keeps the names of the components unique.
+        std::function<void(Loop&, const std::wstring&)> build;
+        Names expected;
+    };
+    const Case cases[] = {
+        {"nothing connected",
+         [&](Loop& loop, const std::wstring& tag) { create<LoopAccumulated>(L"LoopAccumulated", L"acc" + tag, &loop); },
+         {}},
+        {"straight from the Position slave, Accumulated left out",
+         [&](Loop& loop, const std::wstring& tag) {
+             create<LoopAccumulated>(L"LoopAccumulated", L"acc" + tag, &loop);
+             connect(loop, L"Accumulator", create<LoopPosition>(L"LoopPosition", L"position" + tag, &loop));
+         },
+         {direct, missing}},
+        {"a body without an Accumulated slave",
+         [&](Loop& loop, const std::wstring& tag) {
+             connect(loop, L"Accumulator", create<Map>(L"TestRenderMap", L"body" + tag));
+         },
+         {missing}},
+        {"a suppressor between the slaves and the loop",
+         [&](Loop& loop, const std::wstring& tag) {
+             auto& accumulated = create<LoopAccumulated>(L"LoopAccumulated", L"acc" + tag, &loop);
+             auto& iteration = create<LoopIteration>(L"LoopIteration", L"iteration" + tag, &loop);
+             connect(iteration, L"Offset", accumulated);
+             auto& blur = create<Map>(L"SuppressorTestMap", L"blur" + tag);
+             connect(blur, L"Source", iteration);
+             connect(loop, L"Accumulator", blur);
+         },
+         {suppressors}},
+        {"a suppressor in the body fed only from outside the loop",
+         [&](Loop& loop, const std::wstring& tag) {
+             auto& accumulated = create<LoopAccumulated>(L"LoopAccumulated", L"acc" + tag, &loop);
+             auto& iteration = create<LoopIteration>(L"LoopIteration", L"iteration" + tag, &loop);
+             connect(iteration, L"Offset", accumulated);
+             auto& blur = create<Map>(L"SuppressorTestMap", L"blur" + tag);
+             connect(blur, L"Source", create<Map>(L"TestRenderMap", L"outside" + tag));
+             connect(iteration, L"Multiplier", blur);
+             connect(loop, L"Accumulator", iteration);
+         },
+         {direct}},
+        {"a suppressor fed by a slave but not reaching the loop",
+         [&](Loop& loop, const std::wstring& tag) {
+             auto& accumulated = create<LoopAccumulated>(L"LoopAccumulated", L"acc" + tag, &loop);
+             auto& randomizer = create<LoopRandomizer>(L"LoopRandomizer", L"randomizer" + tag, &loop);
+             connect(create<Map>(L"SuppressorTestMap", L"blur" + tag), L"Source", randomizer);
+             auto& iteration = create<LoopIteration>(L"LoopIteration", L"iteration" + tag, &loop);
+             connect(iteration, L"Offset", accumulated);
+             connect(loop, L"Accumulator", iteration);
+         },
+         {direct}},
+    };
+    int index = 0;
+    for (const Case& c : cases)
+    {
+        ++index;
+        Loop& loop = create_loop(L"loop " + std::to_wstring(index), 3);
+        c.build(loop, std::to_wstring(index));
+        EXPECT_EQ(warnings_of(*loop.get_interface().get_connection_point(L"Accumulator")), c.expected) << c.layout;
+    }
+}
+
+// A single request answers the longer text of the direct-connection warning, a list the shorter; the Initial
+// point of an Accumulated slave fed by a sibling slave lists its own warning; a handler handed an event of the
+// other class refuses it.
+TEST_F(LoopsTest, WarningTextsAndTheInitialWarning)
+{
+    Loop& loop = create_loop(L"loop", 3);
+    auto& accumulated = create<LoopAccumulated>(L"LoopAccumulated", L"accumulated", &loop);
+    auto& iteration = create<LoopIteration>(L"LoopIteration", L"iteration", &loop);
+    ConnectionPoint& initial = *accumulated.get_interface().get_connection_point(L"Initial");
+    EXPECT_TRUE(warnings_of(initial).empty());
+    connect(accumulated, L"Initial", iteration);
+    connect(loop, L"Accumulator", accumulated);
+
+    ConnectionPoint& body = *loop.get_interface().get_connection_point(L"Accumulator");
+    PropertiesList listed;
+    body.get_properties(listed, PROPERTY_INTERFACE_ORDINARY);
+    const auto found = std::find_if(listed.begin(), listed.end(),
+                                    [](const Property& p) { return p.get_name() == L"DirectSlaveConnectWarning"; });
+    ASSERT_NE(found, listed.end());
+    EXPECT_EQ(found->get_string(), L"In order to produce results, Accumulated, Iteration, Position and Randomizer "
+                                   L"should be connected here through a subtree of components, not directly.");
+    EXPECT_EQ(body.get_property(L"DirectSlaveConnectWarning", 1).get_string(),
+              L"In order to produce results, slave components (such as Accumulated, Iteration, Position and "
+              L"Randomizer) should be connected here through a subtree of components, not directly.");
+
+    EXPECT_EQ(warnings_of(initial), (std::vector<std::wstring>{L"SlaveInAccumulatedWarning"}));
+    const Property warning = initial.get_property(L"SlaveInAccumulatedWarning", 1);
+    EXPECT_EQ(warning.get_display_name(), L"Slave in Initial Input Warning");
+    EXPECT_EQ(warning.get_type(), PROPERTY_FLAGGED_STRING);
+    EXPECT_FALSE(warning.get_string_flag());
+
+    PropertiesList list;
+    ConnectionPoint::GetPropertiesListEventArgs list_event(body, list, PROPERTY_INTERFACE_ORDINARY);
+    ConnectionPoint::GetPropertyEventArgs property_event(body, L"DirectSlaveConnectWarning", 1);
+    try
+    {
+        body.get_property_handler()->invoke(list_event);
+        FAIL();
+    }
+    catch (const Zelk::TypeCastError& error)
+    {
+        EXPECT_TRUE(error.get_message().starts_with(L"Cannot cast from <"))
+            << Zelk::Strings::to_utf8(error.get_message());
+        EXPECT_NE(error.get_message().find(L"GetPropertyEventArgs>."), std::wstring::npos);
+    }
+    EXPECT_THROW(body.get_properties_list_handler()->invoke(property_event), Zelk::TypeCastError);
+    body.get_property_handler()->invoke(property_event);
+    ASSERT_NE(property_event.result, nullptr);
+    EXPECT_EQ(property_event.result->get_display_name(), L"Direct slave connection");
 }
 
 TEST_F(LoopsTest, AccumulatedInsideItsOwnInitialBreaksTheNestingOrder)

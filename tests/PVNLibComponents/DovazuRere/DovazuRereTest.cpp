@@ -443,6 +443,12 @@ TEST_F(ExchangeFixture, DovazuRereWarnsOfCroppedParticlesUnlessAnAdapterFitsThem
     particle.connect(&image);
     EXPECT_TRUE(warns());
     EXPECT_NO_THROW(particle.get_property(L"CroppedBomberParticleWarning", 1));
+    // The handlers are bound to the component for one event class each and refuse the other.
+    PropertiesList listed;
+    ConnectionPoint::GetPropertiesListEventArgs list_event(particle, listed, 1);
+    ConnectionPoint::GetPropertyEventArgs property_event(particle, L"CroppedBomberParticleWarning", 1);
+    EXPECT_THROW(particle.get_property_handler()->invoke(list_event), Zelk::TypeCastError);
+    EXPECT_THROW(particle.get_properties_list_handler()->invoke(property_event), Zelk::TypeCastError);
 
     // Unconnected, the required source is fed by its warning placeholder, which has a bound: no warning is
     // listed, and asking for it is refused as for a bounded source.

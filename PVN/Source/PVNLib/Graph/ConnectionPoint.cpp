@@ -59,8 +59,8 @@ void ConnectionPoint::release()
     }
     if (m_proxy_control_component != nullptr)
         deferred.run([&] { drop_proxy_control_component(); });
-    m_properties_list_handler = nullptr;
-    m_property_handler = nullptr;
+    m_properties_list_handler.reset();
+    m_property_handler.reset();
     deferred.run([&] { FilterItem::release(); });
     deferred.raise_if_any();
 }
@@ -69,8 +69,8 @@ void ConnectionPoint::dispose()
 {
     if (m_proxy_control_component != nullptr)
         drop_proxy_control_component();
-    m_properties_list_handler = nullptr;
-    m_property_handler = nullptr;
+    m_properties_list_handler.reset();
+    m_property_handler.reset();
     FilterItem::dispose();
 }
 
@@ -173,15 +173,15 @@ void ConnectionPoint::set_derivative(bool derivative)
     m_is_derivative = derivative;
 }
 
-void ConnectionPoint::set_properties_list_handler(PropertiesListHandler handler)
+void ConnectionPoint::set_properties_list_handler(Zelk::Events::BaseEventInvokeAdapter* adapter)
 {
-    m_properties_list_handler = std::move(handler);
+    m_properties_list_handler.reset(adapter);
     set_event_driven(true);
 }
 
-void ConnectionPoint::set_property_handler(PropertyHandler handler)
+void ConnectionPoint::set_property_handler(Zelk::Events::BaseEventInvokeAdapter* adapter)
 {
-    m_property_handler = std::move(handler);
+    m_property_handler.reset(adapter);
     set_event_driven(true);
 }
 
@@ -502,8 +502,8 @@ void ConnectionPoint::get_properties(PropertiesList& properties, uint32_t interf
         properties.push_back(get_property(get_name(), PROPERTY_INTERFACE_PROXY));
     if (m_properties_list_handler && !m_properties_list_handler_suppressed)
     {
-        GetPropertiesListEventArgs args{*this, properties, interface_mask};
-        m_properties_list_handler(args);
+        GetPropertiesListEventArgs args(*this, properties, interface_mask);
+        Zelk::Events::invoke_as_raised(*m_properties_list_handler, args);
     }
     FilterItem::get_properties(properties, interface_mask);
 }
@@ -519,8 +519,8 @@ Property ConnectionPoint::get_property(const std::wstring& name, uint32_t interf
     }
     if (m_property_handler && !m_property_handler_suppressed)
     {
-        GetPropertyEventArgs args{*this, nullptr, name, interface_id};
-        m_property_handler(args);
+        GetPropertyEventArgs args(*this, name, interface_id);
+        Zelk::Events::invoke_as_raised(*m_property_handler, args);
         if (args.result)
             return *args.result;
     }

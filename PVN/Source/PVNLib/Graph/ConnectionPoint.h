@@ -5,11 +5,13 @@
 #include "PVNLib/Graph/ComponentPerks.h"
 #include "PVNLib/Graph/FilterItem.h"
 
+#include "Zelk_Core/Events.h"
 #include "Zelk_Core/Exception.h"
 
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -89,23 +91,36 @@ public:
     // Map from control type to the flag that marks the preferred one.
     using SensibleConnections = std::map<int32_t, bool>;
 
-    struct GetPropertiesListEventArgs
+    // Raised by get_properties to the owner's handler, which appends the point's own properties to the list.
+    class GetPropertiesListEventArgs : public Zelk::Events::BaseEventArgs, public Zelk::Features::NonAssignable
     {
+    public:
+        static constexpr bool answers_raiser = true;
+        GetPropertiesListEventArgs(const ConnectionPoint& source_point, PropertiesList& list, uint32_t mask)
+            : point(source_point), properties(list), interface_mask(mask)
+        {
+        }
+
         const ConnectionPoint& point;
         PropertiesList& properties;
         uint32_t interface_mask;
     };
 
-    struct GetPropertyEventArgs
+    // Raised by get_property to the owner's handler, which answers a property of its own in `result`.
+    class GetPropertyEventArgs : public Zelk::Events::BaseEventArgs, public Zelk::Features::NonAssignable
     {
+    public:
+        static constexpr bool answers_raiser = true;
+        GetPropertyEventArgs(const ConnectionPoint& source_point, const std::wstring& property_name, uint32_t id)
+            : point(source_point), name(property_name), interface_id(id)
+        {
+        }
+
         const ConnectionPoint& point;
         std::unique_ptr<Property> result;
         std::wstring name;
         uint32_t interface_id;
     };
-
-    using PropertiesListHandler = std::function<void(GetPropertiesListEventArgs&)>;
-    using PropertyHandler = std::function<void(GetPropertyEventArgs&)>;
 
     ~ConnectionPoint() override;
 
@@ -226,9 +241,16 @@ public:
     void set_perks_provider(std::function<uint32_t()> provider) { m_perks_provider = std::move(provider); }
     bool has_perks(uint32_t mask) const { return ((m_perks_provider ? m_perks_provider() : m_perks) & mask) != 0; }
 
-    // Installed by an owner that feeds the point through its property handlers; the point owns them.
-    void set_properties_list_handler(PropertiesListHandler handler);
-    void set_property_handler(PropertyHandler handler);
+    // Installed by an owner that feeds the point through its property handlers: adapters bound to the owner,
+    // which the point owns from then on (an adapter installed before is deleted). Each marks the point event
+    // driven.
+    void set_properties_list_handler(Zelk::Events::BaseEventInvokeAdapter* adapter);
+    void set_property_handler(Zelk::Events::BaseEventInvokeAdapter* adapter);
+    const Zelk::Events::BaseEventInvokeAdapter* get_properties_list_handler() const
+    {
+        return m_properties_list_handler.get();
+    }
+    const Zelk::Events::BaseEventInvokeAdapter* get_property_handler() const { return m_property_handler.get(); }
     void suppress_properties_list_handler(bool suppressed) { m_properties_list_handler_suppressed = suppressed; }
     void suppress_property_handler(bool suppressed) { m_property_handler_suppressed = suppressed; }
 
@@ -292,9 +314,9 @@ private:
                                  uint32_t interface_id, bool setting) const;
     void drop_proxy_control_component();
 
-    PropertiesListHandler m_properties_list_handler;
+    std::unique_ptr<Zelk::Events::BaseEventInvokeAdapter> m_properties_list_handler;
     bool m_properties_list_handler_suppressed = false;
-    PropertyHandler m_property_handler;
+    std::unique_ptr<Zelk::Events::BaseEventInvokeAdapter> m_property_handler;
     bool m_property_handler_suppressed = false;
     RenderableComponent* m_source = nullptr;
     std::wstring m_caption;

@@ -120,21 +120,10 @@ Loop::Loop(ComponentManager* manager, const ComponentCreateParams& params)
     {
         m_accumulator_point->set_perks(POINT_PERK_OWN_KEY);
         m_accumulator_point->set_accumulator(true);
-        m_accumulator_point->set_properties_list_handler([this](ConnectionPoint::GetPropertiesListEventArgs& args) {
-            for (const LoopWarning& warning : LOOP_WARNINGS)
-                if ((this->*warning.condition)())
-                    append_property(
-                        args.properties,
-                        make_loop_warning(warning.name, warning.title, warning.list_text,
-                                          get_property_interface_id(args.interface_mask, PROPERTY_INTERFACE_ORDINARY)));
-        });
-        m_accumulator_point->set_property_handler([this](ConnectionPoint::GetPropertyEventArgs& args) {
-            for (const LoopWarning& warning : LOOP_WARNINGS)
-                if (args.name == warning.name && (this->*warning.condition)())
-                    args.result = std::make_unique<Property>(make_loop_warning(
-                        warning.name, warning.title, warning.single_text ? warning.single_text : warning.list_text,
-                        args.interface_id));
-        });
+        m_accumulator_point->set_properties_list_handler(
+            Zelk::Events::make_invoke_adapter(this, &Loop::on_accumulator_properties_list));
+        m_accumulator_point->set_property_handler(
+            Zelk::Events::make_invoke_adapter(this, &Loop::on_accumulator_property));
         get_interface().get_connection_point(L"Iterations")->set_unsigned_value(5);
     }
     catch (...)
@@ -153,6 +142,24 @@ Loop::Loop(ComponentManager* manager, const ComponentCreateParams& params)
 Loop::~Loop()
 {
     prepare_destruction();
+}
+
+void Loop::on_accumulator_properties_list(ConnectionPoint::GetPropertiesListEventArgs& args)
+{
+    for (const LoopWarning& warning : LOOP_WARNINGS)
+        if ((this->*warning.condition)())
+            append_property(args.properties, make_loop_warning(warning.name, warning.title, warning.list_text,
+                                                               get_property_interface_id(args.interface_mask,
+                                                                                         PROPERTY_INTERFACE_ORDINARY)));
+}
+
+void Loop::on_accumulator_property(ConnectionPoint::GetPropertyEventArgs& args)
+{
+    for (const LoopWarning& warning : LOOP_WARNINGS)
+        if (args.name == warning.name && (this->*warning.condition)())
+            args.result = std::make_unique<Property>(
+                make_loop_warning(warning.name, warning.title,
+                                  warning.single_text ? warning.single_text : warning.list_text, args.interface_id));
 }
 
 uint32_t Loop::get_iterations_count() const
@@ -275,10 +282,10 @@ bool Loop::is_missing_required_slave() const
     return true;
 }
 
+// A walk downstream from every slave through the components that reach the loop; the first one that suppresses
+// the metadata of its input 1 is a component the loop cannot be rendered through. A component is visited once.
 bool Loop::has_metadata_suppressors() const
 {
-    if (!m_accumulator_point->is_connected())
-        return false;
     std::set<const RenderableComponent*> visited;
     std::vector<const RenderableComponent*> pending(get_slaves().begin(), get_slaves().end());
     while (!pending.empty())
@@ -288,7 +295,7 @@ bool Loop::has_metadata_suppressors() const
         for (const ConnectionPoint* point : component->get_outgoing_connections())
         {
             const RenderableComponent* fed = point->get_component();
-            if (fed == this || !visited.insert(fed).second || !fed->is_connected_to(this, false))
+            if (!visited.insert(fed).second || !fed->is_connected_to(this, false))
                 continue;
             if (fed->is_metadata_suppressor(1))
                 return true;

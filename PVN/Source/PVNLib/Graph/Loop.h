@@ -2,6 +2,7 @@
 // are told apart by an entry of the metadata stack that holds the pass count; the loop's slaves read it.
 #pragma once
 
+#include "PVNLib/Graph/ConnectionPoint.h"
 #include "PVNLib/Graph/Map.h"
 #include "PVNLib/Graph/Renderer.h"
 
@@ -84,6 +85,10 @@ public:
     static void create_preset_schema(Serialization::Schema& item);
 
 private:
+    // The handlers of the "Accumulator" point's property events: the warnings whose condition holds.
+    void on_accumulator_properties_list(ConnectionPoint::GetPropertiesListEventArgs& args);
+    void on_accumulator_property(ConnectionPoint::GetPropertyEventArgs& args);
+
     ConnectionPoint* m_accumulator_point;
     uint64_t m_pass_key;
     Map* m_accumulator = nullptr;

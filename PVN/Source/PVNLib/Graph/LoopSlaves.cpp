@@ -267,23 +267,36 @@ LoopAccumulated::LoopAccumulated(ComponentManager* manager, const ComponentCreat
     m_initial.point = get_interface().get_connection_point(L"Initial");
     m_initial.point->set_perks(POINT_PERK_FORWARDS_KEYS);
     m_initial.point->apply_default_color_value(params.get_defaults(), RGBAColor{0.0, 0.0, 0.0, 0.0});
-    m_initial.point->set_properties_list_handler([this](ConnectionPoint::GetPropertiesListEventArgs& args) {
-        if (is_fed_by_sibling_slave())
-            append_property(args.properties,
-                            make_loop_warning(L"SlaveInAccumulatedWarning", L"Slave in Initial Input Warning",
-                                              L"Slave components of a Loop cannot be connected to a "
-                                              L"subtree of the Initial input of the Accumulated slave "
-                                              L"component belonging to the same Loop.",
-                                              get_property_interface_id(args.interface_mask, 1)));
-    });
-    m_initial.point->set_property_handler([this](ConnectionPoint::GetPropertyEventArgs& args) {
-        if (args.name == L"SlaveInAccumulatedWarning" && is_fed_by_sibling_slave())
-            args.result = std::make_unique<Property>(make_loop_warning(
-                L"SlaveInAccumulatedWarning", L"Slave in Initial Input Warning",
-                L"Slave components of a Loop cannot be connected to a subtree of the Initial input of the "
-                L"Accumulated slave component belonging to the same Loop.",
-                args.interface_id));
-    });
+    m_initial.point->set_properties_list_handler(
+        Zelk::Events::make_invoke_adapter(this, &LoopAccumulated::on_initial_properties_list));
+    m_initial.point->set_property_handler(
+        Zelk::Events::make_invoke_adapter(this, &LoopAccumulated::on_initial_property));
+}
+
+namespace
+{
+
+constexpr const wchar_t* SLAVE_IN_ACCUMULATED_WARNING = L"SlaveInAccumulatedWarning";
+constexpr const wchar_t* SLAVE_IN_ACCUMULATED_TITLE = L"Slave in Initial Input Warning";
+constexpr const wchar_t* SLAVE_IN_ACCUMULATED_TEXT =
+    L"Slave components of a Loop cannot be connected to a subtree of the Initial input of the Accumulated slave "
+    L"component belonging to the same Loop.";
+
+} // namespace
+
+void LoopAccumulated::on_initial_properties_list(ConnectionPoint::GetPropertiesListEventArgs& args)
+{
+    if (is_fed_by_sibling_slave())
+        append_property(args.properties, make_loop_warning(SLAVE_IN_ACCUMULATED_WARNING, SLAVE_IN_ACCUMULATED_TITLE,
+                                                           SLAVE_IN_ACCUMULATED_TEXT,
+                                                           get_property_interface_id(args.interface_mask, 1)));
+}
+
+void LoopAccumulated::on_initial_property(ConnectionPoint::GetPropertyEventArgs& args)
+{
+    if (args.name == SLAVE_IN_ACCUMULATED_WARNING && is_fed_by_sibling_slave())
+        args.result = std::make_unique<Property>(make_loop_warning(
+            SLAVE_IN_ACCUMULATED_WARNING, SLAVE_IN_ACCUMULATED_TITLE, SLAVE_IN_ACCUMULATED_TEXT, args.interface_id));
 }
 
 LoopAccumulated::~LoopAccumulated()

@@ -3,6 +3,7 @@
 // their "IterationPreview" property.
 #pragma once
 
+#include "PVNLib/Graph/ConnectionPoint.h"
 #include "PVNLib/Graph/Map.h"
 
 #include <cstdint>
@@ -95,6 +96,9 @@ public:
     static void create_preset_schema(Serialization::Schema& item);
 
 private:
+    // The handlers of the "Initial" point's property events: the warning of a sibling slave in its subtree.
+    void on_initial_properties_list(ConnectionPoint::GetPropertiesListEventArgs& args);
+    void on_initial_property(ConnectionPoint::GetPropertyEventArgs& args);
     void produce_initial(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
                          uint64_t caller_key);
     void sample_body(SampleRecord& record, SamplingContext& context, const MetadataStack* states);

@@ -475,9 +475,9 @@ private:
         if constexpr (PARTICLE_EVENTS)
         {
             point.set_properties_list_handler(
-                [this](ConnectionPoint::GetPropertiesListEventArgs& args) { list_particle_properties(args); });
+                Zelk::Events::make_invoke_adapter(this, &BomberGeneration::list_particle_properties));
             point.set_property_handler(
-                [this](ConnectionPoint::GetPropertyEventArgs& args) { get_particle_property(args); });
+                Zelk::Events::make_invoke_adapter(this, &BomberGeneration::get_particle_property));
             point.set_event_driven(true);
         }
     }
@@ -497,14 +497,14 @@ private:
                         PROPERTY_FLAGGED_STRING, 6, interface_id, true);
     }
 
-    void list_particle_properties(ConnectionPoint::GetPropertiesListEventArgs& args) const
+    void list_particle_properties(ConnectionPoint::GetPropertiesListEventArgs& args)
     {
         if (args.point.has_samplable_source() && has_image_dependent_source(args.point))
             append_property(args.properties, make_cropped_warning(get_property_interface_id(
                                                  args.interface_mask, PROPERTY_INTERFACE_ORDINARY)));
     }
 
-    void get_particle_property(ConnectionPoint::GetPropertyEventArgs& args) const
+    void get_particle_property(ConnectionPoint::GetPropertyEventArgs& args)
     {
         if (args.name != CROPPED_WARNING)
             return;

@@ -432,21 +432,28 @@ bool DovazuRere::is_particle_size_independent(const ConnectionPoint& point) cons
 
 void DovazuRere::install_warning_handlers(ConnectionPoint& point)
 {
-    point.set_properties_list_handler([this](ConnectionPoint::GetPropertiesListEventArgs& args) {
-        if (args.point.has_samplable_source() && is_particle_size_independent(args.point))
-            append_property(args.properties, make_cropped_warning(get_property_interface_id(args.interface_mask, 1)));
-    });
-    point.set_property_handler([this](ConnectionPoint::GetPropertyEventArgs& args) {
-        if (args.name != L"CroppedBomberParticleWarning")
-            return;
-        if (!args.point.has_samplable_source())
-            throw Zelk::StateError(format(L"Connection point '%ls' is not samplable", args.point.get_name().c_str()));
-        if (!is_particle_size_independent(args.point))
-            throw Zelk::StateError(format(L"Unable to get 'CroppedBomberParticleWarning' property when the component "
-                                          L"connected to the particle input '%ls' is not size-independent",
-                                          args.point.get_name().c_str()));
-        args.result = std::make_unique<Property>(make_cropped_warning(args.interface_id));
-    });
+    point.set_properties_list_handler(
+        Zelk::Events::make_invoke_adapter(this, &DovazuRere::on_particle_properties_list));
+    point.set_property_handler(Zelk::Events::make_invoke_adapter(this, &DovazuRere::on_particle_property));
+}
+
+void DovazuRere::on_particle_properties_list(ConnectionPoint::GetPropertiesListEventArgs& args)
+{
+    if (args.point.has_samplable_source() && is_particle_size_independent(args.point))
+        append_property(args.properties, make_cropped_warning(get_property_interface_id(args.interface_mask, 1)));
+}
+
+void DovazuRere::on_particle_property(ConnectionPoint::GetPropertyEventArgs& args)
+{
+    if (args.name != L"CroppedBomberParticleWarning")
+        return;
+    if (!args.point.has_samplable_source())
+        throw Zelk::StateError(format(L"Connection point '%ls' is not samplable", args.point.get_name().c_str()));
+    if (!is_particle_size_independent(args.point))
+        throw Zelk::StateError(format(L"Unable to get 'CroppedBomberParticleWarning' property when the component "
+                                      L"connected to the particle input '%ls' is not size-independent",
+                                      args.point.get_name().c_str()));
+    args.result = std::make_unique<Property>(make_cropped_warning(args.interface_id));
 }
 
 // ---- HDR mode, properties and stored items ----

@@ -216,6 +216,9 @@ private:
     };
 
     void install_warning_handlers(ConnectionPoint& point);
+    // The handlers of a particle input's property events: the cropped-particle warning.
+    void on_particle_properties_list(ConnectionPoint::GetPropertiesListEventArgs& args);
+    void on_particle_property(ConnectionPoint::GetPropertyEventArgs& args);
     bool is_particle_size_independent(const ConnectionPoint& point) const;
     void build_layers(LayerTable& table, double roughness) const;
     void sample_background(SampleRecord& record, SamplingContext& context, const MetadataStack* states, uint64_t key);

@@ -23,20 +23,10 @@ public:
     {
         construct([&] {
             m_source = ColorInput(input(L"Source"));
-            m_source.point->set_properties_list_handler([this](ConnectionPoint::GetPropertiesListEventArgs& args) {
-                if (!source_can_generate_bounds())
-                    append_property(args.properties, make_warning(get_property_interface_id(args.interface_mask, 1)));
-            });
-            m_source.point->set_property_handler([this](ConnectionPoint::GetPropertyEventArgs& args) {
-                if (args.name != L"ParticleAdapterWarning")
-                    return;
-                if (source_can_generate_bounds())
-                    throw Zelk::StateError(Zelk::Strings::format(
-                        L"Unable to get 'ParticleAdapterWarning' property when the source connection is correct in "
-                        L"BoundSetter '%ls'",
-                        get_name().c_str()));
-                args.result = std::make_unique<Property>(make_warning(args.interface_id));
-            });
+            m_source.point->set_properties_list_handler(
+                Zelk::Events::make_invoke_adapter(this, &ParticleAdapter::on_source_properties_list));
+            m_source.point->set_property_handler(
+                Zelk::Events::make_invoke_adapter(this, &ParticleAdapter::on_source_property));
         });
     }
     ~ParticleAdapter() override { prepare_destruction(); }
@@ -186,6 +176,25 @@ private:
         if (source == nullptr)
             return false;
         return source->can_generate_bounds(source->has_bound() ? source->get_bound() : MapBound{});
+    }
+
+    // The handlers of the "Source" point's property events: the warning of a source that gives no bound.
+    void on_source_properties_list(ConnectionPoint::GetPropertiesListEventArgs& args)
+    {
+        if (!source_can_generate_bounds())
+            append_property(args.properties, make_warning(get_property_interface_id(args.interface_mask, 1)));
+    }
+
+    void on_source_property(ConnectionPoint::GetPropertyEventArgs& args)
+    {
+        if (args.name != L"ParticleAdapterWarning")
+            return;
+        if (source_can_generate_bounds())
+            throw Zelk::StateError(Zelk::Strings::format(
+                L"Unable to get 'ParticleAdapterWarning' property when the source connection is correct in "
+                L"BoundSetter '%ls'",
+                get_name().c_str()));
+        args.result = std::make_unique<Property>(make_warning(args.interface_id));
     }
 
     ColorInput m_source;
