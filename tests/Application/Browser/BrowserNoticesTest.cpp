@@ -27,7 +27,11 @@
 #include "Controls/Widgets/Label.h"
 #include "Controls/Widgets/LocalizedEdit.h"
 
+#include "PVNCommon/ExternalRequests.h"
+#include "PVNCommon/Preferences/Options.h"
+
 #include "PVNLib/Filters/FilterInfo.h"
+#include "PVNLib/Filters/LibraryFilterInfo.h"
 #include "PVNLib/Library/FilterCategory.h"
 #include "PVNLib/Library/FilterStorage.h"
 #include "PVNLib/Rendering/RenderingManager.h"
@@ -44,13 +48,20 @@ using ParvaneApplicationTest::BrowserMessagesTest;
 using ParvaneApplicationTest::BrowserWindowTest;
 using ParvaneApplicationTest::close_box;
 using ParvaneApplicationTest::find_control;
+using ParvaneApplicationTest::later;
 using ParvaneApplicationTest::press_key;
+using ParvaneApplicationTest::ScriptedAlerts;
 namespace Ids = PVN::BrowserMenuIds;
 
 class RecordingOnlineLibrary : public PVN::BrowserOnlineLibrary
 {
 public:
-    void check_program_updates(Controls::Control*) override { calls.push_back(L"program updates"); }
+    void check_program_updates(Controls::Control*) override
+    {
+        calls.push_back(L"program updates");
+        if (meanwhile)
+            meanwhile();
+    }
     std::uint32_t run_library_window(Controls::Control*, bool) override
     {
         calls.push_back(L"library window");
@@ -59,6 +70,8 @@ public:
     std::int32_t update_library_structure(Controls::Control*, const std::wstring& text) override
     {
         calls.push_back(text);
+        if (meanwhile)
+            meanwhile();
         return CONNECTED;
     }
     void check_library_updates(Controls::Control*) override { calls.push_back(L"library updates"); }
@@ -81,6 +94,8 @@ public:
         return {};
     }
     std::vector<std::wstring> calls;
+    // What arrives while a connection window runs.
+    std::function<void()> meanwhile;
 };
 
 TEST_F(BrowserWindowTest, OnlyWebAddressesLeaveTheWindowAndTheHelpPagesAreWebPages)
@@ -126,6 +141,48 @@ TEST_F(BrowserWindowTest, NoticeLinksReachTheOnlineLibraryOnlyOnceItIsGiven)
               (std::vector<std::wstring>{L"program updates", L"program updates", L"Updating the category structure",
                                          L"Synchronizing the filter list"}));
     window->set_online_library(nullptr);
+}
+
+// A request from outside that arrives while the window a notice's link runs (a connection window, the Options
+// dialog) waits for it, and is opened as soon as that window has closed.
+TEST_F(BrowserWindowTest, RequestsThatArriveWhileALinksWindowRunsAreOpenedWhenItCloses)
+{
+    PVNCommon::Options& options = application->get_options();
+    options.set_library_check_type(2);
+    options.set_usage_stats_sending_type(2);
+    window->get_form().show(Controls::SHOW_NORMAL);
+    ParvaneTest::run_environment(application->get_environment(), 0.1, true);
+    ScriptedAlerts alerts;
+    RecordingOnlineLibrary library;
+    window->set_online_library(&library);
+    PVNCommon::ExternalRequestsManager& requests = application->get_external_requests_manager();
+    const auto* wanted = dynamic_cast<const PVNLib::LibraryFilterInfo*>(storage().get_library_filters().front().get());
+    ASSERT_NE(wanted, nullptr);
+    const auto request = [&] { requests.add_family_ids({wanted->get_library_id()}); };
+    const auto waiting = [&] { return requests.family_ids_begin() != requests.family_ids_end(); };
+
+    library.meanwhile = request;
+    for (const wchar_t* link :
+         {L"ToolsUpdates", L"UpdateProgramLink", L"UpdateCategoryStructureLink", L"SynchronizingFiltersListLink"})
+    {
+        window->on_link_clicked(link);
+        EXPECT_FALSE(waiting()) << Zelk::Strings::to_utf8(link);
+    }
+    EXPECT_EQ(library.calls.size(), 4u);
+
+    for (const wchar_t* link : {L"OptionsScriptsLink", L"OptionsGammaLink"})
+    {
+        // The dialog runs modally: the request comes during its run, then the dialog is closed.
+        later({request, [&] {
+                   if (Controls::Form* running = Controls::Form::get_running_form(application->get_environment()))
+                       if (running != &window->get_form())
+                           close_box(*running);
+               }});
+        window->on_link_clicked(link);
+        EXPECT_FALSE(waiting()) << Zelk::Strings::to_utf8(link);
+    }
+    window->set_online_library(nullptr);
+    window->get_form().show(Controls::SHOW_HIDE);
 }
 
 TEST_F(BrowserWindowTest, TheOnlineLibraryCommandsAreOfferedOnceItIsGiven)

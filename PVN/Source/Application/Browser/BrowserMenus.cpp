@@ -136,7 +136,8 @@ Controls::FilterPreview* FilterBrowserForm::active_preview() const
 
 void FilterBrowserForm::show_help()
 {
-    m_services.get_help_manager().show_help(m_form.get(), 6, L"", L"");
+    // The help's index page.
+    m_services.get_help_manager().show_help(m_form.get(), 0, L"", L"");
 }
 
 void FilterBrowserForm::clear_selection()

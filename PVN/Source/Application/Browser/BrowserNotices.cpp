@@ -131,6 +131,8 @@ void FilterBrowserForm::on_link_clicked(const std::wstring& id)
             m_notices.online_library->check_program_updates(m_form.get());
         else
             say(L"program updates: the library connection is not available");
+        // Requests from outside that waited while the connection window ran are opened now.
+        process_pending_requests();
         break;
     case Action::UpdateCategoryStructure:
     case Action::SynchronizeFilterList:
@@ -140,6 +142,7 @@ void FilterBrowserForm::on_link_clicked(const std::wstring& id)
                                                                              : L"Synchronizing the filter list");
         else
             say(L"library structure update: the library connection is not available");
+        process_pending_requests();
         break;
     case Action::ImportedImages:
         show_imported_images();

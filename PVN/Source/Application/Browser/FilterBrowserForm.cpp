@@ -830,6 +830,8 @@ void FilterBrowserForm::show_options(std::uint32_t page)
     {
         Zelk::Kernel::handle_caught_exception(error);
     }
+    // Requests from outside that waited while the dialog ran are opened now.
+    process_pending_requests();
 }
 
 } // namespace PVN
