@@ -188,8 +188,9 @@ private:
     void single_step(const Zelk::Events::BaseEventArgs& arguments,
                      const std::function<void(PVNLib::Property& value)>& write);
     // Live while changing, then one step from the value the gesture started from.
+    // `panel_flag` false: the change does not reach the presets, whichever panel the control is on.
     void continuous(const Zelk::Events::BaseEventArgs& arguments, bool changing, bool dependents,
-                    const std::function<void(PVNLib::Property& value)>& write);
+                    const std::function<void(PVNLib::Property& value)>& write, bool panel_flag = true);
     void live(const Zelk::Events::BaseEventArgs& arguments, const std::function<void(PVNLib::Property& value)>& write);
     // A dialog that edits the control live: confirmed, one step from the value before it; cancelled or failed,
     // the value before it is put back live and nothing is recorded.

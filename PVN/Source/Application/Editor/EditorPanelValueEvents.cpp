@@ -181,11 +181,12 @@ void EditorPanelEvents::single_step(const Zelk::Events::BaseEventArgs& arguments
 }
 
 void EditorPanelEvents::continuous(const Zelk::Events::BaseEventArgs& arguments, bool changing, bool dependents,
-                                   const std::function<void(PVNLib::Property& value)>& write)
+                                   const std::function<void(PVNLib::Property& value)>& write, bool panel_flag)
 {
     m_session.reporting([&] {
         Controls::ChildControl* control = &session_control(sender_control(arguments));
-        const ValueTarget target = value_target(control);
+        ValueTarget target = value_target(control);
+        target.settings_panel = target.settings_panel && panel_flag;
         if (dependents)
             take_dependents(target);
         m_undo.begin_editing_session(control);
@@ -461,7 +462,9 @@ void EditorPanelEvents::on_localized_text(const Zelk::Events::BaseEventArgs& arg
 {
     auto& edit = sender_as<Controls::LocalizedEdit>(arguments, L"Controls::LocalizedEdit");
     const Zelk::LocalizedString text = edit.get_localized_text();
-    continuous(arguments, edit.is_changing(), false, [&](PVNLib::Property& value) { value.set_localized_text(text); });
+    // The second-language text is the item's own: the presets keep theirs.
+    continuous(
+        arguments, edit.is_changing(), false, [&](PVNLib::Property& value) { value.set_localized_text(text); }, false);
 }
 
 void EditorPanelEvents::on_input_cache_settings(const Zelk::Events::BaseEventArgs& arguments)
