@@ -34,6 +34,7 @@
 #include "Controls/Widgets/Edit.h"
 #include "Controls/Widgets/GrayscaleMapControl.h"
 #include "Controls/Widgets/Label.h"
+#include "Controls/Widgets/LocalizedPropertyEdit.h"
 #include "Controls/Widgets/LockedControl.h"
 #include "Zelk_Core/HandlerGuard.h"
 #include "Zelk_Core/Strings.h"
@@ -713,6 +714,49 @@ TEST_F(FilterEditorPanelsTest, TheLockTogglesShowTheFiltersLocksAfterEveryUndoAn
 std::int32_t filter_type_line(std::uint32_t index)
 {
     return index == 1 ? 2 : index == 2 ? 1 : 0;
+}
+
+// A name typed into the component settings reaches the component at each keystroke and is one undo step, back to
+// the name before the typing, once the edit ends; the panel shown again before each change keeps what is typed.
+TEST_F(FilterEditorPanelsTest, ANameTypedIntoTheComponentSettingsIsLiveThenOneStepAndKeepsWhatIsTyped)
+{
+    in_session({[this](FilterEditorForm& editor) {
+                   std::optional<PVNLib::Property> found;
+                   PVNLib::FilterComponent* component =
+                       component_with(editor, PVNLib::PROPERTY_LOCALIZED_STRING, found);
+                   ASSERT_NE(component, nullptr);
+                   auto* edit = settings_editor<Controls::LocalizedPropertyEdit>(editor, *component,
+                                                                                 PVNLib::PROPERTY_LOCALIZED_STRING);
+                   ASSERT_NE(edit, nullptr);
+                   auto* field = qobject_cast<QLineEdit*>(edit->get_handle().get_view()->get_native_view());
+                   ASSERT_NE(field, nullptr);
+                   edit->set_focus();
+                   const std::wstring name = found->get_name();
+                   const auto stored = [&] {
+                       return component->get_property(name, PVNLib::PROPERTY_INTERFACE_ORDINARY).get_localized_string();
+                   };
+                   const Zelk::LocalizedString before = stored();
+                   const std::uint64_t before_steps = steps(editor);
+                   const QString start = field->text();
+                   // As typed: each key is an edit of the field.
+                   field->end(false);
+                   field->insert("X");
+                   field->insert("Y");
+                   EXPECT_EQ(field->text(), start + "XY");
+                   EXPECT_TRUE(editor.get_undo_list().is_locked());
+                   EXPECT_EQ(steps(editor), before_steps);
+                   EXPECT_NE(stored().get_value(), before.get_value());
+                   edit->commit_input();
+                   EXPECT_FALSE(editor.get_undo_list().is_locked());
+                   ASSERT_EQ(steps(editor), before_steps + 1);
+                   EXPECT_EQ(field->text(), start + "XY");
+                   const Zelk::LocalizedString typed = stored();
+                   editor.get_undo_list().undo();
+                   EXPECT_EQ(stored().get_value(), before.get_value());
+                   editor.get_undo_list().redo();
+                   EXPECT_EQ(stored().get_value(), typed.get_value());
+               }},
+               example_filter("filters/engine/classes/SliderControl.pvxml"));
 }
 
 TEST_F(FilterEditorPanelsTest, TheFilterTypeListStoresItsLinesFirstThirdSecondAsOneStepBackToTheSavedBytes)

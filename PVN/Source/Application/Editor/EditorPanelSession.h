@@ -97,6 +97,8 @@ public:
     // 1 a physically based lit filter, 0 classic lighting.
     virtual void set_lighting_mode(std::int32_t mode) = 0;
     virtual void refresh_settings_controls() = 0;
+    // The component settings panel's values again (`full`: its rows built anew).
+    virtual void refresh_component_settings(bool full) = 0;
     // A rebuild of the component settings' rows that waited for a control's gesture or dialog to end.
     virtual void resume_component_settings() = 0;
     // The randomize strip's state chosen in the filter controls: applied as one undo step.

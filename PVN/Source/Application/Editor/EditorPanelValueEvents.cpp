@@ -454,8 +454,12 @@ void EditorPanelEvents::on_localized_string(const Zelk::Events::BaseEventArgs& a
 {
     auto& edit = sender_as<Controls::LocalizedEdit>(arguments, L"Controls::LocalizedEdit");
     const Zelk::LocalizedString text = edit.get_localized_text();
-    continuous(arguments, edit.is_changing(), false,
-               [&](PVNLib::Property& value) { value.set_localized_string(text); });
+    // The panel shows the item's values again first; the edit's own row keeps what is being typed.
+    m_session.reporting([&] {
+        m_session.refresh_component_settings(false);
+        continuous(arguments, edit.is_changing(), false,
+                   [&](PVNLib::Property& value) { value.set_localized_string(text); });
+    });
 }
 
 void EditorPanelEvents::on_localized_text(const Zelk::Events::BaseEventArgs& arguments)
