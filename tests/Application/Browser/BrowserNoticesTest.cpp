@@ -185,6 +185,50 @@ TEST_F(BrowserWindowTest, RequestsThatArriveWhileALinksWindowRunsAreOpenedWhenIt
     window->get_form().show(Controls::SHOW_HIDE);
 }
 
+// The structure update of a notice's link holds the list's thumbnails while the library is read again, and then
+// shows the filter that was current again, with the thumbnails rendering again; a folder row as the current item refuses
+// the update before anything changes.
+TEST_F(BrowserWindowTest, TheStructureUpdateLinksShowTheFilterAgainAfterTheUpdate)
+{
+    PVNLib::FilterInfo* filter = storage().get_library_filters().back().get();
+    ASSERT_TRUE(window->select_category(storage().find_filter_category(filter)));
+    window->fill_filter_list(filter);
+    window->select_filter(filter);
+    ASSERT_TRUE(run_until([&] { return window->is_preview_complete(); }, 60, false));
+    ASSERT_EQ(window->get_current_item(), filter);
+    RecordingOnlineLibrary library;
+    window->set_online_library(&library);
+    // The update reads the library again, as the connection window's update does.
+    const Zelk::Events::BaseEventArgs arguments;
+    bool held_during_update = false;
+    library.meanwhile = [&] {
+        held_during_update =
+            window->get_thumbnails_renderer() != nullptr && !window->get_thumbnails_renderer()->is_enabled();
+        window->get_visual().on_library_changing().raise(arguments);
+        window->get_visual().on_library_updated().raise(arguments);
+    };
+    for (const wchar_t* link : {L"UpdateCategoryStructureLink", L"SynchronizingFiltersListLink"})
+    {
+        held_during_update = false;
+        window->on_link_clicked(link);
+        EXPECT_TRUE(held_during_update) << Zelk::Strings::to_utf8(link);
+        EXPECT_EQ(window->get_current_item(), filter) << Zelk::Strings::to_utf8(link);
+        ASSERT_NE(window->get_thumbnails_renderer(), nullptr);
+        EXPECT_TRUE(window->get_thumbnails_renderer()->is_enabled()) << Zelk::Strings::to_utf8(link);
+    }
+    EXPECT_EQ(library.calls,
+              (std::vector<std::wstring>{L"Updating the category structure", L"Synchronizing the filter list"}));
+
+    // A folder row: the cast fails, and the library is not asked.
+    ASSERT_TRUE(window->select_category(storage().get_library_root()));
+    window->get_filter_list().set_selected_index(0);
+    ASSERT_NE(dynamic_cast<PVNLib::FilterCategory*>(window->get_current_item()), nullptr);
+    library.calls.clear();
+    EXPECT_THROW(window->update_library_structure(L"Updating the category structure"), Zelk::TypeCastError);
+    EXPECT_TRUE(library.calls.empty());
+    window->set_online_library(nullptr);
+}
+
 TEST_F(BrowserWindowTest, TheOnlineLibraryCommandsAreOfferedOnceItIsGiven)
 {
     const auto enabled = [&](std::uint32_t id) {

@@ -212,6 +212,55 @@ void FilterBrowserForm::run_library_window(bool filter_updates)
     process_pending_requests();
 }
 
+void FilterBrowserForm::update_library_structure(const std::wstring& progress_text)
+{
+    if (m_notices.online_library == nullptr)
+    {
+        say(L"library structure update: the library connection is not available");
+        return;
+    }
+    PVNLib::FilterStorage& storage = m_visual->get_filter_storage();
+    // The favourites folder by its path: the update reads the library again, and the old folder goes with it.
+    std::optional<std::wstring> favourites;
+    std::wstring id;
+    if (m_documents.is_render_ready() && has_current_item())
+    {
+        const PVNLib::FilterInfo* filter = Zelk::checked_cast<PVNLib::FilterInfo>(get_current_item());
+        PVNLib::FilterCategory* selected = get_current_category();
+        if (selected != nullptr && storage.is_in_favorites(selected))
+            favourites = selected == storage.get_favorites_root() ? std::wstring() : selected->get_path();
+        id = filter->get_offline_id();
+    }
+    const auto reselect = [&] {
+        // The window's own choice replaces what the library's change notification remembered.
+        m_notices.library_reselect_id.clear();
+        PVNLib::FilterCategory* category = nullptr;
+        if (PVNLib::FilterCategoryRoot* root = storage.get_favorites_root(); favourites && root != nullptr)
+            category = favourites->empty() ? root : root->find_category(*favourites);
+        reselect_filter(id, category, false);
+    };
+    const auto enable_thumbnails = [&] {
+        if (m_library.thumbnails_renderer)
+            m_library.thumbnails_renderer->set_enabled(true);
+    };
+    leave_filter();
+    suspend_thumbnails();
+    try
+    {
+        m_notices.online_library->update_library_structure(m_form.get(), progress_text);
+    }
+    catch (...)
+    {
+        Zelk::DeferredException deferred;
+        deferred.run(reselect);
+        deferred.run(enable_thumbnails);
+        deferred.raise_if_any();
+        throw;
+    }
+    reselect();
+    enable_thumbnails();
+}
+
 void FilterBrowserForm::suspend_thumbnails()
 {
     PVNLib::RenderingManager* renderer = m_library.thumbnails_renderer.get();

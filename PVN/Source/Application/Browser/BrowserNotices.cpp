@@ -136,12 +136,8 @@ void FilterBrowserForm::on_link_clicked(const std::wstring& id)
         break;
     case Action::UpdateCategoryStructure:
     case Action::SynchronizeFilterList:
-        if (m_notices.online_library != nullptr)
-            m_notices.online_library->update_library_structure(
-                m_form.get(), link.action == Action::UpdateCategoryStructure ? L"Updating the category structure"
-                                                                             : L"Synchronizing the filter list");
-        else
-            say(L"library structure update: the library connection is not available");
+        update_library_structure(link.action == Action::UpdateCategoryStructure ? L"Updating the category structure"
+                                                                                : L"Synchronizing the filter list");
         process_pending_requests();
         break;
     case Action::ImportedImages:
