@@ -41,6 +41,11 @@
 
 #include <QTimer>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
 namespace
 {
 
@@ -121,6 +126,33 @@ TEST_F(BrowserWindowTest, OnlyWebAddressesLeaveTheWindowAndTheHelpPagesAreWebPag
     for (const std::wstring& address : opened)
         EXPECT_EQ(address.rfind(L"https://", 0), 0u) << Zelk::Strings::to_utf8(address);
     EXPECT_NE(opened[0], opened[1]);
+}
+
+// Help > "Parvane Help" opens the help's index page (the desktop's opener is a script of the test that notes the
+// address it is given).
+TEST_F(BrowserWindowTest, TheHelpMenusHelpItemOpensTheHelpsIndexPage)
+{
+    const std::filesystem::path bin = home.root() / "bin";
+    const std::filesystem::path noted = home.root() / "opened.txt";
+    std::filesystem::create_directories(bin);
+    {
+        std::ofstream script(bin / "xdg-open");
+        script << "#!/bin/sh\nprintf '%s' \"$1\" > '" << noted.string() << "'\n";
+    }
+    std::filesystem::permissions(bin / "xdg-open", std::filesystem::perms::owner_all);
+    ScriptedAlerts alerts;
+    const char* search_path = std::getenv("PATH");
+    const std::string kept = search_path != nullptr ? search_path : "";
+    ::setenv("PATH", (bin.string() + ":" + kept).c_str(), 1);
+    window->get_form().get_main_menu().get_item(Ids::HELP_CONTENTS)->click();
+    ::setenv("PATH", kept.c_str(), 1);
+    EXPECT_TRUE(alerts.requests().empty());
+    std::ifstream opened(noted);
+    std::string address;
+    std::getline(opened, address);
+    const std::string index = "/index.html";
+    ASSERT_GE(address.size(), index.size()) << address;
+    EXPECT_EQ(address.substr(address.size() - index.size()), index) << address;
 }
 
 TEST_F(BrowserWindowTest, NoticeLinksReachTheOnlineLibraryOnlyOnceItIsGiven)
