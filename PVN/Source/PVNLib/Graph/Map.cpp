@@ -115,17 +115,13 @@ void Map::compute_entry(CacheEntry& entry, const SampleRecord& record, SamplingC
     compute_sample(fresh, context, states, caller_key);
 
     // The entry is written only now: a nested read of this map during the computation may have used it.
-    // The flag is read once (the stores into the entry would make it read again for every channel), and the
-    // clamp is written as the two selections the processor's minimum and maximum make (a NaN channel stores 0).
+    // The flag is read once (the stores into the entry would make it read again for every channel).
     const double color[4] = {fresh.red, fresh.green, fresh.blue, fresh.alpha};
     for (int i = 0; i < 4; ++i)
         entry.unclamped[i] = color[i];
     if (m_clamps_output)
         for (int i = 0; i < 4; ++i)
-        {
-            const double low = color[i] > 0.0 ? color[i] : 0.0;
-            entry.stored[i] = 1.0 < low ? 1.0 : low;
-        }
+            entry.stored[i] = clamp_stored(color[i]);
     else
         for (int i = 0; i < 4; ++i)
             entry.stored[i] = color[i];
@@ -141,6 +137,20 @@ void Map::compute_entry(CacheEntry& entry, const SampleRecord& record, SamplingC
         entry.x = std::numeric_limits<double>::quiet_NaN();
         entry.y = std::numeric_limits<double>::quiet_NaN();
     }
+}
+
+bool Map::get_uniform_reads(double stored[4], double unclamped[4]) const
+{
+    double color[4];
+    if (!get_uniform_color(color))
+        return false;
+    const bool clamps = clamps_output();
+    for (int i = 0; i < 4; ++i)
+    {
+        unclamped[i] = color[i];
+        stored[i] = clamps ? clamp_stored(color[i]) : color[i];
+    }
+    return true;
 }
 
 void Map::sample_export(SampleRecord& record, SamplingContext& context, const MetadataStack* states,

@@ -363,13 +363,30 @@ void ColorMapControlImageSource::initialize(Renderer& renderer, const SampleFlow
     MapControlImageSource::initialize(renderer, flow_values);
     if (!is_changed())
         return;
+    m_prepared_color = prepare_color();
+}
+
+RGBAColor ColorMapControlImageSource::prepare_color() const
+{
     RGBAColor color = m_value.get_color();
     if (!m_value.is_alpha_enabled())
         color.a = 1.0;
     if (!m_value.get_settings().is_hdr_enabled())
         color = {Remapper::clamp_unit(color.r), Remapper::clamp_unit(color.g), Remapper::clamp_unit(color.b),
                  Remapper::clamp_unit(color.a)};
-    m_prepared_color = color;
+    return color;
+}
+
+bool ColorMapControlImageSource::get_uniform_color(double color[4]) const
+{
+    if (m_value.get_settings().is_image_loaded())
+        return false;
+    const RGBAColor held = prepare_color();
+    color[0] = held.r;
+    color[1] = held.g;
+    color[2] = held.b;
+    color[3] = held.a;
+    return true;
 }
 
 void ColorMapControlImageSource::compute_sample(SampleRecord& record, SamplingContext&, const MetadataStack*, uint64_t)
@@ -433,8 +450,25 @@ void GrayscaleMapControlImageSource::initialize(Renderer& renderer, const Sample
     MapControlImageSource::initialize(renderer, flow_values);
     if (!is_changed())
         return;
+    m_prepared_grey = prepare_grey();
+}
+
+double GrayscaleMapControlImageSource::prepare_grey() const
+{
     const double grey = m_value.get_value();
-    m_prepared_grey = m_value.get_settings().is_hdr_enabled() ? grey : Remapper::clamp_unit(grey);
+    return m_value.get_settings().is_hdr_enabled() ? grey : Remapper::clamp_unit(grey);
+}
+
+bool GrayscaleMapControlImageSource::get_uniform_color(double color[4]) const
+{
+    if (m_value.get_settings().is_image_loaded())
+        return false;
+    const double grey = prepare_grey();
+    color[0] = grey;
+    color[1] = grey;
+    color[2] = grey;
+    color[3] = 1.0;
+    return true;
 }
 
 void GrayscaleMapControlImageSource::compute_sample(SampleRecord& record, SamplingContext&, const MetadataStack*,

@@ -88,11 +88,16 @@ public:
     // Keeps a copy of the control's value; a different value marks the source changed.
     void set_value(const ColorMapControlValue& value);
     const ColorMapControlValue& get_value() const { return m_value; }
+    // The held colour while no image is loaded.
+    bool get_uniform_color(double color[4]) const override;
 
     static const ClassInfo& get_class_info_static();
     static ComponentInterfaceDescription get_class_interface_description();
 
 private:
+    // The held colour as sampled: alpha 1 unless enabled, clamped into [0, 1] unless HDR.
+    RGBAColor prepare_color() const;
+
     ColorMapControlValue m_value;
     RGBAColor m_prepared_color;
 };
@@ -111,11 +116,16 @@ public:
 
     void set_value(const GrayscaleMapControlValue& value);
     const GrayscaleMapControlValue& get_value() const { return m_value; }
+    // The held grey (alpha 1) while no image is loaded.
+    bool get_uniform_color(double color[4]) const override;
 
     static const ClassInfo& get_class_info_static();
     static ComponentInterfaceDescription get_class_interface_description();
 
 private:
+    // The held grey as sampled: clamped into [0, 1] unless HDR.
+    double prepare_grey() const;
+
     GrayscaleMapControlValue m_value;
     double m_prepared_grey = 0.0;
 };

@@ -1,0 +1,222 @@
+// Inputs fed by a map control that holds a plain value: the input's record keeps the control's map but reads
+// the colours the map's cached reads would hand out, without sampling the map, for colour, value, flag and
+// index inputs, clamped or not as each read is; a control showing an image is sampled as before. Through a
+// real graph the picture is the one of the same graph with the values written into the points.
+#include "ExchangeInputFixture.h"
+
+#include "PVNLib/Core/Property.h"
+#include "PVNLib/Graph/CachedInputs.h"
+#include "PVNLib/Graph/ConnectionPoint.h"
+#include "PVNLib/Graph/Controls/ColorMapControlComponent.h"
+#include "PVNLib/Graph/Controls/GrayscaleMapControlComponent.h"
+#include "PVNLib/Graph/MapControlSamplingSources.h"
+
+#include <bit>
+#include <limits>
+
+using namespace PVNLib;
+using namespace ParvaneTests;
+
+namespace
+{
+
+ColorMapControlComponent& create_color_control(ComponentBench& bench, bool hdr, bool alpha, const Rgba& color)
+{
+    auto& control = dynamic_cast<ColorMapControlComponent&>(bench.create_component(L"ColorMapControl"));
+    Property property = control.get_property(L"Color", 1);
+    ColorMapControlValue value = property.get_color_map_value();
+    value.assign(MapControlImageSettings(false, L"", hdr, ImagePlacement(1, 1, 0, 0)));
+    value.set_alpha_enabled(alpha);
+    value.set_color(color[0], color[1], color[2], color[3]);
+    property.set_color_map_value(value);
+    control.set_property(property);
+    return control;
+}
+
+GrayscaleMapControlComponent& create_grey_control(ComponentBench& bench, bool hdr, double grey)
+{
+    auto& control = dynamic_cast<GrayscaleMapControlComponent&>(bench.create_component(L"GrayscaleMapControl"));
+    Property property = control.get_property(L"Value", 1);
+    GrayscaleMapControlValue value = property.get_grayscale_map_value();
+    value.assign(MapControlImageSettings(false, L"", hdr, ImagePlacement(1, 1, 0, 0)));
+    value.set_value(grey);
+    property.set_grayscale_map_value(value);
+    control.set_property(property);
+    return control;
+}
+
+SampleRecord record_at(double x, double y, uint32_t checksum)
+{
+    SampleRecord record(x, y);
+    record.checksum = checksum;
+    return record;
+}
+
+void expect_same_record(const SampleRecord& held, const SampleRecord& sampled, const char* what)
+{
+    EXPECT_EQ(rgba_of(held), rgba_of(sampled)) << what;
+    EXPECT_EQ(held.checksum, sampled.checksum) << what;
+}
+
+} // namespace
+
+// Each read of a held control equals the map's own cached read at the same point, colour and checksum.
+TEST(MapControlInputs, HeldReadsAreTheCachedReadsOfTheControlsMap)
+{
+    struct Case
+    {
+        const char* what;
+        bool hdr;
+        bool alpha;
+        Rgba color;
+    };
+    const Case cases[] = {
+        {"plain colour", false, true, {0.25, 0.5, 0.75, 0.5}},
+        {"alpha off", false, false, {0.25, 0.5, 0.75, 0.5}},
+        {"HDR, out of range", true, true, {1.5, -0.25, 0.5, 2.0}},
+        {"HDR, NaN channel", true, false, {std::numeric_limits<double>::quiet_NaN(), 3.0, -0.0, 1.0}},
+    };
+    for (const Case& c : cases)
+    {
+        ComponentBench bench;
+        Map& threshold = bench.create_map(L"Threshold2");
+        ColorMapControlComponent& control = create_color_control(bench, c.hdr, c.alpha, c.color);
+        ConnectionPoint& low = bench.point(threshold, L"Low");
+        low.connect(&control);
+        bench.start_pass(threshold, 4, 4);
+
+        ColorInput input(low);
+        input.update();
+        ASSERT_EQ(input.map, &control.get_image_source()) << c.what;
+        EXPECT_TRUE(input.uniform.held) << c.what;
+        SamplingContext& context = bench.scope->get_context();
+        for (const bool hdr : {false, true})
+        {
+            SampleRecord held = record_at(0.5, 1.5, 77);
+            input.sample(held, context, nullptr, 0, hdr);
+            SampleRecord sampled = record_at(0.5, 1.5, 77);
+            if (hdr)
+                input.map->sample_hdr_cached(sampled, context, nullptr, 0);
+            else
+                input.map->sample_cached(sampled, context, nullptr, 0);
+            // NaN compares unequal to itself: compare the bits.
+            for (int i = 0; i < 4; ++i)
+                EXPECT_EQ(std::bit_cast<uint64_t>(rgba_of(held)[i]), std::bit_cast<uint64_t>(rgba_of(sampled)[i]))
+                    << c.what << (hdr ? " (HDR read) " : " ") << i;
+            EXPECT_EQ(held.checksum, sampled.checksum) << c.what;
+        }
+        bench.end_pass();
+    }
+}
+
+// Value, flag and index inputs driven by a greyscale control: the grey, the choice merged into the checksum
+// and the record's colour as the map-driven readers leave them.
+TEST(MapControlInputs, HeldGreysDriveValuesFlagsAndIndices)
+{
+    for (const auto& [hdr, grey] : {std::pair{false, 0.75}, std::pair{false, 0.25}, std::pair{true, 2.6}})
+    {
+        ComponentBench bench;
+        Curve& curve = bench.create_curve(L"FrameTestCurve");
+        GrayscaleMapControlComponent& control = create_grey_control(bench, hdr, grey);
+        for (const wchar_t* name : {L"Gain", L"Invert", L"Steps"})
+            bench.point(curve, name).connect(&control);
+        bench.start_pass(curve, 4, 4);
+        SamplingContext& context = bench.scope->get_context();
+        Map& map = control.get_image_source();
+
+        ValueInput gain(bench.point(curve, L"Gain"));
+        BoolInput invert(bench.point(curve, L"Invert"));
+        IntegerInput steps(bench.point(curve, L"Steps"));
+        gain.update();
+        invert.update();
+        steps.update();
+        EXPECT_TRUE(gain.uniform.held && invert.uniform.held && steps.uniform.held);
+
+        SampleRecord held = record_at(1.0, 2.0, 3);
+        const double value = gain.sample(held, context, nullptr, 0, false);
+        SampleRecord sampled = record_at(1.0, 2.0, 3);
+        map.sample_cached(sampled, context, nullptr, 0);
+        EXPECT_EQ(value, gray_value(sampled));
+        expect_same_record(held, sampled, "value");
+
+        held = record_at(1.0, 2.0, 3);
+        sampled = record_at(1.0, 2.0, 3);
+        EXPECT_EQ(invert.sample(held, context, nullptr, 0),
+                  read_map_flag(map, *invert.point, sampled, context, nullptr, 0));
+        expect_same_record(held, sampled, "flag");
+
+        held = record_at(1.0, 2.0, 3);
+        sampled = record_at(1.0, 2.0, 3);
+        EXPECT_EQ(steps.sample(held, context, nullptr, 0),
+                  read_map_index(map, *steps.point, sampled, context, nullptr, 0, steps.minimum, steps.maximum));
+        expect_same_record(held, sampled, "index");
+        bench.end_pass();
+    }
+}
+
+// A control showing an image is sampled; one back to its plain value is held again at the next refresh.
+TEST(MapControlInputs, AControlShowingAnImageIsNotHeld)
+{
+    ComponentBench bench;
+    Map& threshold = bench.create_map(L"Threshold");
+    ColorMapControlComponent& control = create_color_control(bench, false, true, {0.5, 0.5, 0.5, 1.0});
+    ConnectionPoint& high = bench.point(threshold, L"High");
+    high.connect(&control);
+    ColorInput input(high);
+    input.update();
+    EXPECT_TRUE(input.uniform.held);
+
+    MapControlImageSettings settings = control.get_image_settings();
+    settings.set_external_images_enabled(true);
+    settings.set_input_image(L"photo");
+    control.set_image_settings(settings);
+    input.update();
+    EXPECT_EQ(input.map, &control.get_image_source());
+    EXPECT_FALSE(input.uniform.held);
+
+    settings.clear_input_image();
+    control.set_image_settings(settings);
+    input.update();
+    EXPECT_TRUE(input.uniform.held);
+    // Disconnected: the point's own constant, nothing held.
+    high.connect(nullptr);
+    input.update();
+    EXPECT_EQ(input.map, nullptr);
+    EXPECT_FALSE(input.uniform.held);
+}
+
+// Threshold with its Low and High colours from controls, rendered, against the same graph with the colours the
+// controls' reads give written into the points: the same pixels, for the clamped and the HDR class.
+TEST(MapControlInputs, ThresholdWithHeldControlsRendersAsItsWrittenInGraph)
+{
+    for (const wchar_t* class_name : {L"Threshold", L"Threshold2"})
+    {
+        ComponentBench bench;
+        Map& threshold = bench.create_map(class_name);
+        bench.connect_probe(threshold, L"Source");
+        bench.point(threshold, L"Smooth").set_real_value(0.3);
+        ColorMapControlComponent& low = create_color_control(bench, false, true, {0.1, 0.2, 0.9, 0.75});
+        ColorMapControlComponent& high = create_color_control(bench, true, false, {1.75, 0.5, -0.5, 1.0});
+        bench.point(threshold, L"Low").connect(&low);
+        bench.point(threshold, L"High").connect(&high);
+        const std::vector<Rgba> shipped = bench.render(threshold, 16, 16, 16.0);
+
+        // The colours the Low and High reads hand out (HDR reads for the HDR class).
+        const bool hdr_reads = std::wstring(class_name) == L"Threshold2";
+        bench.start_pass(threshold, 16, 16, 16.0);
+        const SampleRecord low_read = bench.sample(low.get_image_source(), 0.0, 0.0, hdr_reads);
+        const SampleRecord high_read = bench.sample(high.get_image_source(), 0.0, 0.0, hdr_reads);
+        bench.end_pass();
+        bench.point(threshold, L"Low").connect(nullptr);
+        bench.point(threshold, L"High").connect(nullptr);
+        bench.point(threshold, L"Low")
+            .set_color_value(RGBAColor{low_read.red, low_read.green, low_read.blue, low_read.alpha});
+        bench.point(threshold, L"High")
+            .set_color_value(RGBAColor{high_read.red, high_read.green, high_read.blue, high_read.alpha});
+        const std::vector<Rgba> written = bench.render(threshold, 16, 16, 16.0);
+
+        EXPECT_EQ(shipped, written) << narrow(class_name);
+        // The picture holds both colours and blends between them.
+        EXPECT_NE(shipped.front(), shipped.back()) << narrow(class_name);
+    }
+}
