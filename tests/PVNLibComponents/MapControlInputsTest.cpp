@@ -11,7 +11,9 @@
 #include "PVNLib/Graph/Controls/GrayscaleMapControlComponent.h"
 #include "PVNLib/Graph/MapControlSamplingSources.h"
 
+#include <algorithm>
 #include <bit>
+#include <functional>
 #include <limits>
 
 using namespace PVNLib;
@@ -185,38 +187,90 @@ TEST(MapControlInputs, AControlShowingAnImageIsNotHeld)
     EXPECT_FALSE(input.uniform.held);
 }
 
-// Threshold with its Low and High colours from controls, rendered, against the same graph with the colours the
-// controls' reads give written into the points: the same pixels, for the clamped and the HDR class.
-TEST(MapControlInputs, ThresholdWithHeldControlsRendersAsItsWrittenInGraph)
+// Components with colours from controls, rendered, against the same graphs with the colours the controls' reads
+// give written into the points: the same pixels. The cases read their colours through the input records and,
+// for the solid checker, the bricks' element colour, the cells and Dovazu Rere's particles, at points of
+// their own.
+TEST(MapControlInputs, HeldControlsRenderAsTheWrittenInGraph)
 {
-    for (const wchar_t* class_name : {L"Threshold", L"Threshold2"})
+    struct Fed
     {
-        ComponentBench bench;
-        Map& threshold = bench.create_map(class_name);
-        bench.connect_probe(threshold, L"Source");
-        bench.point(threshold, L"Smooth").set_real_value(0.3);
-        ColorMapControlComponent& low = create_color_control(bench, false, true, {0.1, 0.2, 0.9, 0.75});
-        ColorMapControlComponent& high = create_color_control(bench, true, false, {1.75, 0.5, -0.5, 1.0});
-        bench.point(threshold, L"Low").connect(&low);
-        bench.point(threshold, L"High").connect(&high);
-        const std::vector<Rgba> shipped = bench.render(threshold, 16, 16, 16.0);
+        const wchar_t* input;
+        bool hdr;
+        Rgba color;
+    };
+    struct Case
+    {
+        const wchar_t* class_name;
+        // The reads are HDR ones.
+        bool hdr_reads;
+        std::vector<Fed> fed;
+        std::function<void(ComponentBench&, Map&)> settings;
+    };
+    const Rgba blue{0.1, 0.2, 0.9, 0.75};
+    const Rgba bright{1.75, 0.5, -0.5, 1.0};
+    const auto none = [](ComponentBench&, Map&) {};
+    const Case cases[] = {
+        {L"Threshold",
+         false,
+         {{L"Low", false, blue}, {L"High", true, bright}},
+         [](ComponentBench& bench, Map& map) {
+             bench.connect_probe(map, L"Source");
+             bench.point(map, L"Smooth").set_real_value(0.3);
+         }},
+        {L"Threshold2",
+         true,
+         {{L"Low", false, blue}, {L"High", true, bright}},
+         [](ComponentBench& bench, Map& map) {
+             bench.connect_probe(map, L"Source");
+             bench.point(map, L"Smooth").set_real_value(0.3);
+         }},
+        {L"Checker5",
+         true,
+         {{L"Color1", false, blue}, {L"Color2", true, bright}},
+         [](ComponentBench& bench, Map& map) { bench.point(map, L"SolidFill").set_bool_value(true); }},
+        {L"Bricks2",
+         false,
+         {{L"Color", false, blue}},
+         [](ComponentBench& bench, Map& map) { bench.point(map, L"FillMode").set_unsigned_value(2); }},
+        {L"Cells2", false, {{L"Noise", false, blue}, {L"Background", false, {0.9, 0.8, 0.1, 1.0}}}, none},
+        {L"BomberPlus3", false, {{L"ParticleInput", false, blue}, {L"Background", false, {0.9, 0.8, 0.1, 1.0}}}, none},
+    };
+    // The presets the patterns' and noises' curves name by default.
+    const Serialization::DataItem presets = make_gain_curve_presets(
+        {L"Smooth2",     L"Contours6", L"Round",     L"Contour",   L"Bands1",    L"Grooves",   L"Camouflage",
+         L"Electricity", L"Ghost",     L"Organic",   L"Flat",      L"Flat1",     L"Flat2",     L"Flat3",
+         L"Flat4",       L"Flat5",     L"Contours",  L"Contours1", L"Contours2", L"Contours3", L"Contours4",
+         L"Contours5",   L"Bacteria",  L"Ripples",   L"Maze",      L"Flowers",   L"Layered",   L"Layered2",
+         L"Layered3",    L"City",      L"Circuitry", L"Circuitry2"});
+    for (const Case& c : cases)
+    {
+        ComponentBench bench(&presets);
+        Map& map = bench.create_map(c.class_name);
+        c.settings(bench, map);
+        std::vector<ColorMapControlComponent*> controls;
+        for (const Fed& fed : c.fed)
+        {
+            controls.push_back(&create_color_control(bench, fed.hdr, true, fed.color));
+            bench.point(map, fed.input).connect(controls.back());
+        }
+        const std::vector<Rgba> shipped = bench.render(map, 16, 16, 16.0);
 
-        // The colours the Low and High reads hand out (HDR reads for the HDR class).
-        const bool hdr_reads = std::wstring(class_name) == L"Threshold2";
-        bench.start_pass(threshold, 16, 16, 16.0);
-        const SampleRecord low_read = bench.sample(low.get_image_source(), 0.0, 0.0, hdr_reads);
-        const SampleRecord high_read = bench.sample(high.get_image_source(), 0.0, 0.0, hdr_reads);
+        std::vector<Rgba> reads;
+        bench.start_pass(map, 16, 16, 16.0);
+        for (ColorMapControlComponent* control : controls)
+            reads.push_back(rgba_of(bench.sample(control->get_image_source(), 0.0, 0.0, c.hdr_reads)));
         bench.end_pass();
-        bench.point(threshold, L"Low").connect(nullptr);
-        bench.point(threshold, L"High").connect(nullptr);
-        bench.point(threshold, L"Low")
-            .set_color_value(RGBAColor{low_read.red, low_read.green, low_read.blue, low_read.alpha});
-        bench.point(threshold, L"High")
-            .set_color_value(RGBAColor{high_read.red, high_read.green, high_read.blue, high_read.alpha});
-        const std::vector<Rgba> written = bench.render(threshold, 16, 16, 16.0);
+        for (size_t i = 0; i < c.fed.size(); ++i)
+        {
+            ConnectionPoint& point = bench.point(map, c.fed[i].input);
+            point.connect(nullptr);
+            point.set_color_value(RGBAColor{reads[i][0], reads[i][1], reads[i][2], reads[i][3]});
+        }
+        const std::vector<Rgba> written = bench.render(map, 16, 16, 16.0);
 
-        EXPECT_EQ(shipped, written) << narrow(class_name);
-        // The picture holds both colours and blends between them.
-        EXPECT_NE(shipped.front(), shipped.back()) << narrow(class_name);
+        EXPECT_EQ(shipped, written) << narrow(c.class_name);
+        // The picture is not one colour.
+        EXPECT_NE(std::count(shipped.begin(), shipped.end(), shipped.front()), 256) << narrow(c.class_name);
     }
 }
