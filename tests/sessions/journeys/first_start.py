@@ -127,13 +127,13 @@ def drive(trip):
         trip.tour("first-start-search", "Type a word in the search box above the library to find the filters "
                   "that match it.", window)
 
-    with session.step("Help > Parvane Help opens the help page of the window", timeout=30):
+    with session.step("Help > Parvane Help opens the help's index page", timeout=30):
         session.move(window, HELP_MENU[0] + 10, HELP_MENU[1] + 300)
         session.click(window, *HELP_MENU)
         session.wait_until(lambda: session._popups(), "the Help menu to open")
         session.screenshot("4-help-menu")
-        trip.tour("first-start-help", "Choose Help > Parvane Help to read about the window you are in: the page "
-                  "opens in your web browser.", window)
+        trip.tour("first-start-help", "Choose Help > Parvane Help to open the help's contents, which lead to every "
+                  "window's page: it opens in your web browser.", window)
         # Parvane Help is the menu's first item.
         session.key("Down")
         session.key("Return")
@@ -143,8 +143,8 @@ def drive(trip):
         if len(asked) != 1 or not asked[0].startswith("file://"):
             raise ps.SessionError("the browser was asked to open %s" % asked)
         page = urllib.parse.unquote(asked[0][len("file://"):])
-        if not page.endswith("/Help/Library/FilterLibraryBrowser.html") or not os.path.isfile(page):
-            raise ps.SessionError("Parvane Help opened %s, not the library window's help page" % page)
+        if not page.endswith("/Help/index.html") or not os.path.isfile(page):
+            raise ps.SessionError("Parvane Help opened %s, not the help's index page" % page)
 
     trip.quit(program, window)
 
