@@ -18,6 +18,7 @@
 #include "Application/Workspace/FilterEditorOperations.h"
 #include "Controls/Form.h"
 #include "Controls/Workspace/FilterEditor.h"
+#include "Controls/Workspace/GeneralComponentInfo.h"
 
 #include "Application/Browser/BrowserFormParts.h"
 #include "Application/Documents/Rendering/EditorPreviewRenderingStorage.h"
@@ -308,6 +309,20 @@ void EditorPreviewArea::on_thumbnail_complete(const PVNLib::RenderCompleteEventA
     if (arguments.result != PVNLib::RenderResult::done || arguments.item.source == nullptr ||
         m_controls.workspace == nullptr || !m_controls.workspace->has_item_info(arguments.item.source->get_name()))
         return;
+    // A box made anew while its thumbnail rendered has a block of its own that this render never wrote: it
+    // asks for its thumbnail again instead of showing an empty one (a box made without a thumbnail shows none).
+    EditorThumbnailsRenderingStorage* storage = m_session.thumbnails_storage();
+    const PVNLib::FilterComponent& component = *arguments.item.source;
+    if (storage != nullptr)
+    {
+        if (!m_controls.workspace->find_item_info(component.get_name()).can_have_thumbnail())
+            return;
+        if (!storage->rendered_into(arguments.item, m_controls.workspace->get_preview_block(component)))
+        {
+            storage->add_component(arguments.item.source);
+            return;
+        }
+    }
     m_controls.workspace->update_thumbnail(*arguments.item.source);
 }
 

@@ -47,6 +47,12 @@ PVNLib::RenderingBlock* WorkspaceThumbnailView::get_preview_block(const PVNLib::
     return has_thumbnail_box(component) ? &m_workspace.get_preview_block(*component) : nullptr;
 }
 
+std::shared_ptr<PVNLib::RenderingBlock> WorkspaceThumbnailView::share_preview_block(
+    const PVNLib::RenderableComponent* component)
+{
+    return has_thumbnail_box(component) ? m_workspace.share_preview_block(*component) : nullptr;
+}
+
 PVNLib::ComponentManager& WorkspaceThumbnailView::get_component_manager()
 {
     PVNLib::ComponentManager* manager = m_workspace.get_component_manager();

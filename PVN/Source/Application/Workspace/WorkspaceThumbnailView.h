@@ -24,6 +24,7 @@ public:
     Zelk::Graphics::Rect get_item_rectangle(const PVNLib::RenderableComponent* component) override;
     Zelk::Graphics::Rect get_visible_rect() override;
     PVNLib::RenderingBlock* get_preview_block(const PVNLib::RenderableComponent* component) override;
+    std::shared_ptr<PVNLib::RenderingBlock> share_preview_block(const PVNLib::RenderableComponent* component) override;
     PVNLib::ComponentManager& get_component_manager() override;
 
 private:

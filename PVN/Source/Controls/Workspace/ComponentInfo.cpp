@@ -192,14 +192,15 @@ void ComponentInfo::make_thumbnail_blocks(double factor)
 {
     const FilterEditorItemData::Point size = get_editor_marks().get_thumbnail_size(factor);
     const PVNLib::RenderingBlock::Rectangle rectangle{0, 0, truncate(double(size.x)), truncate(double(size.y))};
-    // A block of the right size is kept: the renderer may be writing the target, and the box's own block holds
-    // the thumbnail it shows.
-    const auto make = [&](std::unique_ptr<PVNLib::RenderingBlock>& block) {
-        if (!block || block->get_width() != rectangle.x1 || block->get_height() != rectangle.y1)
-            block = std::make_unique<PVNLib::RenderingBlock>(rectangle, false, false);
+    // A block of the right size is kept: the box's own block holds the thumbnail it shows. A target of another
+    // size is replaced; a render still writing the old one holds it until that render ends.
+    const auto fits = [&](const PVNLib::RenderingBlock* block) {
+        return block != nullptr && block->get_width() == rectangle.x1 && block->get_height() == rectangle.y1;
     };
-    make(m_block);
-    make(m_target_block);
+    if (!fits(m_block.get()))
+        m_block = std::make_unique<PVNLib::RenderingBlock>(rectangle, false, false);
+    if (!fits(m_target_block.get()))
+        m_target_block = std::make_shared<PVNLib::RenderingBlock>(rectangle, false, false);
 }
 
 void ComponentInfo::set_position(const Point& point)
@@ -316,13 +317,19 @@ PVNLib::RenderingBlock& ComponentInfo::get_rendering_block()
     return existing_block(m_block);
 }
 
-// Called on the renderer's worker thread as well: it looks at the target alone.
 PVNLib::RenderingBlock& ComponentInfo::get_target_rendering_block()
 {
     return existing_block(m_target_block);
 }
 
-PVNLib::RenderingBlock& ComponentInfo::existing_block(const std::unique_ptr<PVNLib::RenderingBlock>& block) const
+std::shared_ptr<PVNLib::RenderingBlock> ComponentInfo::share_target_rendering_block()
+{
+    existing_block(m_target_block);
+    return m_target_block;
+}
+
+template <class Pointer>
+PVNLib::RenderingBlock& ComponentInfo::existing_block(const Pointer& block) const
 {
     if (!block)
         throw Zelk::StateError(

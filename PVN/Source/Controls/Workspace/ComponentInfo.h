@@ -44,6 +44,7 @@ public:
     void update_group_marks() override;
     PVNLib::RenderingBlock& get_rendering_block() override;
     PVNLib::RenderingBlock& get_target_rendering_block() override;
+    std::shared_ptr<PVNLib::RenderingBlock> share_target_rendering_block() override;
     // The thumbnail rendered into the target block is finished: it becomes the one the box draws.
     void update_thumbnail() override;
     bool has_thumbnail() const override;
@@ -68,7 +69,8 @@ private:
     void layout();
     void make_thumbnail_blocks(double factor);
     // The block; StateError when the box has none.
-    PVNLib::RenderingBlock& existing_block(const std::unique_ptr<PVNLib::RenderingBlock>& block) const;
+    template <class Pointer>
+    PVNLib::RenderingBlock& existing_block(const Pointer& block) const;
     void draw_thumbnail();
     void update_header(BitmapWrapper& bitmap);
     void paint_body(BitmapWrapper& bitmap);
@@ -81,8 +83,9 @@ private:
     std::vector<std::unique_ptr<ConnectionPointInfo>> m_rows;
     // The thumbnail the box draws; only the interface thread reads or writes it.
     std::unique_ptr<PVNLib::RenderingBlock> m_block;
-    // The block the renderer writes; read by the box only when a render into it has finished.
-    std::unique_ptr<PVNLib::RenderingBlock> m_target_block;
+    // The block the renderer writes; read by the box only when a render into it has finished. Shared with the
+    // render that writes it, so that a box remade, resized or removed meanwhile frees no block in use.
+    std::shared_ptr<PVNLib::RenderingBlock> m_target_block;
     uint32_t m_thumbnail_revision = 0;
     bool m_thumbnail_valid = false;
     std::set<ConnectionPointInfo*> m_dirty_rows;

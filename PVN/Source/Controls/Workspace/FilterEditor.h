@@ -375,6 +375,9 @@ public:
     // The block the component's thumbnail renders into; its box keeps drawing the thumbnail it has until
     // update_thumbnail hands the finished one over.
     PVNLib::RenderingBlock& get_preview_block(const PVNLib::FilterComponent& component);
+    // The same block with shared ownership, for a render that writes it: the box may be made anew, resized or
+    // removed while the render runs, and the block stays until the render lets it go.
+    std::shared_ptr<PVNLib::RenderingBlock> share_preview_block(const PVNLib::FilterComponent& component);
     void update_thumbnail(const PVNLib::FilterComponent& component);
     bool needs_thumbnail(const std::wstring& name) const;
     bool is_thumbnail_visible(const std::wstring& name) const;

@@ -437,6 +437,11 @@ PVNLib::RenderingBlock& FilterEditor::get_preview_block(const PVNLib::FilterComp
     return find_item_info(component.get_name()).get_target_rendering_block();
 }
 
+std::shared_ptr<PVNLib::RenderingBlock> FilterEditor::share_preview_block(const PVNLib::FilterComponent& component)
+{
+    return find_item_info(component.get_name()).share_target_rendering_block();
+}
+
 void FilterEditor::update_thumbnail(const PVNLib::FilterComponent& component)
 {
     GeneralComponentInfo& info = find_item_info(component.get_name());

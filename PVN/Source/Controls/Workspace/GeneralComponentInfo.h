@@ -4,6 +4,8 @@
 
 #include "Controls/Workspace/FilterItemInfo.h"
 
+#include <memory>
+
 namespace PVNLib
 {
 class FilterComponent;
@@ -44,6 +46,8 @@ public:
     virtual void update_group_marks() = 0;
     virtual PVNLib::RenderingBlock& get_rendering_block() = 0;
     virtual PVNLib::RenderingBlock& get_target_rendering_block() = 0;
+    // The target block with shared ownership: a render that holds it keeps writing into it after the box goes.
+    virtual std::shared_ptr<PVNLib::RenderingBlock> share_target_rendering_block() = 0;
     virtual void update_thumbnail() = 0;
     virtual bool has_thumbnail() const = 0;
     virtual bool can_have_thumbnail() const = 0;

@@ -69,4 +69,9 @@ PVNLib::RenderingBlock& NoteComponentInfo::get_target_rendering_block()
     throw Zelk::LogicError(L"Unable to get target rendering block for Note component.");
 }
 
+std::shared_ptr<PVNLib::RenderingBlock> NoteComponentInfo::share_target_rendering_block()
+{
+    throw Zelk::LogicError(L"Unable to get target rendering block for Note component.");
+}
+
 } // namespace Controls

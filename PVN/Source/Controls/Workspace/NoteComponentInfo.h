@@ -27,6 +27,7 @@ public:
     void update_group_marks() override {}
     PVNLib::RenderingBlock& get_rendering_block() override;
     PVNLib::RenderingBlock& get_target_rendering_block() override;
+    std::shared_ptr<PVNLib::RenderingBlock> share_target_rendering_block() override;
     void update_thumbnail() override {}
     bool has_thumbnail() const override { return false; }
     bool can_have_thumbnail() const override { return false; }

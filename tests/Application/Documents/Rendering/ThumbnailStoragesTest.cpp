@@ -245,11 +245,15 @@ public:
     Zelk::Graphics::Rect get_visible_rect() override { return {0, 0, 100, 100}; }
     PVNLib::RenderingBlock* get_preview_block(const PVNLib::RenderableComponent* component) override
     {
+        return share_preview_block(component).get();
+    }
+    std::shared_ptr<PVNLib::RenderingBlock> share_preview_block(const PVNLib::RenderableComponent* component) override
+    {
         {
             const std::lock_guard<std::mutex> lock(askers_mutex);
             askers.insert(std::this_thread::get_id());
         }
-        return without_block.count(component) != 0 ? nullptr : &block;
+        return without_block.count(component) != 0 ? nullptr : block;
     }
     PVNLib::ComponentManager& get_component_manager() override { return manager; }
 
@@ -258,7 +262,8 @@ public:
     std::set<const PVNLib::RenderableComponent*> selected;
     std::set<const PVNLib::RenderableComponent*> without_block;
     std::map<const PVNLib::RenderableComponent*, Zelk::Graphics::Rect> rectangles;
-    PVNLib::RenderingBlock block{PVNLib::RenderingBlock::Rectangle{0, 0, 16, 16}, false, false};
+    std::shared_ptr<PVNLib::RenderingBlock> block =
+        std::make_shared<PVNLib::RenderingBlock>(PVNLib::RenderingBlock::Rectangle{0, 0, 16, 16}, false, false);
     // The threads that asked for a block.
     std::mutex askers_mutex;
     std::set<std::thread::id> askers;
@@ -302,7 +307,7 @@ TEST_F(ThumbnailStoragesTest, WorkspaceThumbnailsFollowSelectionDepthAndDistance
     // Any origin is accepted: the block is the item's own.
     QueueItem moved = storage.get_queue().front();
     moved.origin_x = 77;
-    EXPECT_EQ(storage.get_render_target(moved)[0].second, &workspace.block);
+    EXPECT_EQ(storage.get_render_target(moved)[0].second, workspace.block.get());
 
     storage.remove_component_items(L"curve");
     EXPECT_EQ(storage.get_queue().size(), 2u);
@@ -350,7 +355,7 @@ TEST_F(ThumbnailStoragesTest, WorkspaceBlocksAreTakenOnTheManagersThread)
         services.get_environment().run();
     manager.m_render_complete_event.subscribe(nullptr);
     EXPECT_EQ(done.size(), 2u);
-    EXPECT_TRUE(workspace.block.is_complete());
+    EXPECT_TRUE(workspace.block->is_complete());
     EXPECT_EQ(workspace.askers, (std::set<std::thread::id>{std::this_thread::get_id()}));
     manager.reset_rendering_storage();
     storage.release();

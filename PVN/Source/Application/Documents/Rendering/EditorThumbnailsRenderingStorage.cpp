@@ -57,10 +57,18 @@ PVNLib::RenderingBlock& EditorThumbnailsRenderingStorage::find_block(const Queue
 
 void EditorThumbnailsRenderingStorage::item_starting(const QueueItem& item)
 {
-    PVNLib::RenderingBlock& block = find_block(item);
+    std::shared_ptr<PVNLib::RenderingBlock> block = m_workspace->share_preview_block(item.source);
+    if (!block)
+        throw Zelk::StateError(Zelk::Strings::format(L"Missing thumbnail block of component %ls.",
+                                                     Zelk::describe_object(item.source).c_str()));
     m_started_item = item;
-    m_started_block = &block;
+    m_started_block = std::move(block);
     ThumbnailRenderingStorage::item_starting(item);
+}
+
+bool EditorThumbnailsRenderingStorage::rendered_into(const QueueItem& item, const PVNLib::RenderingBlock& block) const
+{
+    return m_started_block.get() == &block && m_started_item.is_identical(item);
 }
 
 PVNLib::RenderTarget EditorThumbnailsRenderingStorage::make_target(const QueueItem& item, bool writing) const
@@ -73,7 +81,7 @@ PVNLib::RenderTarget EditorThumbnailsRenderingStorage::make_target(const QueueIt
         if (m_started_block == nullptr || !m_started_item.is_identical(item))
             throw Zelk::StateError(Zelk::Strings::format(L"Missing thumbnail block of component %ls.",
                                                          Zelk::describe_object(item.source).c_str()));
-        target.add(1, m_started_block);
+        target.add(1, m_started_block.get());
     }
     else
         target.add(1, &find_block(item));

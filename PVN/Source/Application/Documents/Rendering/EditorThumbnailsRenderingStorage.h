@@ -5,6 +5,7 @@
 
 #include "Application/Documents/Rendering/ThumbnailRenderingStorage.h"
 
+#include <memory>
 #include <string>
 
 namespace PVN
@@ -24,7 +25,12 @@ public:
 
     // Takes the item's block from the workspace on the manager's thread, before the item goes to its worker:
     // the worker renders into that block and never reads the workspace, which the interface thread changes.
+    // The storage shares the block until the next item starts, so that a box made anew or removed while its
+    // thumbnail renders frees no block the worker writes.
     void item_starting(const QueueItem& item) override;
+    // Whether the item rendered (or renders) into that block: false once the item's box has been made anew
+    // with a block of its own, whose thumbnail the finished render is not.
+    bool rendered_into(const QueueItem& item, const PVNLib::RenderingBlock& block) const;
 
 protected:
     PVNLib::RenderTarget make_target(const QueueItem& item, bool writing) const override;
@@ -36,7 +42,7 @@ private:
     IThumbnailWorkspace* m_workspace;
     // The item handed to the worker and its block, set when it starts (one item renders at a time).
     QueueItem m_started_item;
-    PVNLib::RenderingBlock* m_started_block = nullptr;
+    std::shared_ptr<PVNLib::RenderingBlock> m_started_block;
 };
 
 } // namespace PVN

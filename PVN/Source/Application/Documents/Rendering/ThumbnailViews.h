@@ -5,6 +5,7 @@
 #include "Zelk_Graphics/UserInt.h"
 
 #include <cstdint>
+#include <memory>
 
 namespace PVNLib
 {
@@ -52,6 +53,9 @@ public:
     virtual Zelk::Graphics::Rect get_visible_rect() = 0;
     // The thumbnail block of the component's item; the workspace keeps it until the item goes.
     virtual PVNLib::RenderingBlock* get_preview_block(const PVNLib::RenderableComponent* component) = 0;
+    // The same block, shared: a render holding it writes into it even when the item is made anew or goes.
+    virtual std::shared_ptr<PVNLib::RenderingBlock> share_preview_block(
+        const PVNLib::RenderableComponent* component) = 0;
     // The manager of the edited filter (its root map decides which components feed the result).
     virtual PVNLib::ComponentManager& get_component_manager() = 0;
 };
