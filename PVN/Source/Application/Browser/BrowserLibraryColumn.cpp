@@ -767,20 +767,31 @@ void BrowserLibraryColumn::draw_empty_list_text(Zelk::GraphicsContext& context)
 
 void BrowserLibraryColumn::on_filter_list_draw_item(const Controls::DrawItemEventArgs& arguments)
 {
-    Zelk::GraphicsContext& context = *arguments.context;
     if (arguments.index < 0 || redraw_pending)
     {
         fill_background(arguments, L"ListBox fill_region_syscolor\n");
         // A long library operation leaves the list blank until it ends.
         if (arguments.index < 0 && !redraw_pending)
-            draw_empty_list_text(context);
+            draw_empty_list_text(*arguments.context);
         return;
     }
     PVNLib::FilterCategory* category = m_navigation.get_current_category();
     if (category == nullptr || static_cast<std::uint32_t>(arguments.index) >= category->get_items_count(false))
         return;
     const double scale = m_window.get_form().get_scale_factor();
-    const Controls::ControlRect& rect = arguments.item_rect;
+    const Controls::ControlRect& row = arguments.item_rect;
+    if (row.width() <= 0 || row.height() <= 0)
+        return;
+    // The row is painted into a bitmap of its size at the window's scale and then copied onto the list: the
+    // coordinates below are the bitmap's.
+    const unsigned bitmap_scale = row_bitmap_scale(scale);
+    Controls::BitmapWrapper canvas({row.width(), row.height()}, bitmap_scale);
+    Zelk::ReleaseGuard canvas_guard(canvas);
+    Zelk::GraphicsContext& context = canvas.get_context();
+    const Controls::ControlRect rect{0, 0, row.width(), row.height()};
+    const auto copy_row = [&] {
+        canvas.copy_opaque(*arguments.context, {row.left, row.top, row.right, row.bottom}, {0, 0});
+    };
     const bool focused = filter_list->is_focused();
     const auto [background, text, secondary] =
         ListRowColors::of(arguments.selected, focused, arguments.index == filter_list->get_hot_index());
@@ -793,12 +804,13 @@ void BrowserLibraryColumn::on_filter_list_draw_item(const Controls::DrawItemEven
         const double top = std::floor((rect.top + rect.bottom) / 2) - 24;
         if (type != 0)
             Controls::Utils::draw_masked_bitmap(context, {rect.left + 4, top, rect.left + 52, top + 48},
-                                                m_window.get_visual().get_thumbnail(type, scale));
+                                                m_window.get_visual().get_thumbnail(type, bitmap_scale));
         // A sub-folder holding new filters is named in bold.
         const bool holds_new =
             !folder->is_top_level() && m_window.get_visual().get_filter_storage().count_new_filters(folder) > 0;
         Controls::Utils::draw_text(context, folder->get_name(), {text_left, rect.top, rect.right - 4, rect.bottom},
                                    m_window.get_visual().get_font(holds_new, scale), text, 0x154);
+        copy_row();
         return;
     }
     auto* filter = dynamic_cast<PVNLib::FilterInfo*>(item);
@@ -842,6 +854,7 @@ void BrowserLibraryColumn::on_filter_list_draw_item(const Controls::DrawItemEven
     Controls::Utils::draw_text(context, L"by " + filter->get_author(),
                                {text_left, middle + 2, rect.right - 4, rect.bottom - 6},
                                m_window.get_visual().get_small_font(scale), secondary, 0x154);
+    copy_row();
 }
 
 void BrowserLibraryColumn::on_filter_list_selection_changed(const Controls::ControlNotificationEventArgs&)

@@ -7,9 +7,12 @@
 #include "Controls/DrawingOperations.h"
 #include "Controls/Lists/ListEventArgs.h"
 #include "Controls/Lists/TreeView.h"
+#include "Controls/Region.h"
 #include "Controls/SystemColors.h"
 #include "Controls/TextDrawing.h"
 #include "PVNLib/Library/FilterCategory.h"
+
+#include "Zelk_Core/Object.h"
 
 #include <algorithm>
 #include <cmath>
@@ -45,13 +48,26 @@ double draw_category_tree_row(const Controls::DrawItemEventArgs& arguments, cons
     }
     else if (arguments.selected)
         background = Controls::Utils::blend_colors(control, selection, hot ? 15 : 20);
-    const Controls::ControlRect& rect = arguments.item_rect;
+    // The row is painted into a bitmap of the whole row (the strip left of the indent included, which no other
+    // request paints) at the window's scale, and the bitmap is copied onto the row: all coordinates below are
+    // the bitmap's, the row's own less its origin.
+    const Zelk::Graphics::Rect bounds = arguments.region.get_bounds();
+    const double origin_x = bounds.left.get_value();
+    const double origin_y = bounds.top.get_value();
+    const double row_width = bounds.get_width().get_value();
+    const double row_height = bounds.get_height().get_value();
+    if (row_width <= 0 || row_height <= 0)
+        return arguments.item_rect.left;
+    const unsigned bitmap_scale = row_bitmap_scale(scale);
+    Controls::BitmapWrapper canvas({row_width, row_height}, bitmap_scale);
+    Zelk::ReleaseGuard canvas_guard(canvas);
+    Zelk::GraphicsContext& context = canvas.get_context();
+    const Controls::ControlRect rect{arguments.item_rect.left - origin_x, arguments.item_rect.top - origin_y,
+                                     arguments.item_rect.right - origin_x, arguments.item_rect.bottom - origin_y};
     // The row proper starts below the gap that a row opening a group carries above it.
     const double top = rect.top + (item->separator_above ? std::floor(model.get_separator_height(true)) : 0.0);
     const bool browser = layout == CategoryRowLayout::browser;
-    Zelk::GraphicsContext& context = *arguments.context;
-    // The whole row, the strip left of the indent included, which no other request paints.
-    Controls::Utils::fill_region_syscolor(context, arguments.region, 0);
+    Controls::Utils::fill_region_syscolor(context, Controls::Region(0, 0, row_width, row_height), 0);
     Controls::Utils::fill_rect(context, {rect.left, browser ? top : rect.top, rect.right, rect.bottom}, background);
 
     const double indent = browser ? 18 + Controls::TreeModel::INDENT * model.get_depth(item) : 0;
@@ -75,15 +91,20 @@ double draw_category_tree_row(const Controls::DrawItemEventArgs& arguments, cons
             const double image_left = browser ? text_left : text_left - 3 - 16;
             const double image_top = browser ? middle - 8 : top + 2;
             Controls::Utils::draw_masked_bitmap(context, {image_left, image_top, image_left + 16, image_top + 16},
-                                                visual.get_thumbnail(type, scale));
+                                                visual.get_thumbnail(type, bitmap_scale));
             if (browser)
                 text_left += 21;
         }
     if (!browser)
     {
-        Controls::Utils::draw_text(context, L" " + caption.name, {text_left, top + 2, rect.right, rect.bottom},
-                                   *caption.font, text, SAVE_DIALOG_TEXT_FLAGS);
-        return text_left;
+        // The save dialog copies the bitmap first and draws the caption on the row itself.
+        canvas.copy_opaque(*arguments.context, {origin_x, origin_y, origin_x + row_width, origin_y + row_height},
+                           {0, 0});
+        Controls::Utils::draw_text(
+            *arguments.context, L" " + caption.name,
+            {text_left + origin_x, top + 2 + origin_y, rect.right + origin_x, rect.bottom + origin_y}, *caption.font,
+            text, SAVE_DIALOG_TEXT_FLAGS);
+        return text_left + origin_x;
     }
     // The count keeps its place after the name: a long name gives way to it.
     const double right = rect.right - 2;
@@ -105,7 +126,13 @@ double draw_category_tree_row(const Controls::DrawItemEventArgs& arguments, cons
         Controls::Utils::draw_text(context, caption.count, {count_left, top, right, rect.bottom}, *caption.count_font,
                                    count_color, ROW_TEXT_FLAGS);
     }
-    return text_left;
+    canvas.copy_opaque(*arguments.context, {origin_x, origin_y, origin_x + row_width, origin_y + row_height}, {0, 0});
+    return text_left + origin_x;
+}
+
+unsigned row_bitmap_scale(double scale_factor)
+{
+    return scale_factor >= 2 ? 2u : 1u;
 }
 
 } // namespace PVN

@@ -41,9 +41,14 @@ struct CategoryRowCaption
     Zelk::NativeFont* count_font = nullptr;
 };
 
-// Draws the row of arguments.item (not the background of index -1) and returns the caption's left edge.
+// Draws the row of arguments.item (not the background of index -1) and returns the caption's left edge. The row is
+// painted off-screen at the window's scale and then copied; the save dialog's caption is drawn on the row after
+// the copy.
 double draw_category_tree_row(const Controls::DrawItemEventArgs& arguments, const Controls::TreeView& tree,
                               const BrowserBitmaps& bitmaps, const FilterStorageVisual& visual, double scale,
                               const CategoryRowCaption& caption, CategoryRowLayout layout);
+
+// The scale of an off-screen row bitmap: 2 for a window whose backing scale is 2 or more, else 1.
+unsigned row_bitmap_scale(double scale_factor);
 
 } // namespace PVN
