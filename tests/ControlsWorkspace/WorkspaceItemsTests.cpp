@@ -18,6 +18,7 @@
 #include "PVNLib/Graph/ConnectionPoint.h"
 #include "PVNLib/Graph/Controls/ControlComponent.h"
 #include "PVNLib/Graph/FilterComponent.h"
+#include "PVNLib/Graph/ScriptSettings.h"
 #include "PVNLib/Imaging/RenderingBlock.h"
 
 #include <QCoreApplication>
@@ -53,6 +54,32 @@ void make_transparent(PVNLib::RenderingBlock& block)
             }
 }
 
+// The pixels a box's overlay marks over a white canvas, and how many of them lie beside its output connector.
+std::pair<int, int> overlay_pixels(Controls::FilterEditor& editor, const wchar_t* name)
+{
+    const auto view = editor.make_view_transform();
+    auto& box = dynamic_cast<Controls::ComponentInfo&>(editor.find_item_info(name));
+    const Controls::FilterEditor::Rect nose = box.get_connector_rect(view);
+    auto canvas = Controls::WorkspaceDrawing::make_scratch(2000, 2000, 1, {255, 255, 255});
+    box.paint_overlay(*canvas, {0, 0, 2000, 2000}, view);
+    int marked = 0;
+    int beside_nose = 0;
+    auto& pixels = canvas->get_bitmap();
+    for (int y = 0; y < pixels.get_height(); ++y)
+        for (int x = 0; x < pixels.get_width(); ++x)
+        {
+            const uint8_t* p = pixels.get_row_data(y) + 4 * x;
+            if (p[0] == 255 && p[1] == 255 && p[2] == 255)
+                continue;
+            ++marked;
+            if (x >= int(double(nose.left)) && x < int(double(nose.right)) + 8 && y >= int(double(nose.top)) - 12 &&
+                y < int(double(nose.bottom)) + 12)
+                ++beside_nose;
+        }
+    canvas->release();
+    return std::make_pair(marked, beside_nose);
+}
+
 // The marks a box draws over the workspace, alone on a white canvas: the HDR output mark beside the output of
 // a map whose colours may leave 0..1 (the noises of this filter), none for a blend that keeps them inside.
 TEST_F(WorkspaceFixture, BoxesOfMapsWhoseColoursMayLeaveTheUnitRangeCarryTheHdrOutputMark)
@@ -61,33 +88,29 @@ TEST_F(WorkspaceFixture, BoxesOfMapsWhoseColoursMayLeaveTheUnitRangeCarryTheHdrO
     form->show(Controls::SHOW_NORMAL);
     ParvaneTest::place_layered(*editor);
     editor->set_origin({-40, -40});
-    const auto view = editor->make_view_transform();
-    const auto overlay_pixels = [&](const wchar_t* name) {
-        auto& box = dynamic_cast<Controls::ComponentInfo&>(editor->find_item_info(name));
-        const Controls::FilterEditor::Rect nose = box.get_connector_rect(view);
-        auto canvas = Controls::WorkspaceDrawing::make_scratch(2000, 2000, 1, {255, 255, 255});
-        box.paint_overlay(*canvas, {0, 0, 2000, 2000}, view);
-        int marked = 0;
-        int beside_nose = 0;
-        auto& pixels = canvas->get_bitmap();
-        for (int y = 0; y < pixels.get_height(); ++y)
-            for (int x = 0; x < pixels.get_width(); ++x)
-            {
-                const uint8_t* p = pixels.get_row_data(y) + 4 * x;
-                if (p[0] == 255 && p[1] == 255 && p[2] == 255)
-                    continue;
-                ++marked;
-                if (x >= int(double(nose.left)) && x < int(double(nose.right)) + 8 && y >= int(double(nose.top)) - 12 &&
-                    y < int(double(nose.bottom)) + 12)
-                    ++beside_nose;
-            }
-        canvas->release();
-        return std::make_pair(marked, beside_nose);
-    };
-    const auto noise = overlay_pixels(L"warm");
+    const auto noise = overlay_pixels(*editor, L"warm");
     EXPECT_GT(noise.first, 20);
     EXPECT_EQ(noise.second, noise.first);
-    EXPECT_EQ(overlay_pixels(L"blend").first, 0);
+    EXPECT_EQ(overlay_pixels(*editor, L"blend").first, 0);
+}
+
+// A script map's mark follows the HDR flag of its own settings, as loaded and as changed, without a render:
+// the settings a render prepared the script with belong to the render's worker.
+TEST_F(WorkspaceFixture, AScriptMapsHdrMarkFollowsItsOwnSettings)
+{
+    open("scripts/DefaultMap.pvxml");
+    form->show(Controls::SHOW_NORMAL);
+    ParvaneTest::place_layered(*editor);
+    editor->set_origin({-40, -40});
+    PVNLib::FilterComponent& script = *manager->get_component(L"script");
+    ASSERT_FALSE(script.get_script_settings().is_hdr());
+    EXPECT_EQ(overlay_pixels(*editor, L"script").first, 0);
+    PVNLib::ScriptSettings settings = script.get_script_settings();
+    settings.set_hdr(true);
+    script.set_script_settings(settings);
+    const auto marked = overlay_pixels(*editor, L"script");
+    EXPECT_GT(marked.first, 20);
+    EXPECT_EQ(marked.second, marked.first);
 }
 
 // A note's box refuses what it does not have, keeps no thumbnail and draws its text on the pale yellow ground.

@@ -23,6 +23,7 @@
 #include "PVNLib/Graph/Map.h"
 #include "PVNLib/Graph/RootComponent.h"
 #include "PVNLib/Graph/SamplableComponent.h"
+#include "PVNLib/Graph/ScriptSettings.h"
 #include "PVNLib/Imaging/RenderingBlock.h"
 
 #include "Zelk_Core/Exception.h"
@@ -723,10 +724,14 @@ void ComponentInfo::paint_overlay(BitmapWrapper& target, const Rect& region, con
         const double dy = std::max(3 / c, 1);
         draw_masked_at(target, lock, region, view, double(rect.right) - dx, double(rect.top) + dy);
     }
-    // A map whose colours may leave 0..1, and a control that hands out such colours, show it at their output.
+    // A map whose colours may leave 0..1, and a control that hands out such colours, show it at their output. A
+    // script map answers from the settings a render worker copies when it prepares the script; the box reads the
+    // component's own settings, which change only on this thread, and whose HDR flag that copy takes.
     const auto* map = dynamic_cast<const PVNLib::Map*>(&get_component());
     const auto* control = dynamic_cast<const PVNLib::ControlComponent*>(&get_component());
-    const bool hdr_output = (map != nullptr && map->clamps_output()) || (control != nullptr && control->is_hdr_mode());
+    const bool hdr_map =
+        map != nullptr && (map->is_scriptable_component() ? map->get_script_settings().is_hdr() : map->clamps_output());
+    const bool hdr_output = hdr_map || (control != nullptr && control->is_hdr_mode());
     if (hdr_output && has_connector())
     {
         const MaskedBitmap& image = marks.get_hdr_output_highlight_mark(view.left_to_right);
