@@ -170,11 +170,11 @@ TEST_F(WorkspaceFixture, ABoxRemadeOrRemovedWhileItsThumbnailRendersFreesNoBlock
                 if (manager->is_rendering_complete())
                     environment->stop();
             }
+            // A failed render ends the wait: the test reports it.
             void failed(const PVNLib::RenderExceptionEventArgs& arguments)
             {
                 failures->push_back(arguments.exception.get_message());
-                if (manager->is_rendering_complete())
-                    environment->stop();
+                environment->stop();
             }
         } listener{&done, &failures, &environment, &rendering};
         rendering.m_render_complete_event.subscribe(Zelk::Events::make_invoke_adapter(&listener, &Listener::complete));
