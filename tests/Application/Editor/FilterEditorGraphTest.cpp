@@ -502,10 +502,7 @@ TEST_F(FilterEditorGraphTest, OrderOfInputsOpensTheDialogForOneGroupWithInputs)
             if (QWidget* modal = QApplication::activeModalWidget(); modal != nullptr && modal->isVisible())
             {
                 state->title = modal->windowTitle();
-                QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-                QCoreApplication::sendEvent(modal, &press);
-                QKeyEvent release(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier);
-                QCoreApplication::sendEvent(modal, &release);
+                WidgetTests::send_escape(*modal);
                 return;
             }
             if (auto next = self.lock())

@@ -69,10 +69,7 @@ void cancel_modal_after(const std::function<void(QWidget&)>& during, const std::
         if (QWidget* modal = QApplication::activeModalWidget(); modal != nullptr && modal->isVisible())
         {
             during(*modal);
-            QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-            QCoreApplication::sendEvent(modal, &press);
-            QKeyEvent release(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier);
-            QCoreApplication::sendEvent(modal, &release);
+            WidgetTests::send_escape(*modal);
             return;
         }
         if (auto next = self.lock())

@@ -105,6 +105,15 @@ inline void click(Controls::Control& control, Zelk::NativePoint point, std::uint
     release(control, point, button);
 }
 
+// Escape pressed and released on a widget, as a user dismisses a modal dialog.
+inline void send_escape(QWidget& widget)
+{
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(&widget, &press);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(&widget, &release);
+}
+
 // Paints the control into the canvas (its whole client area).
 inline void paint(Controls::Control& control, Canvas& canvas)
 {
