@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <set>
+#include <string>
 
 using PVNLib::SubmitParams;
 
@@ -12,8 +14,11 @@ TEST(FilterSubmission, KeepsEveryFieldAsGiven)
     const SubmitParams::RenderedImages images = {{image, image + 3}};
     const auto* info = reinterpret_cast<const PVNLib::FilterInfo*>(&images);
 
-    // A new filter: family 0. Sizes above 2^31 - 1 widen without sign extension.
-    const SubmitParams params(info, 12, 0, &images, 0xDEADBEEFu, 3000000000u, 7u, 4294967295u);
+    // A new filter: family 0. Sizes above 2^31 - 1 widen without sign extension. The string set is a
+    // copy: the caller's set may change or go once the request is queued.
+    std::set<std::wstring> strings = {L"glow", L"blur"};
+    const SubmitParams params(info, 12, 0, &images, 0xDEADBEEFu, 3000000000u, 7u, 4294967295u, strings);
+    strings.insert(L"later");
     EXPECT_EQ(params.get_filter_info(), info);
     EXPECT_EQ(params.get_category_id(), 12);
     EXPECT_EQ(params.get_family_id(), 0);
@@ -23,4 +28,5 @@ TEST(FilterSubmission, KeepsEveryFieldAsGiven)
     EXPECT_EQ(static_cast<std::uint64_t>(params.get_main_image_size()), 3000000000ull);
     EXPECT_EQ(params.get_mask_image_checksum(), 7u);
     EXPECT_EQ(static_cast<std::uint64_t>(params.get_mask_image_size()), 4294967295ull);
+    EXPECT_EQ(params.get_strings(), (std::set<std::wstring>{L"blur", L"glow"}));
 }

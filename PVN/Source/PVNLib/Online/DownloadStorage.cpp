@@ -405,10 +405,10 @@ void DownloadStorage::get_pre_submit_info(const std::wstring& login, const std::
 void DownloadStorage::submit_new_filter(const FilterInfo& filter, std::int32_t category_id, std::int32_t family_id,
                                         const SubmitParams::RenderedImages& images, std::uint32_t main_image_checksum,
                                         std::uint32_t main_image_size, std::uint32_t mask_image_checksum,
-                                        std::uint32_t mask_image_size, const std::set<std::wstring>&)
+                                        std::uint32_t mask_image_size, const std::set<std::wstring>& strings)
 {
     m_submit_params = std::make_unique<SubmitParams>(&filter, category_id, family_id, &images, main_image_checksum,
-                                                     main_image_size, mask_image_checksum, mask_image_size);
+                                                     main_image_size, mask_image_checksum, mask_image_size, strings);
     post_request(DownloadRequestType::SUBMIT, L"request: submit new filter");
 }
 

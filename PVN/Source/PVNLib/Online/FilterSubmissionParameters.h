@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstdint>
+#include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -10,8 +12,9 @@ namespace PVNLib
 
 class FilterInfo;
 
-// A plain record; it owns nothing. The filter information and the image list
-// belong to the caller that queues the submission and must outlive it.
+// A plain record. The filter information and the image list belong to the caller that queues the
+// submission and must outlive it; the string set is copied and kept with the request (the service
+// call does not send it).
 class SubmitParams
 {
 public:
@@ -21,11 +24,12 @@ public:
 
     SubmitParams(const FilterInfo* filter_info, std::int32_t category_id, std::int32_t family_id,
                  const RenderedImages* rendered_images, std::uint32_t main_image_checksum,
-                 std::uint32_t main_image_size, std::uint32_t mask_image_checksum, std::uint32_t mask_image_size)
+                 std::uint32_t main_image_size, std::uint32_t mask_image_checksum, std::uint32_t mask_image_size,
+                 const std::set<std::wstring>& strings)
         : m_filter_info(filter_info), m_category_id(category_id), m_family_id(family_id),
           m_rendered_images(rendered_images), m_main_image_checksum(main_image_checksum),
           m_main_image_size(main_image_size), m_mask_image_checksum(mask_image_checksum),
-          m_mask_image_size(mask_image_size)
+          m_mask_image_size(mask_image_size), m_strings(strings)
     {
     }
 
@@ -37,6 +41,7 @@ public:
     std::uint32_t get_main_image_size() const { return m_main_image_size; }
     std::uint32_t get_mask_image_checksum() const { return m_mask_image_checksum; }
     std::uint32_t get_mask_image_size() const { return m_mask_image_size; }
+    const std::set<std::wstring>& get_strings() const { return m_strings; }
 
 private:
     const FilterInfo* m_filter_info;
@@ -47,6 +52,7 @@ private:
     std::uint32_t m_main_image_size;
     std::uint32_t m_mask_image_checksum;
     std::uint32_t m_mask_image_size;
+    std::set<std::wstring> m_strings;
 };
 
 }
