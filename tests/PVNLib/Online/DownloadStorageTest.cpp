@@ -29,10 +29,12 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstddef>
 #include <functional>
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <new>
 #include <thread>
 
 #include <sys/resource.h>
@@ -1075,6 +1077,43 @@ TEST_F(DownloadStorageTls, AResetWaitsForTheRunningDownloadBeforeItDropsTheRecor
     EXPECT_EQ(storage->get_library_categories_count(), 0u);
     run_until(1);
     EXPECT_EQ(results[0], "handshake 3");
+}
+
+// Stands in for a handler the environment already holds: it equals every handler of its event class,
+// so registering the storage's handler of that class fails.
+template <class E>
+class ClaimingHandler : public Zelk::OS::EventHandler
+{
+public:
+    bool equals(const Zelk::OS::EventHandler& other) const override
+    {
+        return other.get_class_identifier() == get_class_identifier();
+    }
+    bool handle(Environment&, Zelk::OS::Event&) override { return true; }
+    Zelk::OS::EventIdentifier get_class_identifier() const override { return E::get_class_identifier_static(); }
+    ClaimingHandler* clone() const override { return new ClaimingHandler(*this); }
+};
+
+TEST_F(DownloadStorageTls, AConstructionFailingMidwayLeavesNoHandlerBehind)
+{
+    // The storage is built twice at the same address: handlers left bound to the first, failed one would
+    // refuse the second's registrations (and would be called on a destroyed object).
+    struct Slot
+    {
+        alignas(DownloadStorage) std::byte bytes[sizeof(DownloadStorage)];
+    };
+    const auto slot = std::make_unique<Slot>();
+    const ClaimingHandler<DownloadExceptionEvent> claim;
+    reply.add_handler(claim);
+    // The three filter data handlers are registered before the one that fails.
+    EXPECT_THROW((void)new (slot->bytes) DownloadStorage(reply, curves, *library, 78), Zelk::OS::HandlerAlreadyPresent);
+    if (reply.has_handler(claim))
+        reply.remove_handler(claim);
+
+    DownloadStorage* second = nullptr;
+    ASSERT_NO_THROW(second = new (slot->bytes) DownloadStorage(reply, curves, *library, 78));
+    second->release();
+    second->~DownloadStorage();
 }
 
 } // namespace

@@ -151,7 +151,6 @@ DownloadStorage::DownloadStorage(Environment& reply_environment, CurvePresetsCac
             MethodEventHandler<DownloadStartEvent, DownloadStorage>(&DownloadStorage::on_start, this));
         m_environment.add_handler(
             MethodEventHandler<DownloadTerminateEvent, DownloadStorage>(&DownloadStorage::on_terminate, this));
-        m_handlers_registered = true;
         m_environment.start(STORAGE_PRIORITY, format("DownloadStg %p", static_cast<void*>(this)));
     }
     catch (...)
@@ -194,10 +193,8 @@ void DownloadStorage::release()
         m_environment.send_event(terminate);
         Zelk::Threading::wait_thread(thread);
     });
+    // Each handler is removed when it is there: a construction that failed midway registered only some.
     attempt([this] {
-        if (!m_handlers_registered)
-            return;
-        m_handlers_registered = false;
         const MethodEventHandler<FilterXmlReadyEvent, DownloadStorage> xml(&DownloadStorage::on_filter_xml_ready, this);
         const MethodEventHandler<FilterPreviewReadyEvent, DownloadStorage> preview(
             &DownloadStorage::on_filter_preview_ready, this);

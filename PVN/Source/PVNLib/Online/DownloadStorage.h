@@ -279,7 +279,6 @@ private:
 
     // Raised on the application's thread each time the queue is reset for new records.
     std::atomic<std::uint32_t> m_generation{1};
-    bool m_handlers_registered = false;
     bool m_released = false;
 };
 
