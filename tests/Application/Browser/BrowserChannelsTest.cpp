@@ -127,15 +127,30 @@ TEST_F(BrowserChannelsTest, TheFilterMenuListsTheDocumentsChannelsInItsChannelsS
     EXPECT_FALSE(empty.is_enabled());
     EXPECT_EQ(empty.get_item_count(), 0);
 
+    // A filter loaded in the document while no row of the list is selected leaves it empty too.
     select_surface();
+    EXPECT_EQ(open_render_channels().get_item_count(), 0);
+
+    choose_in_list(list_filter(surface), surface);
+    ASSERT_TRUE(run_until([&] { return window->is_preview_complete(); }, 60, false));
     Controls::MenuItem& submenu = open_render_channels();
     PVNLib::ExportRenderingInfo::ChannelList channels;
     document().get_rendering_manager()->get_export_channels(channels);
     ASSERT_GE(channels.size(), 2u);
+    // The channels, a separator after the first and one before "Configure Channels...".
+    std::vector<std::uint32_t> ids;
     std::vector<std::wstring> captions;
     for (std::int32_t index = 0; index < submenu.get_item_count(); ++index)
-        if (Controls::MenuItem* item = submenu.get_item_at(index); item->get_identifier() != 0)
+    {
+        Controls::MenuItem* item = submenu.get_item_at(index);
+        ids.push_back(item->get_identifier());
+        if (!item->get_caption().empty())
             captions.push_back(item->get_caption());
+    }
+    ASSERT_EQ(ids.size(), channels.size() + 3);
+    EXPECT_EQ(ids[1], static_cast<std::uint32_t>(Ids::RENDER_CHANNELS_SEPARATOR));
+    EXPECT_EQ(ids[ids.size() - 2], static_cast<std::uint32_t>(Ids::CONFIGURE_CHANNELS_SEPARATOR));
+    EXPECT_EQ(ids.back(), static_cast<std::uint32_t>(Ids::CONFIGURE_CHANNELS));
     ASSERT_EQ(captions.size(), channels.size() + 1);
     EXPECT_EQ(captions.front(), channels.front().second.DisplayName);
     EXPECT_EQ(captions.back(), L"Configure Channels...");

@@ -70,9 +70,13 @@ enum : std::uint32_t
     DIAGNOSTICS_ZONES = 73,
     DIAGNOSTICS_EDGES = 74,
     RENDER_CHANNELS = 75,
+    // The separator after the first channel item.
+    RENDER_CHANNELS_SEPARATOR = 76,
     // The Render Channels items: 77 plus the channel's number, then "Configure Channels...".
     RENDER_CHANNEL_FIRST = 77,
     RENDER_CHANNEL_LAST = 94,
+    // The separator before "Configure Channels..." when there is more than one channel.
+    CONFIGURE_CHANNELS_SEPARATOR = 96,
     CONFIGURE_CHANNELS = 97,
     TOOLS_MENU = 98,
     BACKUP = 99,

@@ -165,7 +165,7 @@ void FilterBrowserForm::fill_render_channels_menu()
     if (submenu == nullptr)
         return;
     submenu->clear();
-    if (!m_documents.is_render_ready() || m_documents.active->get_filter() == nullptr)
+    if (!m_documents.is_render_ready() || !has_current_item())
         return;
     PVNLib::ExportRenderingInfo::ChannelList channels;
     m_documents.active->get_rendering_manager()->get_export_channels(channels);
@@ -184,10 +184,10 @@ void FilterBrowserForm::fill_render_channels_menu()
         if (entry.current == mask)
             item->set_checked(true);
         if (index == 0)
-            submenu->add_separator();
+            submenu->add_item(std::wstring(), Ids::RENDER_CHANNELS_SEPARATOR);
     }
     if (channels.size() > 1)
-        submenu->add_separator();
+        submenu->add_item(std::wstring(), Ids::CONFIGURE_CHANNELS_SEPARATOR);
     bind(*submenu->add_item(commands().find(Ids::CONFIGURE_CHANNELS)->caption, Ids::CONFIGURE_CHANNELS));
 }
 
