@@ -3,8 +3,10 @@
 #include "Application/Browser/Logic/ClipboardImageRules.h"
 #include "Application/Browser/Logic/RecentFilesMenu.h"
 #include "Application/Browser/Logic/SaveImageRules.h"
+#include "Controls/Widgets/ScriptBasedControl.h"
 
 #include "Zelk_Core/Exception.h"
+#include "Zelk_Core/Strings.h"
 #include "Zelk_Graphics/Pasteboard.h"
 
 #include "PVNCommon/Preferences/Options.h"
@@ -190,6 +192,17 @@ TEST(SaveImageRules, TheDiscreteNoticeNeedsSeamlessDiscreteOutputOfANonIntegerAs
     EXPECT_NE(discrete_notice_text(DiscreteNotice::IntegerAspectRatio).find(L"Help: Discrete Filters."),
               std::wstring::npos);
     EXPECT_TRUE(discrete_notice_text(DiscreteNotice::None).empty());
+    // The link follows the effect text directly and the texture text after its trailing space.
+    const std::wstring link =
+        Zelk::Strings::format(Controls::ScriptBasedControl::get_format(5), L"", L"Help: Discrete Filters.");
+    EXPECT_EQ(discrete_notice_text(DiscreteNotice::OutputNotSeamless),
+              L"The output image might be non-seamless. For seamless output, this filter needs a source image with an "
+              L"integer aspect ratio (200x100, 530x530, 888x222 pixels and the like.)" +
+                  link);
+    EXPECT_EQ(discrete_notice_text(DiscreteNotice::IntegerAspectRatio),
+              L"This filter produces seamless textures only within a region with an integer aspect ratio. Because of "
+              L"that, a part of the image will be left unused \u2013 trim it to get a seamless texture. " +
+                  link);
 }
 
 // The notice is asked only while its option is on, and the answer ("show it again") becomes the option.

@@ -59,7 +59,7 @@ std::wstring discrete_notice_text(DiscreteNotice notice)
     {
     case DiscreteNotice::OutputNotSeamless:
         return L"The output image might be non-seamless. For seamless output, this filter needs a source image with "
-               L"an integer aspect ratio (200x100, 530x530, 888x222 pixels and the like.) " +
+               L"an integer aspect ratio (200x100, 530x530, 888x222 pixels and the like.)" +
                link;
     case DiscreteNotice::IntegerAspectRatio:
         return L"This filter produces seamless textures only within a region with an integer aspect ratio. Because "
