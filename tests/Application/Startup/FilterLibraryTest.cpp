@@ -199,6 +199,37 @@ TEST_F(FilterLibraryTest, AFilterThumbnailIsDrawnUnscaledWithItsBorderFaded)
     EXPECT_NEAR(qRed(enlarged.pixel(61, 50)), 5 * 30, 8);
 }
 
+// Enlarged, a thumbnail is scaled from the 48 x 48 square at the picture's top-left corner, whatever the picture's
+// size: of a 96 x 96 picture only that quarter fills the square.
+TEST_F(FilterLibraryTest, AnEnlargedFilterThumbnailIsScaledFromItsFortyEightSquare)
+{
+    PVN::FilterStorageVisual& visual = open_library();
+    PVNLib::FilterBinaryCache::Picture picture(96, 96);
+    for (int y = 0; y < 96; ++y)
+        for (int x = 0; x < 96; ++x)
+        {
+            auto& pixel = picture.get_row(y)[x];
+            pixel.channels[0] = y < 48 ? 200 : 0; // blue
+            pixel.channels[1] = 100;
+            pixel.channels[2] = x < 48 ? 200 : 0; // red
+        }
+    QImage image(120, 120, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    {
+        Zelk::QtPlatform::QtPainterContext context(painter);
+        visual.draw_filter_thumbnail(0, &picture, context, 0, 0, 2);
+    }
+    painter.end();
+    for (const auto& [x, y] : {std::pair{20, 20}, {70, 20}, {20, 70}, {70, 70}})
+    {
+        const QRgb drawn = image.pixel(x, y);
+        EXPECT_NEAR(qRed(drawn), 200, 8) << x << "," << y;
+        EXPECT_NEAR(qBlue(drawn), 200, 8) << x << "," << y;
+    }
+    EXPECT_EQ(qAlpha(image.pixel(100, 50)), 0);
+}
+
 // A preset's thumbnail: an unknown selection kind is an error only where there is no picture to draw; with a
 // picture it is drawn without a frame.
 TEST_F(FilterLibraryTest, APresetThumbnailOfAnUnknownSelectionKindFailsOnlyWithoutAPicture)

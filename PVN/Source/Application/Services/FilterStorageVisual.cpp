@@ -58,9 +58,9 @@ std::unique_ptr<PVNLib::FilterBinaryCache::Picture> read_picture(const std::wstr
 }
 
 // The picture drawn opaque at its place with its outermost pixels 30 % towards the text colour: one pixel for one
-// when unscaled, else its whole source rectangle scaled into the destination.
+// when unscaled, else the side x side square at its top-left corner scaled into the destination.
 void draw_picture(Zelk::GraphicsContext& context, const PVNLib::FilterBinaryCache::Picture& source,
-                  const Zelk::Graphics::Rect& destination, bool unscaled)
+                  const Zelk::Graphics::Rect& destination, bool unscaled, double side)
 {
     Controls::BitmapWrapper::PixelBitmap pixels(source.get_width(), source.get_height());
     for (int y = 0; y < source.get_height(); ++y)
@@ -82,8 +82,7 @@ void draw_picture(Zelk::GraphicsContext& context, const PVNLib::FilterBinaryCach
     if (unscaled)
         wrapper.draw(context, destination, {0, 0});
     else
-        wrapper.stretch_draw(context, destination,
-                             {0, 0, static_cast<double>(source.get_width()), static_cast<double>(source.get_height())});
+        wrapper.stretch_draw(context, destination, {0, 0, side, side});
     guard.release();
 }
 
@@ -341,7 +340,7 @@ void FilterStorageVisual::draw_filter_thumbnail(std::int32_t badge, const Pictur
     const Zelk::Graphics::Rect rect{left, top, left + side, top + side};
     // Filter lists draw at zoom 1: the picture one pixel for one.
     if (picture != nullptr)
-        draw_picture(context, *picture, rect, zoom == 1);
+        draw_picture(context, *picture, rect, zoom == 1, THUMBNAIL);
     else
         Controls::Utils::frame_rect(context, rect,
                                     Controls::Utils::blend_colors(m_frame_color, m_placeholder_color, 30));
@@ -363,7 +362,7 @@ void FilterStorageVisual::draw_preset_thumbnail(std::int32_t selection, PVNLib::
     const bool selected = selection == SELECTION_FOCUSED || selection == SELECTION_UNFOCUSED;
     if (const Picture* picture = m_storage->get_preset_thumbnail(filter, preset))
     {
-        draw_picture(context, *picture, rect, true);
+        draw_picture(context, *picture, rect, true, PRESET_THUMBNAIL);
         if (selected)
             Controls::Utils::frame_rect(context, rect, m_frame_color);
     }
