@@ -27,13 +27,10 @@ using namespace ParvaneApplicationTest;
 
 TEST_F(BrowserWindowTest, ThePreviewsContextMenuOffersTheViewCommandsAndRunsTheChosenOne)
 {
-    PVNLib::FilterCategory* gradients = library_category(L"Gradients");
-    ASSERT_NE(gradients, nullptr);
     // The filter's row is chosen: its picture's commands are offered.
-    choose_in_list(gradients, *gradients->get_filters().front());
+    choose_first_gradient();
     if (HasFatalFailure())
         return;
-    ASSERT_TRUE(run_until([&] { return window->is_preview_complete(); }, 60, false));
     QApplication::clipboard()->clear();
     PVN::DocumentView* view = window->get_documents_view().find_view(window->get_active_document());
     ASSERT_NE(view, nullptr);
