@@ -215,6 +215,37 @@ TEST(FilterBinaryCacheTest, PreviewFiles)
     EXPECT_EQ(thumbnail, nullptr);
 }
 
+// A write that fails deletes the file, whatever it held before, and the error passes on; restamping a file
+// changes its first 8 bytes only.
+TEST(FilterBinaryCacheTest, FailedWritesDeleteTheFileAndRestampingKeepsTheRest)
+{
+    Fixture fixture;
+    FilterBinaryCache& cache = fixture.cache;
+    std::unique_ptr<FilterInfo> filter = fixture.make_filter(L"Project_Stone");
+    cache.set_filter_thumbnail(*filter, make_picture(48, 9), false);
+    const std::wstring path = cache.get_file_path(L"Project_Stone");
+    const std::string written = StorageTestFolder::read(path);
+
+    cache.set_file_time(L"Project_Stone", 0x0102030405060708);
+    const std::string stamped = StorageTestFolder::read(path);
+    ASSERT_EQ(stamped.size(), written.size());
+    EXPECT_EQ(stamped.substr(0, 8), std::string("\x08\x07\x06\x05\x04\x03\x02\x01", 8));
+    EXPECT_EQ(stamped.substr(8), written.substr(8));
+    cache.set_file_time(L"Project_Stone", filter->get_time());
+
+    // A preset picture that the layout cannot hold: the old file does not stay behind.
+    EXPECT_THROW(cache.set_preset_thumbnail(*filter, filter->get_preset(1), make_picture(10, 1), false),
+                 Zelk::ArgumentError);
+    EXPECT_FALSE(Zelk::IO::file_exists(path));
+
+    const std::wstring preview_path = cache.get_preview_file_path(L"Library_7");
+    cache.write_preview_file(L"Library_7", make_picture(128, 3).get(), nullptr);
+    ASSERT_TRUE(Zelk::IO::file_exists(preview_path));
+    EXPECT_THROW(cache.write_preview_file(L"Library_7", make_picture(128, 3).get(), make_picture(20, 4).get()),
+                 Zelk::ArgumentError);
+    EXPECT_FALSE(Zelk::IO::file_exists(preview_path));
+}
+
 TEST(FilterBinaryCacheTest, FileNamesAreUniqueAndBounded)
 {
     EXPECT_EQ(FilterBinaryCache::make_file_name(L"Custom Filters_My Filters_Metal_Copper__old"),

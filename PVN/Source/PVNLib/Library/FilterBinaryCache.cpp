@@ -114,6 +114,31 @@ uint64_t hash_name(const std::wstring& name)
     return hash;
 }
 
+// Writes the bytes that fill() lays out into the file at path (created or replaced). When laying out or
+// writing fails, the file is deleted, so that no stale or partial file is read later, and the error passes on.
+template <class Fill>
+void write_or_delete(const std::wstring& path, Fill&& fill)
+{
+    try
+    {
+        Bytes bytes;
+        fill(bytes);
+        Zelk::IO::replace_cache_file_contents(path, bytes.data(), bytes.size());
+    }
+    catch (const Zelk::Exception&)
+    {
+        // A file that cannot be deleted either does not hide the first error.
+        try
+        {
+            Zelk::IO::delete_file(path, true);
+        }
+        catch (const Zelk::Exception&)
+        {
+        }
+        throw;
+    }
+}
+
 } // namespace
 
 uint64_t FilterBinaryCache::Entry::get_size() const
@@ -251,17 +276,17 @@ void FilterBinaryCache::write_entry(FilterInfo& filter, const Entry& entry)
         Zelk::IO::delete_file(path, true);
         return;
     }
-    Bytes bytes;
-    put_u64(bytes, static_cast<uint64_t>(filter.get_time()));
-    put_u32(bytes, static_cast<uint32_t>(presets.size()) | (entry.m_thumbnail ? THUMBNAIL_FLAG : 0u));
-    if (entry.m_thumbnail)
-        put_picture(bytes, *entry.m_thumbnail, THUMBNAIL_SIZE);
-    for (const auto& preset : presets)
-        put_u32(bytes, preset.first);
-    for (const auto& preset : presets)
-        put_picture(bytes, *preset.second, PRESET_THUMBNAIL_SIZE);
     Zelk::IO::create_directories(m_folder);
-    Zelk::IO::replace_cache_file_contents(path, bytes.data(), bytes.size());
+    write_or_delete(path, [&](Bytes& bytes) {
+        put_u64(bytes, static_cast<uint64_t>(filter.get_time()));
+        put_u32(bytes, static_cast<uint32_t>(presets.size()) | (entry.m_thumbnail ? THUMBNAIL_FLAG : 0u));
+        if (entry.m_thumbnail)
+            put_picture(bytes, *entry.m_thumbnail, THUMBNAIL_SIZE);
+        for (const auto& preset : presets)
+            put_u32(bytes, preset.first);
+        for (const auto& preset : presets)
+            put_picture(bytes, *preset.second, PRESET_THUMBNAIL_SIZE);
+    });
 }
 
 void FilterBinaryCache::save(FilterInfo& filter)
@@ -535,16 +560,16 @@ void FilterBinaryCache::read_preview_file(const std::wstring& name, std::unique_
 void FilterBinaryCache::write_preview_file(const std::wstring& name, const Picture* preview,
                                            const Picture* thumbnail) const
 {
-    Bytes bytes;
-    put_u32(bytes, 1);
-    put_u32(bytes, preview != nullptr ? 1 : 0);
-    if (preview != nullptr)
-        put_picture(bytes, *preview, PREVIEW_SIZE);
-    put_u32(bytes, thumbnail != nullptr ? 1 : 0);
-    if (thumbnail != nullptr)
-        put_picture(bytes, *thumbnail, THUMBNAIL_SIZE);
     Zelk::IO::create_directories(m_folder);
-    Zelk::IO::replace_cache_file_contents(get_preview_file_path(name), bytes.data(), bytes.size());
+    write_or_delete(get_preview_file_path(name), [&](Bytes& bytes) {
+        put_u32(bytes, 1);
+        put_u32(bytes, preview != nullptr ? 1 : 0);
+        if (preview != nullptr)
+            put_picture(bytes, *preview, PREVIEW_SIZE);
+        put_u32(bytes, thumbnail != nullptr ? 1 : 0);
+        if (thumbnail != nullptr)
+            put_picture(bytes, *thumbnail, THUMBNAIL_SIZE);
+    });
 }
 
 void FilterBinaryCache::set_file_time(const std::wstring& name, int64_t time) const
@@ -554,13 +579,13 @@ void FilterBinaryCache::set_file_time(const std::wstring& name, int64_t time) co
         return;
     try
     {
-        Bytes bytes = read_file(path);
-        if (bytes.size() < 8)
-            throw Zelk::RuntimeError(L"Truncated thumbnail file.");
+        // Only the stamp changes: the file is updated in place, not truncated.
         Bytes stamp;
         put_u64(stamp, static_cast<uint64_t>(time));
-        std::memcpy(bytes.data(), stamp.data(), 8);
-        Zelk::IO::replace_cache_file_contents(path, bytes.data(), bytes.size());
+        Zelk::IO::File file(path, Zelk::IO::File::mode_update);
+        Zelk::IO::StreamCloser closer(file);
+        file.write(stamp.size(), stamp.data());
+        closer.close();
     }
     catch (const Zelk::Exception&)
     {
