@@ -237,6 +237,8 @@ TEST(FilterBinaryCacheTest, FailedWritesDeleteTheFileAndRestampingKeepsTheRest)
     EXPECT_THROW(cache.set_preset_thumbnail(*filter, filter->get_preset(1), make_picture(10, 1), false),
                  Zelk::ArgumentError);
     EXPECT_FALSE(Zelk::IO::file_exists(path));
+    // The storage was told the entry's size before the write, so its count still matches the entry.
+    EXPECT_EQ(fixture.storage.get_used_size(), 16u + 6912 + 21168);
 
     const std::wstring preview_path = cache.get_preview_file_path(L"Library_7");
     cache.write_preview_file(L"Library_7", make_picture(128, 3).get(), nullptr);
