@@ -376,3 +376,50 @@ TEST_F(RenderingContextTest, ExportChannelsAndLabels)
     EXPECT_TRUE(context.are_channels_allowed(1 | 128, legacy));
     EXPECT_FALSE(context.are_channels_allowed(1024, legacy));
 }
+
+// A filter with a discrete component rendering seamlessly: sizes come from the list of whole divisions of the
+// output's shorter side, and a requested size snaps to the nearest of them (a tie to the larger).
+TEST_F(RenderingContextTest, SeamlessDiscreteSizesSnapToTheList)
+{
+    context.create_blank_filter();
+    auto& tiles =
+        dynamic_cast<ParvaneTests::TestMap&>(*context.get_component_manager().create_component(L"TestMap", L"tiles"));
+    Perks perks{};
+    perks[PERK_BASE] = 1;
+    perks[PERK_DISCRETE] = 1;
+    tiles.set_own_perks(perks);
+    ASSERT_TRUE(context.get_component_manager().has_discrete_components());
+
+    struct Case
+    {
+        int32_t side;
+        std::vector<double> sizes;
+    } cases[] = {{4, {1, 2, 4}}, {10, {1, 2, 10.0 / 3.0, 5, 10}}, {6, {1, 2, 3, 6}}, {5, {1, 2.5, 5}}};
+    for (const Case& c : cases)
+    {
+        context.set_settings(sized(c.side, 2 * c.side));
+        EXPECT_EQ(context.get_discrete_sizes(), c.sizes) << "shorter side " << c.side;
+    }
+
+    RenderingSettings settings = sized(10, 20);
+    settings.seamless = true;
+    settings.seamless_override = 2;
+    for (const auto& [requested, snapped] : {std::pair{4.2, 5.0}, {1.5, 2.0}, {0.2, 1.0}, {40.0, 10.0}})
+    {
+        settings.size = requested;
+        context.set_settings(settings);
+        EXPECT_EQ(context.get_settings(false).size, snapped) << requested;
+        EXPECT_TRUE(context.get_settings(true).seamless);
+        EXPECT_EQ(context.get_settings(true).size, 10.0) << "no sizable component: the last size of the list";
+    }
+    EXPECT_EQ(message_of([&] { context.get_size_range(); }), L"Cannot get size range because of improper settings.");
+
+    // A shorter side that rounds to no pixel at all leaves no size to snap to.
+    settings = sized(800, 600);
+    settings.seamless = true;
+    settings.seamless_override = 2;
+    settings.sampling_rate = 0.0001;
+    EXPECT_TRUE(context.get_discrete_sizes().size() > 0);
+    EXPECT_EQ(message_of([&] { context.set_settings(settings); }), L"Empty values list snap_to_list_value() function.");
+    EXPECT_TRUE(context.get_discrete_sizes().empty());
+}
