@@ -262,3 +262,44 @@ TEST(ColorPointTest, RemapperItemsAreCheckedByKind)
     point.fetch_remapper(value_item);
     EXPECT_EQ(point.get_user_remapper().m_target_minimum.r, 1.2);
 }
+
+// The availability check comes before the HDR condition; a value control with remapping on passes it, and the
+// LDR point then refuses the HDR-only colours. The hue offset is an angle property that moves the hue at once.
+TEST(ColorPointTest, RemapperPropertiesCheckAvailabilityThenTheHdrFlag)
+{
+    ColorFixture fixture;
+    ColorConnectionPoint& point = fixture.add_point(L"Tint", 0);
+    EXPECT_EQ(message_of<Zelk::StateError>([&] { point.get_property(L"RemapperColorAt0", 1); }),
+              L"Remapper property 'RemapperColorAt0' is not available due to whether connection point is not "
+              L"controlled or 'use remapper' setting is turned off (connection point '" +
+                  point.describe() + L"').");
+    auto& value = fixture.control<ValueControlComponent>(L"ValueControl", L"value");
+    point.connect(&value);
+    value.set_use_remapping(true);
+    EXPECT_EQ(message_of<Zelk::StateError>([&] { point.get_property(L"RemapperColorAt0", 1); }),
+              L"Property 'RemapperColorAt0' is available for HDR connection points only.");
+    Property source = point.get_property(L"RemapperSourceMinimum", 1);
+    EXPECT_EQ(source.get_type(), PROPERTY_VALUE);
+    EXPECT_EQ(source.get_display_name(), L"Source Minimum");
+    point.connect(nullptr);
+
+    auto& angle = fixture.control<AngleControlComponent>(L"AngleControl", L"angle");
+    angle.set_real(90.0);
+    point.connect(&angle);
+    angle.set_use_remapping(true);
+    Property offset = point.get_property(L"RemapperHueOffset", 1);
+    EXPECT_EQ(offset.get_type(), PROPERTY_ANGLE);
+    EXPECT_EQ(offset.get_display_name(), L"Hue Offset");
+    EXPECT_EQ(message_of<Zelk::StateError>([&] { point.get_property(L"RemapperMinimum", 1); }),
+              L"Unable to get property 'RemapperMinimum' because of incompatible connected control type for "
+              L"connection point " +
+                  point.describe() + L".");
+    const RGBAColor before = point.get_color_value();
+    offset.set_angle(120.0);
+    point.set_property(offset);
+    EXPECT_EQ(point.get_user_remapper().m_offset, 120.0);
+    const RGBAColor after = point.get_color_value();
+    EXPECT_NE(after.r, before.r) << "the hue moved by the offset";
+    // Hue 90 + 120 = 210 at the base colour's saturation and brightness: (0, 0.5, 1).
+    expect_color(after, 0.0, 0.5, 1.0, 1.0);
+}
