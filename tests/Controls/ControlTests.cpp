@@ -116,6 +116,29 @@ TEST_F(ControlFixture, RectanglesAreNormalisedBothWays)
     EXPECT_EQ(normalized({0, 0, 0.5, 4}), (ControlRect{0, 0, 1, 4}));
 }
 
+TEST_F(ControlFixture, EnabledWithAncestorsFollowsTheChildControlsAboveButNotTheForm)
+{
+    auto* outer = new RecordingChild(form.get(), {0, 0, 100, 100});
+    auto* inner = new RecordingChild(outer, {10, 10, 50, 50});
+    EXPECT_TRUE(inner->is_enabled_with_ancestors());
+
+    outer->set_enabled(false);
+    EXPECT_FALSE(inner->is_enabled_with_ancestors());
+    EXPECT_FALSE(outer->is_enabled_with_ancestors());
+    outer->set_enabled(true);
+    inner->set_enabled(false);
+    EXPECT_FALSE(inner->is_enabled_with_ancestors());
+    EXPECT_TRUE(outer->is_enabled_with_ancestors());
+    inner->set_enabled(true);
+
+    // A disabled form (a window that runs a long operation) leaves its controls enabled in this sense, where the
+    // chain that includes the form says no.
+    form->set_enabled(false);
+    EXPECT_TRUE(inner->is_enabled_with_ancestors());
+    EXPECT_FALSE(inner->is_enabled_in_chain());
+    form->set_enabled(true);
+}
+
 TEST_F(ControlFixture, SizeLimitsOfAChildReapplyItsFormsBounds)
 {
     auto* child = new RecordingChild(form.get());

@@ -376,6 +376,15 @@ bool ChildControl::is_focused() const
     return m_form != nullptr && m_form->get_focused_control(false) == this;
 }
 
+bool ChildControl::is_enabled_with_ancestors() const
+{
+    for (const Control* control = this; control != nullptr && control->is_child_control();
+         control = control->has_parent() ? control->get_parent() : nullptr)
+        if (!control->is_enabled())
+            return false;
+    return true;
+}
+
 void ChildControl::set_visible(bool visible)
 {
     show(visible ? SHOW_NORMAL : SHOW_HIDE);

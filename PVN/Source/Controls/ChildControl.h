@@ -155,6 +155,9 @@ public:
     // Passes a notification (a FormNotification) about this control to its form.
     void notify_form(std::int32_t code);
     bool is_focused() const;
+    // False when the control or a parent that is a child control is disabled; the form's own state does not
+    // count (is_enabled_in_chain counts it).
+    bool is_enabled_with_ancestors() const;
     void set_visible(bool visible);
     void set_allow_drag(bool allow) { m_allow_drag = allow; }
     void set_self_drop_only(bool flag) { m_self_drop_only = flag; }
