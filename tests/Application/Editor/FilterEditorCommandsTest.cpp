@@ -245,6 +245,14 @@ TEST_F(FilterEditorCommandsTest, EveryRenderChannelRowShowsItsOwnChannel)
         editor.menu_commands().fill_render_channels_menu();
         Controls::MenuItem& submenu =
             *editor.get_form().get_main_menu().get_item(PVN::FilterEditorMenuIds::RENDER_CHANNELS);
+        // The rows in order: the first channel, separator 79, the others, separator 99, "Configure Channels...".
+        const std::int32_t count = submenu.get_item_count();
+        ASSERT_EQ(count, static_cast<std::int32_t>(list.size()) + 3);
+        EXPECT_EQ(submenu.index_of(submenu.find_item(PVN::RENDER_CHANNEL_SEPARATOR_FIRST)), 1);
+        EXPECT_EQ(submenu.index_of(submenu.find_item(PVN::RENDER_CHANNEL_SEPARATOR_LAST)), count - 2);
+        EXPECT_EQ(submenu.get_item_at(1)->get_caption(), L"");
+        EXPECT_EQ(submenu.get_item_at(count - 2)->get_caption(), L"");
+        EXPECT_EQ(submenu.get_item_at(count - 1)->get_identifier(), PVN::CONFIGURE_CHANNELS);
         std::size_t gaps = 0;
         for (std::size_t index = 0; index < list.size(); ++index)
         {

@@ -186,7 +186,8 @@ void EditorMenuCommands::fill_render_channels_menu()
     for (const std::uint32_t id : render_channels_menu_layout(masks))
     {
         if (id == RENDER_CHANNEL_SEPARATOR_FIRST || id == RENDER_CHANNEL_SEPARATOR_LAST)
-            submenu->add_separator();
+            // The separators carry their own identifiers, so that the menu's lookup by identifier finds them.
+            submenu->add_item(std::wstring(), std::wstring(), id, false, 0);
         else if (id == CONFIGURE_CHANNELS)
             submenu->add_item(L"Configure Channels...", id)
                 ->click_event.set_handler(
