@@ -221,6 +221,27 @@ TEST_F(ApplicationFixture, TheBatchSwitchesTheShownDocumentsThroughTheMainWindow
     application->remove_document(&other);
 }
 
+// The filter library can be open before the window is (a search or a filter from the host opens it): the window
+// still opens, and only once.
+TEST_F(ApplicationFixture, TheMainWindowOpensOnceAlsoWhenTheLibraryIsOpenAlready)
+{
+    std::vector<std::wstring> calls;
+    int created = 0;
+    PVN::MainWindow::install([&] {
+        ++created;
+        return std::make_unique<SwitchRecordingWindow>(calls, *application);
+    });
+    struct Uninstall
+    {
+        ~Uninstall() { PVN::MainWindow::install({}); }
+    } uninstall;
+    application->open_filter_library();
+    application->open_main_window();
+    EXPECT_EQ(created, 1);
+    application->open_main_window();
+    EXPECT_EQ(created, 1);
+}
+
 TEST_F(ApplicationFixture, ProjectsOpenCloseAndAFailedOpenLeavesNone)
 {
     PVN::XProject* created = &application->create_project();
