@@ -320,6 +320,18 @@ TEST_F(FilterEditorImageStepsTest, UseTransparencyLoadsTheOtherVariantOfTheBuilt
                      [&](FilterEditorForm& editor) {
                          EXPECT_FALSE(transparency(editor));
                          EXPECT_EQ(document->get_standard_image_id(), opaque[1].id);
+                     }},
+               // The picture to bring back is the checked item's: with none checked while a built-in picture
+               // shows, the toggle is refused and the picture stays.
+               Stage{[&](FilterEditorForm& editor) {
+                         editor.get_form()
+                             .get_main_menu()
+                             .get_item(PVN::FilterEditorMenuIds::BUILT_IN_PREVIEWS_FIRST + 1)
+                             ->set_checked(false);
+                     },
+                     [&](FilterEditorForm& editor) {
+                         EXPECT_THROW(editor.images().toggle_built_in_transparency(), Zelk::LogicError);
+                         EXPECT_EQ(document->get_standard_image_id(), opaque[1].id);
                      }}});
 }
 

@@ -255,8 +255,12 @@ void EditorImages::toggle_built_in_transparency()
     const std::wstring shown = shown_standard_image(m_document_services);
     if (shown.empty() || !is_standard_image(shown))
         return;
-    // The built-in picture shown comes back in the variant the item now asks for.
-    const std::optional<std::size_t> checked = built_in_position(shown);
+    // The checked built-in item's picture comes back in the variant the item now asks for.
+    std::optional<std::size_t> checked;
+    for (std::uint32_t id = FilterEditorMenuIds::BUILT_IN_PREVIEWS_FIRST;
+         id <= FilterEditorMenuIds::BUILT_IN_PREVIEWS_LAST && !checked; ++id)
+        if (const Controls::MenuItem* built_in = m_session.menu_item(id); built_in != nullptr && built_in->is_checked())
+            checked = id - FilterEditorMenuIds::BUILT_IN_PREVIEWS_FIRST;
     if (!checked)
         throw Zelk::LogicError(
             L"None of standard images menu item is selected while standard image is loaded as the main image");
