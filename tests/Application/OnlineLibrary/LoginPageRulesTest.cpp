@@ -1,5 +1,5 @@
 // The remembered login between runs: kept in "LibraryStructure.xml" and read back by the next run, a damaged
-// blob only costing a new login, and an unavailable storage leaving an earlier login alone.
+// blob only costing a new login, and an unavailable storage offering no remembering, so that Next clears it.
 #include "Application/OnlineLibrary/LoginPageRules.h"
 
 #include "Application/OnlineLibrary/ProtectedStorage.h"
@@ -7,6 +7,8 @@
 #include "Application/ApplicationTestSupport.h"
 
 #include "PVNLib/Library/LibraryStructure.h"
+
+#include "Zelk_Core/Exception.h"
 
 #include "support/OrdinaryUser.h"
 
@@ -97,24 +99,25 @@ TEST_F(LoginPageRulesTest, WhatCannotBeReadOrKeptChangesNothingElse)
     EXPECT_TRUE(login.empty());
     EXPECT_TRUE(password.empty());
 
-    // With the storage unavailable (its key file unsafe) neither checking nor unchecking touches the blob.
+    // With the storage unavailable (its key file unsafe) nothing can be protected: a checked box fails before any
+    // request and keeps the blob. The page shows the box unchecked then, and Next clears the login remembered
+    // earlier, which is gone also once the key is safe again.
     structure->set_stored_info(blob);
     fs::permissions(folder / "LoginKey", fs::perms::group_read, fs::perm_options::add);
     ASSERT_FALSE(storage.is_available());
-    PVN::apply_remember_choice(storage, *structure, false, L"user", L"secret");
-    EXPECT_EQ(blob_of(*structure), blob);
-    PVN::apply_remember_choice(storage, *structure, true, L"other", L"secret");
+    EXPECT_THROW(PVN::apply_remember_choice(storage, *structure, true, L"other", L"secret"), Zelk::StateError);
     EXPECT_EQ(blob_of(*structure), blob);
     EXPECT_FALSE(PVN::load_remembered_login(storage, *structure, login, password));
-    // Once the key is safe again, the login remembered before is there.
+    PVN::apply_remember_choice(storage, *structure, false, L"user", L"secret");
+    EXPECT_TRUE(blob_of(*structure).empty());
     fs::permissions(folder / "LoginKey", fs::perms::group_read, fs::perm_options::remove);
-    EXPECT_TRUE(PVN::load_remembered_login(storage, *structure, login, password));
-    EXPECT_EQ(login, L"user");
+    ASSERT_TRUE(storage.is_available());
+    EXPECT_FALSE(PVN::load_remembered_login(storage, *structure, login, password));
 }
 
 // A key file this user cannot read (mode 0200: safe, but write-only) makes the storage unavailable: the page
-// then offers no remembering, Next keeps the remembered login, and it is there again once the key is readable.
-TEST_F(LoginPageRulesTest, AnUnreadableKeyKeepsTheRememberedLoginForLater)
+// then offers no remembering (the box unchecked), and Next clears the remembered login.
+TEST_F(LoginPageRulesTest, AnUnreadableKeyOffersNoRememberingAndNextClearsTheLogin)
 {
     auto structure = open_structure();
     PVN::apply_remember_choice(storage, *structure, true, L"user", L"secret");
@@ -137,7 +140,7 @@ TEST_F(LoginPageRulesTest, AnUnreadableKeyKeepsTheRememberedLoginForLater)
             text += ", loaded " + Zelk::Strings::to_utf8(login) + "/" + Zelk::Strings::to_utf8(password);
         return text;
     });
-    EXPECT_EQ(report, "unavailable, kept, not loaded; available, loaded user/secret");
+    EXPECT_EQ(report, "unavailable, cleared, not loaded; available");
 }
 
 } // namespace

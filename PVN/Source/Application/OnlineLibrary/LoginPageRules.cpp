@@ -36,8 +36,6 @@ void clear_remembered_login(PVNLib::LibraryStructure& structure)
 void apply_remember_choice(const ProtectedStorage& storage, PVNLib::LibraryStructure& structure, bool checked,
                            const std::wstring& login, const std::wstring& password)
 {
-    if (!storage.is_available())
-        return;
     if (!checked)
     {
         clear_remembered_login(structure);

@@ -1,7 +1,6 @@
 // The remembered login of the submission wizard's login page without a window: reading it from the library
-// structure's stored blob, and what the page's Next does with the "Remember me on this computer" box. Only a
-// user's unchecking clears the blob: while the protected storage is unavailable (the box disabled) a login
-// remembered earlier stays as it is.
+// structure's stored blob, and what the page's Next does with the "Remember me on this computer" box. While the
+// protected storage is unavailable the box is unchecked and disabled, so Next clears a login remembered earlier.
 #pragma once
 
 #include <string>
@@ -32,8 +31,7 @@ void store_remembered_login(const ProtectedStorage& storage, PVNLib::LibraryStru
 void clear_remembered_login(PVNLib::LibraryStructure& structure);
 
 // The box as the user left it: checked stores the login (unless a text is longer than the limit, which keeps
-// the blob as it is), unchecked clears it; with the storage unavailable nothing changes. A failure to protect
-// keeps the blob as it was and is passed on.
+// the blob as it is), unchecked clears it. A failure to protect keeps the blob as it was and is passed on.
 void apply_remember_choice(const ProtectedStorage& storage, PVNLib::LibraryStructure& structure, bool checked,
                            const std::wstring& login, const std::wstring& password);
 
