@@ -258,17 +258,19 @@ TEST(FileProcessingOperationTest, OnlySlowWorkShowsTheProgressWindowOnce)
     }
 }
 
-// A staged copy is judged by how far the whole copy is, not the stage it is in: at the end of its first of three
-// stages it is a third done and shows the window; late in its last stage it does not.
-TEST(FileProcessingOperationTest, AStagedCopyShowsTheProgressWindowByItsWholeProgress)
+// A staged copy decides on the progress window by how far its current stage is, once: late in its first of three
+// stages at the first report after 2 seconds it never shows the window, not even when the next stage starts again
+// from its first step; early in a stage it shows it. The bar still runs over the whole copy.
+TEST(FileProcessingOperationTest, AStagedCopyDecidesOnTheProgressWindowByItsCurrentStage)
 {
     struct Case
     {
-        std::uint32_t step;  // of 10
+        std::uint32_t step;  // of 10, at 2.5 seconds
         std::uint64_t stage; // of 3
         int forms;
+        std::uint32_t bar; // of 600
     };
-    for (const Case& test : {Case{8, 0, 1}, Case{5, 2, 0}, Case{0, 1, 1}})
+    for (const Case& test : {Case{8, 0, 0, 180}, Case{5, 2, 1, 520}, Case{0, 1, 1, 220}})
     {
         FakeHost host;
         Operation operation(Operation::Kind::copy_image, &SOURCE, host);
@@ -276,12 +278,19 @@ TEST(FileProcessingOperationTest, AStagedCopyShowsTheProgressWindowByItsWholePro
             [&](const Operation::Progress& progress) {
                 host.clock = 2.5;
                 progress(test.step, 10, test.stage, 3);
+                host.dispatch_progress(operation);
+                // The next stage starts from its first step: the decision stands.
+                host.clock = 3.0;
+                if (test.stage + 1 < 3)
+                    progress(0, 10, test.stage + 1, 3);
+                host.dispatch_progress(operation);
             },
             nullptr);
         host.run_worker();
-        host.dispatch_progress(operation);
         EXPECT_EQ(host.forms_requested, test.forms) << test.stage << " " << test.step;
         EXPECT_EQ(operation.get_state(), Operation::State::running);
+        ASSERT_FALSE(host.bar.empty());
+        EXPECT_EQ(host.bar.front(), std::make_pair(test.bar, 600u));
     }
 }
 

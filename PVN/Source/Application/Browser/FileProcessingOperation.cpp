@@ -155,7 +155,8 @@ void FileProcessingOperation::show_report(const Report& report)
         return;
     const std::uint32_t step = report.step;
     const std::uint32_t count = report.step_count;
-    double fraction = static_cast<double>(step + 1) / count;
+    // How far the current part is: what decides on the progress window, for staged work too.
+    const double fraction = static_cast<double>(step + 1) / count;
     switch (m_kind)
     {
     case Kind::save_image:
@@ -178,8 +179,8 @@ void FileProcessingOperation::show_report(const Report& report)
     case Kind::copy_image:
     {
         const double stages = report.stage_count == 0 ? 1.0 : static_cast<double>(report.stage_count);
-        fraction = (static_cast<double>(report.stage) + fraction) / stages;
-        m_host.set_progress(static_cast<std::uint32_t>(std::clamp(Zelk::Math::round_to_int(fraction * BAR_UNITS), 0,
+        const double whole = (static_cast<double>(report.stage) + fraction) / stages;
+        m_host.set_progress(static_cast<std::uint32_t>(std::clamp(Zelk::Math::round_to_int(whole * BAR_UNITS), 0,
                                                                   static_cast<std::int32_t>(BAR_UNITS))),
                             BAR_UNITS);
         break;

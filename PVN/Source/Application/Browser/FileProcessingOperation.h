@@ -1,7 +1,7 @@
 // One long file operation of the main window (saving or exporting images, copying, backing up, restoring,
 // loading): the work runs on a worker thread and reports through events posted to the user-interface environment;
-// the window stays responsive and shows the progress window only when the work is slow (still under three
-// quarters done after 2 seconds).
+// the window stays responsive and shows the progress window only when the work is slow (its current part still
+// under three quarters done at the first report after 2 seconds).
 //
 // The work's last step ends it: the progress handler that takes the report of the last step posts the
 // completion, whose handler waits for the worker. A worker that fails or is cancelled after its last report (its
