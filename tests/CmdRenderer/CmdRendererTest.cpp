@@ -616,6 +616,47 @@ TEST_F(CmdRendererImageTest, ImagePassThroughReproducesTheSourcePixels)
     }
 }
 
+// An uncompressed 8-bit TIFF written with every thread holds the same bytes as one written with one thread: the
+// cells and strips finished in any order, by any worker, with memory reused from earlier cells, store the
+// same pixels. The picture spans many cells of the image and blur caches in both directions.
+TEST_F(CmdRendererImageTest, UncompressedTiffIsTheSameBytesOnOneThreadAndOnAll)
+{
+    fs::copy_file(std::string(PARVANE_EXAMPLES_DIR) + "/filters/blurs/GaussianPeer.pvxml",
+                  m_folder / "filters/GaussianPeer.pvxml");
+    auto source = pattern(1100, 700);
+    write_png_file(source, m_folder / "images/source.png");
+    const std::string tiff8 =
+        "<BitDepth value=\"8\"/><ImageCompression value=\"NONE\"/><IncludeTransparency value=\"false\"/>";
+    const std::string single = "\t\t<RenderingOptions><UseMultithreading value=\"false\"/></RenderingOptions>\n";
+    std::vector<TaskSpec> tasks;
+    for (const char* name : {"ImagePassThrough", "GaussianPeer"})
+        for (bool one_thread : {true, false})
+        {
+            TaskSpec task;
+            task.filter = std::string("filters/") + name + ".pvxml";
+            task.image = "images/source.png";
+            task.format = "TIF";
+            task.result_body = tiff8;
+            task.result = std::string("out/") + name + (one_thread ? "-one.tif" : "-all.tif");
+            if (one_thread)
+                task.extra = single;
+            tasks.push_back(task);
+        }
+    const RunResult run = render(tasks);
+    EXPECT_EQ(run.status, 0) << run.output;
+    ASSERT_NE(run.output.find("Tasks completed 4. Tasks failed 0.\n"), std::string::npos) << run.output;
+    for (const char* name : {"ImagePassThrough", "GaussianPeer"})
+    {
+        const std::string one = read_text(m_folder / "out" / (std::string(name) + "-one.tif"));
+        const std::string all = read_text(m_folder / "out" / (std::string(name) + "-all.tif"));
+        // 8-bit RGB without compression: the pixels alone take 3 bytes each.
+        EXPECT_GE(one.size(), std::size_t(3) * 1100 * 700) << name;
+        EXPECT_TRUE(one == all) << name << ": the files differ from byte "
+                                << std::distance(one.begin(),
+                                                 std::mismatch(one.begin(), one.end(), all.begin(), all.end()).first);
+    }
+}
+
 TEST_F(CmdRendererImageTest, SelectionIsRenderedAndAWrongSizedOneSkipsTheTask)
 {
     auto source = pattern(40, 30);
