@@ -8,6 +8,7 @@
 #include "PVNLib/Graph/ComponentManager.h"
 #include "PVNLib/Graph/RenderTarget.h"
 #include "PVNLib/Imaging/CacheStorage.h"
+#include "PVNLib/Imaging/CellMemoryPool.h"
 #include "PVNLib/Imaging/RenderingSkipped.h"
 
 #include "Zelk_Core/Exception.h"
@@ -591,6 +592,37 @@ TEST_F(ColorBitmapCacheTest, EvictedCellsAreFilledAgainOrReadBack)
             EXPECT_EQ(small.get_item_count(), 0u);
             small.release();
         }
+}
+
+// Cells that come and go take the memory of those that went: under a byte limit of three cells, a sweep over
+// forty cells takes fresh pages for the first few only, the later cells each take an evicted cell's buffer.
+TEST_F(ColorBitmapCacheTest, SweptCellsTakeNoFreshMemoryAfterTheFirstCells)
+{
+    CellMemoryPool& pool = CellMemoryPool::get_instance();
+    for (bool high : {true, false})
+    {
+        SCOPED_TRACE(testing::Message() << "high " << high);
+        pool.trim();
+        CacheStorage small(3 * ColorBitmapCache::get_item_size(64, 64, high) + 100, temp_folder());
+        Source source;
+        ColorBitmapCache cache(&small, &Source::fill, &source, {}, 1, 1, high, {64, 64}, {0, 0}, false, 1);
+        const std::size_t before = pool.get_fresh_bytes_taken();
+        std::size_t after_first_cells = 0;
+        for (int32_t cell = 0; cell < 40; ++cell)
+        {
+            PixelD row[64];
+            cache.read_row(row, row + 64, cell * 64, 10, 1, 1);
+            expect_color_near(color_of(row[7]), pattern(cell * 64 + 7, 10), high);
+            if (cell == 5)
+                after_first_cells = pool.get_fresh_bytes_taken();
+        }
+        EXPECT_GE(source.fills, 40);
+        EXPECT_GT(after_first_cells, before);
+        EXPECT_LE(after_first_cells - before, 6 * ColorBitmapCache::get_item_size(64, 64, high));
+        EXPECT_EQ(pool.get_fresh_bytes_taken(), after_first_cells);
+        cache.release();
+        small.release();
+    }
 }
 
 // An unfinished cell keeps its progress through eviction: the state read back is the state written, the

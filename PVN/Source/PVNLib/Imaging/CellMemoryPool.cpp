@@ -258,6 +258,7 @@ void* CellMemoryPool::take(std::size_t bytes)
         {
             void* memory = fresh->second.back();
             fresh->second.pop_back();
+            m_fresh_bytes_taken.fetch_add(bytes, std::memory_order_relaxed);
             return memory;
         }
     }
@@ -269,6 +270,7 @@ void* CellMemoryPool::take(std::size_t bytes)
     void* pages = ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (pages == MAP_FAILED)
         throw std::bad_alloc();
+    m_fresh_bytes_taken.fetch_add(bytes, std::memory_order_relaxed);
     if (packed)
     {
         const std::size_t count = run_bytes / stride;

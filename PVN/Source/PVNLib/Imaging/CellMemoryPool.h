@@ -15,6 +15,7 @@
 // released; its user gives it up when done (release_oversized).
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <map>
 #include <mutex>
@@ -95,6 +96,9 @@ public:
 
     // Free bytes, the buffer above the limit included (buffers of a run not yet handed out not counted).
     std::size_t get_free_bytes() const;
+    // Bytes of the takes so far that no kept buffer served: fresh pages, of a new mapping or of a run's buffer
+    // without its pages. It stops growing once the cells that come and go take the buffers of those that went.
+    std::size_t get_fresh_bytes_taken() const { return m_fresh_bytes_taken.load(std::memory_order_relaxed); }
     // Gives up every free buffer (the packed ones their whole pages, the others their mappings).
     void trim() noexcept;
 
@@ -116,6 +120,7 @@ private:
     // Most recently given last, so that the warmest pages go out first.
     std::vector<Free> m_free;
     std::size_t m_free_bytes = 0;
+    std::atomic<std::size_t> m_fresh_bytes_taken{0};
     // The free buffer above the limit (not counted in m_free_bytes).
     Free m_oversized{nullptr, 0};
     // Buffers of the runs not handed out, by size: never yet, or given back without their pages. Most recently
