@@ -4,9 +4,9 @@
 # thread and with all threads, one run each, and prints a table: per tool the wall time and the CPU time (user
 # + system of the tool and every process it ran), our rendering time alone (the renderer reports it; the rest
 # of our time is loading and saving), and our wall and CPU times divided by the best peer's. The large-picture
-# rows add each tool's peak resident memory. The peers run at nice 5, as our rendering threads do (our loading
-# and saving run at 0). Where the operations are the same the pictures are compared with pvn-imgcmp (tolerance
-# per row); otherwise the row says "timing only". The load average is printed before and after the rows: on a
+# rows and the uncompressed TIFF rows add each tool's peak resident memory. The peers run at nice 5, as our
+# rendering threads do (our loading and saving run at 0). Where the operations are the same the pictures are
+# compared with pvn-imgcmp (tolerance per row); otherwise the row says "timing only". The load average is printed before and after the rows: on a
 # shared machine compare the ratios within one run, and the CPU times rather than the wall times.
 #
 # Usage: bench/peers.sh [row ...]   (row function names, default: every row of the table below)
@@ -251,7 +251,7 @@ for function in "${selected[@]}"; do
   rm -f "$work"/out/*
   done_rows+=("$current")
   row_threads["$current"]=${counts[*]}
-  [[ $large == 1 ]] && row_memory["$current"]=1
+  [[ $large == 1 || " ${memory_rows[*]} " == *" $function "* ]] && row_memory["$current"]=1
 done
 load_after=$(load_average)
 

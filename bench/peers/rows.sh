@@ -775,6 +775,9 @@ large_row() {
 row_large_16000() { large_row 16000 4; }
 row_large_30000() { large_row 30000 8; }
 large_rows=(row_large_16000 row_large_30000)
+# Rows of the usual size whose table cells add the peak resident memory as well: what the source, the blur's
+# caches and the result hold at once (large rows show it always).
+memory_rows=(row_pass_through_tiff row_gaussian_blur_tiff)
 
 rows=(row_png16 row_bmp row_tga row_flat row_flat_tiff row_gamma row_tone_curve row_perlin row_perlin_no_edges
   row_perlin_no_edges_bmp row_cells row_cells_no_edges row_linear_gradient row_radial_gradient row_elevation_gradient
