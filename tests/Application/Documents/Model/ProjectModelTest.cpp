@@ -231,34 +231,54 @@ TEST_F(ProjectModelTest, FilterSessionsKeepWhatTheArtboardsHave)
 {
     Artboard* first = add_new();
     Artboard* second = add_new();
+    Artboard* third = add_new();
     first->get_filters_data().emplace(L"lib:1", PVN::ArtboardFilterState(PVNLib::Preset(), 4));
     second->replace_filter_id(L"lib:1");
     second->get_filters_data().emplace(L"lib:1", PVN::ArtboardFilterState(PVNLib::Preset(), 2));
     second->get_filters_data().emplace(L"lib:2", PVN::ArtboardFilterState(PVNLib::Preset(), 8));
+    third->replace_filter_id(L"lib:3");
+    third->get_filters_data().emplace(L"lib:3", PVN::ArtboardFilterState(PVNLib::Preset(), 32));
+
+    // A move that keeps the id changes nothing and loses nothing.
+    project->set_modified(false);
+    project->rename_filter_id(L"lib:1", L"lib:1");
+    EXPECT_EQ(first->get_filters_data().count(L"lib:1"), 1u);
+    EXPECT_EQ(second->get_filters_data().count(L"lib:1"), 1u);
+    EXPECT_FALSE(project->is_modified());
 
     project->rename_filter_id(L"lib:1", L"lib:2");
     EXPECT_EQ(second->get_filter_id(), L"lib:2");
     // The entry under the new id stays; the old one goes.
     EXPECT_EQ(second->get_filters_data().at(L"lib:2").get_channels_mask(), 8u);
     EXPECT_EQ(second->get_filters_data().count(L"lib:1"), 0u);
-    // The first artboard is not bound to the filter: its entry keeps its id.
-    EXPECT_EQ(first->get_filters_data().count(L"lib:1"), 1u);
+    // An artboard not bound to the filter keeps its settings for it under the new id, where the filter finds them.
+    EXPECT_EQ(first->get_filters_data().count(L"lib:1"), 0u);
+    ASSERT_EQ(first->get_filters_data().count(L"lib:2"), 1u);
+    EXPECT_EQ(first->get_filters_data().at(L"lib:2").get_channels_mask(), 4u);
+    // One with nothing of the filter is left alone.
+    EXPECT_EQ(third->get_filter_id(), L"lib:3");
+    EXPECT_EQ(third->get_filters_data().size(), 1u);
+    EXPECT_TRUE(project->is_modified());
 
     // A new session goes only where the artboard has none for the filter.
     PVNLib::FilterInfo filter;
     PVNLib::Version version;
     ASSERT_EQ(filter.load(std::wstring(PARVANE_EXAMPLES_DIR) + L"/filters/gradients/FreeGradientLinear.pvxml", version),
               PVNLib::FILTER_READ_OK);
-    filter.set_offline_id(L"lib:1");
+    filter.set_offline_id(L"lib:2");
     project->add_filter_session(filter, PVN::ArtboardFilterState(PVNLib::Preset(), 16));
-    EXPECT_EQ(first->get_filters_data().at(L"lib:1").get_channels_mask(), 4u);
-    EXPECT_EQ(second->get_filters_data().at(L"lib:1").get_channels_mask(), 16u);
+    EXPECT_EQ(first->get_filters_data().at(L"lib:2").get_channels_mask(), 4u);
+    EXPECT_EQ(second->get_filters_data().at(L"lib:2").get_channels_mask(), 8u);
+    EXPECT_EQ(third->get_filters_data().at(L"lib:2").get_channels_mask(), 16u);
 
+    project->forget_filter(L"lib:3", true);
+    EXPECT_EQ(third->get_filter_id(), L"lib:3");
+    EXPECT_EQ(third->get_filters_data().count(L"lib:3"), 0u);
     project->forget_filter(L"lib:2", false);
     EXPECT_EQ(second->get_filter_id(), L"");
-    EXPECT_EQ(second->get_filters_data().count(L"lib:2"), 0u);
-    project->forget_filter(L"lib:1", true);
-    EXPECT_TRUE(first->get_filters_data().empty());
+    EXPECT_EQ(third->get_filter_id(), L"lib:3");
+    for (const Artboard* artboard : {first, second, third})
+        EXPECT_TRUE(artboard->get_filters_data().empty()) << artboard->get_id();
 }
 
 TEST_F(ProjectModelTest, AFilterStateReadsBackWithTheDefaultLightingSelection)

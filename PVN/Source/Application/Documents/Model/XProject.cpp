@@ -302,21 +302,29 @@ void XProject::forget_filter(const std::wstring& filter_id, bool keep_binding)
 
 void XProject::rename_filter_id(const std::wstring& old_id, const std::wstring& new_id)
 {
-    if (m_update_counter > 0)
+    // The same id: the entry would be erased after its copy was refused.
+    if (m_update_counter > 0 || old_id == new_id)
         return;
     for (const auto& artboard : m_artboards)
     {
-        if (artboard->get_filter_id() != old_id)
-            continue;
-        artboard->replace_filter_id(new_id);
+        bool changed = false;
+        if (artboard->get_filter_id() == old_id)
+        {
+            artboard->replace_filter_id(new_id);
+            changed = true;
+        }
+        // The settings follow the filter on every artboard, bound to it or not: under the old id nothing would
+        // find them again (and a filter that later takes the old id would get them).
         Artboard::FiltersData& data = artboard->get_filters_data();
         const auto found = data.find(old_id);
         if (found != data.end())
         {
             data.emplace(new_id, found->second);
             data.erase(found);
+            changed = true;
         }
-        mark_modified();
+        if (changed)
+            mark_modified();
     }
 }
 
