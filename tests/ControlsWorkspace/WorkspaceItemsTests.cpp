@@ -741,6 +741,35 @@ TEST_F(WorkspaceFixture, ARemapperShowsItsColourAndTheHighPrecisionSwatchBeyondT
     EXPECT_NE(probe(5.5), probe(11.5));
 }
 
+// The remapper's right and bottom edges are drawn to its last pixel column and row: a line of black at alpha 26,
+// so each of its pixels is covered a tenth (white becomes 229), and the pixels beside it stay white.
+TEST_F(WorkspaceFixture, ARemappersEdgesArePartlyCoveredLinesOnItsLastColumnAndRow)
+{
+    open("engine/classes/ColorControl.pvxml");
+    auto& control = *Zelk::checked_cast<PVNLib::ControlComponent>(manager->get_component(L"color"));
+    control.set_use_remapping(true);
+    Controls::ConnectionPointInfo& row = editor->find_connection_point_info(L"top", L"Color");
+    ASSERT_TRUE(row.shows_remapper());
+    row.render();
+    const Controls::MaskedBitmap& picture = row.get_cached_bitmap();
+    const int s = std::max(picture.get_display_scale(), 1);
+    ASSERT_EQ(picture.get_width(), 54 * s);
+    ASSERT_EQ(picture.get_height(), 15 * s);
+    const auto rgb = [&](int x, int y) {
+        const std::uint8_t* p = picture.get_row_data(y) + 4 * x;
+        return std::array<int, 3>{p[2], p[1], p[0]};
+    };
+    const std::array<int, 3> covered{229, 229, 229};
+    const std::array<int, 3> white{255, 255, 255};
+    const int right = picture.get_width() - 1;
+    const int bottom = picture.get_height() - 1;
+    // Away from the rounded corners, the swatch and the band.
+    EXPECT_EQ(rgb(right, 7 * s), covered);
+    EXPECT_EQ(rgb(right - 1, 7 * s), white);
+    EXPECT_EQ(rgb(45 * s, bottom), covered);
+    EXPECT_EQ(rgb(45 * s, bottom - 1), white);
+}
+
 // A warning of a component inside a group shows on the group's box ("Warnings Inside!") and goes with the
 // warning.
 TEST_F(WorkspaceFixture, AGroupBoxTellsOfWarningsInside)

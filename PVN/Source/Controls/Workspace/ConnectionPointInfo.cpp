@@ -302,8 +302,10 @@ void ConnectionPointInfo::render()
         D::gradient_band(*scratch, {w - (38 - p), p, w - p, h}, white, grey);
     else
         D::gradient_band(*scratch, {p, p, 38, h}, grey, white);
-    D::line(*scratch, w - p, 0, w - p, h - p, {0, 0, 0}, 26);
-    D::line(*scratch, 0, h - p, w - p, h - p, {0, 0, 0}, 26);
+    // The right and bottom edges, black at alpha 26, anti-aliased.
+    const std::uint32_t edge = Utils::make_pixel(0, 0, 0, 26);
+    Utils::draw_scaled_line(scratch->get_bitmap(), {w - p, 0}, {w - p, h - p}, edge, false);
+    Utils::draw_scaled_line(scratch->get_bitmap(), {0, h - p}, {w - p, h - p}, edge, false);
     const PVNLib::Property value = m_point.get_property(L"CurrentValue", PVNLib::PROPERTY_INTERFACE_ORDINARY);
     std::wstring text;
     bool swatch = false;
