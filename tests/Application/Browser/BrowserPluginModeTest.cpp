@@ -21,6 +21,8 @@
 
 #include "PVNLib/DataExchange/DataExchange.h"
 #include "PVNLib/Filters/FilterInfo.h"
+#include "PVNLib/Filters/LibraryFilterInfo.h"
+#include "PVNLib/Library/LibraryStructure.h"
 #include "PVNLib/Library/FilterCategory.h"
 #include "PVNLib/Library/FilterCategoryLib.h"
 #include "PVNLib/Library/FilterStorage.h"
@@ -156,6 +158,48 @@ TEST_F(BrowserPluginModeTest, ApplyHandsOverTheSettingsTheFilterHasInTheWindow)
     EXPECT_EQ(filter->get_preset(0).get_settings().m_variation, stored);
     PVNLib::FilterCategory* today = window->get_visual().get_filter_storage().get_recent_root()->get_subcategory(0);
     EXPECT_TRUE(today->contains(filter, false));
+}
+
+// Apply hands over and records as used the selected filter only. A library filter chosen counts one use of its
+// family; with a folder row selected (the tab still showing the filter it had) the run ends with 1 all the same, but
+// nothing is handed over, the host keeps its own filter, and the family counts no use.
+TEST_F(BrowserPluginModeTest, ApplyHandsOverAndRecordsOnlyTheSelectedFilter)
+{
+    PVNLib::FilterCategory* category = library_category(L"Gradients");
+    ASSERT_NE(category, nullptr);
+    auto* filter = dynamic_cast<PVNLib::LibraryFilterInfo*>(category->get_filters().front());
+    ASSERT_NE(filter, nullptr);
+    PVNLib::LibraryStructure& structure = storage().get_library_structure();
+    ASSERT_TRUE(structure.has_family(filter->get_library_id()));
+    // The count read by one more use of its own.
+    const auto uses = [&] { return structure.increment_usage_count(filter->get_library_id()).m_usage_count; };
+    ASSERT_TRUE(window->select_category(category));
+    select_in_list(filter);
+    ASSERT_EQ(window->get_active_document()->get_filter(), filter);
+    std::uint32_t before = uses();
+    later({[&] { window->get_apply_button().perform_click(); }});
+    EXPECT_EQ(window->run_modal(), 1);
+    ASSERT_TRUE(application->has_result_filter());
+    EXPECT_EQ(application->get_result_filter_offline_id(), filter->get_offline_id());
+    EXPECT_EQ(uses(), before + 2);
+
+    // The host's own filter, then a folder row of the library root; the tab keeps its filter.
+    PVNLib::FilterInfo* own = category->get_filters().back();
+    ASSERT_NE(own, filter);
+    application->set_result_filter(*own);
+    ASSERT_TRUE(window->select_category(storage().get_library_root()));
+    window->get_filter_list().set_selected_index(0);
+    ASSERT_NE(dynamic_cast<PVNLib::FilterCategory*>(window->get_current_item()), nullptr);
+    ASSERT_EQ(window->get_active_document()->get_filter(), filter);
+    ASSERT_TRUE(window->get_active_document()->is_render_ready());
+    before = uses();
+    // The button as it stands when the selection state has not caught up.
+    window->get_apply_button().set_enabled(true);
+    later({[&] { window->get_apply_button().perform_click(); }});
+    EXPECT_EQ(window->run_modal(), 1);
+    ASSERT_TRUE(application->has_result_filter());
+    EXPECT_EQ(application->get_result_filter_offline_id(), own->get_offline_id());
+    EXPECT_EQ(uses(), before + 1);
 }
 
 // The host's picture is replaced in place: a pasted image of another size is refused with the paste notice, and

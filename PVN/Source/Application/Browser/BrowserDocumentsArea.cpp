@@ -710,20 +710,18 @@ void BrowserDocumentsArea::on_apply_clicked(const Controls::ControlNotificationE
         run_reporting_failure(m_window.get_form(), [&] { m_image_commands.save_image(); });
         return;
     }
-    // The host editor gets the chosen filter with the settings the user gave it (the channel shown included);
-    // without a choice, the filter it brought along.
-    const bool chosen = active != nullptr && active->get_filter() != nullptr;
-    if (chosen && is_render_ready())
+    // The host editor gets a copy of the selected filter with the settings the user gave it in the window (the
+    // channel shown included); without a selected filter whose document renders, the host keeps what it has.
+    auto* selected = dynamic_cast<PVNLib::FilterInfo*>(m_navigation.find_current_item());
+    if (selected != nullptr && is_render_ready())
         run_reporting_failure(m_window.get_form(), [&] {
             m_tabs.warn_discrete_filter();
-            std::unique_ptr<PVNLib::FilterInfo> result(active->get_filter()->clone());
+            std::unique_ptr<PVNLib::FilterInfo> result(selected->clone());
             active->get_rendering_manager()->store_to_preset(result->get_preset(0), m_images->selected_channel());
             m_window.application().set_result_filter(*result);
         });
-    else if (chosen)
-        m_window.application().set_result_filter(*active->get_filter());
     m_window.get_form().set_modal_result(Controls::MODAL_RESULT_OK);
-    if (chosen)
+    if (selected != nullptr)
         run_reporting_failure(m_window.get_form(), [&] { note_filter_output(); });
 }
 

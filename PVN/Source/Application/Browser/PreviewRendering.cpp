@@ -378,12 +378,13 @@ void BrowserDocumentsArea::note_filter_use()
 
 void BrowserDocumentsArea::note_filter_output()
 {
-    PVNLib::FilterInfo* filter = active != nullptr ? active->get_filter() : nullptr;
-    if (filter == nullptr)
+    // The selected filter is the one used: a library filter counts in the statistics (of the families the library
+    // structure lists); the active document's filter goes to the history.
+    const auto* selected = dynamic_cast<const PVNLib::FilterInfo*>(m_navigation.find_current_item());
+    if (selected == nullptr)
         return;
-    // The statistics count uses of the families the library structure lists.
     PVNLib::LibraryStructure& structure = m_window.get_visual().get_filter_storage().get_library_structure();
-    if (const auto* library = dynamic_cast<const PVNLib::LibraryFilterInfo*>(filter);
+    if (const auto* library = dynamic_cast<const PVNLib::LibraryFilterInfo*>(selected);
         library != nullptr && structure.has_family(library->get_library_id()))
         structure.increment_usage_count(library->get_library_id());
     note_filter_use();
