@@ -492,7 +492,9 @@ public:
         ++runs;
         throw PVN::InvalidPreviewException(L"Library preview Lifesaver.png has invalid dimensions.");
     }
-    std::int32_t update_library_structure(Controls::Control*, const std::wstring&) override { return 0; }
+    std::int32_t connect(Controls::Control*) override { return 0; }
+    bool run_structure_update(Controls::Control*, const std::wstring&) override { return false; }
+    void offer_program_update(Controls::Control*, const std::wstring&) override {}
     void check_library_updates(Controls::Control*) override {}
     bool send_usage_statistics(Controls::Control*) override { return false; }
     void submit_filter(Controls::Control*, PVNLib::FilterInfo&, std::int32_t, const std::vector<std::int32_t>&) override

@@ -31,24 +31,29 @@ std::wstring outdated_question(const std::wstring& file)
            L"' \u2013 you need to update the Filter Library structure.\nConnect and update now?";
 }
 
-// The structure update: answers its connection code and, connected, runs what the update brought (a file
-// written into the library) and reads the library again.
+// The online library's side of the update: the connection answers its code; connected, the structure update runs
+// what the update brought (a file written into the library) and reads the library again. The calls are recorded
+// in their order: "connect", the update's progress text, the newer-program question.
 class StructureUpdates : public PVN::BrowserOnlineLibrary
 {
 public:
     explicit StructureUpdates(PVN::FilterStorageVisual& visual) : m_visual(visual) {}
 
-    std::int32_t update_library_structure(Controls::Control*, const std::wstring& text) override
+    std::int32_t connect(Controls::Control*) override
     {
-        texts.push_back(text);
-        if (code == CONNECTED)
-        {
-            if (brought)
-                brought();
-            read_library_again();
-        }
+        calls.push_back(L"connect");
         return code;
     }
+    bool run_structure_update(Controls::Control*, const std::wstring& text) override
+    {
+        calls.push_back(text);
+        texts.push_back(text);
+        if (brought)
+            brought();
+        read_library_again();
+        return true;
+    }
+    void offer_program_update(Controls::Control*, const std::wstring& question) override { calls.push_back(question); }
     void read_library_again()
     {
         const Zelk::Events::BaseEventArgs arguments;
@@ -69,6 +74,8 @@ public:
 
     std::int32_t code = CONNECTED;
     std::function<void()> brought;
+    std::vector<std::wstring> calls;
+    // The progress texts of the structure updates that ran.
     std::vector<std::wstring> texts;
 
 private:
@@ -115,26 +122,35 @@ protected:
     std::unique_ptr<StructureUpdates> updates;
 };
 
-// After the agreed update at the first show, what the library read again recorded is told (here a file it
-// cannot read, recorded as not listed); an update that did not connect (failed, or the library needs a newer
-// program) tells nothing more.
+// The agreed update at the first show connects first; connected, the window's structure update runs (the list's
+// thumbnails held meanwhile) and what the library read again recorded is told (here a file it cannot read,
+// recorded as not listed). A connection that failed runs no update and tells nothing more; a library that needs a
+// newer program asks whether to update the program.
 TEST_F(BrowserLoadProblemUpdateTest, TheFirstShowTellsWhatIsLeftAfterTheAgreedUpdate)
 {
     const std::filesystem::path broken = library_files() / "Library_424242-1.pvxml";
-    updates->brought = [&] { std::ofstream(broken) << "not a filter"; };
+    bool held = false;
+    updates->brought = [&] {
+        std::ofstream(broken) << "not a filter";
+        held = window->get_thumbnails_renderer() != nullptr && !window->get_thumbnails_renderer()->is_enabled();
+    };
     const std::wstring reported = (library_files() / "Library_313131-1.pvxml").wstring();
     struct Case
     {
         std::int32_t code;
         std::vector<std::wstring> messages;
+        std::vector<std::wstring> calls;
     };
     const Case cases[] = {
         {PVN::BrowserOnlineLibrary::CONNECTED,
          {outdated_question(L"Library_313131-1.pvxml"),
           L"Cannot load 'Library_424242-1.pvxml' \u2013 this filter is not listed in the Filter Library. To load it, "
-          L"move it to My Filters."}},
-        {2, {outdated_question(L"Library_313131-1.pvxml")}},
-        {PVN::BrowserOnlineLibrary::NEEDS_NEWER_PROGRAM, {outdated_question(L"Library_313131-1.pvxml")}},
+          L"move it to My Filters."},
+         {L"connect", UPDATE_TEXT}},
+        {2, {outdated_question(L"Library_313131-1.pvxml")}, {L"connect"}},
+        {PVN::BrowserOnlineLibrary::NEEDS_NEWER_PROGRAM,
+         {outdated_question(L"Library_313131-1.pvxml")},
+         {L"connect", L"To access the Filter Library, you must have a newer version\nof Parvane. Update now?"}},
     };
     for (const Case& row : cases)
     {
@@ -155,7 +171,10 @@ TEST_F(BrowserLoadProblemUpdateTest, TheFirstShowTellsWhatIsLeftAfterTheAgreedUp
             if (message.rfind(L"Cannot load", 0) == 0)
                 told.push_back(message);
         EXPECT_EQ(told, row.messages);
-        EXPECT_EQ(updates->texts, std::vector<std::wstring>{UPDATE_TEXT});
+        EXPECT_EQ(updates->calls, row.calls);
+        EXPECT_EQ(held, row.code == PVN::BrowserOnlineLibrary::CONNECTED);
+        EXPECT_TRUE(window->get_thumbnails_renderer() == nullptr || window->get_thumbnails_renderer()->is_enabled());
+        held = false;
         std::filesystem::remove(broken);
     }
 }

@@ -72,13 +72,16 @@ public:
         calls.push_back(L"library window");
         return 0;
     }
-    std::int32_t update_library_structure(Controls::Control*, const std::wstring& text) override
+    // The connection succeeds at once.
+    std::int32_t connect(Controls::Control*) override { return CONNECTED; }
+    bool run_structure_update(Controls::Control*, const std::wstring& text) override
     {
         calls.push_back(text);
         if (meanwhile)
             meanwhile();
-        return CONNECTED;
+        return true;
     }
+    void offer_program_update(Controls::Control*, const std::wstring& question) override { calls.push_back(question); }
     void check_library_updates(Controls::Control*) override { calls.push_back(L"library updates"); }
     bool send_usage_statistics(Controls::Control*) override
     {

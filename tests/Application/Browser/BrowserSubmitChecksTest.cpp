@@ -35,7 +35,9 @@ class CountingSubmissions : public PVN::BrowserOnlineLibrary
 public:
     void check_program_updates(Controls::Control*) override {}
     std::uint32_t run_library_window(Controls::Control*, bool) override { return 0; }
-    std::int32_t update_library_structure(Controls::Control*, const std::wstring&) override { return 0; }
+    std::int32_t connect(Controls::Control*) override { return 0; }
+    bool run_structure_update(Controls::Control*, const std::wstring&) override { return false; }
+    void offer_program_update(Controls::Control*, const std::wstring&) override {}
     void submit_filter(Controls::Control*, PVNLib::FilterInfo& filter, std::int32_t,
                        const std::vector<std::int32_t>&) override
     {

@@ -212,7 +212,7 @@ void FilterBrowserForm::run_library_window(bool filter_updates)
     process_pending_requests();
 }
 
-void FilterBrowserForm::update_library_structure(const std::wstring& progress_text)
+void FilterBrowserForm::update_library_structure(const std::wstring& progress_text, bool connected)
 {
     if (m_notices.online_library == nullptr)
     {
@@ -247,7 +247,10 @@ void FilterBrowserForm::update_library_structure(const std::wstring& progress_te
     suspend_thumbnails();
     try
     {
-        m_notices.online_library->update_library_structure(m_form.get(), progress_text);
+        if (connected)
+            m_notices.online_library->run_structure_update(m_form.get(), progress_text);
+        else
+            m_notices.online_library->update_library_structure(m_form.get(), progress_text);
     }
     catch (...)
     {

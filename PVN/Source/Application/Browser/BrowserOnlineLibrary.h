@@ -44,14 +44,33 @@ public:
     // "Download More Filters..." and the library links: the download window (false) or the filter updates
     // window (true); the number of filters it downloaded or updated.
     virtual std::uint32_t run_library_window(Controls::Control* parent, bool filter_updates) = 0;
-    // The connection result codes the structure update returns.
+    // The connection result codes.
     static constexpr std::int32_t CONNECTED = 1;
     static constexpr std::int32_t NEEDS_NEWER_PROGRAM = 4;
 
-    // The structure update under a connection window with the progress text. Returns the connection's result
-    // code: CONNECTED when the update ran (whatever its outcome), NEEDS_NEWER_PROGRAM when the library asks for a
-    // newer program (the program update was offered), another code when the connection failed or was cancelled.
-    virtual std::int32_t update_library_structure(Controls::Control* parent, const std::wstring& progress_text) = 0;
+    // The connection window ("Connecting to the server"): CONNECTED, NEEDS_NEWER_PROGRAM (nothing shown yet), or
+    // another code when the connection failed (told in its window) or was cancelled.
+    virtual std::int32_t connect(Controls::Control* parent) = 0;
+    // The connection window's structure update with the progress text, over a connection made before; true when
+    // it completed (a failure is told in its window).
+    virtual bool run_structure_update(Controls::Control* parent, const std::wstring& progress_text) = 0;
+    // A library that needs a newer program: the question under the title "Filter Library", and on Yes the
+    // program update.
+    virtual void offer_program_update(Controls::Control* parent, const std::wstring& question) = 0;
+    // The question a structure update asks when the library needs a newer program.
+    static constexpr const wchar_t* NEWER_PROGRAM_QUESTION =
+        L"To access the Filter Library, you must have a newer version\nof Parvane. Update now?";
+    // Connects, and when connected runs the structure update; a library that needs a newer program offers the
+    // program update. Returns the connection's code: CONNECTED when the update ran, whatever its outcome.
+    std::int32_t update_library_structure(Controls::Control* parent, const std::wstring& progress_text)
+    {
+        const std::int32_t code = connect(parent);
+        if (code == CONNECTED)
+            run_structure_update(parent, progress_text);
+        else if (code == NEEDS_NEWER_PROGRAM)
+            offer_program_update(parent, NEWER_PROGRAM_QUESTION);
+        return code;
+    }
     // Filter > "Submit To Library...": the submit wizard for a user filter that passed the picture check, with
     // the filter's type and the problems found in its presets and graph.
     virtual void submit_filter(Controls::Control* parent, PVNLib::FilterInfo& filter, std::int32_t filter_type,

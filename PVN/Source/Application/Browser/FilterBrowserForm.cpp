@@ -773,7 +773,14 @@ std::int32_t FilterBrowserForm::report_load_problem_and_update()
 {
     if (!m_visual->report_load_problem(m_form.get()) || m_notices.online_library == nullptr)
         return 0;
-    return m_notices.online_library->update_library_structure(m_form.get(), L"Updating the Filter Library structure");
+    // The update the user agreed to: connected, the window's structure update (which shows the current filter
+    // again afterwards); a library that needs a newer program offers the program update.
+    const std::int32_t code = m_notices.online_library->connect(m_form.get());
+    if (code == BrowserOnlineLibrary::CONNECTED)
+        update_library_structure(L"Updating the Filter Library structure", true);
+    else if (code == BrowserOnlineLibrary::NEEDS_NEWER_PROGRAM)
+        m_notices.online_library->offer_program_update(m_form.get(), BrowserOnlineLibrary::NEWER_PROGRAM_QUESTION);
+    return code;
 }
 
 bool FilterBrowserForm::on_preferences_changed(Zelk::OS::Environment&, const PreferencesChangedEvent&)

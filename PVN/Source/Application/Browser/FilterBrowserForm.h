@@ -225,8 +225,9 @@ public:
     void run_library_window(bool filter_updates);
     // The library's structure brought up to date under the connection window with the progress text: the filter
     // that was current (Zelk::TypeCastError for a folder row, before anything changes) is selected again
-    // afterwards, in the favourites folder that was selected.
-    void update_library_structure(const std::wstring& progress_text);
+    // afterwards, in the favourites folder that was selected. Connected: over the connection made before;
+    // otherwise the update connects first.
+    void update_library_structure(const std::wstring& progress_text, bool connected = false);
     // Stops and disables the list's thumbnail renderer and drops its queue (a long library operation begins).
     void suspend_thumbnails();
     // Ends a long library operation's redraw pause: the tree and the list paint their entries again.

@@ -86,25 +86,25 @@ std::uint32_t OnlineLibraryWindows::run_library_window(Controls::Control* parent
     return window.run() ? storage().get_downloads_count() : 0;
 }
 
-std::int32_t OnlineLibraryWindows::update_library_structure(Controls::Control* parent,
-                                                            const std::wstring& progress_text)
+std::int32_t OnlineLibraryWindows::connect(Controls::Control* parent)
 {
     static_assert(CONNECTED == ConnectServerResults::CONNECTED &&
                   NEEDS_NEWER_PROGRAM == ConnectServerResults::NEEDS_NEWER_PROGRAM);
-    std::int32_t code = 0;
-    {
-        ConnectServerForm connection(parent, m_services, m_resources);
-        Zelk::ReleaseGuard guard(connection);
-        code = connection.connect();
-        // A failed update has told its failure in its own window; the caller goes on as after any update.
-        if (code == ConnectServerResults::CONNECTED)
-            connection.initiate_update(progress_text);
-    }
-    if (code == ConnectServerResults::NEEDS_NEWER_PROGRAM)
-        ConnectServerForm::offer_update(
-            parent, m_services, m_resources, L"Filter Library",
-            L"To access the Filter Library, you must have a newer version\nof Parvane. Update now?");
-    return code;
+    ConnectServerForm connection(parent, m_services, m_resources);
+    Zelk::ReleaseGuard guard(connection);
+    return connection.connect();
+}
+
+bool OnlineLibraryWindows::run_structure_update(Controls::Control* parent, const std::wstring& progress_text)
+{
+    ConnectServerForm connection(parent, m_services, m_resources);
+    Zelk::ReleaseGuard guard(connection);
+    return connection.initiate_update(progress_text);
+}
+
+void OnlineLibraryWindows::offer_program_update(Controls::Control* parent, const std::wstring& question)
+{
+    ConnectServerForm::offer_update(parent, m_services, m_resources, L"Filter Library", question);
 }
 
 void OnlineLibraryWindows::check_library_updates(Controls::Control* parent)

@@ -26,7 +26,9 @@ public:
 
     void check_program_updates(Controls::Control* parent) override;
     std::uint32_t run_library_window(Controls::Control* parent, bool filter_updates) override;
-    std::int32_t update_library_structure(Controls::Control* parent, const std::wstring& progress_text) override;
+    std::int32_t connect(Controls::Control* parent) override;
+    bool run_structure_update(Controls::Control* parent, const std::wstring& progress_text) override;
+    void offer_program_update(Controls::Control* parent, const std::wstring& question) override;
     void check_library_updates(Controls::Control* parent) override;
     bool send_usage_statistics(Controls::Control* parent) override;
     void submit_filter(Controls::Control* parent, PVNLib::FilterInfo& filter, std::int32_t filter_type,
