@@ -52,18 +52,18 @@ struct Recorder
     bool on_process(Zelk::OS::Environment&, const FileProcessingProcessEvent& event)
     {
         if (event.m_step == 0)
-            events.push_back("progress " + std::to_string(event.m_serial) + " " + Zelk::Strings::narrow(event.m_id));
+            events.push_back("progress " + std::to_string(event.m_tag) + " " + Zelk::Strings::narrow(event.m_id));
         return true;
     }
     bool on_error(Zelk::OS::Environment&, const FileProcessingErrorEvent& event)
     {
-        events.push_back("error " + std::to_string(event.m_serial) + " " + Zelk::Strings::narrow(event.m_id));
+        events.push_back("error " + std::to_string(event.m_tag) + " " + Zelk::Strings::narrow(event.m_id));
         return true;
     }
     bool on_complete(Zelk::OS::Environment&, const FileProcessingCompleteEvent& event)
     {
-        events.push_back((event.m_completed ? "complete " : "incomplete ") + std::to_string(event.m_serial) +
-                         " failed " + std::to_string(event.m_failed_paths.size()));
+        events.push_back((event.m_completed ? "complete " : "incomplete ") + std::to_string(event.m_tag) + " failed " +
+                         std::to_string(event.m_failed_paths.size()));
         completed_files.push_back(event.m_files);
         return true;
     }

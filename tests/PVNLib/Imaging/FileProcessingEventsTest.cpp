@@ -22,9 +22,9 @@ TEST(FileProcessingEventsTest, AnErrorEventsCloneOwnsItsOwnException)
     original.reset();
     EXPECT_EQ(copy->m_exception->get_message(), L"disk full");
     EXPECT_NE(dynamic_cast<const Zelk::StateError*>(copy->m_exception.get()), nullptr);
-    EXPECT_EQ(copy->m_requester, &source);
-    EXPECT_EQ(copy->m_serial, 7);
-    EXPECT_EQ(copy->m_tag, 9u);
+    EXPECT_EQ(copy->m_source, &source);
+    EXPECT_EQ(copy->m_tag, 7);
+    EXPECT_EQ(copy->m_context, 9u);
     EXPECT_EQ(copy->m_id, L"id");
     EXPECT_EQ(copy->m_path, L"/a/b.png");
 }
@@ -36,9 +36,9 @@ TEST(FileProcessingEventsTest, AProgressEventsCloneCarriesEveryField)
     std::unique_ptr<Zelk::OS::Event> queued(original.clone());
     const auto* copy = dynamic_cast<const PVNLib::FileProcessingProcessEvent*>(queued.get());
     ASSERT_NE(copy, nullptr);
-    EXPECT_EQ(copy->m_requester, &source);
-    EXPECT_EQ(copy->m_serial, 3);
-    EXPECT_EQ(copy->m_tag, 4u);
+    EXPECT_EQ(copy->m_source, &source);
+    EXPECT_EQ(copy->m_tag, 3);
+    EXPECT_EQ(copy->m_context, 4u);
     // Step counts beyond the signed range stay whole.
     EXPECT_EQ(copy->m_step, 4000000000u);
     EXPECT_EQ(copy->m_step_count, 4000000001u);

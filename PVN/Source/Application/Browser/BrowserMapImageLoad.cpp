@@ -17,32 +17,33 @@ using ProgressHandler = Zelk::OS::MethodEventHandler<PVNLib::FileProcessingProce
 
 BrowserMapImageLoad::~BrowserMapImageLoad()
 {
-    remove_handlers();
+    unsubscribe_load_image_events();
 }
 
-bool BrowserMapImageLoad::on_map_image_progress(Zelk::OS::Environment&, const PVNLib::FileProcessingProcessEvent& event)
+bool BrowserMapImageLoad::on_load_image_progress(Zelk::OS::Environment&,
+                                                 const PVNLib::FileProcessingProcessEvent& event)
 {
     return take_progress(event);
 }
 
-bool BrowserMapImageLoad::on_map_image_complete(Zelk::OS::Environment&,
-                                                const PVNLib::FileProcessingCompleteEvent& event)
+bool BrowserMapImageLoad::on_load_image_complete(Zelk::OS::Environment&,
+                                                 const PVNLib::FileProcessingCompleteEvent& event)
 {
     return take_complete(event);
 }
 
 void BrowserMapImageLoad::add_handlers(Zelk::OS::Environment& environment)
 {
-    environment.add_handler(CompleteHandler(&BrowserMapImageLoad::on_map_image_complete, this));
-    environment.add_handler(ProgressHandler(&BrowserMapImageLoad::on_map_image_progress, this));
+    environment.add_handler(CompleteHandler(&BrowserMapImageLoad::on_load_image_complete, this));
+    environment.add_handler(ProgressHandler(&BrowserMapImageLoad::on_load_image_progress, this));
 }
 
 void BrowserMapImageLoad::remove_registered_handlers(Zelk::OS::Environment& environment)
 {
-    const CompleteHandler complete(&BrowserMapImageLoad::on_map_image_complete, this);
+    const CompleteHandler complete(&BrowserMapImageLoad::on_load_image_complete, this);
     if (environment.has_handler(complete))
         environment.remove_handler(complete);
-    const ProgressHandler progress(&BrowserMapImageLoad::on_map_image_progress, this);
+    const ProgressHandler progress(&BrowserMapImageLoad::on_load_image_progress, this);
     if (environment.has_handler(progress))
         environment.remove_handler(progress);
 }

@@ -15,8 +15,11 @@ public:
     BrowserMapImageLoad(const BrowserMapImageLoad&) = delete;
     BrowserMapImageLoad& operator=(const BrowserMapImageLoad&) = delete;
 
-    bool on_map_image_progress(Zelk::OS::Environment& environment, const PVNLib::FileProcessingProcessEvent& event);
-    bool on_map_image_complete(Zelk::OS::Environment& environment, const PVNLib::FileProcessingCompleteEvent& event);
+    bool on_load_image_progress(Zelk::OS::Environment& environment, const PVNLib::FileProcessingProcessEvent& event);
+    bool on_load_image_complete(Zelk::OS::Environment& environment, const PVNLib::FileProcessingCompleteEvent& event);
+    // The set's handlers leave the environment, each only when it is registered: calling it twice, or before a
+    // load, is harmless; the next load registers them again.
+    void unsubscribe_load_image_events() { remove_handlers(); }
 
 private:
     void add_handlers(Zelk::OS::Environment& environment) override;

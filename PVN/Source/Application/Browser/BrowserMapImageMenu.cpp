@@ -127,7 +127,7 @@ void FilterBrowserForm::choose_map_image_menu_item(Controls::MappableControl& ma
 void BrowserControlsArea::remove_map_image_handlers()
 {
     if (map_load)
-        map_load->remove_handlers();
+        map_load->unsubscribe_load_image_events();
 }
 
 void BrowserControlsArea::stop_control_thumbnails()

@@ -132,7 +132,7 @@ bool FileProcessingOperation::is_mine(const void* source) const
 
 bool FileProcessingOperation::on_progress(const PVNLib::FileProcessingProcessEvent& event)
 {
-    if (!is_mine(event.m_requester))
+    if (!is_mine(event.m_source))
         return true;
     show_report(Report{event.m_step, event.m_step_count, event.m_stage, event.m_stage_count});
     return true;
@@ -196,7 +196,7 @@ void FileProcessingOperation::show_report(const Report& report)
 
 bool FileProcessingOperation::on_complete(const PVNLib::FileProcessingCompleteEvent& event)
 {
-    if (!is_mine(event.m_requester))
+    if (!is_mine(event.m_source))
         return true;
     end(Outcome::completed, nullptr);
     return true;
@@ -204,7 +204,7 @@ bool FileProcessingOperation::on_complete(const PVNLib::FileProcessingCompleteEv
 
 bool FileProcessingOperation::on_error(const PVNLib::FileProcessingErrorEvent& event)
 {
-    if (!is_mine(event.m_requester))
+    if (!is_mine(event.m_source))
         return true;
     end(Outcome::failed, event.m_exception.get());
     return true;

@@ -55,7 +55,7 @@ void MapImageLoad::cancel()
 bool MapImageLoad::take_complete(const PVNLib::FileProcessingCompleteEvent& event)
 {
     // Another requester's answer, or the answer to a request given up since.
-    if (event.m_requester != this || event.m_serial != m_serial)
+    if (event.m_source != this || event.m_tag != m_serial)
         return true;
     // The answer to the current request when no load waits for it (it was answered already).
     if (m_storage == nullptr || !m_finish)
@@ -71,7 +71,7 @@ bool MapImageLoad::take_complete(const PVNLib::FileProcessingCompleteEvent& even
 
 bool MapImageLoad::take_progress(const PVNLib::FileProcessingProcessEvent& event)
 {
-    if (event.m_requester != this || event.m_serial != m_serial || m_storage == nullptr || !m_progress)
+    if (event.m_source != this || event.m_tag != m_serial || m_storage == nullptr || !m_progress)
         return true;
     // The handler may run a modal window whose loop ends this load: it works on its own copy.
     const Progress progress = m_progress;

@@ -39,12 +39,12 @@ public:
                Progress progress = {});
     bool is_running() const { return m_storage != nullptr; }
     void cancel();
-    // The progress and completion handlers leave the environment (each only when it is registered); the next
-    // start registers them again.
-    void remove_handlers();
 
 protected:
     explicit MapImageLoad(Zelk::OS::Environment& environment);
+    // The progress and completion handlers leave the environment (each only when it is registered); the next
+    // start registers them again.
+    void remove_handlers();
     // Cancels a load that still runs; the kind's own destructor has removed its handlers.
     virtual ~MapImageLoad();
 

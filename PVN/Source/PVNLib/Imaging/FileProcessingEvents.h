@@ -1,5 +1,5 @@
 // Events by which file-processing work reports progress, per-file errors and completion to the party that asked
-// for it; the requester, serial and tag let the receiver recognise its own request.
+// for it; the source, tag and context let the receiver recognise its own request.
 #pragma once
 
 #include "Zelk_Core/Environment.h"
@@ -14,22 +14,24 @@
 namespace PVNLib
 {
 
-class FileProcessingBaseEvent : public Zelk::OS::Event, public Zelk::Features::NonAssignable
+class FileProcessingBaseEvent : public Zelk::OS::Event, public virtual Zelk::Features::NonAssignable
 {
 public:
-    FileProcessingBaseEvent(const void* requester, std::int32_t serial, std::uint64_t tag)
-        : m_requester(requester), m_serial(serial), m_tag(tag)
+    FileProcessingBaseEvent(const void* source, std::int32_t tag, std::uintptr_t context)
+        : m_source(source), m_tag(tag), m_context(context)
     {
     }
     FileProcessingBaseEvent(const FileProcessingBaseEvent& other)
-        : Zelk::OS::Event(), Zelk::Features::NonAssignable(), m_requester(other.m_requester), m_serial(other.m_serial),
-          m_tag(other.m_tag)
+        : Zelk::Features::NonAssignable(), Zelk::OS::Event(), m_source(other.m_source), m_tag(other.m_tag),
+          m_context(other.m_context)
     {
     }
 
-    const void* m_requester;
-    std::int32_t m_serial;
-    std::uint64_t m_tag;
+    // The object that started the work; a receiver that serves one object ignores the events of another.
+    const void* m_source;
+    // Both copied unchanged from the work item that reports.
+    std::int32_t m_tag;
+    std::uintptr_t m_context;
 };
 
 class FileProcessingProcessEvent : public FileProcessingBaseEvent
@@ -38,11 +40,11 @@ class FileProcessingProcessEvent : public FileProcessingBaseEvent
 public:
     // Step is the zero-based step just reached of step_count; work done in stages also tells the zero-based stage
     // of stage_count (0 and 0 otherwise).
-    FileProcessingProcessEvent(const void* requester, std::int32_t serial, std::uint64_t tag, std::uint32_t step,
+    FileProcessingProcessEvent(const void* source, std::int32_t tag, std::uintptr_t context, std::uint32_t step,
                                std::uint32_t step_count, const std::wstring& id, const std::wstring& path,
                                std::uint64_t stage = 0, std::uint64_t stage_count = 0)
-        : FileProcessingBaseEvent(requester, serial, tag), m_step(step), m_step_count(step_count), m_id(id),
-          m_path(path), m_stage(stage), m_stage_count(stage_count)
+        : FileProcessingBaseEvent(source, tag, context), m_step(step), m_step_count(step_count), m_id(id), m_path(path),
+          m_stage(stage), m_stage_count(stage_count)
     {
     }
 
@@ -58,9 +60,9 @@ class FileProcessingErrorEvent : public FileProcessingBaseEvent
 {
     ZELK_DECLARE_EVENT(FileProcessingErrorEvent)
 public:
-    FileProcessingErrorEvent(const void* requester, std::int32_t serial, std::uint64_t tag,
+    FileProcessingErrorEvent(const void* source, std::int32_t tag, std::uintptr_t context,
                              const Zelk::Exception& exception, const std::wstring& id, const std::wstring& path)
-        : FileProcessingBaseEvent(requester, serial, tag), m_exception(exception.clone()), m_id(id), m_path(path)
+        : FileProcessingBaseEvent(source, tag, context), m_exception(exception.clone()), m_id(id), m_path(path)
     {
     }
     // Every copy (each queued one included) owns a clone of its own, which goes with the copy.
@@ -80,9 +82,9 @@ class FileProcessingLimitationEvent : public FileProcessingBaseEvent
 {
     ZELK_DECLARE_EVENT(FileProcessingLimitationEvent)
 public:
-    FileProcessingLimitationEvent(const void* requester, std::int32_t serial, std::uint64_t tag, std::int32_t code,
+    FileProcessingLimitationEvent(const void* source, std::int32_t tag, std::uintptr_t context, std::int32_t code,
                                   const std::wstring& id, const std::wstring& path)
-        : FileProcessingBaseEvent(requester, serial, tag), m_code(code), m_id(id), m_path(path)
+        : FileProcessingBaseEvent(source, tag, context), m_code(code), m_id(id), m_path(path)
     {
     }
 
@@ -95,10 +97,10 @@ class FileProcessingCompleteEvent : public FileProcessingBaseEvent
 {
     ZELK_DECLARE_EVENT(FileProcessingCompleteEvent)
 public:
-    FileProcessingCompleteEvent(const void* requester, std::int32_t serial, std::uint64_t tag, bool completed,
+    FileProcessingCompleteEvent(const void* source, std::int32_t tag, std::uintptr_t context, bool completed,
                                 const std::set<std::wstring>& failed_paths,
                                 const std::map<std::wstring, std::wstring>& files = {})
-        : FileProcessingBaseEvent(requester, serial, tag), m_completed(completed), m_failed_paths(failed_paths),
+        : FileProcessingBaseEvent(source, tag, context), m_completed(completed), m_failed_paths(failed_paths),
           m_files(files)
     {
     }

@@ -290,7 +290,7 @@ bool RenderingManager::on_preset_images_loading_process(Environment& environment
                                                         const FileProcessingProcessEvent& event)
 {
     DepthScope dispatch(m_dispatch_depth);
-    if (event.m_requester != this || event.m_serial != get_generation())
+    if (event.m_source != this || event.m_tag != get_generation())
         return true;
     PresetImagesLoadingProcessEventArgs arguments(this, event.m_id, event.m_path,
                                                   static_cast<std::int32_t>(event.m_step),
@@ -302,7 +302,7 @@ bool RenderingManager::on_preset_images_loading_process(Environment& environment
 bool RenderingManager::on_preset_images_loading_error(Environment& environment, const FileProcessingErrorEvent& event)
 {
     DepthScope dispatch(m_dispatch_depth);
-    if (event.m_requester != this || event.m_serial != get_generation())
+    if (event.m_source != this || event.m_tag != get_generation())
         return true;
     drop_preset_image(event.m_id);
     PresetImagesLoadingErrorEventArgs arguments(this, event.m_id, event.m_path);
@@ -314,7 +314,7 @@ bool RenderingManager::on_preset_images_loading_limitation(Environment& environm
                                                            const FileProcessingLimitationEvent& event)
 {
     DepthScope dispatch(m_dispatch_depth);
-    if (event.m_requester != this || event.m_serial != get_generation())
+    if (event.m_source != this || event.m_tag != get_generation())
         return true;
     drop_preset_image(event.m_id);
     PresetImagesLoadingLimitationEventArgs arguments(this, event.m_code, event.m_id, event.m_path);
@@ -326,7 +326,7 @@ bool RenderingManager::on_preset_images_loading_complete(Environment& environmen
                                                          const FileProcessingCompleteEvent& event)
 {
     DepthScope dispatch(m_dispatch_depth);
-    if (event.m_requester != this || event.m_serial != get_generation())
+    if (event.m_source != this || event.m_tag != get_generation())
         return true;
     m_images_request.reset();
     PresetImagesLoadingCompleteEventArgs arguments(this, event.m_files, event.m_failed_paths);

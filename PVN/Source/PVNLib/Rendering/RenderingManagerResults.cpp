@@ -179,14 +179,13 @@ bool RenderingManager::on_missing_images_loaded(Environment& environment, const 
 {
     DepthScope dispatch(m_dispatch_depth);
     DepthScope scheduling(m_handler_depth);
-    if (m_rendering_storage == nullptr || event.m_requester != m_rendering_storage ||
-        event.m_serial != m_storage_generation)
+    if (m_rendering_storage == nullptr || event.m_source != m_rendering_storage || event.m_tag != m_storage_generation)
         return true;
     RenderingStorage& storage = *m_rendering_storage;
     if ((get_flags() & RenderingStorage::FLAG_PARALLEL_ITEMS) != 0)
         throw Zelk::StateError(L"Unable to complete loading of missing images in the multithreading mode.");
     // An answer whose item no longer waits has nothing to bring back.
-    const QueueItem* parked = find_parked_item(storage, event.m_tag);
+    const QueueItem* parked = find_parked_item(storage, event.m_context);
     if (parked == nullptr)
         return true;
     const bool idle = storage.get_in_progress().empty();

@@ -420,7 +420,7 @@ void ProjectImportManager::end_progress_form()
 
 bool ProjectImportManager::on_process(Zelk::OS::Environment&, const PVNLib::FileProcessingProcessEvent& event)
 {
-    if (event.m_requester != this || m_state.load() != State::running)
+    if (event.m_source != this || m_state.load() != State::running)
         return true;
     if (m_progress_form)
         m_progress_form->set_progress(event.m_step, event.m_step_count);
@@ -452,7 +452,7 @@ bool ProjectImportManager::on_form_show(Zelk::OS::Environment&, const FileProces
 
 bool ProjectImportManager::on_complete(Zelk::OS::Environment&, const PVNLib::FileProcessingCompleteEvent& event)
 {
-    if (event.m_requester != this || m_state.load() != State::running)
+    if (event.m_source != this || m_state.load() != State::running)
         return true;
     m_show_pending = false;
     join_worker();
@@ -481,7 +481,7 @@ bool ProjectImportManager::on_canceled(Zelk::OS::Environment&, const PVNLib::Fil
 
 bool ProjectImportManager::on_error(Zelk::OS::Environment&, const PVNLib::FileProcessingErrorEvent& event)
 {
-    if (event.m_requester != this || m_state.load() != State::running)
+    if (event.m_source != this || m_state.load() != State::running)
         return true;
     end_progress_form();
     m_aborted = true;
