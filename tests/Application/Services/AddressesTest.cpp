@@ -141,6 +141,10 @@ TEST(HelpManager, TopicAddressesInBothSources)
               L"file:///opt/parvane/Help/Components/Remappers/RemapperColorToGray.html");
     EXPECT_EQ(local.get_help_address(28, L"", L""), L"file:///opt/parvane/Help/Editor/OrderOfInputs.html");
     EXPECT_EQ(wiki.get_help_address(0, L"", L""), L"https://example.org/helpwiki/index.php/");
+    // The maker's site, over TLS, as the application builds it from the URL manager's default host.
+    PVN::HelpManager site(PVN::HelpManager::WIKI_HELP, L"/opt/parvane", PVN::UrlManager::DEFAULT_HOST);
+    EXPECT_EQ(site.get_help_address(38, L"", L""), L"https://www.parvane.app/helpwiki/index.php/Anti_Aliasing_Menu");
+    site.release();
     EXPECT_EQ(wiki.get_help_address(9, L"Color", L"Gray"),
               L"https://example.org/helpwiki/index.php/Remapper_Color_to_Gray");
     EXPECT_EQ(wiki.get_help_address(22, L"Perlin Noise", L"Noise Effects"),

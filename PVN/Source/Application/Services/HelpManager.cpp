@@ -8,6 +8,7 @@
 
 #include "PVNCommon/Preferences/Preferences.h"
 
+#include "Zelk_Core/CallErrors.h"
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Strings.h"
 #include "Zelk_IO/Utils.h"
@@ -178,14 +179,22 @@ void HelpManager::open_help_address(Controls::Control* parent, const std::wstrin
             open_url(address, handle, true);
         return;
     }
-    // A local page is a file of the installation: a missing one means a damaged installation.
-    if (!Zelk::IO::file_exists(address.substr(std::wcslen(LOCAL_PREFIX))))
-    {
+    // A local page is a file of the installation: a missing one, or one the desktop refuses as an address, means a
+    // damaged installation.
+    const auto tell_missing = [&] {
         show_message_box(handle, MISSING_PAGE_MESSAGE, MESSAGE_BUTTONS_OK, MESSAGE_ICON_FAILURE, MESSAGE_NO_FLAGS,
                          MESSAGE_DEFAULT_FIRST);
-        return;
+    };
+    if (!Zelk::IO::file_exists(address.substr(std::wcslen(LOCAL_PREFIX))))
+        return tell_missing();
+    try
+    {
+        open_url(address, handle, true);
     }
-    open_url(address, handle, true);
+    catch (const Zelk::CarbonCallError&)
+    {
+        tell_missing();
+    }
 }
 
 } // namespace PVN
