@@ -138,6 +138,44 @@ TEST(FileFormatTIFFTest, ErrorsOfTheWriter)
     EXPECT_EQ(out.stream.get_size(), 0u);
 }
 
+// The codec's seeks over TIFF data that begin 10 bytes into a stream of 100 bytes, the stream standing at 50:
+// positions answered from the data's start. An end-relative seek lands at size + offset on a memory stream too,
+// whose own end-relative method counts the offset the other way (size - offset).
+TEST(FileFormatTIFFTest, ClientSeeksFromTheDataStartTheCurrentPositionAndTheEnd)
+{
+    const struct
+    {
+        int whence;
+        std::int64_t offset;
+        std::uint64_t expected;
+    } cases[] = {
+        {SEEK_SET, 5, 5},
+        {SEEK_CUR, -20, 20},
+        {SEEK_END, 0, 90},
+        {SEEK_END, -4, 86},
+    };
+    for (const auto& each : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "whence " << each.whence << ", offset " << each.offset);
+        ViewStream view(Bytes(100, 0));
+        view.stream.seek(50, Zelk::IO::Stream::seek_from_start);
+        EXPECT_EQ(seek_tiff_client(view.stream, 10, static_cast<std::uint64_t>(each.offset), each.whence),
+                  each.expected);
+        EXPECT_EQ(view.stream.get_position(), static_cast<std::int64_t>(each.expected) + 10);
+    }
+    ViewStream view(Bytes(100, 0));
+    try
+    {
+        seek_tiff_client(view.stream, 10, 0, 3);
+        FAIL();
+    }
+    catch (const Zelk::ArgumentError& error)
+    {
+        EXPECT_EQ(error.get_message().rfind(L"Invalid seek whence 3 (TIFF memory stream ", 0), 0u);
+    }
+    EXPECT_EQ(view.stream.get_position(), 0);
+}
+
 // A picture of several megabytes, written after bytes the stream already holds, is the file libtiff writes
 // by itself from the same rows and tags; compressed, its strips read back as the picture.
 TEST(FileFormatTIFFTest, ALargePictureAfterOtherBytesIsTheFileLibtiffWrites)

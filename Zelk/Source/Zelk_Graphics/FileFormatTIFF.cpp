@@ -94,27 +94,7 @@ toff_t on_seek(thandle_t handle, toff_t offset, int whence) noexcept
     Client& client = client_of(handle);
     try
     {
-        std::int64_t position = 0;
-        switch (whence)
-        {
-        case SEEK_SET:
-            position = client.stream->seek(client.start + static_cast<std::int64_t>(offset),
-                                           Zelk::IO::Stream::seek_from_start);
-            break;
-        case SEEK_CUR:
-            position = client.stream->seek(static_cast<std::int64_t>(offset), Zelk::IO::Stream::seek_from_current);
-            break;
-        case SEEK_END:
-            // Absolute target: the streams differ in the sign of their end-relative seeks.
-            position = client.stream->seek(static_cast<std::int64_t>(client.stream->get_size()) +
-                                               static_cast<std::int64_t>(offset),
-                                           Zelk::IO::Stream::seek_from_start);
-            break;
-        default:
-            throw Zelk::ArgumentError(Zelk::Strings::format(L"Invalid seek whence %i (TIFF %ls).", whence,
-                                                            client.stream->get_description().c_str()));
-        }
-        return static_cast<toff_t>(position - client.start);
+        return static_cast<toff_t>(seek_tiff_client(*client.stream, client.start, offset, whence));
     }
     catch (...)
     {
@@ -621,6 +601,32 @@ bool decode(BitmapBase& bitmap, Client& client, bool hdr, bool metadata_only)
 }
 
 } // namespace
+
+
+std::uint64_t seek_tiff_client(Zelk::IO::Stream& stream, std::int64_t start, std::uint64_t offset, int whence)
+{
+    const auto signed_offset = static_cast<std::int64_t>(offset);
+    std::int64_t position = 0;
+    switch (whence)
+    {
+    case SEEK_SET:
+        position = stream.seek(start + signed_offset, Zelk::IO::Stream::seek_from_start);
+        break;
+    case SEEK_CUR:
+        position = stream.seek(signed_offset, Zelk::IO::Stream::seek_from_current);
+        break;
+    case SEEK_END:
+        // An absolute target: the stream classes differ in the sign of their end-relative seeks (a file seeks to
+        // size + offset, a memory stream to size - offset), while the codec always means size + offset.
+        position = stream.seek(static_cast<std::int64_t>(stream.get_size()) + signed_offset,
+                               Zelk::IO::Stream::seek_from_start);
+        break;
+    default:
+        throw Zelk::ArgumentError(
+            Zelk::Strings::format(L"Invalid seek whence %i (TIFF %ls).", whence, stream.get_description().c_str()));
+    }
+    return static_cast<std::uint64_t>(position - start);
+}
 
 bool read_tiff(BitmapBase& bitmap, Zelk::IO::Stream& stream, bool hdr, bool metadata_only)
 {

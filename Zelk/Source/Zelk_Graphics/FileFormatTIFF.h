@@ -53,4 +53,11 @@ bool read_tiff(BitmapBase& bitmap, Zelk::IO::Stream& stream, bool hdr, bool meta
 void write_tiff(BitmapBase& bitmap, Zelk::IO::Stream& stream, bool hdr, int format, int channel_format,
                 int compression);
 
+// The seek of the codec's client over a stream whose TIFF data begin at `start`: whence 0 (SEEK_SET) from that
+// start, 1 (SEEK_CUR) from the current position, 2 (SEEK_END) from the end, landing at the stream's size plus the
+// offset as the codec means it, whichever sign the stream class gives its own end-relative seek. The offset is
+// the codec's unsigned form of a signed number. Answers the new position counted from `start`; another whence
+// raises ArgumentError "Invalid seek whence %i (TIFF %ls).".
+std::uint64_t seek_tiff_client(Zelk::IO::Stream& stream, std::int64_t start, std::uint64_t offset, int whence);
+
 } // namespace Zelk::Graphics
