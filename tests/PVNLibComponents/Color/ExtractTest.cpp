@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 
 using namespace PVNLib;
@@ -81,6 +82,17 @@ TEST(Extract, ChannelsOfEachModel)
         {"HSB2 inverted HDR", L"ExtractHSB3", source({3, 3, 3, 1}, 2, true), true, -2.0, 1e-15},
         {"HLS lightness of a grey", L"ExtractHLS3", source({0.3, 0.3, 0.3, 1}, 1), true, 0.3, 1e-15},
         {"HLS inverted 0 gives 1", L"ExtractHLS2", source({0.3, 0.3, 0.3, 1}, 2, true), true, 1.0, 1e-15},
+        // A NaN quotient gives the saturation 0, so the inverted channel is 1 (not a NaN the output clamps to 0).
+        // The NaN red comes from a source that does not clamp its output.
+        {"HLS NaN saturation inverted", L"ExtractHLS3",
+         [](ComponentBench& b, Map& m) {
+             Map& rgb = b.create_map(L"AssembleRGB2");
+             b.connect_grey(rgb, L"R", std::nan(""));
+             b.point(m, L"Source").connect(&rgb);
+             b.point(m, L"Channel").set_unsigned_value(2);
+             b.point(m, L"Invert").set_bool_value(true);
+         },
+         true, 1.0, 0.0},
         {"Lab white", L"ExtractLab3", source({1, 1, 1, 1}, 0), true, 1.0, 1e-5},
         {"Lab white a", L"ExtractLab3", source({1, 1, 1, 1}, 1), true, 0.5, 1e-5},
         {"Lab grey b", L"ExtractLab2", source({0.4, 0.4, 0.4, 1}, 2), true, 0.5, 1e-5},

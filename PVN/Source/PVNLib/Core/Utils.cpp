@@ -349,7 +349,8 @@ void rgb_to_hls(double red, double green, double blue, double& hue, double& ligh
         return;
     }
     const double s = lightness <= 0.5 ? d / (maximum + minimum) : d / (2 - maximum - minimum);
-    saturation = std::clamp(s, 0.0, 1.0);
+    // Held to [0, 1]; a negative or NaN quotient gives 0.
+    saturation = s >= 1.0 ? 1.0 : (s > 0.0 ? s : 0.0);
     hue = hue_of(red, green, blue, maximum, d);
 }
 
