@@ -299,6 +299,8 @@ TEST(RenderingManagerTest, ItemsWhoseImagesTheLoaderRefusesRenderWithoutThemAndT
     for (const Item& done : storage.get_completed())
         EXPECT_TRUE(done.images_requested);
     EXPECT_TRUE(storage.get_waiting_for_images().empty());
+    // Each item's worker applied the preset again and gave the image up before it rendered.
+    EXPECT_EQ(grey.get_image_settings().get_input_image(), L"");
     EXPECT_NE(log.find("[PVNLib::RenderingManager] Images not loaded: The image photo may not be used here."),
               std::string::npos)
         << log;

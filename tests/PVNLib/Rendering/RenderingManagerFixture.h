@@ -15,6 +15,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -24,8 +25,9 @@ namespace RenderingManagerTesting
 
 using namespace PVNLib;
 
-// A manager that notes on which thread each item's preset is applied (presets themselves live in the filter
-// library, which these tests do without).
+// A manager that notes on which thread each item's preset is applied. The presets of most tests are empty records
+// that the filter need not take (presets themselves live in the filter library): only with `forward` set does
+// the manager apply them.
 class PresetRecordingManager : public RenderingManager
 {
 public:
@@ -34,12 +36,25 @@ public:
 
     void apply_preset(Preset* preset) override
     {
-        preset_threads.push_back(std::this_thread::get_id());
-        in_flight_at_apply.push_back(get_rendering_threads_counter());
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            preset_threads.push_back(std::this_thread::get_id());
+        }
+        if (forward)
+            RenderingManager::apply_preset(preset);
     }
 
+    std::vector<std::thread::id> get_preset_threads()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return preset_threads;
+    }
+
+    bool forward = false;
+
+private:
+    std::mutex mutex;
     std::vector<std::thread::id> preset_threads;
-    std::vector<int32_t> in_flight_at_apply;
 };
 
 // A manager on this thread's environment with a probe map in a blank filter and a grid storage.

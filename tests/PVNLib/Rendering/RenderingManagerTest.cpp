@@ -1,5 +1,6 @@
 #include "RenderingManagerFixture.h"
 
+#include "PVNLib/Filters/FilterInfo.h"
 #include "PVNLib/Filters/Preset.h"
 #include "PVNLib/Imaging/RenderingBlock.h"
 
@@ -168,20 +169,17 @@ TEST(RenderingManagerTest, ItemPresetsRenderTheChannelTheyWereStoredWith)
     }
 }
 
-TEST(RenderingManagerTest, ItemPresetsAreAppliedOnTheCreatorThreadBeforeTheHandOver)
+TEST(RenderingManagerTest, ItemPresetsAreAppliedByTheWorkerThatRendersThem)
 {
     Preset preset; // the final image
     ManagerFixture fixture(2, 0x0);
     fixture.storage->preset = &preset;
     fixture.manager->start_rendering();
     ASSERT_TRUE(fixture.pump_until_complete());
-    ASSERT_EQ(fixture.manager->preset_threads.size(), fixture.storage->size());
-    for (std::size_t index = 0; index < fixture.storage->size(); ++index)
-    {
-        EXPECT_EQ(fixture.manager->preset_threads[index], std::this_thread::get_id());
-        // No worker renders while a preset changes the filter.
-        EXPECT_EQ(fixture.manager->in_flight_at_apply[index], 0);
-    }
+    const std::vector<std::thread::id> threads = fixture.manager->get_preset_threads();
+    ASSERT_EQ(threads.size(), fixture.storage->size());
+    for (const std::thread::id& thread : threads)
+        EXPECT_NE(thread, std::this_thread::get_id());
     fixture.expect_image();
 
     // Several items at once cannot each change the filter.
@@ -189,10 +187,46 @@ TEST(RenderingManagerTest, ItemPresetsAreAppliedOnTheCreatorThreadBeforeTheHandO
     parallel.storage->preset = &preset;
     expect_message<Zelk::StateError>([&] { parallel.manager->start_rendering(); },
                                      L"Unable to reload rendering manager content in the multithreading mode.");
-    EXPECT_TRUE(parallel.manager->preset_threads.empty());
+    EXPECT_TRUE(parallel.manager->get_preset_threads().empty());
     EXPECT_EQ(parallel.manager->get_rendering_threads_counter(), 0);
     EXPECT_TRUE(parallel.storage->get_in_progress().empty());
     EXPECT_EQ(parallel.storage->get_queue().size(), parallel.storage->size());
+}
+
+// A thumbnail of a preset of a filter that the hand-over loads for it: the worker applies the preset (its variation
+// and seamlessness hold), and the thumbnail sampling that the hand-over set after loading the filter stays, where the
+// preset would ask for full antialiasing.
+TEST(RenderingManagerTest, AThumbnailPresetKeepsTheSamplingSetWhenItsFilterWasLoaded)
+{
+    FilterInfo info;
+    Version version;
+    ASSERT_EQ(info.load(std::wstring(PARVANE_TEST_DATA_DIR L"/PVNLib/filters/minimal_filter.pvxml"), version),
+              FILTER_READ_OK);
+    Preset& strong = info.get_preset(1); // antialiasing 3, not edges only
+    ASSERT_FALSE(strong.get_settings().m_edges_only);
+    GridStorage thumbnails(32, 32, 32, 0x0, nullptr, 1);
+    ManagerFixture fixture(1, 0x0, 32, 32, 32);
+    fixture.manager->forward = true;
+    fixture.manager->set_rendering_storage(&thumbnails);
+    ASSERT_TRUE(thumbnails.add_queue_item(0, 0, &info, nullptr, 0, &strong, 0));
+    fixture.manager->start_rendering();
+    fixture.map = nullptr; // went with the blank filter
+    ASSERT_TRUE(fixture.pump_until_complete());
+    EXPECT_TRUE(fixture.exceptions.empty());
+    EXPECT_EQ(thumbnails.get_completed().size(), 1u);
+    const std::vector<std::thread::id> threads = fixture.manager->get_preset_threads();
+    // The filter's default preset on loading, then the item's preset on the worker.
+    ASSERT_EQ(threads.size(), 2u);
+    EXPECT_EQ(threads[0], std::this_thread::get_id());
+    EXPECT_NE(threads[1], std::this_thread::get_id());
+    const RenderingSettings requested = fixture.manager->get_settings(false);
+    EXPECT_EQ(requested.variation, 9);
+    EXPECT_TRUE(requested.seamless);
+    EXPECT_FALSE(requested.full_antialiasing);
+    EXPECT_EQ(requested.supersampling_kernel, 2u);
+
+    fixture.manager->set_rendering_storage(fixture.storage.get());
+    thumbnails.release();
 }
 
 TEST(RenderingManagerTest, ManyFiltersStorageRendersItemsOneAtATimeAsTheyCome)

@@ -60,6 +60,12 @@ public:
     bool reload_filter(FilterInfo* info) override;
     void unload_filter() override;
     void apply_preset(Preset* preset) override;
+    // Applies a queue item's preset, on the thread of the worker that renders the item. When the hand-over
+    // loaded the item's filter it also set the thumbnail sampling (no full antialiasing, kernel 2), which the
+    // preset's own sampling would replace: that sampling is set again after the preset.
+    void apply_item_preset(Preset* preset);
+    // The images of the map controls that feed the root map which the image store has not loaded.
+    std::set<std::wstring> get_missing_root_images() const;
 
     void set_enabled(bool enabled) { m_enabled = enabled; }
     bool is_enabled() const { return m_enabled; }
@@ -142,9 +148,13 @@ private:
     // Hands items to the workers from the first one on, at most K = min(limit, queue size) of them.
     void spread_items(uint32_t first_worker, uint32_t limit);
     void post_until_done(uint32_t worker);
-    // Loads an item's filter, applies its preset and resolves its missing images on this thread: ITEM_POSTED to
-    // go on with it, NOTHING_POSTED when it failed, ITEM_PARKED when it waits for its images.
+    // Loads an item's filter and resolves its missing images on this thread: ITEM_POSTED to go on with it,
+    // NOTHING_POSTED when it failed, ITEM_PARKED when it waits for its images. Items with a filter or a preset
+    // are refused on a parallel storage.
     PostOutcome prepare_item_content(const RenderingStorage::QueueItem& item, uint32_t flags);
+    // Parks an item in progress until its missing images are loaded and asks the loader for them. False when
+    // the item failed instead (no loader); an item whose images the loader refuses goes back to the queue.
+    bool request_missing_images(const RenderingStorage::QueueItem& item, const std::set<std::wstring>& missing);
     // One item of the worker has reported (or will never report).
     void note_item_reported(uint32_t worker);
     void abort_workers(bool reactivate);
@@ -158,7 +168,6 @@ private:
     uint32_t get_flags();
     void check_not_in_handler() const;
     DataExchangeStorage* get_image_loader() const;
-    std::set<std::wstring> get_missing_root_images() const;
 
     Zelk::OS::Environment* m_master_environment;
     Zelk::OS::Environment m_environment;
@@ -175,6 +184,8 @@ private:
     // Depth of nested aborts: while above 0 no handler stops the rendering or spreads work.
     uint32_t m_aborting = 0;
     bool m_enabled = true;
+    // The item handed out last had its filter loaded for it and samples as a thumbnail.
+    bool m_item_thumbnail_sampling = false;
     // The pending preset-images request (requester this manager, serial the context's generation).
     std::unique_ptr<DataExchangeStorage::ImageRequest> m_images_request;
     int32_t m_storage_generation = 0;

@@ -32,75 +32,67 @@ void RenderingManager::fail_item(const QueueItem& item, const Zelk::Exception& e
     m_render_exception_event.raise(arguments);
 }
 
+bool RenderingManager::request_missing_images(const QueueItem& item, const std::set<std::wstring>& missing)
+{
+    RenderingStorage& storage = get_rendering_storage();
+    DataExchangeStorage* loader = get_image_loader();
+    if (loader == nullptr)
+    {
+        // Nothing would ever bring the item back from waiting: it fails instead.
+        fail_item(item, Zelk::StateError(Zelk::Strings::format(
+                            L"Missing input images of queue item with origin (%i;%i) cannot be loaded without an "
+                            L"image loader (rendering manager %p).",
+                            item.origin_x, item.origin_y, address(this))));
+        return false;
+    }
+    const QueueItem* parked = storage.wait_for_input_images(item).first;
+    try
+    {
+        loader->add_request(DataExchangeStorage::ImageRequest{missing, false, &m_environment, &storage,
+                                                              m_storage_generation, item_reference(parked)});
+    }
+    catch (const Zelk::RuntimeError& error)
+    {
+        // The loader refuses the images (names this filter may not use): the item goes back to the queue as
+        // after a load that failed, to render without them when it comes up again, and the items after it go on.
+        storage.input_images_ready(item);
+        Zelk::Kernel::log_message(L"[PVNLib::RenderingManager] Images not loaded: " + error.get_message() + L"\n");
+    }
+    catch (...)
+    {
+        // Not parked after all: the item renders with the images that are there.
+        storage.input_images_ready(item);
+        throw;
+    }
+    return true;
+}
+
 RenderingManager::PostOutcome RenderingManager::prepare_item_content(const QueueItem& item, uint32_t flags)
 {
     RenderingStorage& storage = get_rendering_storage();
+    m_item_thumbnail_sampling = false;
     try
     {
+        // A preset applied by one worker would change the filter that the others are rendering: several items at
+        // once can neither load their own filter nor apply their own preset.
         if ((flags & RenderingStorage::FLAG_PARALLEL_ITEMS) != 0)
             throw Zelk::StateError(L"Unable to reload rendering manager content in the multithreading mode.");
-        bool loaded = false;
-        if (item.filter != nullptr)
-            loaded = reload_filter(item.filter);
-        // The item's preset is applied here, on the manager's thread, while no worker renders this filter, and
-        // before the thumbnail sampling below, which the preset's own sampling would otherwise replace.
-        if (item.preset != nullptr)
-            apply_preset(item.preset);
-        if (loaded || item.preset != nullptr)
+        // The item's preset is applied by the worker that renders it.
+        if (item.filter == nullptr || !reload_filter(item.filter))
+            return ITEM_POSTED;
+        const std::set<std::wstring> missing = get_missing_root_images();
+        if (!missing.empty())
         {
-            const std::set<std::wstring> missing = get_missing_root_images();
-            if (!missing.empty())
-            {
-                if (item.images_requested)
-                {
-                    for (const std::wstring& id : missing)
-                        drop_preset_image(id);
-                }
-                else
-                {
-                    DataExchangeStorage* loader = get_image_loader();
-                    if (loader == nullptr)
-                    {
-                        // Nothing would ever bring the item back from waiting: it fails instead.
-                        fail_item(item, Zelk::StateError(Zelk::Strings::format(
-                                            L"Missing input images of queue item with origin (%i;%i) cannot be "
-                                            L"loaded without an image loader (rendering manager %p).",
-                                            item.origin_x, item.origin_y, address(this))));
-                        return NOTHING_POSTED;
-                    }
-                    const QueueItem* parked = storage.wait_for_input_images(item).first;
-                    try
-                    {
-                        loader->add_request(DataExchangeStorage::ImageRequest{
-                            missing, false, &m_environment, &storage, m_storage_generation, item_reference(parked)});
-                        return ITEM_PARKED;
-                    }
-                    catch (const Zelk::RuntimeError& error)
-                    {
-                        // The loader refuses the images (names this filter may not use): the item goes back to the
-                        // queue as after a load that failed, to render without them when it comes up again, and
-                        // the items after it go on.
-                        storage.input_images_ready(item);
-                        Zelk::Kernel::log_message(L"[PVNLib::RenderingManager] Images not loaded: " +
-                                                  error.get_message() + L"\n");
-                        return ITEM_PARKED;
-                    }
-                    catch (...)
-                    {
-                        // Not parked after all: the item renders with the images that are there.
-                        storage.input_images_ready(item);
-                        throw;
-                    }
-                }
-            }
+            if (!item.images_requested)
+                return request_missing_images(item, missing) ? ITEM_PARKED : NOTHING_POSTED;
+            for (const std::wstring& id : missing)
+                drop_preset_image(id);
         }
-        if (loaded)
-        {
-            RenderingSettings settings = get_settings(false);
-            settings.full_antialiasing = false;
-            settings.supersampling_kernel = 2;
-            set_settings(settings);
-        }
+        RenderingSettings settings = get_settings(false);
+        settings.full_antialiasing = false;
+        settings.supersampling_kernel = 2;
+        set_settings(settings);
+        m_item_thumbnail_sampling = true;
     }
     catch (...)
     {
@@ -109,6 +101,17 @@ RenderingManager::PostOutcome RenderingManager::prepare_item_content(const Queue
         throw;
     }
     return ITEM_POSTED;
+}
+
+void RenderingManager::apply_item_preset(Preset* preset)
+{
+    apply_preset(preset);
+    if (!m_item_thumbnail_sampling)
+        return;
+    RenderingSettings settings = get_settings(false);
+    settings.full_antialiasing = false;
+    settings.supersampling_kernel = 2;
+    set_settings(settings);
 }
 
 RenderingManager::PostOutcome RenderingManager::post_next_item(uint32_t worker)

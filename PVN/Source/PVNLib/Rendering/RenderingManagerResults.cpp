@@ -142,26 +142,8 @@ bool RenderingManager::on_missing_input_images(Environment& environment, const M
     {
         if ((get_flags() & RenderingStorage::FLAG_PARALLEL_ITEMS) != 0)
             throw Zelk::StateError(L"Unable to load missing images in the multithreading mode.");
-        DataExchangeStorage* loader = get_image_loader();
-        if (loader == nullptr)
-        {
-            fail_item(item, Zelk::StateError(Zelk::Strings::format(
-                                L"Missing input images of queue item with origin (%i;%i) cannot be loaded without "
-                                L"an image loader (rendering manager %p).",
-                                item.origin_x, item.origin_y, address(this))));
+        if (!request_missing_images(item, event.m_images))
             return true;
-        }
-        const QueueItem* parked = storage.wait_for_input_images(item).first;
-        try
-        {
-            loader->add_request(DataExchangeStorage::ImageRequest{event.m_images, false, &m_environment, &storage,
-                                                                  m_storage_generation, item_reference(parked)});
-        }
-        catch (...)
-        {
-            storage.input_images_ready(item);
-            throw;
-        }
     }
     catch (...)
     {

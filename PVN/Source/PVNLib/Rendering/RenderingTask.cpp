@@ -16,6 +16,8 @@
 #include "Zelk_Core/Threading.h"
 
 #include <memory>
+#include <set>
+#include <string>
 
 namespace PVNLib
 {
@@ -73,7 +75,7 @@ bool RenderingTask::equals(const Zelk::OS::Task& other) const
     return dynamic_cast<const RenderingTask*>(&other) != nullptr;
 }
 
-RenderResult RenderingTask::render_item(const RenderingStartEvent& event)
+RenderResult RenderingTask::render_item(const RenderingStartEvent& event, std::set<std::wstring>& missing_images)
 {
     RenderingManager& manager = *event.m_manager;
     const QueueItem& item = event.m_item;
@@ -81,6 +83,24 @@ RenderResult RenderingTask::render_item(const RenderingStartEvent& event)
         item.source != nullptr ? item.source->get_samplable_source() : &manager.get_component_manager().get_root_map();
     RenderingStorage& storage = manager.get_rendering_storage();
     Renderer& renderer = *event.m_renderer;
+
+    // A map's preset is applied here, on the worker's thread. Images it needs that are not loaded are given up
+    // once the item has asked for them; before that they are reported and nothing renders.
+    if (item.preset != nullptr && dynamic_cast<Map*>(component) != nullptr)
+    {
+        manager.apply_item_preset(item.preset);
+        std::set<std::wstring> missing = manager.get_missing_root_images();
+        if (!missing.empty())
+        {
+            if (!item.images_requested)
+            {
+                missing_images = std::move(missing);
+                return RenderResult::done;
+            }
+            for (const std::wstring& id : missing)
+                manager.drop_preset_image(id);
+        }
+    }
 
     RenderResult result = RenderResult::done;
     try
@@ -127,12 +147,13 @@ bool RenderingTask::process(Environment& environment)
     {
         const RenderingStartEvent* event;
         RenderResult result;
-    } call{&m_start_event, RenderResult::done};
+        std::set<std::wstring> missing_images;
+    } call{&m_start_event, RenderResult::done, {}};
     Zelk::Exception* failure = nullptr;
     const bool done = Zelk::Kernel::guarded_call(
         [](void* argument) {
             auto* run = static_cast<Call*>(argument);
-            run->result = render_item(*run->event);
+            run->result = render_item(*run->event, run->missing_images);
         },
         &call, &failure,
         // Workflow errors of the filter itself are reported to the user, not to the log.
@@ -141,7 +162,10 @@ bool RenderingTask::process(Environment& environment)
 
     Zelk::DeferredException deferred;
     deferred.run([&] {
-        if (done)
+        if (done && !call.missing_images.empty())
+            m_start_event.m_reply_environment->post_event(
+                MissingInputImagesEvent(&environment, m_start_event, call.missing_images));
+        else if (done)
             m_start_event.m_reply_environment->post_event(
                 RenderingCompleteEvent(&environment, m_start_event, call.result));
         else if (owned)

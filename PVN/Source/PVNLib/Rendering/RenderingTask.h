@@ -5,6 +5,8 @@
 #include "Zelk_Core/Environment.h"
 
 #include <cstdint>
+#include <set>
+#include <string>
 
 namespace PVNLib
 {
@@ -25,8 +27,9 @@ public:
     const RenderingStartEvent& get_start_event() const { return m_start_event; }
 
     // Renders the item on the calling thread and answers the render result; the storage's cleanup runs
-    // afterwards, also when the render throws.
-    static RenderResult render_item(const RenderingStartEvent& event);
+    // afterwards, also when the render throws. An item whose preset needs images that are not loaded, and that
+    // has not asked for them yet, renders nothing: the images are listed in `missing_images`.
+    static RenderResult render_item(const RenderingStartEvent& event, std::set<std::wstring>& missing_images);
 
 private:
     RenderingStartEvent m_start_event;
