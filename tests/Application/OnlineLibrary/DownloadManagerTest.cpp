@@ -415,8 +415,9 @@ TEST_F(DownloadManagerTest, TheInstallerWindowNamesTheHTTPStatusOrTheNetworkErro
     EXPECT_EQ(network.find(L'\n', head.size()), network.size() - tail.size());
     EXPECT_TRUE(leftovers().empty());
 
-    EXPECT_EQ(PVN::describe_installer_network_error(PVNCommon::RemoteFile::CarbonINetError(L"", 28, L"timed out")),
-              L"Download error \u2013.\nError code: 28\n");
+    EXPECT_EQ(
+        PVN::describe_installer_network_error(PVNCommon::RemoteFile::CarbonINetError(Zelk::CarbonCallError(L"", 28))),
+        L"Download error \u2013.\nError code: 28\n");
 }
 
 // Any other failure (here a file that is no installer archive) is shown as the program shows a caught exception

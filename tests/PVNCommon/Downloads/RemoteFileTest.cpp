@@ -19,6 +19,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -44,6 +45,11 @@ public:
     {
         std::vector<std::string> responses; // one per request to that path; the last repeats
         int pause_ms = 0;
+        // The requests to that path, counted from 0, that pause.
+        std::size_t pause_first = 0;
+        std::size_t pause_last = SIZE_MAX;
+        // Runs with the request's number before the response is sent.
+        std::function<void(std::size_t)> before_send = nullptr;
     };
 
     explicit LoopbackServer(std::map<std::string, Answer> answers) : m_answers(std::move(answers))
@@ -79,17 +85,24 @@ private:
             const auto [line, path] = ParvaneTests::read_http_request_line(client);
             std::string response = "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n";
             int pause = 0;
+            std::function<void(std::size_t)> before_send = nullptr;
+            std::size_t seen = 0;
             {
                 std::lock_guard<std::mutex> lock(m_mutex);
                 m_requests.push_back(line);
-                const std::size_t seen = m_counts[path]++;
+                seen = m_counts[path]++;
                 const auto found = m_answers.find(path);
                 if (found != m_answers.end())
                 {
-                    response = found->second.responses[std::min(seen, found->second.responses.size() - 1)];
-                    pause = found->second.pause_ms;
+                    const Answer& answer = found->second;
+                    response = answer.responses[std::min(seen, answer.responses.size() - 1)];
+                    if (seen >= answer.pause_first && seen <= answer.pause_last)
+                        pause = answer.pause_ms;
+                    before_send = answer.before_send;
                 }
             }
+            if (before_send)
+                before_send(seen);
             ::send(client, response.data(), response.size(), MSG_NOSIGNAL);
             if (pause > 0)
                 std::this_thread::sleep_for(std::chrono::milliseconds(pause));
@@ -177,9 +190,12 @@ TEST(RemoteFile, RefusesWhatItCannotTrust)
         {"/loop", {{"HTTP/1.1 302 Found\r\nLocation: /loop\r\nContent-Length: 0\r\n\r\n"}}},
         {"/ftp", {{"HTTP/1.1 302 Found\r\nLocation: ftp://127.0.0.1/x\r\nContent-Length: 0\r\n\r\n"}}},
     });
+    // Each either fails the construction or the first read of the transfer.
     const auto open = [&](const std::string& path) {
         return failure_of([&] {
             RemoteFile file(server.url(path), L"Parvane", L"", -1);
+            Zelk::ReleaseGuard guard(file);
+            read_all(file);
             file.release();
         });
     };
@@ -199,6 +215,8 @@ TEST(RemoteFile, RefusesWhatItCannotTrust)
     EXPECT_NE(failure_of([&] {
                   RemoteFile file(L"https" + server.url("/file").substr(4), L"Parvane", L"", -1,
                                   RemoteFile::Deadlines{1000, 1000});
+                  Zelk::ReleaseGuard guard(file);
+                  read_all(file);
                   file.release();
               }),
               L"<no failure>");
@@ -230,8 +248,8 @@ TEST(RemoteFile, AFailedNetworkCallIsANetworkErrorWithTheLibrarysCode)
         {
             EXPECT_EQ(error.get_status(), row.code);
             EXPECT_FALSE(error.get_source().empty());
-            EXPECT_EQ(error.get_message(),
-                      L"Download of remote file '" + row.url + L"' failed: " + error.get_source() + L".");
+            // The message is the failed call's, from its words and code.
+            EXPECT_EQ(error.get_message(), Zelk::CarbonCallError(error.get_source(), row.code).get_message());
             // A copy keeps its class, as the download thread hands it over.
             const std::unique_ptr<Zelk::Exception> copy(error.clone());
             EXPECT_NE(dynamic_cast<const RemoteFile::CarbonINetError*>(copy.get()), nullptr);
@@ -239,23 +257,53 @@ TEST(RemoteFile, AFailedNetworkCallIsANetworkErrorWithTheLibrarysCode)
     }
 }
 
-TEST(RemoteFile, EscapesKeepValidOnes)
+// Escapes are decoded first, then every character a URL may not hold is escaped, each once.
+TEST(RemoteFile, EscapesAreDecodedThenWhatAURLMayNotHoldIsEscaped)
 {
-    EXPECT_EQ(RemoteFile::normalize_url(L"http://h/a b%20c"), "http://h/a%20b%20c");
-    EXPECT_EQ(RemoteFile::normalize_url(L"http://h/%2F%zz%"), "http://h/%2F%25zz%25");
-    EXPECT_EQ(RemoteFile::normalize_url(L"http://h/\u00e9?q=1&r=\"x\""), "http://h/%C3%A9?q=1&r=%22x%22");
+    const struct
+    {
+        std::wstring url;
+        std::string requested;
+    } cases[] = {
+        {L"http://h/a b%20c", "http://h/a%20b%20c"},
+        {L"http://h/%2F%41%7e", "http://h//A~"},
+        {L"http://h/100%25", "http://h/100%25"},
+        {L"http://h/\u00e9?q=1&r=\"x\"#top", "http://h/%C3%A9?q=1&r=%22x%22#top"},
+        // Brackets only delimit an IPv6 host.
+        {L"http://[::1]:8080/a[b]?c={d}|e^", "http://[::1]:8080/a%5Bb%5D?c=%7Bd%7D%7Ce%5E"},
+    };
+    for (const auto& row : cases)
+        EXPECT_EQ(RemoteFile::normalize_url(row.url), row.requested) << Zelk::Strings::to_utf8(row.url);
+    // A "%" that starts no escape, and escapes that decode to no text, cannot be decoded.
+    for (const wchar_t* url : {L"http://h/%zz", L"http://h/50%", L"http://h/%4", L"http://h/%FF"})
+    {
+        try
+        {
+            RemoteFile::normalize_url(url);
+            ADD_FAILURE() << "no failure for " << Zelk::Strings::to_utf8(url);
+        }
+        catch (const Zelk::OSCallError& error)
+        {
+            EXPECT_EQ(error.get_call_text(), L"CFURLCreateStringByReplacingPercentEscapes");
+        }
+    }
+
     LoopbackServer server({{"/a%20b%20c", {{ok("x")}}}});
     RemoteFile file(server.url("/a b%20c"), L"Parvane", L"", -1);
     Zelk::ReleaseGuard guard(file);
     EXPECT_EQ(read_all(file), "x");
     file.release();
     EXPECT_EQ(server.requests().front(), "GET /a%20b%20c HTTP/1.1");
+    // Such a URL fails the construction before anything is asked of the server.
+    EXPECT_THROW(RemoteFile(server.url("/50%"), L"Parvane", L"", -1), Zelk::OSCallError);
+    EXPECT_EQ(server.requests().size(), 2u);
 }
 
 TEST(RemoteFile, AStalledServerFailsTheReadAtTheDeadline)
 {
+    // The transfer (the second request) stalls.
     LoopbackServer server(
-        {{"/stall", {{"HTTP/1.1 200 OK\r\nContent-Length: 10\r\nConnection: close\r\n\r\nabc"}, 1500}}});
+        {{"/stall", {{"HTTP/1.1 200 OK\r\nContent-Length: 10\r\nConnection: close\r\n\r\nabc"}, 1500, 1}}});
     RemoteFile file(server.url("/stall"), L"Parvane", L"", -1, RemoteFile::Deadlines{3000, 300});
     Zelk::ReleaseGuard guard(file);
     char buffer[16];
@@ -269,6 +317,94 @@ TEST(RemoteFile, AStalledServerFailsTheReadAtTheDeadline)
     EXPECT_EQ(failure_of([&] { file.read(16, buffer); }),
               L"Internal file handle was released for remote file '" + server.url("/stall") + L"'.");
     file.release();
+}
+
+// A first request that brings nothing before its deadline is closed: the length stays unknown and the transfer
+// goes on.
+TEST(RemoteFile, AFirstRequestWithoutAnAnswerInTimeLeavesTheLengthUnknownAndTheTransferGoesOn)
+{
+    LoopbackServer server({{"/slow", {{"", ok("hello")}, 800, 0, 0}}});
+    RemoteFile file(server.url("/slow"), L"Parvane", L"", -1, RemoteFile::Deadlines{200, 5000});
+    Zelk::ReleaseGuard guard(file);
+    EXPECT_EQ(file.get_content_length(), 0u);
+    EXPECT_EQ(read_all(file), "hello");
+    file.release();
+    EXPECT_EQ(server.requests().size(), 2u);
+}
+
+// The constructor opens the transfer and returns; the reads wait for its body. The server sends the transfer's
+// response only once the constructor has returned.
+TEST(RemoteFile, TheTransferIsOpenedWithoutWaitingForItsBody)
+{
+    std::atomic<bool> constructed{false};
+    LoopbackServer::Answer answer{{ok("body")}};
+    answer.before_send = [&](std::size_t request) {
+        // A generous guard against a hang only.
+        const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (request == 1 && !constructed.load() && std::chrono::steady_clock::now() < guard)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    };
+    LoopbackServer server({{"/file", answer}});
+    RemoteFile file(server.url("/file"), L"Parvane", L"", -1, RemoteFile::Deadlines{2000, 30000});
+    constructed = true;
+    Zelk::ReleaseGuard guard(file);
+    EXPECT_EQ(file.get_content_length(), 4u);
+    EXPECT_EQ(read_all(file), "body");
+    file.release();
+}
+
+// Without a proxy host no proxy serves the download, whatever proxy the environment names; a given host serves it.
+TEST(RemoteFile, NoProxyHostMeansNoProxyWhateverTheEnvironmentNames)
+{
+    LoopbackServer server({{"/file", {{ok("direct")}}}});
+    const std::string target = Zelk::Strings::to_utf8(server.url("/file"));
+    std::map<std::string, LoopbackServer::Answer> proxied_answers;
+    proxied_answers[target].responses = {ok("proxied")};
+    LoopbackServer proxy(proxied_answers);
+    const std::string proxy_url = Zelk::Strings::to_utf8(proxy.url(""));
+    struct Environment
+    {
+        std::map<std::string, std::string> saved;
+        std::vector<std::string> unset;
+        void set(const char* name, const char* value)
+        {
+            if (const char* old = std::getenv(name))
+                saved[name] = old;
+            else
+                unset.push_back(name);
+            if (value != nullptr)
+                ::setenv(name, value, 1);
+            else
+                ::unsetenv(name);
+        }
+        ~Environment()
+        {
+            for (const auto& [name, value] : saved)
+                ::setenv(name.c_str(), value.c_str(), 1);
+            for (const std::string& name : unset)
+                ::unsetenv(name.c_str());
+        }
+    } environment;
+    environment.set("http_proxy", proxy_url.c_str());
+    environment.set("HTTP_PROXY", proxy_url.c_str());
+    environment.set("all_proxy", proxy_url.c_str());
+    environment.set("no_proxy", nullptr);
+    environment.set("NO_PROXY", nullptr);
+
+    RemoteFile direct(server.url("/file"), L"Parvane", L"", -1);
+    Zelk::ReleaseGuard direct_guard(direct);
+    EXPECT_EQ(read_all(direct), "direct");
+    direct.release();
+    EXPECT_TRUE(proxy.requests().empty());
+    EXPECT_EQ(server.requests().size(), 2u);
+
+    RemoteFile proxied(server.url("/file"), L"Parvane", L"127.0.0.1",
+                       std::stoi(proxy_url.substr(proxy_url.rfind(':') + 1)));
+    Zelk::ReleaseGuard proxied_guard(proxied);
+    EXPECT_EQ(read_all(proxied), "proxied");
+    proxied.release();
+    EXPECT_EQ(proxy.requests().size(), 2u);
+    EXPECT_EQ(server.requests().size(), 2u);
 }
 
 TEST(RemoteFile, ARaisedAbortFailsTheNextWaitAtOnceAndALoweredOneNoLonger)

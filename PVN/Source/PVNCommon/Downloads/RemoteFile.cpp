@@ -33,12 +33,60 @@ bool is_hex(char c)
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
 
-// Characters a URL may hold as they are: the unreserved and reserved sets of RFC 3986.
+// Characters a URL may hold as they are (RFC 2396): letters, digits, the marks, the reserved characters and "#",
+// which delimits the fragment of a URL reference.
 bool is_url_character(unsigned char c)
 {
     if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))
         return true;
-    return std::strchr("-._~:/?#[]@!$&'()*+,;=", c) != nullptr && c != '\0';
+    return std::strchr("-_.!~*'();/?:@&=+$,#", c) != nullptr && c != '\0';
+}
+
+int hex_value(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return c - 'A' + 10;
+}
+
+// Whether the bytes are well-formed UTF-8 (no overlong forms, surrogates or values above U+10FFFF).
+bool is_utf8(const std::string& bytes)
+{
+    for (std::size_t i = 0; i < bytes.size();)
+    {
+        const auto c = static_cast<unsigned char>(bytes[i]);
+        std::size_t length = 0;
+        uint32_t value = 0;
+        if (c < 0x80)
+        {
+            ++i;
+            continue;
+        }
+        if (c >= 0xC2 && c <= 0xDF)
+            length = 2, value = c & 0x1F;
+        else if (c >= 0xE0 && c <= 0xEF)
+            length = 3, value = c & 0x0F;
+        else if (c >= 0xF0 && c <= 0xF4)
+            length = 4, value = c & 0x07;
+        else
+            return false;
+        if (i + length > bytes.size())
+            return false;
+        for (std::size_t k = 1; k < length; ++k)
+        {
+            const auto next = static_cast<unsigned char>(bytes[i + k]);
+            if ((next & 0xC0) != 0x80)
+                return false;
+            value = (value << 6) | (next & 0x3F);
+        }
+        if ((length == 3 && (value < 0x800 || (value >= 0xD800 && value <= 0xDFFF))) ||
+            (length == 4 && (value < 0x10000 || value > 0x10FFFF)))
+            return false;
+        i += length;
+    }
+    return true;
 }
 
 // A strict decimal "Content-Length": digits only, at most 4294967295.
@@ -82,6 +130,7 @@ struct RemoteFile::Transfer
     bool has_length = false;
     bool stop_at_body = false;
     bool body_started = false;
+    bool checked = false; // the response's status and length were checked
     TransferAbort* abort = nullptr;
 
     ~Transfer()
@@ -204,26 +253,40 @@ RemoteFile::CarbonINetError::CarbonINetError(const Zelk::CarbonCallError& error)
 {
 }
 
-RemoteFile::CarbonINetError::CarbonINetError(const std::wstring& source, int32_t code, const std::wstring& message)
-    : Zelk::CarbonCallError(source, code)
-{
-    set_message(message);
-}
 
 std::string RemoteFile::normalize_url(const std::wstring& url)
 {
     const std::string bytes = Zelk::Strings::to_utf8(url);
-    std::string result;
-    static const char digits[] = "0123456789ABCDEF";
+    // Every escape is decoded first; a "%" that starts no escape, or escapes that decode to no UTF-8 text, cannot
+    // be decoded.
+    std::string decoded;
     for (std::size_t i = 0; i < bytes.size(); ++i)
     {
-        const auto c = static_cast<unsigned char>(bytes[i]);
-        if (c == '%' && i + 2 < bytes.size() && is_hex(bytes[i + 1]) && is_hex(bytes[i + 2]))
+        if (bytes[i] != '%')
         {
-            result.append(bytes, i, 3);
-            i += 2;
+            decoded += bytes[i];
+            continue;
         }
-        else if (c != '%' && is_url_character(c))
+        if (i + 2 >= bytes.size() || !is_hex(bytes[i + 1]) || !is_hex(bytes[i + 2]))
+            throw Zelk::OSCallError(L"CFURLCreateStringByReplacingPercentEscapes", 0);
+        decoded += static_cast<char>(hex_value(bytes[i + 1]) * 16 + hex_value(bytes[i + 2]));
+        i += 2;
+    }
+    if (!is_utf8(decoded))
+        throw Zelk::OSCallError(L"CFURLCreateStringByReplacingPercentEscapes", 0);
+    // Then every byte that a URL may not hold is escaped. The brackets of an IPv6 host stay: escaped, the host
+    // could not be reached.
+    const std::size_t scheme = decoded.find("://");
+    const std::size_t host_begin = scheme == std::string::npos ? std::string::npos : scheme + 3;
+    const std::size_t host_end =
+        host_begin == std::string::npos ? std::string::npos : decoded.find_first_of("/?#", host_begin);
+    std::string result;
+    static const char digits[] = "0123456789ABCDEF";
+    for (std::size_t i = 0; i < decoded.size(); ++i)
+    {
+        const auto c = static_cast<unsigned char>(decoded[i]);
+        const bool in_host = host_begin != std::string::npos && i >= host_begin && i < host_end;
+        if (is_url_character(c) || (in_host && (c == '[' || c == ']')))
             result += static_cast<char>(c);
         else
         {
@@ -243,33 +306,35 @@ void RemoteFile::set_certificate_authorities(const std::string& file)
 
 RemoteFile::RemoteFile(const std::wstring& url, const wchar_t* name, const std::wstring& proxy_host, int32_t proxy_port,
                        const Deadlines& deadlines, TransferAbort* abort)
-    : m_url(url), m_name(name != nullptr ? name : L""), m_request_url(normalize_url(url)),
-      m_proxy_host(Zelk::Strings::to_utf8(proxy_host)), m_proxy_port(proxy_port), m_deadlines(deadlines), m_abort(abort)
+    : m_url(url), m_name(name != nullptr ? name : L""), m_proxy_host(Zelk::Strings::to_utf8(proxy_host)),
+      m_proxy_port(proxy_port), m_deadlines(deadlines), m_abort(abort)
 {
     initialize_curl();
     try
     {
-        uint32_t status = 0;
-        std::string length_field;
-        bool has_length = false;
-        bool body_came = false;
+        m_request_url = normalize_url(url);
         {
             // The first request only learns the length, from the response of a body's first byte; an empty body
-            // leaves the length at 0 and asks for no header.
-            std::unique_ptr<Transfer> probe =
-                open_request(status, length_field, has_length, m_deadlines.probe_ms, false);
-            body_came = probe->body_started;
+            // leaves the length at 0 and asks for no header. A first request that brings nothing in time is
+            // closed and the transfer goes on without a length.
+            std::unique_ptr<Transfer> probe = open_request(false);
+            Transfer* raw = probe.get();
+            const Transfer::Wait wait = probe->pump(m_deadlines.probe_ms, [raw] { return raw->body_started; });
+            if (wait == Transfer::Wait::aborted)
+                throw_cancelled();
+            if (wait == Transfer::Wait::ended)
+            {
+                check_response(*probe);
+                if (probe->body_started)
+                {
+                    if (!probe->has_length || !parse_length(probe->length_field, m_content_length))
+                        throw Zelk::StateError(L"Unexpected Content-Length.");
+                    m_length_announced = true;
+                }
+            }
         }
-        if (body_came && (!has_length || !parse_length(length_field, m_content_length)))
-            throw Zelk::StateError(L"Unexpected Content-Length.");
-        uint32_t second_status = 0;
-        std::string second_length;
-        bool second_has_length = false;
-        m_stream = open_request(second_status, second_length, second_has_length, m_deadlines.probe_ms, true);
-        // The body that comes must be the one whose length was announced.
-        uint32_t length = 0;
-        if (body_came && (!second_has_length || !parse_length(second_length, length) || length != m_content_length))
-            throw Zelk::StateError(L"Unexpected Content-Length.");
+        // The second request carries the transfer; the reads wait for its body.
+        m_stream = open_request(true);
     }
     catch (...)
     {
@@ -294,8 +359,7 @@ void RemoteFile::dispose()
     close_stream();
 }
 
-std::unique_ptr<RemoteFile::Transfer> RemoteFile::open_request(uint32_t& status, std::string& length_field,
-                                                               bool& has_length, int deadline_ms, bool want_body)
+std::unique_ptr<RemoteFile::Transfer> RemoteFile::open_request(bool want_body)
 {
     auto transfer = std::make_unique<Transfer>();
     transfer->stop_at_body = !want_body;
@@ -322,12 +386,11 @@ std::unique_ptr<RemoteFile::Transfer> RemoteFile::open_request(uint32_t& status,
     curl_easy_setopt(easy, CURLOPT_XFERINFODATA, transfer.get());
     curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer->error_text);
-    if (!m_proxy_host.empty())
-    {
-        curl_easy_setopt(easy, CURLOPT_PROXY, m_proxy_host.c_str());
-        if (m_proxy_port != -1)
-            curl_easy_setopt(easy, CURLOPT_PROXYPORT, static_cast<long>(m_proxy_port));
-    }
+    // Without a proxy host no proxy serves the request: the empty text also turns off the proxies that the
+    // environment names.
+    curl_easy_setopt(easy, CURLOPT_PROXY, m_proxy_host.c_str());
+    if (!m_proxy_host.empty() && m_proxy_port != -1)
+        curl_easy_setopt(easy, CURLOPT_PROXYPORT, static_cast<long>(m_proxy_port));
     {
         std::lock_guard<std::mutex> lock(g_settings_mutex);
         if (!g_certificate_authorities.empty())
@@ -343,30 +406,22 @@ std::unique_ptr<RemoteFile::Transfer> RemoteFile::open_request(uint32_t& status,
         }
     }
     curl_multi_add_handle(transfer->multi, easy);
-    Transfer* raw = transfer.get();
-    const Transfer::Wait wait = transfer->pump(deadline_ms, [raw] { return raw->body_started; });
-    if (wait == Transfer::Wait::aborted)
-        throw_cancelled();
-    if (wait == Transfer::Wait::deadline)
-        throw Zelk::StateError(Zelk::Strings::format(
-            L"Internal file handle was unexpected released for remote file '%ls'.", m_url.c_str()));
-    if (transfer->done && transfer->result != CURLE_OK && !(transfer->stop_at_body && transfer->body_started))
+    return transfer;
+}
+
+void RemoteFile::check_response(Transfer& transfer) const
+{
+    if (transfer.done && transfer.result != CURLE_OK && !(transfer.stop_at_body && transfer.body_started))
     {
         // The detailed words name the host and the reason ("Failed to connect to ... Connection refused").
         const std::wstring source = Zelk::Strings::from_utf8(
-            transfer->error_text[0] != '\0' ? transfer->error_text : curl_easy_strerror(transfer->result));
-        throw CarbonINetError(
-            source, static_cast<int32_t>(transfer->result),
-            Zelk::Strings::format(L"Download of remote file '%ls' failed: %ls.", m_url.c_str(), source.c_str()));
+            transfer.error_text[0] != '\0' ? transfer.error_text : curl_easy_strerror(transfer.result));
+        throw CarbonINetError(Zelk::CarbonCallError(source, static_cast<int32_t>(transfer.result)));
     }
     long code = 0;
-    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &code);
-    status = static_cast<uint32_t>(code);
-    if (status != 200)
-        throw HTTPStatusError(status, m_url);
-    has_length = transfer->has_length;
-    length_field = transfer->length_field;
-    return transfer;
+    curl_easy_getinfo(transfer.easy, CURLINFO_RESPONSE_CODE, &code);
+    if (code != 200)
+        throw HTTPStatusError(static_cast<uint32_t>(code), m_url);
 }
 
 void RemoteFile::close_stream()
@@ -401,6 +456,24 @@ uint32_t RemoteFile::read(uint32_t n, void* buffer)
             close_stream();
             throw Zelk::StateError(Zelk::Strings::format(
                 L"Internal file handle was unexpected released for remote file '%ls'.", m_url.c_str()));
+        }
+        if (!transfer->checked && (transfer->has_data() || transfer->result == CURLE_OK))
+        {
+            // The body that comes must be the one whose length was announced.
+            try
+            {
+                transfer->checked = true;
+                check_response(*transfer);
+                uint32_t length = 0;
+                if (m_length_announced && (!transfer->has_length || !parse_length(transfer->length_field, length) ||
+                                           length != m_content_length))
+                    throw Zelk::StateError(L"Unexpected Content-Length.");
+            }
+            catch (...)
+            {
+                close_stream();
+                throw;
+            }
         }
         if (!transfer->has_data())
         {

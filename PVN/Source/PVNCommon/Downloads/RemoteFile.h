@@ -1,10 +1,11 @@
 // One file downloaded over HTTP or HTTPS: the constructor learns the body's length ("Content-Length") from a
 // first request and opens a second that carries the body; the owner reads it in chunks. Every wait has a
-// deadline on the reading thread (30 s for the first request, 40 s for each read), after which the transfer
-// is closed and the read fails. A raised TransferAbort ends any wait at once the same way, with "Download of
-// remote file '%ls' was cancelled.". A request that fails in the network layer (no connection, a broken TLS
-// handshake, too many redirections) raises CarbonINetError with the library's error code. Certificates are always verified; redirections stay on http and https, at
-// most five, never from https to http; the final status must be 200.
+// deadline on the reading thread: a first request that brings no body within 30 s is closed and the download
+// goes on without a length; a read that gets nothing within 40 s closes the transfer and fails. A raised
+// TransferAbort ends any wait at once the same way, with "Download of remote file '%ls' was cancelled.". A
+// request that fails in the network layer (no connection, a broken TLS handshake, too many redirections)
+// raises CarbonINetError with the library's error code. Certificates are always verified; redirections stay on
+// http and https, at most five, never from https to http; the final status must be 200.
 #pragma once
 
 #include "Zelk_Core/CallErrors.h"
@@ -49,8 +50,8 @@ public:
     class CarbonINetError : public Zelk::CarbonCallError
     {
     public:
+        // Keeps the call text, the status and the message of the failed call.
         explicit CarbonINetError(const Zelk::CarbonCallError& error);
-        CarbonINetError(const std::wstring& source, int32_t code, const std::wstring& message);
         const std::wstring& get_source() const { return get_call(); }
         CarbonINetError* clone() const override { return new CarbonINetError(*this); }
         [[noreturn]] void raise() const override { throw CarbonINetError(*this); }
@@ -58,8 +59,8 @@ public:
 
     using Deadlines = RemoteFileDeadlines;
 
-    // An empty proxy host uses the environment's proxy settings; otherwise host (and the port unless -1)
-    // serve plain and secure requests alike. The abort, when given, must outlive the object.
+    // An empty proxy host requests without a proxy, whatever the environment names; otherwise host (and the
+    // port unless -1) serve plain and secure requests alike. The abort, when given, must outlive the object.
     RemoteFile(const std::wstring& url, const wchar_t* name, const std::wstring& proxy_host, int32_t proxy_port,
                const Deadlines& deadlines = Deadlines(), TransferAbort* abort = nullptr);
     ~RemoteFile() override;
@@ -82,8 +83,10 @@ public:
     struct Transfer;
 
 private:
-    std::unique_ptr<Transfer> open_request(uint32_t& status, std::string& length_field, bool& has_length,
-                                           int deadline_ms, bool want_body);
+    // Starts the request; its reader drives it. Without `want_body` the request ends at the body's first byte.
+    std::unique_ptr<Transfer> open_request(bool want_body);
+    // A response that came: a failed transfer raises CarbonINetError, a status other than 200 HTTPStatusError.
+    void check_response(Transfer& transfer) const;
     void close_stream();
     [[noreturn]] void throw_cancelled() const;
 
@@ -96,6 +99,8 @@ private:
     TransferAbort* m_abort;
     std::unique_ptr<Transfer> m_stream;
     uint32_t m_content_length = 0;
+    // The first request brought a body and its length: the transfer's response must announce the same.
+    bool m_length_announced = false;
 };
 
 } // namespace PVNCommon
