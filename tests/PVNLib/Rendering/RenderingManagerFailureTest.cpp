@@ -2,6 +2,7 @@
 #include "RenderingManagerFixture.h"
 
 #include "PVNLib/DataExchange/DataExchangeStorage.h"
+#include "PVNLib/Filters/FilterInfo.h"
 #include "PVNLib/Filters/Preset.h"
 #include "PVNLib/Graph/Controls/GrayscaleMapControlComponent.h"
 #include "PVNLib/Imaging/CacheStorage.h"
@@ -11,6 +12,8 @@
 
 #include <chrono>
 #include <functional>
+#include <mutex>
+#include <set>
 #include <memory>
 #include <string>
 #include <thread>
@@ -304,6 +307,104 @@ TEST(RenderingManagerTest, ItemsWhoseImagesTheLoaderRefusesRenderWithoutThemAndT
     EXPECT_NE(log.find("[PVNLib::RenderingManager] Images not loaded: The image photo may not be used here."),
               std::string::npos)
         << log;
+
+    manager->release();
+    manager.reset();
+    storage.release();
+    loader->release();
+    loader.reset();
+    cache_storage.release();
+    ComponentDefaults::remove_instance();
+}
+
+// A thumbnail of a preset of a filter that the hand-over loads: the filter's default preset needs an image that is
+// not loaded, and the item's preset another. Only the preset's image is asked for, and the thumbnail renders
+// after the answer.
+TEST(RenderingManagerTest, AThumbnailPresetAsksForItsOwnImagesNotThoseOfTheDefaultPreset)
+{
+    struct RecordingConverter : DataExchangeStorageBase::ImageIDConverter
+    {
+        std::mutex mutex;
+        std::set<std::wstring> asked;
+        std::wstring convert(const std::wstring& id) override
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            asked.insert(id);
+            return L"/nonexistent/parvane/" + id + L".png";
+        }
+    } converter;
+    Zelk::OS::Environment master;
+    Zelk::OS::Environment owner(&master);
+    CacheStorage cache_storage(16u << 20, L"/tmp");
+    auto loader = std::make_unique<DataExchangeStorage>(&owner, &cache_storage, &converter, false, 1.0);
+    ComponentDefaults::install_instance(std::make_unique<ComponentDefaults>(L"/tmp/ComponentDefaults.xml"));
+    Serialization::DataItem curve_presets(L"CurvePresets");
+    curve_presets.add_unique_item(L"Index");
+    auto manager = std::make_unique<RenderingManager>(&master, nullptr, nullptr, static_cast<DataExchange*>(nullptr),
+                                                      loader.get(), &curve_presets, 1, false, true);
+
+    // The filter: a grey map control feeding the root, loading "default" in the default preset and "own" in the
+    // second preset.
+    manager->create_blank_filter();
+    RenderingSettings settings = manager->get_settings(false);
+    settings.output_width = settings.output_height = 32;
+    settings.size = 32;
+    manager->set_settings(settings);
+    ComponentManager& components = manager->get_component_manager();
+    auto& grey =
+        dynamic_cast<GrayscaleMapControlComponent&>(*components.create_component(L"GrayscaleMapControl", L"grey"));
+    bool connected = false;
+    for (ConnectionPoint* point : components.get_root_map().get_interface())
+        if (!connected && point->is_visible() && !point->is_connected() && point->check_connection(&grey) == 0)
+        {
+            point->connect(&grey);
+            connected = true;
+        }
+    ASSERT_TRUE(connected);
+    MapControlImageSettings external = grey.get_image_settings();
+    external.set_external_images_enabled(true);
+    grey.set_image_settings(external);
+    auto filter_item = std::make_unique<Serialization::DataItem>(L"Filter");
+    components.save(*filter_item);
+    Serialization::DataItem& information = filter_item->add_unique_item(L"Information");
+    information.add_parameter(Serialization::TYPE_ID, L"author").set_id(L"tester");
+    information.add_parameter(Serialization::TYPE_STRING, L"name").set_string(Zelk::LocalizedString(L"images"));
+    information.add_parameter(Serialization::TYPE_UNSIGNED, L"major_version").set_unsigned(1);
+    information.add_parameter(Serialization::TYPE_UNSIGNED, L"minor_version").set_unsigned(0);
+    Serialization::DataItem& presets = filter_item->add_unique_item(L"Presets");
+    for (const wchar_t* image_id : {L"default", L"own"})
+    {
+        MapControlImageSettings image = grey.get_image_settings();
+        image.set_input_image(image_id);
+        grey.set_image_settings(image);
+        Preset preset;
+        manager->store_to_preset(preset);
+        preset.store(image_id == std::wstring(L"default") ? presets.add_unique_item(L"DefaultPreset")
+                                                          : presets.add_item(L"Preset"));
+    }
+    FilterInfo info;
+    info.load_from_item(std::move(filter_item));
+    ASSERT_EQ(info.get_presets_count(), 2u);
+
+    GridStorage storage(32, 32, 32, 0x0, nullptr, 1);
+    manager->set_rendering_storage(&storage);
+    ASSERT_TRUE(storage.add_queue_item(0, 0, &info, nullptr, 0, &info.get_preset(1), 0));
+    manager->start_rendering();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!manager->is_rendering_complete() && std::chrono::steady_clock::now() < deadline)
+    {
+        bool worked = manager->get_environment().process_slave_pass(&master);
+        worked |= owner.process_slave_pass(&master);
+        if (!worked)
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    EXPECT_TRUE(manager->is_rendering_complete());
+    ASSERT_EQ(storage.get_completed().size(), 1u);
+    EXPECT_TRUE(storage.get_completed().begin()->images_requested);
+    {
+        std::lock_guard<std::mutex> lock(converter.mutex);
+        EXPECT_EQ(converter.asked, (std::set<std::wstring>{L"own"}));
+    }
 
     manager->release();
     manager.reset();

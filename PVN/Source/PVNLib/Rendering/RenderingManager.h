@@ -4,10 +4,11 @@
 // No mutex guards the hand-over. The manager's state is touched only on its creator's thread; every item goes
 // to a worker as a posted RenderingStartEvent, the worker's "rendering" task renders it once and posts the
 // outcome back to the manager's environment, a slave of the creator's environment, so results are handled on
-// the creator's thread. Aborts and terminations are sent to the workers, which never wait on the creator: a
-// stop, and a restart or a resume that a result hands on, clear the execution context's active flag, wait
-// until every worker has handled its abort event, and dispatch the results of the items that were in flight
-// before anything is handed out again.
+// the creator's thread. The one exception is an item's preset: the worker that renders the item applies it to
+// the filter, which is why items with a preset render one at a time. Aborts and terminations are sent to the
+// workers, which never wait on the creator: a stop, and a restart or a resume that a result hands on, clear the
+// execution context's active flag, wait until every worker has handled its abort event, and dispatch the
+// results of the items that were in flight before anything is handed out again.
 #pragma once
 
 #include "PVNLib/DataExchange/DataExchangeStorage.h"

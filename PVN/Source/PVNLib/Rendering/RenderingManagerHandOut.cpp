@@ -80,7 +80,11 @@ RenderingManager::PostOutcome RenderingManager::prepare_item_content(const Queue
         // The item's preset is applied by the worker that renders it.
         if (item.filter == nullptr || !reload_filter(item.filter))
             return ITEM_POSTED;
-        const std::set<std::wstring> missing = get_missing_root_images();
+        // The images of an item with a preset are those of its preset, which the worker looks for: asked for here,
+        // the images of the filter's default preset would mark the item as having asked for its images, and the
+        // worker would give up the preset's own without asking for them.
+        const std::set<std::wstring> missing =
+            item.preset == nullptr ? get_missing_root_images() : std::set<std::wstring>();
         if (!missing.empty())
         {
             if (!item.images_requested)
