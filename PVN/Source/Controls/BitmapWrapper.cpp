@@ -3,6 +3,7 @@
 #include "Controls/ThumbnailBlend.h"
 
 #include "Controls/Private/BitmapImages.h"
+#include "Controls/Private/BmpAlpha.h"
 #include "Controls/Private/PainterAccess.h"
 #include "Zelk_Core/CallErrors.h"
 #include "Zelk_Core/Math.h"
@@ -79,10 +80,13 @@ BitmapWrapper::BitmapWrapper(Zelk::IO::Stream& stream, unsigned scale, bool has_
 {
     try
     {
+        const std::int64_t start = stream.get_position();
         read(stream, scale);
         if (m_has_alpha)
         {
             PixelBitmap& bitmap = *m_bitmap;
+            // The framework reads every BMP opaque; a BMP that declares an alpha mask carries its transparency.
+            read_bmp_alpha(stream, start, bitmap);
             for (int row = 0; row < bitmap.get_height(); ++row)
             {
                 std::uint8_t* pixel = bitmap.get_row_data(row);

@@ -59,7 +59,8 @@ public:
     // The rendered picture's colours as bytes (clamped to 0..1, not a number as 0, fourth byte 0), at its scale.
     explicit BitmapWrapper(const Zelk::Graphics::BitmapRGBA_F32& bitmap);
     BitmapWrapper(const Zelk::NativeSize& size, unsigned scale);
-    // Reads a picture; with has_alpha its colours are premultiplied by its alpha.
+    // Reads a picture; with has_alpha its colours are premultiplied by its alpha (a 32-bit BMP's alpha too when
+    // its header declares an alpha mask).
     BitmapWrapper(Zelk::IO::Stream& stream, unsigned scale, bool has_alpha);
     ~BitmapWrapper() override;
 

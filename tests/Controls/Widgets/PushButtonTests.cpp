@@ -9,7 +9,11 @@
 #include <QCoreApplication>
 #include <QIcon>
 #include <QImage>
+#include <QFile>
 #include <QTemporaryDir>
+
+#include <cstdint>
+#include <vector>
 
 using namespace Controls;
 using namespace ControlsTests;
@@ -192,6 +196,69 @@ TEST_F(ControlFixture, ImageButtonsLoadTheirPictureAndItsTwin)
     ASSERT_TRUE(picture.scaled(8, 8).save(folder.filePath(QStringLiteral("icon@2x.png"))));
     button->load_image(single.toStdWString());
     EXPECT_EQ(native_button(*button)->icon().availableSizes().size(), 2);
+}
+
+namespace
+{
+
+// A 2 by 1 BMP file, 32 bits per pixel: a transparent white pixel and an opaque dark one (fourth bytes 0 and 255).
+// With `alpha_mask` a version 4 information header declares the alpha in bit fields; otherwise the plain 40-byte
+// header leaves the fourth byte undeclared.
+QByteArray two_pixel_bmp(bool alpha_mask)
+{
+    const std::uint32_t info_size = alpha_mask ? 108 : 40;
+    std::vector<std::uint8_t> bytes(14 + info_size, 0);
+    auto put = [&bytes](std::size_t at, std::uint32_t value) {
+        for (int i = 0; i < 4; ++i)
+            bytes[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(value >> (8 * i));
+    };
+    bytes[0] = 'B';
+    bytes[1] = 'M';
+    put(2, 14 + info_size + 8);
+    put(10, 14 + info_size);
+    put(14, info_size);
+    put(18, 2);
+    put(22, 1);
+    bytes[26] = 1;
+    bytes[28] = 32;
+    if (alpha_mask)
+    {
+        put(30, 3);
+        put(54, 0x00FF0000u);
+        put(58, 0x0000FF00u);
+        put(62, 0x000000FFu);
+        put(66, 0xFF000000u);
+    }
+    const std::uint8_t pixels[8] = {255, 255, 255, 0, 40, 40, 40, 255};
+    bytes.insert(bytes.end(), pixels, pixels + 8);
+    return QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
+}
+
+} // namespace
+
+// A button picture in a 32-bit BMP is transparent where the file's declared alpha says so; a BMP that declares no
+// alpha stays opaque, its fourth byte being padding.
+TEST_F(ControlFixture, ImageButtonsTakeTheAlphaABmpDeclares)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    for (const bool alpha_mask : {true, false})
+    {
+        SCOPED_TRACE(alpha_mask ? "alpha mask" : "no alpha mask");
+        const QString path = folder.filePath(alpha_mask ? QStringLiteral("masked.bmp") : QStringLiteral("plain.bmp"));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(two_pixel_bmp(alpha_mask));
+        file.close();
+        auto* button = new PushButton(form.get(), true);
+        button->load_image(path.toStdWString());
+        const QIcon icon = native_button(*button)->icon();
+        ASSERT_FALSE(icon.isNull());
+        const QImage image = icon.pixmap(QSize(2, 1)).toImage().convertToFormat(QImage::Format_ARGB32);
+        ASSERT_EQ(image.size(), QSize(2, 1));
+        EXPECT_EQ(qAlpha(image.pixel(0, 0)), alpha_mask ? 0 : 255);
+        EXPECT_EQ(image.pixel(1, 0), qRgba(40, 40, 40, 255));
+    }
 }
 
 TEST_F(ControlFixture, CheckBoxesToggleReportClicksAndFitTheirTitle)
