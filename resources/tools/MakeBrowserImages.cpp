@@ -6,6 +6,7 @@
 // The file name's extension picks the format (BMP, PNG or TGA).
 //
 //   pvn-browser-images program-folder [contact-sheet.png]
+#include "resources/tools/AlphaBitmapFile.h"
 #include "resources/tools/ResourceFiles.h"
 
 #include "Zelk_Core/Exception.h"
@@ -67,9 +68,16 @@ void write_picture(const std::filesystem::path& path, int width, int height, int
             row[x * 4 + 3] = static_cast<std::uint8_t>(std::lround(coverage * 255));
         }
     }
+    const std::string extension = path.extension().string();
+    if (extension == ".bmp" && alpha)
+    {
+        write_bmp_with_alpha(path, bitmap);
+        if (scale == 2)
+            drawn_pictures().push_back(std::move(bitmap));
+        return;
+    }
     Zelk::IO::File file(path.wstring(), Zelk::IO::File::mode_create);
     Zelk::IO::StreamCloser closer(file);
-    const std::string extension = path.extension().string();
     if (extension == ".png")
         Zelk::Graphics::write_png(bitmap, file, alpha ? Zelk::Graphics::png_rgba : Zelk::Graphics::png_rgb,
                                   Zelk::Graphics::png_channel_8_bits, Zelk::Graphics::png_compression_best);

@@ -2,12 +2,13 @@
 // HDR labels of value controls (black marks on a transparent ground), the cross of close buttons (black on
 // white), the cursors of drags (a dragged sheet, with a plus for a copy, and a struck circle where nothing
 // can be dropped), the warning marks of export rows (an amber triangle with "!" where alpha is lost, a blue
-// circle with "i" where HDR colours are) and the mark of menu buttons (three lines over a small triangle, dark
-// grey, and light grey in its disabled form), the rotation cursors of the lighting preview (a horizontal and a
+// circle with "i" where HDR colours are), the marks of menu buttons (three lines over a small triangle for the
+// presets, the triangle alone for a map control's images; dark grey, and light grey in their disabled forms), the rotation cursors of the lighting preview (a horizontal and a
 // vertical double arrow, a ring) and its menu button (the menu mark on a light tile, brighter when highlighted),
 // each at single and double density ("@2x").
 //
 //   pvn-interface-images program-folder
+#include "resources/tools/AlphaBitmapFile.h"
 #include "resources/tools/ResourceFiles.h"
 
 #include "Zelk_Core/Exception.h"
@@ -147,7 +148,7 @@ int info_mark(double x, double y)
     return stem || dot ? 2 : 1;
 }
 
-// A 16 by 16 point cursor picture with its transparency (32-bit BMP).
+// A 16 by 16 point cursor picture with its transparency (32-bit BMP with alpha).
 void write_cursor(const std::filesystem::path& folder, const std::string& name, const Pattern& pattern, int scale)
 {
     const int size = 16 * scale;
@@ -163,12 +164,7 @@ void write_cursor(const std::filesystem::path& folder, const std::string& name, 
             row[x * 4 + 3] = point == '#' || point == 'o' ? 255 : 0;
         }
     }
-    const std::filesystem::path path = folder / (name + (scale == 2 ? "@2x.bmp" : ".bmp"));
-    Zelk::IO::File file(path.wstring(), Zelk::IO::File::mode_create);
-    Zelk::IO::StreamCloser closer(file);
-    Zelk::Graphics::write_bmp(bitmap, file, Zelk::Graphics::bmp_32_bits, true, true);
-    closer.close();
-    make_resource_readable(path);
+    write_bmp_with_alpha(folder / (name + (scale == 2 ? "@2x.bmp" : ".bmp")), bitmap);
 }
 
 // '#' outline, 'o' white fill, '.' transparent.
@@ -191,16 +187,23 @@ const Pattern DECLINED = {
     ".....##..#oooo#.", "..........####..", "................", "................",
 };
 
-// The mark of a menu button, 13 by 13 points: '#' the mark, '.' transparent.
+// The marks of menu buttons, 13 by 13 points: '#' the mark, '.' transparent. The presets' menu: three lines over a
+// small triangle; a map control's image menu: the small triangle alone.
 const Pattern MENU_MARK = {
     ".............", ".............", "..#########..", ".............", "..#########..",
     ".............", "..#########..", ".............", "...#######...", "....#####....",
     ".....###.....", "......#......", ".............",
 };
+const Pattern ARROW_MARK = {
+    ".............", ".............", ".............", ".............", "..#########..",
+    "...#######...", "....#####....", ".....###.....", "......#......", ".............",
+    ".............", ".............", ".............",
+};
 
-// The menu mark in the grey given, as a 32-bit BMP or, for the disabled form, a PNG with its transparency.
-void write_menu_mark(const std::filesystem::path& folder, const std::string& name, std::uint8_t grey, bool png,
-                     int scale)
+// A menu mark in the grey given, as a 32-bit BMP with its alpha or, for the disabled form, a PNG with its
+// transparency.
+void write_menu_mark(const std::filesystem::path& folder, const std::string& name, const Pattern& pattern,
+                     std::uint8_t grey, bool png, int scale)
 {
     const int size = 13 * scale;
     Zelk::Graphics::BitmapRGBA_U8 bitmap(size, size);
@@ -209,25 +212,26 @@ void write_menu_mark(const std::filesystem::path& folder, const std::string& nam
         std::uint8_t* row = bitmap.get_row_data(y);
         for (int x = 0; x < size; ++x)
         {
-            const bool mark =
-                MENU_MARK[static_cast<std::size_t>(y / scale)][static_cast<std::size_t>(x / scale)] == '#';
+            const bool mark = pattern[static_cast<std::size_t>(y / scale)][static_cast<std::size_t>(x / scale)] == '#';
             row[x * 4] = row[x * 4 + 1] = row[x * 4 + 2] = grey;
             row[x * 4 + 3] = mark ? 255 : 0;
         }
     }
     const std::filesystem::path path = folder / (name + (scale == 2 ? "@2x" : "") + (png ? ".png" : ".bmp"));
+    if (!png)
+    {
+        write_bmp_with_alpha(path, bitmap);
+        return;
+    }
     Zelk::IO::File file(path.wstring(), Zelk::IO::File::mode_create);
     Zelk::IO::StreamCloser closer(file);
-    if (png)
-        Zelk::Graphics::write_png(bitmap, file, Zelk::Graphics::png_rgba, Zelk::Graphics::png_channel_8_bits,
-                                  Zelk::Graphics::png_compression_best);
-    else
-        Zelk::Graphics::write_bmp(bitmap, file, Zelk::Graphics::bmp_32_bits, true, true);
+    Zelk::Graphics::write_png(bitmap, file, Zelk::Graphics::png_rgba, Zelk::Graphics::png_channel_8_bits,
+                              Zelk::Graphics::png_compression_best);
     closer.close();
     make_resource_readable(path);
 }
 
-// A 24 by 24 point cursor (32-bit BMP): white where inside(x, y) holds (points), a black edge of one point
+// A 24 by 24 point cursor (32-bit BMP with alpha): white where inside(x, y) holds (points), a black edge of one point
 // around it, transparent elsewhere. The hot spot the preview gives is (12, 13).
 void write_shape_cursor(const std::filesystem::path& folder, const std::string& name, int scale,
                         const std::function<bool(double, double)>& inside)
@@ -250,12 +254,7 @@ void write_shape_cursor(const std::filesystem::path& folder, const std::string& 
             row[x * 4 + 3] = fill || edge ? 255 : 0;
         }
     }
-    const std::filesystem::path path = folder / (name + (scale == 2 ? "@2x.bmp" : ".bmp"));
-    Zelk::IO::File file(path.wstring(), Zelk::IO::File::mode_create);
-    Zelk::IO::StreamCloser closer(file);
-    Zelk::Graphics::write_bmp(bitmap, file, Zelk::Graphics::bmp_32_bits, true, true);
-    closer.close();
-    make_resource_readable(path);
+    write_bmp_with_alpha(folder / (name + (scale == 2 ? "@2x.bmp" : ".bmp")), bitmap);
 }
 
 // A double arrow along x through (12, 13), tips 10 points from the middle.
@@ -338,8 +337,10 @@ int main(int argc, char** argv)
             const std::uint8_t blue[3] = {40, 110, 200};
             write_mark(folder, "Triangle", scale, triangle_mark, amber);
             write_mark(folder, "Info", scale, info_mark, blue);
-            write_menu_mark(folder, "PresetMenu", 64, false, scale);
-            write_menu_mark(folder, "PresetMenuDisabled", 170, true, scale);
+            write_menu_mark(folder, "PresetMenu", MENU_MARK, 64, false, scale);
+            write_menu_mark(folder, "PresetMenuDisabled", MENU_MARK, 170, true, scale);
+            write_menu_mark(folder, "InputImageMenu", ARROW_MARK, 64, false, scale);
+            write_menu_mark(folder, "InputImageMenuDisabled", ARROW_MARK, 170, true, scale);
             write_shape_cursor(folder, "RotateH", scale, horizontal_arrow);
             write_shape_cursor(folder, "RotateV", scale,
                                [](double x, double y) { return horizontal_arrow(y - 1, x + 1); });
