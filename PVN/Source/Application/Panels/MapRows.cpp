@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <array>
-#include <filesystem>
 
 namespace PVN
 {
@@ -27,11 +26,7 @@ void set_map_button_images(Controls::MappableControl& control, ServicesHost* ser
 {
     if (services == nullptr)
         return;
-    const std::wstring image = services->get_resource_path(L"InputImageMenu.bmp");
-    // Until the program ships the picture the button keeps its plain face.
-    if (!std::filesystem::exists(std::filesystem::path(image)))
-        return;
-    control.set_button_image(image);
+    control.set_button_image(services->get_resource_path(L"InputImageMenu.bmp"));
     control.set_button_disabled_image(services->get_resource_path(L"InputImageMenuDisabled.png"));
 }
 
