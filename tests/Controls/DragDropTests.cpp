@@ -211,9 +211,12 @@ TEST_F(ControlFixture, ADragEndedWithoutADropLeavesTheControlUnderIt)
     send_mouse(*source, Zelk::EC_EVENT_MOUSE_DRAGGED, {70, 10}, 0, 1);
     ASSERT_TRUE(source->is_dragging());
     EXPECT_EQ(target->leaves, 0);
+    EXPECT_EQ(form->get_drag_source(), source);
     source->end_drag();
     EXPECT_EQ(target->leaves, 1);
     EXPECT_FALSE(source->is_drag_armed());
+    // The form no longer names the source: its Escape handling would end a drag of a control that may be gone.
+    EXPECT_EQ(form->get_drag_source(), nullptr);
     // A second end (a release after Escape) tells it nothing more.
     source->end_drag();
     EXPECT_EQ(target->leaves, 1);
