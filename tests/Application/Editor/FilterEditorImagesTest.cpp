@@ -809,7 +809,8 @@ TEST_F(FilterEditorImagesTest, AnHdrSaveWithHdrClippingOnAsksWithTheHelpLink)
     EXPECT_TRUE(take_messages().empty());
 }
 
-// A copy taken while the preview still renders says so in a notice that stays until it is closed.
+// A copy taken while the preview still renders says so in a notice that stays until it is closed, though the
+// held rendering reports itself complete by the copy's end.
 TEST_F(FilterEditorImagesTest, ACopyBeforeTheRenderingEndsIsNoticedAsPartial)
 {
     PVNLib::FilterInfo* filter = library_filter();
@@ -818,10 +819,12 @@ TEST_F(FilterEditorImagesTest, ACopyBeforeTheRenderingEndsIsNoticedAsPartial)
                             PVN::LocalApplication::get_instance());
     bool copied_early = false;
     bool noticed = false;
+    bool held_reads_complete = false;
     when([&] { return editor.get_preview_manager() != nullptr; },
          [&] {
              copied_early = !editor.get_preview_manager()->is_rendering_complete();
              editor.images().copy_image();
+             held_reads_complete = editor.get_preview_manager()->is_rendering_complete();
              when([&] { return editor.get_form().is_enabled(); },
                   [&] {
                       noticed = editor.images().has_image_notice(L"CopyingNotFullyRenderedImage");
@@ -836,6 +839,9 @@ TEST_F(FilterEditorImagesTest, ACopyBeforeTheRenderingEndsIsNoticedAsPartial)
     if (!copied_early)
         GTEST_SKIP() << "the preview had rendered before the copy";
     EXPECT_TRUE(noticed);
+    // While the copy holds the rendering the stopped preview has nothing left to render and reports itself
+    // complete: the notice rests on the state the copy started from, which the copy's end no longer shows.
+    EXPECT_TRUE(held_reads_complete);
     EXPECT_TRUE(take_messages().empty());
 }
 

@@ -279,6 +279,9 @@ void EditorImages::copy_image()
     const bool linear = shown.channel == 1 || shown.channel == 2;
     const bool gamma = OutputGamma::is_corrected(m_document_services.get_active_document(),
                                                  m_services.get_options().get_gamma_correction());
+    // Read before the copy starts: holding the rendering stops the preview, which then has nothing left to render
+    // and reports itself complete, and the copy's end resumes it, which starts it again; neither says whether the
+    // copied picture was fully rendered.
     const bool partial = !m_session.get_preview_manager()->is_rendering_complete();
     const bool reduced = exchange(m_document_services, m_resources).is_proxy_mode();
     PVNLib::DataExchange* data = &exchange(m_document_services, m_resources);
