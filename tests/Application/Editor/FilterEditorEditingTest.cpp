@@ -2,7 +2,10 @@
 // the filter besides the graph (the controls' locks, the group classes, the notices, the view on undo).
 #include "Application/Editor/FilterEditorForm.h"
 
+#include "Application/Actions/BatchAction.h"
 #include "Application/Actions/Workspace/ComponentConnectDisconnectAction.h"
+#include "Application/Actions/Workspace/CreateDeleteSnapshotAction.h"
+#include "Application/Workspace/ComponentSnapshotsList.h"
 #include "Application/Documents/Rendering/EditorPreviewRenderingStorage.h"
 #include "Application/Editor/EditorMenuSession.h"
 
@@ -34,6 +37,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <string>
@@ -125,6 +129,21 @@ protected:
     static bool rendering_suspended(FilterEditorForm& editor)
     {
         return static_cast<const PVN::EditorMenuSession&>(editor).is_rendering_suspended();
+    }
+    // The components a deletion's snapshot holds, each with whether the user selected it.
+    static std::map<std::wstring, bool> deleted_marks(const PVN::BaseAction& deletion)
+    {
+        std::map<std::wstring, bool> marks;
+        std::function<void(const PVN::BaseAction&)> walk = [&](const PVN::BaseAction& action) {
+            if (const auto* batch = dynamic_cast<const PVN::BatchAction*>(&action))
+                for (std::uint64_t index = 0; index < batch->get_count(); ++index)
+                    walk(batch->get_action(index));
+            else if (const auto* deletion = dynamic_cast<const PVN::CreateDeleteSnapshotAction*>(&action))
+                for (const auto& snapshot : deletion->get_snapshot().get_snapshots())
+                    marks[snapshot->get_base_name()] = snapshot->is_selected();
+        };
+        walk(deletion);
+        return marks;
     }
     // The lock the filter keeps for the control: 1 locked, 0 unlocked, -1 none kept.
     static int kept_lock(FilterEditorForm& editor, const std::wstring& name)
@@ -331,6 +350,15 @@ TEST_F(FilterEditorEditingTest, DeletingALoopMasterDeletesItsSlavesAndUndoBrings
         EXPECT_TRUE(master.has_component(slaves.front()));
         EXPECT_EQ(dynamic_cast<PVNLib::RenderableComponent&>(*master.get_component(loops.front())).get_slaves_count(),
                   1u);
+
+        // The deletion's snapshot tells the slave, which nobody selected, from the master the user chose.
+        select_only(editor, loops);
+        const std::unique_ptr<PVN::BaseAction> again = editor.editing().make_delete_selection_action();
+        ASSERT_NE(again, nullptr);
+        EXPECT_EQ(deleted_marks(*again),
+                  (std::map<std::wstring, bool>{{loops.front(), true}, {slaves.front(), false}}));
+        again->undo();
+        EXPECT_TRUE(master.has_component(slaves.front()));
     });
 }
 

@@ -121,6 +121,45 @@ TEST(EditorStateRules, TheNoticeStripMovesOnlyBetweenTheTopLevelAndAGroup)
     EXPECT_EQ(PVN::notice_strip_movement(L"", L""), 0);
 }
 
+// What a deletion takes: the selected components marked as chosen, what their groups hold and every loop slave
+// (slaves of slaves too) unmarked, each once.
+TEST(EditorStateRules, ADeletionRecordMarksOnlyTheSelectedComponents)
+{
+    const std::map<std::wstring, std::vector<std::wstring>> groups{{L"group", {L"inside", L"slave in group"}},
+                                                                   {L"slave group", {L"held"}}};
+    const std::map<std::wstring, std::vector<std::wstring>> masters{{L"loop", {L"slave", L"slave group"}},
+                                                                    {L"slave", {L"slave of slave"}},
+                                                                    {L"inside", {L"slave in group"}},
+                                                                    {L"chosen loop", {L"chosen slave"}}};
+    const auto lookup = [](const std::map<std::wstring, std::vector<std::wstring>>& table) {
+        return [&table](const std::wstring& name) {
+            const auto found = table.find(name);
+            return found == table.end() ? std::vector<std::wstring>{} : found->second;
+        };
+    };
+    using Record = std::vector<std::pair<std::wstring, bool>>;
+    const struct
+    {
+        const char* what;
+        std::vector<std::wstring> selected;
+        Record record;
+    } cases[] = {
+        {"a loop master takes its slaves, theirs and what a slave group holds",
+         {L"loop"},
+         {{L"loop", true}, {L"slave", false}, {L"slave group", false}, {L"held", false}, {L"slave of slave", false}}},
+        {"a slave the user selected too stays marked",
+         {L"chosen loop", L"chosen slave"},
+         {{L"chosen loop", true}, {L"chosen slave", true}}},
+        {"a slave inside a deleted group comes once, with the group",
+         {L"group"},
+         {{L"group", true}, {L"inside", false}, {L"slave in group", false}}},
+        {"a component without slaves", {L"plain"}, {{L"plain", true}}},
+    };
+    for (const auto& test : cases)
+        EXPECT_EQ(PVN::collect_deletion_record(test.selected, lookup(groups), lookup(masters)), test.record)
+            << test.what;
+}
+
 TEST(EditorStateRules, ASnapshotWalksNestedGroupsOnceAndRefusesLoops)
 {
     std::map<std::wstring, std::vector<std::wstring>> groups{{L"a", {L"a1", L"inner"}}, {L"inner", {L"i1"}}};

@@ -24,6 +24,7 @@
 #include <functional>
 #include <memory>
 #include <set>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -194,18 +195,18 @@ private:
     void copy_components(bool cut);
     void paste_components();
 
-    // The steps of make_delete_selection_action. Every slave of a deleted component (the selected ones and
-    // everything inside the selected groups) joins them: one inside a deleted group goes with its group, any
-    // other is added to components. deleted_count: how many components are deleted in all. True when a selected
-    // component is a control.
-    bool add_deleted_slaves(std::set<std::wstring>& components, std::size_t& deleted_count) const;
+    // Each component a deletion removes, with whether the user selected it.
+    using DeletionRecord = std::vector<std::pair<std::wstring, bool>>;
+    // The steps of make_delete_selection_action. The record of the selected components: them, everything inside
+    // the groups among them and every loop slave of any of these, selected or not (collect_deletion_record).
+    DeletionRecord make_deletion_record(const std::set<std::wstring>& selected) const;
     // The selected wires taken off, and inside a group the outside wires of the inputs the deleted controls
     // stood for. deleted_items: how many items (components and wires) are deleted, the bound of the walk.
     void add_disconnection_steps(CommandSteps& steps, const std::vector<const PVNLib::ConnectionPoint*>& connections,
-                                 const std::set<std::wstring>& components, std::size_t deleted_items);
+                                 const std::set<std::wstring>& deleted, std::size_t deleted_items);
     // The view's step, the preview's unlock, the components' removal with the custom classes they leave unused,
     // the group class's inputs and the locks.
-    void add_removal_steps(CommandSteps& steps, const std::set<std::wstring>& components, bool control_deleted);
+    void add_removal_steps(CommandSteps& steps, const DeletionRecord& record, bool control_deleted);
     // The controls order brought from the one before a change to the workspace's present one, as a step of steps.
     void execute_controls_order_step(CommandSteps& steps, const std::vector<std::wstring>& order_before);
     // The deletion in one step with the controls order and the presets that lose the deleted controls.

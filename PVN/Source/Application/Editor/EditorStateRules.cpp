@@ -103,6 +103,34 @@ std::vector<std::pair<std::wstring, bool>> collect_snapshot_entries(
     return entries;
 }
 
+std::vector<std::pair<std::wstring, bool>> collect_deletion_record(
+    const std::vector<std::wstring>& selected,
+    const std::function<std::vector<std::wstring>(const std::wstring&)>& members,
+    const std::function<std::vector<std::wstring>(const std::wstring&)>& slaves)
+{
+    std::vector<std::pair<std::wstring, bool>> entries = collect_snapshot_entries(selected, members);
+    std::set<std::wstring> taken;
+    for (const auto& entry : entries)
+        taken.insert(entry.first);
+    std::set<std::wstring> visited;
+    for (std::size_t index = 0; index < entries.size(); ++index)
+    {
+        const std::wstring name = entries[index].first;
+        for (const std::wstring& slave : slaves(name))
+        {
+            if (!taken.insert(slave).second)
+                continue;
+            entries.emplace_back(slave, false);
+            std::vector<std::pair<std::wstring, bool>> inner;
+            collect_members(slave, members, visited, 0, inner);
+            for (const auto& entry : inner)
+                if (taken.insert(entry.first).second)
+                    entries.push_back(entry);
+        }
+    }
+    return entries;
+}
+
 EditorTargetCategory editor_target_category(PVNLib::FilterStorage& storage, PVNLib::FilterCategory* category)
 {
     EditorTargetCategory target;

@@ -59,4 +59,13 @@ std::vector<std::pair<std::wstring, bool>> collect_snapshot_entries(
     const std::vector<std::wstring>& components,
     const std::function<std::vector<std::wstring>(const std::wstring&)>& members);
 
+// The record of a deletion: every component that goes, with whether the user selected it. The selected ones come
+// as collect_snapshot_entries gives them; then the list is walked from its start while it grows, and each loop
+// slave (slaves(name)) not yet in it is appended, unselected, with what it holds when it is a group: a slave
+// cannot live without its master, but nobody chose it.
+std::vector<std::pair<std::wstring, bool>> collect_deletion_record(
+    const std::vector<std::wstring>& selected,
+    const std::function<std::vector<std::wstring>(const std::wstring&)>& members,
+    const std::function<std::vector<std::wstring>(const std::wstring&)>& slaves);
+
 } // namespace PVN

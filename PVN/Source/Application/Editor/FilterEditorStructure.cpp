@@ -12,6 +12,7 @@
 #include "Application/Editor/EditorPasteCascade.h"
 #include "Application/Editor/EditorSelectionQueries.h"
 #include "Application/Editor/EditorSelectionView.h"
+#include "Application/Editor/EditorStateRules.h"
 #include "Application/Editor/EditorWindowParts.h"
 #include "Application/Actions/Workspace/FilterEditorSelection.h"
 #include "Application/Workspace/ComponentSnapshotsList.h"
@@ -135,8 +136,14 @@ std::unique_ptr<BaseAction> EditorEditing::make_delete_selection_action()
     }
     if (components.empty() && connections.empty())
         return nullptr;
-    std::size_t deleted_count = 0;
-    const bool control_deleted = add_deleted_slaves(components, deleted_count);
+    PVNLib::ComponentManager& manager = *workspace.get_component_manager();
+    bool control_deleted = false;
+    for (const std::wstring& name : components)
+        control_deleted = control_deleted || dynamic_cast<PVNLib::ControlComponent*>(manager.get_component(name));
+    const DeletionRecord record = make_deletion_record(components);
+    std::set<std::wstring> deleted;
+    for (const auto& entry : record)
+        deleted.insert(entry.first);
 
     m_operations.set_update_lock(true);
     m_operations.allow_rendering(false);
@@ -156,9 +163,9 @@ std::unique_ptr<BaseAction> EditorEditing::make_delete_selection_action()
         SelectionChangeAction selection(&m_operations, before, m_queries.preview_root_name(),
                                         m_queries.describe_selection());
         steps.execute(selection);
-        add_disconnection_steps(steps, connections, components, deleted_count + connections.size());
-        if (!components.empty())
-            add_removal_steps(steps, components, control_deleted);
+        add_disconnection_steps(steps, connections, deleted, record.size() + connections.size());
+        if (!record.empty())
+            add_removal_steps(steps, record, control_deleted);
         std::unique_ptr<BaseAction> result(steps.commit().clone());
         if (m_session.get_filter_info())
             result = with_order_and_presets_steps(*result, order_before, presets_before);
@@ -176,46 +183,35 @@ std::unique_ptr<BaseAction> EditorEditing::make_delete_selection_action()
     }
 }
 
-bool EditorEditing::add_deleted_slaves(std::set<std::wstring>& components, std::size_t& deleted_count) const
+EditorEditing::DeletionRecord EditorEditing::make_deletion_record(const std::set<std::wstring>& selected) const
 {
+    if (selected.empty())
+        return {};
     PVNLib::ComponentManager& master = *m_operations.get_workspace().get_component_manager();
-    bool control_deleted = false;
-    for (const std::wstring& name : components)
-        control_deleted = control_deleted || dynamic_cast<PVNLib::ControlComponent*>(master.get_component(name));
-    // The deleted components: the selected ones with everything inside the groups among them.
-    std::set<std::wstring> deleted;
-    std::vector<std::wstring> walk;
-    const auto enter = [&deleted, &walk](const std::wstring& name) {
-        if (deleted.insert(name).second)
-            walk.push_back(name);
-    };
-    for (const std::wstring& name : components)
-        enter(name);
-    for (std::size_t index = 0; index < walk.size(); ++index)
-    {
-        PVNLib::FilterComponent* component = master.get_component(walk[index]);
-        if (component->is_a_group())
-            for (const auto& [id, member] : component->get_group_info().get_names().get_components_by_id())
-                enter(member);
-    }
     // A loop's slaves cannot live without their master: every one goes with it, selected or not, wherever it
-    // lies. The walk takes in the slaves it adds.
-    for (std::size_t index = 0; index < walk.size(); ++index)
-        if (auto* renderable = dynamic_cast<PVNLib::RenderableComponent*>(master.get_component(walk[index])))
-            for (PVNLib::RenderableComponent* slave : renderable->get_slaves())
-                if (deleted.insert(slave->get_name()).second)
-                {
-                    walk.push_back(slave->get_name());
-                    if (deleted.count(slave->get_group_name()) == 0)
-                        components.insert(slave->get_name());
-                }
-    deleted_count = walk.size();
-    return control_deleted;
+    // lies.
+    return collect_deletion_record(
+        std::vector<std::wstring>(selected.begin(), selected.end()),
+        [&master](const std::wstring& name) {
+            std::vector<std::wstring> inner;
+            PVNLib::FilterComponent* component = master.get_component(name);
+            if (component->is_a_group())
+                for (const auto& [id, member] : component->get_group_info().get_names().get_components_by_id())
+                    inner.push_back(member);
+            return inner;
+        },
+        [&master](const std::wstring& name) {
+            std::vector<std::wstring> slaves;
+            if (auto* renderable = dynamic_cast<PVNLib::RenderableComponent*>(master.get_component(name)))
+                for (const PVNLib::RenderableComponent* slave : renderable->get_slaves())
+                    slaves.push_back(slave->get_name());
+            return slaves;
+        });
 }
 
 void EditorEditing::add_disconnection_steps(CommandSteps& steps,
                                             const std::vector<const PVNLib::ConnectionPoint*>& connections,
-                                            const std::set<std::wstring>& components, std::size_t deleted_items)
+                                            const std::set<std::wstring>& deleted, std::size_t deleted_items)
 {
     // The walk never takes more steps than there were items to delete at its start.
     std::size_t iterations = 0;
@@ -241,7 +237,7 @@ void EditorEditing::add_disconnection_steps(CommandSteps& steps,
         {
             const PVNLib::ControlComponent* control = input->get_proxy_control_component();
             if (!input->is_visible() || !input->has_connected_component() || control == nullptr ||
-                components.count(control->get_name()) == 0)
+                deleted.count(control->get_name()) == 0)
                 continue;
             ComponentConnectDisconnectAction cut(&m_operations,
                                                  m_queries.get_group_instances(owner->get_group_name(), 1), *input,
@@ -250,15 +246,14 @@ void EditorEditing::add_disconnection_steps(CommandSteps& steps,
         }
 }
 
-void EditorEditing::add_removal_steps(CommandSteps& steps, const std::set<std::wstring>& components,
-                                      bool control_deleted)
+void EditorEditing::add_removal_steps(CommandSteps& steps, const DeletionRecord& record, bool control_deleted)
 {
     Controls::FilterEditor& workspace = m_operations.get_workspace();
     PVNLib::ComponentManager& master = *workspace.get_component_manager();
     const std::wstring group = workspace.get_current_group();
-    // The snapshot holds every component that goes: the selected ones, their slaves and what the groups among
-    // them hold.
-    std::unique_ptr<ComponentSnapshotsList> snapshot = m_session.make_snapshot(components, true);
+    // The snapshot holds every component that goes, each marked as the user chose it or not, taken from the group
+    // the workspace shows.
+    auto snapshot = std::make_unique<ComponentSnapshotsList>(record, master, workspace, group, true, false);
     ComponentSnapshotsList::OverrideInfo info;
     info.component_manager = &master;
     info.parent_groups = m_queries.get_group_instances(group, 1);
@@ -273,10 +268,11 @@ void EditorEditing::add_removal_steps(CommandSteps& steps, const std::set<std::w
         if (dispatcher.has_custom_class(class_name))
             classes.insert(class_name);
     }
-    // Undone, the deletion brings the view to what comes back.
+    // Undone, the deletion brings the view to what comes back in the group it shows.
     FilterEditorViewportUpdateAction::Items deleted;
-    for (const std::wstring& name : components)
-        deleted.push_back(ViewportItem{name, 0});
+    for (const auto& entry : record)
+        if (master.get_component(entry.first)->get_group_name() == group)
+            deleted.push_back(ViewportItem{entry.first, 0});
     FilterEditorViewportUpdateAction view(&workspace, deleted);
     steps.execute(view);
     // A preview locked on any component that goes, one inside a deleted group too, is unlocked first: the lock

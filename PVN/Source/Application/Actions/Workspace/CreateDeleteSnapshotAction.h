@@ -30,6 +30,7 @@ public:
     CreateDeleteSnapshotAction* clone() const override { return new CreateDeleteSnapshotAction(*this); }
 
     ComponentSnapshotsList& get_snapshot() { return *m_snapshot; }
+    const ComponentSnapshotsList& get_snapshot() const { return *m_snapshot; }
     int32_t get_mode() const { return m_mode; }
     void make_sub_commands_conditional() { m_snapshot->make_sub_commands_conditional(); }
 
