@@ -17,6 +17,7 @@ EXAMPLE_FILTER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", 
 
 
 TITLE = "Parvane 10.0"
+RUNNING = "Cannot run Parvane \u2013 the program is already running."
 TOOLS_MENU = (250, 10)
 
 
@@ -62,10 +63,17 @@ def drive(session):
         second = session.launch([session.program, "a.pvxml"], env=env, name="second")
         if second.wait_exit(timeout=15) != 0:
             raise ps.SessionError("the second start did not end with 0")
-        # A start with nothing to hand over, as from the desktop entry, brings the running window up.
-        plain = session.launch([session.program], env=env, name="plain-second")
+        # A start with nothing to hand over, as from the desktop entry, is refused with the running message and
+        # ends; the running instance gets no request from it.
+        plain = session.launch([session.program], env=env, name="plain-second", responses=["button Ok"])
         if plain.wait_exit(timeout=15) != 0:
             raise ps.SessionError("the second start without a file did not end with 0")
+        # Its standard error, where the session's answers are told.
+        with open(os.path.join(session.output, "plain-second.log"), encoding="utf-8", errors="replace") as log:
+            told = log.read()
+        if ("session responder: message '%s': button 0" % RUNNING) not in told:
+            raise ps.SessionError("the second start without a file did not tell that the program runs: %r"
+                                  % told[-400:])
         opener = session.launch(["xdg-open", "parvane://open-7202"], env=env, name="xdg-open")
         if opener.wait_exit(timeout=15) != 0:
             raise ps.SessionError("xdg-open did not end with 0")

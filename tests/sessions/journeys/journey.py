@@ -19,7 +19,8 @@ What each journey checks besides its own steps:
   compared before and after, the system's temporary folder is searched for the program's own folders, and the
   files the programs hold open for writing are sampled while they run;
 - no process, FIFO or socket is left behind once the programs have ended;
-- a second start while the first runs hands over to it and ends with 0 (trip.second_start()).
+- a second start while the first runs ends with 0: a plain one is refused with the running message, one with
+  files or a link hands them over (trip.second_start()).
 
 With PARVANE_TOUR_DIR set, trip.tour(name, sentence, window) saves the window's picture there as <name>.png and
 its sentence in captions.txt, for docs/tour.md (scripts/tour.sh).
@@ -38,6 +39,8 @@ import parvane_session as ps  # noqa: E402
 # The folders of the system's temporary folder that only this program makes; their being there means a program
 # ignored TMPDIR.
 PROGRAM_TEMPORARY = re.compile(r"^(Parvane 10-\d+|PVN CmdRenderer-\d+)$")
+# What a second start with nothing to hand over tells.
+RUNNING = "Cannot run Parvane \u2013 the program is already running."
 # What the harness itself keeps in HOME.
 HARNESS_ENTRIES = ("config", "data", "cache", "runtime", "tmp", "framebuffer")
 # Where a program may open files for writing.
@@ -69,11 +72,22 @@ class Trip:
         self._allowed_files.append(os.path.abspath(path))
 
     def second_start(self, argv=None, timeout=15):
-        """Starts the program again while the first one runs: it hands over and ends with 0."""
-        second = self.session.launch(argv or [self.session.program], name="second-start")
+        """Starts the program again while the first one runs and waits for it to end with 0. One with files or a
+        link (argv) hands them over without a word; a plain start is refused with the running message (answered
+        here, and told on standard error by the responder)."""
+        log_path = self.session._log_name("second-start")
+        seen = os.path.getsize(log_path) if os.path.exists(log_path) else 0
+        second = self.session.launch(argv or [self.session.program], name="second-start", responses=["button Ok"])
         code = second.wait_exit(timeout=timeout)
         if code != 0:
             raise ps.SessionError("the second start ended with %s, not 0" % code)
+        with open(log_path, encoding="utf-8", errors="replace") as log:
+            log.seek(seen)
+            told = log.read()
+        refused = ("session responder: message '%s': button 0" % RUNNING) in told
+        if refused != (argv is None):
+            raise ps.SessionError("the second start (%s) %s the running message: %r"
+                                  % (argv or "plain", "showed" if refused else "did not show", told[-300:]))
 
     def tour(self, name, sentence, window=None):
         """A picture for the screenshot tour (only with PARVANE_TOUR_DIR set)."""

@@ -2,8 +2,8 @@
 filter editor (Save Filter As...), whose file the command-line renderer renders as the one it was made from; a
 filter is downloaded from the Filter Library window and used on the picture (the preview shows what the
 command-line renderer renders of the downloaded file); the new filter goes to the library through the Submit
-Wizard, and the service tells what it received. A second start hands over to the running window; Ctrl+Q ends the
-program."""
+Wizard, and the service tells what it received. A plain second start is refused with the running message; Ctrl+Q
+ends the program."""
 
 import os
 import re

@@ -1,9 +1,9 @@
 """Plug-in round trip: the test host loads the plug-in library and filters its document through the real program
 in host mode. The program's window shows the host's picture; a filter is chosen with a click and Apply hands the
 result back. The host's document changes inside its selection only, where it equals the command-line renderer's
-picture of the same filter and preset over the same document. A second start while the host runs is forwarded to
-the running window (no refusal message) and ends with 0; once the host has ended, no process, FIFO or socket is
-left."""
+picture of the same filter and preset over the same document. A plain second start while the host runs is refused
+with the running message, the host-mode window stays, and it ends with 0; once the host has ended, no process, FIFO
+or socket is left."""
 
 import os
 import shutil
@@ -46,15 +46,9 @@ def drive(trip):
         trip.tour("host-mode", "Started from a host editor, Parvane shows the host's picture: choose a filter and "
                   "press Apply to hand the result back.", window)
 
-    with session.step("a second start while the host runs is forwarded to the running window", timeout=70):
-        # A refusal would show its message (answered here, and told on standard error by the responder).
-        second = session.launch([session.program], name="second-start", responses=["button Ok"])
+    with session.step("a plain second start while the host runs is refused with the running message", timeout=70):
         # A guard against a hang only: on a loaded machine the second program takes a while to start.
-        code = second.wait_exit(timeout=60)
-        with open(session._log_name("second-start"), encoding="utf-8", errors="replace") as log:
-            told = log.read()
-        if code != 0 or told.strip():
-            raise ps.SessionError("the second start ended with %s and said %r" % (code, told[-300:]))
+        trip.second_start(timeout=60)
         if not session.has_window(TITLE):
             raise ps.SessionError("the host-mode window went away")
 

@@ -258,7 +258,7 @@ def drive(trip):
         if ps.library_left(program, start) != 0:
             raise ps.SessionError("the artboards column stayed after Close Project")
 
-    with session.step("Ctrl+Q ends the program, which starts again; a second start hands over to it", timeout=60):
+    with session.step("Ctrl+Q ends the program, which starts again; a plain second start is refused", timeout=60):
         trip.quit(program, window)
         # The open panel of Ctrl+O and the export's folder panel, in turn.
         program, window, _ = ps.open_main_window(session, responses=["file " + project_file, "file " + exported])

@@ -288,7 +288,7 @@ def drive(trip):
         trip.tour("safety-restored", "Restore Filters and Settings... brings them back; Parvane starts again by "
                   "itself with the restored filters.", window)
 
-    with session.step("a second start hands over to the restarted program", timeout=30):
+    with session.step("a plain second start is refused while the restarted program runs", timeout=30):
         trip.second_start()
 
     with session.step("Ctrl+Q ends the restarted program", timeout=30):

@@ -50,7 +50,8 @@ std::vector<std::wstring> make_paths_absolute(const std::vector<std::wstring>& a
 
 bool handle_running_instance(const std::wstring& message, const std::function<void()>& prepare_message_box)
 {
-    // Links and files go to the running instance without a window here; only the refusal needs one.
+    // Links and files go to the running instance without a window here; a start with nothing to hand over (or
+    // one whose hand-over failed) is refused with the message, and a host that started it stops waiting.
     const std::vector<std::wstring> arguments = make_paths_absolute(Zelk::Kernel::get_arguments());
     try
     {
@@ -63,10 +64,6 @@ bool handle_running_instance(const std::wstring& message, const std::function<vo
             PVNCommon::activate_running_instance();
             return true;
         }
-        // A start with nothing to hand over (from the desktop entry, say) brings the running window up. One that
-        // a host started for its exchange is refused, so that the host stops waiting.
-        if (!forwarded && get_host_exchange_name().empty() && PVNCommon::activate_running_instance())
-            return true;
     }
     catch (const Zelk::Exception& error)
     {
