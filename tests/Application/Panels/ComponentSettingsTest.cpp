@@ -937,6 +937,7 @@ public:
     std::wstring get_description() const override { return L""; }
     void get_properties(PVNLib::PropertiesList& list, std::uint32_t) const override { list = properties; }
     void set_note(std::size_t index, bool shown) { properties[index].set_string_flag(shown); }
+    void set_note_text(std::size_t index, const std::wstring& text) { properties[index].set_string(text); }
 
     PVNLib::PropertiesList properties;
 
@@ -1007,6 +1008,75 @@ TEST_F(ComponentSettingsTest, ANoteSwitchedOnOrOffShowsInPlaceAndTheSeparatorFol
     EXPECT_EQ(visible_separators(), without_notes);
     for (std::size_t i = 0; i < rows.size(); ++i)
         EXPECT_EQ(panel->get_rows()[i].get(), rows[i]);
+    panel->show_filter_item(nullptr, false, 0);
+}
+
+// A note's new text goes into its label in place: the rows stay the objects they were, and what lies below a note
+// that wraps to more lines moves down by as much as it grew.
+TEST_F(ComponentSettingsTest, ANotesNewTextIsShownInPlaceAndWhatLiesBelowMoves)
+{
+    form->set_font(Controls::FontInfo{});
+    open("engine/classes/SliderControl.pvxml");
+    NotesItem item(manager.get(), manager->get_component(L"slider")->get_class_info());
+    const std::unique_ptr<NotesItem, void (*)(NotesItem*)> released(&item, [](NotesItem* shown) { shown->release(); });
+    item.set_note(1, true);
+    item.set_note(2, true);
+    panel->show_filter_item(&item, false, 0);
+    ASSERT_EQ(panel->get_rows().size(), 3u);
+    std::vector<const PVN::PropertyEditorRow*> rows;
+    std::vector<const Controls::Control*> controls;
+    for (const auto& row : panel->get_rows())
+    {
+        rows.push_back(row.get());
+        controls.push_back(row->m_editor);
+    }
+    const PVN::PropertyEditorRow& note = *rows[1];
+    const double height = double(note.m_height);
+    const double gap = rows[2]->m_row_panel->get_bounds().top - note.m_row_panel->get_bounds().bottom;
+
+    const std::wstring longer = L"The input is clamped to 0..1; values outside that range, which other components can "
+                                L"feed into it, are cut off, so a wider range needs a remapper in front of the input.";
+    item.set_note_text(1, longer);
+    ASSERT_TRUE(panel->reload_values());
+    for (std::size_t i = 0; i < rows.size(); ++i)
+    {
+        EXPECT_EQ(panel->get_rows()[i].get(), rows[i]);
+        EXPECT_EQ(panel->get_rows()[i]->m_editor, controls[i]);
+    }
+    EXPECT_EQ(editor_text(note), longer);
+    EXPECT_GT(double(note.m_height), height);
+    EXPECT_EQ(note.m_row_panel->get_bounds().height(), double(note.m_height));
+    EXPECT_EQ(rows[2]->m_row_panel->get_bounds().top - note.m_row_panel->get_bounds().bottom, gap);
+
+    // Back to the short text: the row below comes back up.
+    item.set_note_text(1, L"The input is clamped.");
+    ASSERT_TRUE(panel->reload_values());
+    EXPECT_EQ(double(note.m_height), height);
+    EXPECT_EQ(rows[2]->m_row_panel->get_bounds().top - note.m_row_panel->get_bounds().bottom, gap);
+    panel->show_filter_item(nullptr, false, 0);
+}
+
+// An information area is refreshed in place: its title, text and button stay the objects they were and the button
+// keeps the keyboard focus.
+TEST_F(ComponentSettingsTest, AnInformationAreaStaysAsItIsThroughARefresh)
+{
+    open("maths/SineWaves.pvxml");
+    PVNLib::FilterComponent* first = manager->get_components().begin()->second;
+    panel->show_filter_item(first, true, 3);
+    form->show(Controls::SHOW_NORMAL);
+    Controls::PushButton* button = panel->get_info_button();
+    const Controls::Label* title = panel->get_title();
+    const Controls::Label* text = panel->get_info_text();
+    ASSERT_TRUE(button->set_focus());
+    ASSERT_EQ(form->get_focused_control(false), button);
+    panel->refresh(false);
+    EXPECT_EQ(panel->get_info_button(), button);
+    EXPECT_EQ(panel->get_title(), title);
+    EXPECT_EQ(panel->get_info_text(), text);
+    EXPECT_EQ(form->get_focused_control(false), button);
+    EXPECT_EQ(title->get_text(), L"Instanced Group");
+    EXPECT_TRUE(panel->get_rows().empty());
+    form->show(Controls::SHOW_HIDE);
     panel->show_filter_item(nullptr, false, 0);
 }
 

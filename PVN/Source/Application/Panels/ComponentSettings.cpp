@@ -35,6 +35,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 
 namespace PVN
 {
@@ -51,16 +52,6 @@ bool is_hidden_note(const PVNLib::Property& property)
 {
     return property.get_kind() == KIND_NOTES && property.get_type() == PVNLib::PROPERTY_FLAGGED_STRING &&
            !property.get_string_flag();
-}
-
-// A comment or a note whose text changed wraps to another height: the rows below it would be overlapped or leave a
-// gap, so the panel is built anew. A note shown or hidden keeps its height and is switched in place.
-bool moves_rows(const PVNLib::Property& shown, const PVNLib::Property& current)
-{
-    const std::uint32_t type = current.get_type();
-    if (type != PVNLib::PROPERTY_COMMENT && type != PVNLib::PROPERTY_FLAGGED_STRING)
-        return false;
-    return shown.get_string() != current.get_string();
 }
 
 // True when one of the groups that hold the component is an instance of a class with more than one instance in
@@ -475,7 +466,6 @@ bool ComponentSettings::reload_values()
         return true;
     PVNLib::PropertiesList properties;
     m_filter_item->get_properties(properties, PVNLib::PROPERTY_INTERFACE_ORDINARY);
-    // In place only while the rows still stand for the item's properties, in order.
     std::vector<const PVNLib::Property*> shown;
     for (const PVNLib::Property& property : properties)
         if (property.get_type() != PVNLib::PROPERTY_OBJECT)
@@ -483,20 +473,27 @@ bool ComponentSettings::reload_values()
     std::stable_sort(shown.begin(), shown.end(), [](const PVNLib::Property* a, const PVNLib::Property* b) {
         return a->get_kind() < b->get_kind();
     });
-    bool same = m_show_info == 0 && shown.size() == m_rows.size();
-    for (std::size_t i = 0; same && i < shown.size(); ++i)
+    // An information area (also the one that tells that the item has no settings) has no rows: its controls stay
+    // as they are.
+    const bool info_area = m_show_info != 0 || m_rows.empty();
+    // In place only while the rows still stand for the item's properties, in order.
+    bool same = info_area || shown.size() == m_rows.size();
+    for (std::size_t i = 0; same && !info_area && i < shown.size(); ++i)
         same = shown[i]->get_name() == m_rows[i]->m_property.get_name() &&
-               shown[i]->get_type() == m_rows[i]->m_property.get_type() &&
-               !moves_rows(m_rows[i]->m_property, *shown[i]);
+               shown[i]->get_type() == m_rows[i]->m_property.get_type();
     if (!same)
         return false;
     stop_thumbnails();
     // A row whose editor has the keyboard focus keeps what the user is typing.
     const Controls::Control* focused = m_owner != nullptr ? m_owner->get_focused_control(false) : nullptr;
     bool note_shown = false;
-    for (std::size_t i = 0; i < shown.size(); ++i)
+    for (std::size_t i = 0; i < m_rows.size(); ++i)
     {
+        const double height = double(m_rows[i]->m_height);
         m_rows[i]->reload(*shown[i], focused);
+        // A comment or a note whose new text wraps to another height moves what lies below it.
+        if (double(m_rows[i]->m_height) != height)
+            move_below(i, height);
         if (shown[i]->get_kind() == KIND_NOTES && !is_hidden_note(*shown[i]))
             note_shown = true;
     }
@@ -504,6 +501,28 @@ bool ComponentSettings::reload_values()
         m_notes_separator->set_visible(note_shown);
     request_thumbnails();
     return true;
+}
+
+void ComponentSettings::move_below(std::size_t index, double old_height)
+{
+    const PropertyEditorRow& row = *m_rows[index];
+    if (row.m_row_panel == nullptr)
+        return;
+    const double shift = double(row.m_height) - old_height;
+    const double old_bottom = row.m_row_panel->get_bounds().top + old_height;
+    const Controls::Control* host = row.m_row_panel->get_parent();
+    for (std::size_t next = index + 1; next < m_rows.size(); ++next)
+        if (Controls::Panel* below = m_rows[next]->m_row_panel; below != nullptr && below->get_parent() == host)
+            move_to(below, below->get_bounds().top + shift);
+    if (host != m_scroll_content)
+        return;
+    for (Controls::Control* control : std::initializer_list<Controls::Control*>{
+             m_settings_separator, m_map_inputs_separator, m_numeric_inputs_separator, m_curve_inputs_separator,
+             m_extra_separator, m_notes_separator, m_map_inputs_marker, m_numeric_inputs_marker, m_curve_inputs_marker,
+             m_bottom_spacer})
+        if (control != nullptr && control->get_bounds().top >= old_bottom)
+            move_to(control, control->get_bounds().top + shift);
+    m_layout_y = double(m_layout_y) + shift;
 }
 
 void ComponentSettings::on_editor_focus(const Controls::FocusEventArgs& args)

@@ -122,8 +122,9 @@ public:
     // Brings the rows up to date with the item's current values: the panel shows what a fresh build for the
     // item shows, keeping the scroll position.
     void refresh(bool rebuild);
-    // The rows take their item's current values in place; false, with nothing changed, when the rows no longer
-    // stand for the item's properties (only refresh or show_filter_item builds them anew).
+    // The rows take their item's current values in place (an information area stays as it is); false, with
+    // nothing changed, when the rows no longer stand for the item's properties (only refresh or show_filter_item
+    // builds them anew).
     bool reload_values();
     PVNLib::FilterItem* get_filter_item() const { return m_filter_item; }
 
@@ -221,6 +222,9 @@ private:
     void resume_scroll_box(const Zelk::NativePoint& scroll_point);
     void build_info_area(const std::vector<PVNLib::Property>& properties);
     void build_rows(std::vector<PVNLib::Property> properties);
+    // The row of that index has grown or shrunk from old_height: the rows after it in its host, and in the scroll
+    // content the separators, markers and spacer below it, move by as much.
+    void move_below(std::size_t index, double old_height);
     // The text of warning 4 (a control of a class that suits the input less) or 5 (an incoming range wider than
     // the input's) of a point connected to a control.
     std::wstring remapper_warning(const PVNLib::ConnectionPoint& point, std::uint32_t type) const;
