@@ -155,6 +155,20 @@ TEST_F(BrowserFilterUseTest, TheSameFilterChosenAgainLeavesNothing)
     EXPECT_EQ(names_in(today()), std::set<std::wstring>{first->get_name()});
 }
 
+// The library read again from disk shows the tab's filter again: the filter it left was looked at, so it is used.
+TEST_F(BrowserFilterUseTest, AFilterShownAgainAfterTheLibraryIsReadAgainIsInTodaysHistory)
+{
+    PVNLib::FilterCategory* category = category_of_three();
+    ASSERT_NE(category, nullptr);
+    const std::wstring name = category->get_filters()[0]->get_name();
+    window->select_filter(category->get_filters()[0]);
+    ASSERT_TRUE(today().get_filters().empty());
+    window->show_reloaded_library();
+    EXPECT_EQ(names_in(today()), std::set<std::wstring>{name});
+    ASSERT_NE(window->get_active_document()->get_filter(), nullptr);
+    EXPECT_EQ(window->get_active_document()->get_filter()->get_name(), name);
+}
+
 TEST_F(BrowserFilterUseTest, LeavingAFilterGivesUpTheSourceImageStillBeingRead)
 {
     PVNLib::FilterCategory* category = category_of_three();

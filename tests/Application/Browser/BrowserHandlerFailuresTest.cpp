@@ -29,6 +29,7 @@
 
 #include "support/ExceptionMessage.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <fstream>
@@ -201,12 +202,16 @@ TEST_F(BrowserRefusedLibraryImageTest, ALibraryFilterWhoseImageIsRefusedIsToldAs
         EXPECT_EQ(window->get_active_document()->get_filter(), nullptr);
         EXPECT_TRUE(window->get_form().is_visible());
     }
-    // A filter refused was not used: leaving it records no use, and History's Today does not list it.
+    // A filter left is a filter used, also one whose picture was refused: History's Today lists each, once.
     const PVNLib::FilterCategory& today =
         *window->get_visual().get_filter_storage().get_recent_root()->get_subcategory(0);
-    for (const PVNLib::FilterInfo* used : today.get_filters())
-        for (const Entry& entry : entries())
-            EXPECT_NE(used->get_name(), Zelk::Strings::from_utf8(entry.name));
+    for (const Entry& entry : entries())
+        EXPECT_EQ(std::count_if(today.get_filters().begin(), today.get_filters().end(),
+                                [&](const PVNLib::FilterInfo* used) {
+                                    return used->get_name() == Zelk::Strings::from_utf8(entry.name);
+                                }),
+                  1)
+            << entry.name;
     window->get_form().show(Controls::SHOW_HIDE);
 }
 

@@ -96,6 +96,34 @@ TEST_F(BrowserRequestsTest, RequestsWaitUntilTheWindowCanTakeThemThenTheLastOpen
     EXPECT_TRUE(take_messages().empty());
 }
 
+// A command from outside while the window is hidden leaves the requests waiting; a filter file from outside
+// always opens what waits.
+TEST_F(BrowserRequestsTest, ACommandWaitsWhileTheWindowIsHiddenAndAFilterFileOpensWhatWaits)
+{
+    PVNLib::LibraryFilterInfo& library = some_library_filter();
+    const std::vector<std::uint8_t> file = example_filter("ColorMapControl.pvxml");
+    ASSERT_FALSE(file.empty());
+    Zelk::OS::Environment& environment = application->get_environment();
+    window->get_form().show(Controls::SHOW_NORMAL);
+    settle();
+    ASSERT_TRUE(window->takes_outside_requests());
+    window->get_form().show(Controls::SHOW_HIDE);
+    settle();
+
+    environment.post_event(PVNCommon::ExternalCommandEvent({library.get_library_id()}));
+    settle();
+    EXPECT_EQ(std::vector<std::int32_t>(requests().family_ids_begin(), requests().family_ids_end()),
+              std::vector<std::int32_t>{library.get_library_id()});
+    EXPECT_FALSE(window->get_form().is_visible());
+
+    const std::wstring path = (std::filesystem::path(home.data_folder()).parent_path() / "Hidden.pvxml").wstring();
+    environment.post_event(PVNCommon::ExternalFilterLoadEvent(path, file));
+    settle();
+    EXPECT_TRUE(requests().family_ids_begin() == requests().family_ids_end());
+    EXPECT_TRUE(requests().filter_loads_begin() == requests().filter_loads_end());
+    EXPECT_TRUE(storage().is_new_filter(&library));
+}
+
 TEST_F(BrowserRequestsTest, DroppedFilterFilesAndProjectsBecomeRequestsByTheirEndingInLowerCaseOthersAreLeft)
 {
     window->get_form().show(Controls::SHOW_NORMAL);

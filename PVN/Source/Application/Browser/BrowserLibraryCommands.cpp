@@ -389,7 +389,7 @@ void FilterBrowserForm::show_reloaded_library()
     if (!m_documents.no_documents && m_documents.is_render_ready() && m_documents.active->get_filter() != nullptr)
     {
         const std::wstring id = m_documents.active->get_filter()->get_offline_id();
-        leave_filter(false);
+        leave_filter();
         reselect_filter(id, nullptr, true);
     }
     rerun_saved_searches();

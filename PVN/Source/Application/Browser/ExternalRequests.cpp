@@ -67,7 +67,8 @@ void BrowserExternalRequests::remove_external_request_handlers()
 bool BrowserExternalRequests::on_external_command(Zelk::OS::Environment&, const PVNCommon::ExternalCommandEvent&)
 {
     m_window.count_handled_event();
-    if (ignore_external_commands)
+    // A hidden window, or one not shown yet, leaves the requests waiting.
+    if (ignore_external_commands || !m_window.get_form().is_visible() || !ready_for_requests)
         return true;
     run_reporting_failure(m_window.get_form(), [&] {
         m_window.probe_work(L"outside command");

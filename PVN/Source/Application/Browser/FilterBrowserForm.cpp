@@ -123,13 +123,6 @@ FilterBrowserForm::FilterBrowserForm(Controls::Control* parent, ServicesHost& se
     {
         // Projects and filter files dropped from the desktop; the window layer compares the endings exactly.
         m_form->register_for_file_drop({L"pvproj", L"pvxml"});
-        m_standalone = application.get_data_exchange().is_local();
-        Controls::FontInfo font;
-        font.size = 14;
-        m_form->set_font(font);
-        m_form->set_client_rect({0, 0, CLIENT_WIDTH, CLIENT_HEIGHT});
-        update_caption();
-        m_form->set_size_limits(MIN_CLIENT_WIDTH, MIN_CLIENT_HEIGHT, 0, 0);
 
         // The search is the application's (made after this window); its answers come to this window.
         services.get_environment().add_handler(
@@ -142,6 +135,7 @@ FilterBrowserForm::FilterBrowserForm(Controls::Control* parent, ServicesHost& se
         // The library client's requests and answers are written to its logs when the preference asks for them.
         if (services.get_preferences().get_log_soap_failures())
             m_visual->get_download_storage().open_logs();
+        m_standalone = application.get_data_exchange().is_local();
         m_visual->get_filter_storage().get_unsafe_script_event().bind(
             Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_unsafe_script_permission));
         // The library read again from disk is shown again; from another thread the answer comes through the
@@ -152,20 +146,26 @@ FilterBrowserForm::FilterBrowserForm(Controls::Control* parent, ServicesHost& se
             Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_library_reloaded));
         m_documents.services = std::make_unique<BrowserDocumentServices>();
         create_image_storages();
+        Controls::FontInfo font;
+        font.size = 14;
+        m_form->set_font(font);
+        m_form->set_client_rect({0, 0, CLIENT_WIDTH, CLIENT_HEIGHT});
+        update_caption();
         bind_form_events();
         // An OK in a format's options form writes the application's format options at once.
         m_format_handlers = std::make_unique<WindowFormatHandlers>(
             application.get_file_format_options(), *m_form, [&application] { application.save_file_format_options(); });
+        m_form->set_size_limits(MIN_CLIENT_WIDTH, MIN_CLIENT_HEIGHT, 0, 0);
 
         m_bitmaps = std::make_unique<BrowserBitmaps>();
         build_menu();
         build_controls();
         create_first_document();
-        show_host_gamma_notice();
         create_thumbnail_renderer();
         m_operations.progress_form = std::make_unique<FileProcessingForm>(m_form.get());
         create_file_dialogs();
         subscribe_environment();
+        show_host_gamma_notice();
         m_images.export_manager = std::make_unique<ExportManager>(*m_documents.services);
         // The folder of the last export, also of an earlier run of the program.
         m_images.export_manager->set_folder(services.get_preferences().get_export_directory());

@@ -427,9 +427,9 @@ public:
     // ---- Filter and preview ----
     // Loads the filter into the active document and starts its preview.
     void select_filter(PVNLib::FilterInfo* filter) override;
-    // Leaves the active document's filter: its session kept, its use recorded (unless record_use is false), a
-    // source image still being read given up, the side pages cleared and the filter unloaded.
-    void leave_filter(bool record_use = true) override;
+    // Leaves the active document's filter: its session kept, its use recorded, a source image still being read
+    // given up, the side pages cleared and the filter unloaded.
+    void leave_filter() override;
     void restart_preview(bool keep_results) override;
     // The active render-ready document's view loads the images its filter needs, the presets unavailable and the
     // list's thumbnails stopped meanwhile; StateError "Filter was not opened in Filter Browser form." otherwise.

@@ -255,8 +255,7 @@ void FilterBrowserForm::set_output_type(std::int32_t type)
 
 void BrowserDocumentsArea::refuse_filter(PVNLib::FilterInfo& filter, const std::wstring& reason)
 {
-    // A filter refused is not one the user used.
-    m_tabs.leave_filter(false);
+    m_tabs.leave_filter();
     m_window.get_visual().get_filter_storage().set_filter_thumbnail(
         filter,
         std::make_unique<PVNLib::FilterBinaryCache::Picture>(m_window.get_visual().get_error_filter_thumbnail(1)),
@@ -270,7 +269,7 @@ void BrowserDocumentsArea::refuse_filter(PVNLib::FilterInfo& filter, const std::
                      MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
 }
 
-void FilterBrowserForm::leave_filter(bool record_use)
+void FilterBrowserForm::leave_filter()
 {
     Zelk::DeferredException deferred;
     if (m_documents.active != nullptr && m_documents.active->is_render_ready() &&
@@ -293,8 +292,7 @@ void FilterBrowserForm::leave_filter(bool record_use)
         });
         deferred.run([&] { m_documents.render_strip->set_progress(100); });
         // A filter looked at is a filter used: History lists it.
-        if (record_use)
-            deferred.run([&] { m_documents.note_filter_use(); });
+        deferred.run([&] { m_documents.note_filter_use(); });
     }
     // A source image still being read goes to the document of the filter left: the read is given up and its end
     // taken before the filter goes.

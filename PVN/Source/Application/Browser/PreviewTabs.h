@@ -32,9 +32,9 @@ public:
     virtual Controls::FilterPreview* active_preview() const = 0;
     // Loads the filter into the active document and starts its preview.
     virtual void select_filter(PVNLib::FilterInfo* filter) = 0;
-    // Leaves the active document's filter: its session kept, its use recorded (unless record_use is false), a
-    // source image still being read given up, the side pages cleared and the filter unloaded.
-    virtual void leave_filter(bool record_use = true) = 0;
+    // Leaves the active document's filter: its session kept, its use recorded, a source image still being read
+    // given up, the side pages cleared and the filter unloaded.
+    virtual void leave_filter() = 0;
     // Starts the preview's rendering; with keep_results the blocks already rendered stay for the next queue
     // instead of the result caches being cleared (once).
     virtual void restart_preview(bool keep_results) = 0;
