@@ -105,29 +105,40 @@ TEST(WindowShortcutsTest, TheUsualKeysRunTheWindowsCommands)
 
 } // namespace
 
-// A text that tells the user where a command is names the menu path as the main window's menus show it.
+// A text that tells the user where a command is names the menu path as the menus of the windows it shows in show
+// it: the blank image dialog opens from the main window and from the filter editor, whose Image menus both offer
+// "Open...".
 TEST(WindowShortcutsTest, TextsNameMenuPathsAsTheMenusShowThem)
 {
-    const auto& table = PVN::FilterBrowserForm::commands();
-    std::vector<std::wstring> paths;
-    for (const auto& row : table.rows())
-    {
-        const std::wstring menu = ParvaneShortcuts::menu_path(table, row);
-        paths.push_back(menu.empty() ? std::wstring(row.caption) : menu + L" > " + row.caption);
-    }
+    const auto paths_of = [](const auto& table) {
+        std::vector<std::wstring> paths;
+        for (const auto& row : table.rows())
+        {
+            const std::wstring menu = ParvaneShortcuts::menu_path(table, row);
+            paths.push_back(menu.empty() ? std::wstring(row.caption) : menu + L" > " + row.caption);
+        }
+        return paths;
+    };
+    const std::vector<std::wstring> browser = paths_of(PVN::FilterBrowserForm::commands());
+    const std::vector<std::wstring> editor = paths_of(PVN::FilterEditorForm::commands());
     const struct
     {
         const char* where;
         std::wstring text;
         std::wstring path;
+        bool in_editor;
     } cases[] = {
-        {"default image notice", PVN::NoticeTexts::default_image(640, 480).text, L"Image > Open..."},
-        {"blank image note", PVN::NewImageForm::NOTE, L"Image > Open..."},
+        {"default image notice", PVN::NoticeTexts::default_image(640, 480).text, L"Image > Open...", false},
+        {"blank image note", PVN::NewImageForm::NOTE, L"Image > Open...", true},
     };
     for (const auto& test : cases)
     {
         SCOPED_TRACE(test.where);
         EXPECT_NE(test.text.find(test.path), std::wstring::npos) << Zelk::Strings::to_utf8(test.text);
-        EXPECT_NE(std::find(paths.begin(), paths.end(), test.path), paths.end());
+        EXPECT_NE(std::find(browser.begin(), browser.end(), test.path), browser.end());
+        if (test.in_editor)
+        {
+            EXPECT_NE(std::find(editor.begin(), editor.end(), test.path), editor.end());
+        }
     }
 }
