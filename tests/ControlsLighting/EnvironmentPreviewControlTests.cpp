@@ -241,6 +241,44 @@ TEST_F(PreviewFixture, AMenuButtonPictureOfTheWrongSizeFailsConstruction)
     fs::remove_all(folder);
 }
 
+// Reloading the menu button pictures (a scale change) replaces each one once it has loaded: a highlighted picture
+// of the wrong size fails the reload after the normal picture was replaced.
+TEST_F(PreviewFixture, AReloadReplacesTheNormalMenuButtonBeforeTheHighlightedOneFails)
+{
+    const fs::path folder = fs::temp_directory_path() / ("preview-reload-" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    for (const char* name :
+         {"RotateH.bmp", "RotateV.bmp", "Rotate.bmp", "LightingMenuButton.tga", "HighlightedLightingMenuButton.tga"})
+        fs::copy_file(PROGRAM / "Resources" / name, folder / name, fs::copy_options::overwrite_existing);
+    EnvironmentPreviewControl* local = make(folder.wstring());
+    local->set_bounds({0, 0, 181, 181});
+    local->set_geometry(181, 109, 15);
+    local->set_environment(storage->get_default_environment_id());
+    const auto write = [&](const char* name, int width, const std::uint8_t rgba[4]) {
+        Zelk::Graphics::BitmapRGBA_U8 picture(width, 18);
+        for (int y = 0; y < 18; ++y)
+            for (int x = 0; x < width; ++x)
+                std::memcpy(picture.get_row_data(y) + x * 4, rgba, 4);
+        Zelk::IO::File file((folder / name).wstring(), Zelk::IO::File::mode_create);
+        Zelk::IO::StreamCloser closer(file);
+        Zelk::Graphics::write_tga(picture, file, Zelk::Graphics::tga_32_bits_alpha, true);
+        closer.close();
+    };
+    const std::uint8_t red[4] = {255, 0, 0, 255};
+    write("LightingMenuButton.tga", 18, red);
+    write("HighlightedLightingMenuButton.tga", 19, red);
+    EXPECT_EQ(message_of([&] { local->on_scale_changed(1, 1); }),
+              L"Invalid dimensions for lighting highlighted menu button bitmap.");
+    local->render();
+    auto& bitmap = local->get_view_bitmap().get_bitmap();
+    const int s = bitmap.get_display_scale();
+    const std::uint8_t* button = bitmap.get_row_data(int(15 * s)) + int((181 - 24 + 9) * s) * 4;
+    EXPECT_EQ(button[0], 255);
+    EXPECT_LT(button[1], 10);
+    EXPECT_LT(button[2], 10);
+    fs::remove_all(folder);
+}
+
 // A ball as wide as the picture: the outline colours are read from pixels kept inside the layer (under the
 // address sanitizer a read past it fails).
 TEST_F(PreviewFixture, ABallAsWideAsThePictureRendersWithinItsLayer)

@@ -158,12 +158,11 @@ int EnvironmentPreviewControl::view_scale() const
 void EnvironmentPreviewControl::load_menu_buttons()
 {
     const int scale = view_scale();
-    auto normal = load_button(Zelk::IO::combine_path(m_folder, L"LightingMenuButton.tga"), scale,
-                              L"Invalid dimensions for lighting menu button bitmap.");
-    auto highlighted = load_button(Zelk::IO::combine_path(m_folder, L"HighlightedLightingMenuButton.tga"), scale,
-                                   L"Invalid dimensions for lighting highlighted menu button bitmap.");
-    m_menu_button = std::move(normal);
-    m_menu_button_highlighted = std::move(highlighted);
+    // Each picture replaces its predecessor once it has loaded: a bad highlighted picture leaves the normal one new.
+    m_menu_button = load_button(Zelk::IO::combine_path(m_folder, L"LightingMenuButton.tga"), scale,
+                                L"Invalid dimensions for lighting menu button bitmap.");
+    m_menu_button_highlighted = load_button(Zelk::IO::combine_path(m_folder, L"HighlightedLightingMenuButton.tga"),
+                                            scale, L"Invalid dimensions for lighting highlighted menu button bitmap.");
 }
 
 // Geometry and state ------------------------------------------------------------------------------------------
