@@ -384,6 +384,37 @@ TEST_F(ConfigureChannelsFormTest, TheNextDialogOpensWhereTheLastOneWasLeft)
     EXPECT_EQ(next.get_form().get_client_rect().height(), 320);
 }
 
+// Closed where it opened, without a move or a resize, the dialog keeps that place: the next one does not jump to
+// the corner of the screen.
+TEST_F(ConfigureChannelsFormTest, ADialogLeftUnmovedReopensWhereItWas)
+{
+    const Settings initial = settings_of(0, 0);
+    const Mask mask = default_mask(initial);
+    Controls::ControlRect opened;
+    Controls::ControlRect client;
+    run(mask, mask, initial,
+        {[&] {
+             opened = form->get_form().get_bounds();
+             client = form->get_form().get_client_rect();
+         },
+         [&] { close_box(form->get_form()); }});
+    ASSERT_TRUE(opened.left > 0 || opened.top > 0) << "the dialog opened at the corner of the screen";
+    const PVNCommon::Preferences::Rectangle stored =
+        application->get_preferences().get_configure_channels_window_rectangle();
+    EXPECT_EQ(stored.left, opened.left);
+    EXPECT_EQ(stored.top, opened.top);
+    EXPECT_EQ(stored.right - stored.left, client.width());
+    EXPECT_EQ(stored.bottom - stored.top, client.height());
+    form->release();
+    form.reset();
+
+    PVN::ConfigureChannelsForm next(nullptr, PVN::ServicesHost::get().get_preferences(),
+                                    PVN::ServicesHost::get().get_help_manager());
+    Zelk::ReleaseGuard guard(next);
+    EXPECT_EQ(next.get_form().get_bounds().left, opened.left);
+    EXPECT_EQ(next.get_form().get_bounds().top, opened.top);
+}
+
 TEST_F(ConfigureChannelsFormTest, APlaceOnADisplayNowGoneComesBackOnAVisibleOne)
 {
     const std::vector<Zelk::NativeRect> screens = Zelk::get_screens_visible_frames();

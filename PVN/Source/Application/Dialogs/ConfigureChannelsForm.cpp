@@ -114,7 +114,6 @@ ConfigureChannelsForm::ConfigureChannelsForm(Controls::Control* parent, PVNCommo
         m_form->m_show_event.set_handler(Zelk::Events::make_invoke_adapter(this, &ConfigureChannelsForm::on_show));
         m_form->m_after_show_event.set_handler(
             Zelk::Events::make_invoke_adapter(this, &ConfigureChannelsForm::on_after_show));
-        remember_rectangle();
     }
     catch (...)
     {
