@@ -12,7 +12,9 @@
 #include "Application/Documents/Model/XProject.h"
 #include "Application/Documents/Views/DocumentsViewControl.h"
 #include "Application/Services/BrowserApplication.h"
+#include "Application/Panels/FilterControls.h"
 #include "Application/Panels/FilterEditRequestForm.h"
+#include "Application/Panels/RandomizePanel.h"
 
 #include "Controls/Lists/ListBox.h"
 
@@ -97,7 +99,7 @@ void FilterBrowserForm::edit_filter(std::int32_t mode, PVNLib::FilterInfo* filte
 
     // The list's thumbnails wait while the editor renders.
     PVNLib::RenderingManager* thumbnails = m_library.thumbnails_renderer.get();
-    const HeldThumbnails held(thumbnails);
+    std::optional<HeldThumbnails> held(std::in_place, thumbnails);
 
     // What the editor may change of the source image: its size and its picture.
     PVNLib::DataExchange* exchange = m_documents.active != nullptr ? m_documents.active->get_data_exchange() : nullptr;
@@ -182,16 +184,20 @@ void FilterBrowserForm::edit_filter(std::int32_t mode, PVNLib::FilterInfo* filte
             m_documents.filter_sessions.erase(edited->get_offline_id());
         select_filter(edited);
         m_documents.note_filter_use();
-        // The search finds the filter under what was saved (its name, its words); a project's filters are not
-        // in the library's index.
-        const PVNLib::FilterCategory* shown = get_current_category();
-        const bool in_project = dynamic_cast<const PVNLib::FilterCategoryProject*>(shown) != nullptr ||
-                                dynamic_cast<const PVNLib::FilterCategoryProjectRoot*>(shown) != nullptr;
-        if (!in_project && m_library.get_search())
-            m_library.get_search()->update_filter(*edited);
     }
     else if (starting != nullptr)
         select_filter(starting);
+    // The list's thumbnails render again before the requests that waited are taken.
+    held.reset();
+    if (edited != nullptr && m_side.filter_controls)
+        m_side.filter_controls->get_randomize_control().update_buttons();
+    // The search finds the filter the session left under what it holds now (its name, its words); a project's
+    // filters are not in the library's index.
+    const PVNLib::FilterCategory* shown = get_current_category();
+    const bool in_project = dynamic_cast<const PVNLib::FilterCategoryProject*>(shown) != nullptr ||
+                            dynamic_cast<const PVNLib::FilterCategoryProjectRoot*>(shown) != nullptr;
+    if (edited != nullptr && !in_project && m_library.get_search())
+        m_library.get_search()->update_filter(*edited);
     // Without a filter chosen again, what needs one (Save Image As... and its button) is no longer offered.
     update_commands();
     refreshing.end();
