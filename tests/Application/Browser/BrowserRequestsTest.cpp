@@ -408,9 +408,21 @@ TEST_F(BrowserRequestsTest, ReselectionFallsBackToTheFirstFilterUnlessAskedToSta
     window->reselect_filter(L"Library_999999", nullptr, false);
     EXPECT_EQ(current_filter(), storage().get_filter(0));
 
+    // Kept empty, the tree's first entry is chosen and the tree shows the part the tab had in view when it was
+    // last left.
+    Controls::TreeView& tree_view = window->get_category_tree();
+    for (Controls::TreeView::Item* item = tree_view.model().get_first_item(); item != nullptr;
+         item = tree_view.model().get_next_item(item, true))
+        tree_view.model().expand(item);
+    tree_view.set_scroll_position(Controls::SCROLL_VERTICAL, 1e9);
+    const double bottom = tree_view.get_scroll_position(Controls::SCROLL_VERTICAL);
+    ASSERT_GT(bottom, 0) << "the tree must scroll for this check";
+    tree_view.set_scroll_position(Controls::SCROLL_VERTICAL, 0);
+    window->get_documents_view().get_current_view().tree_position = bottom;
     window->reselect_filter(L"Library_999999", nullptr, true);
     Controls::TreeModel& tree = window->get_category_tree().model();
     EXPECT_EQ(tree.get_selected_item(), tree.get_first_item());
+    EXPECT_EQ(tree_view.get_scroll_position(Controls::SCROLL_VERTICAL), bottom);
     // The list keeps what it showed: no filter was chosen for the unknown id.
     EXPECT_EQ(window->get_active_document()->get_filter(), storage().get_filter(0));
 }

@@ -10,6 +10,7 @@
 #include "Application/Browser/Logic/NoticeTexts.h"
 #include "Application/Documents/Model/Artboard.h"
 #include "Application/Documents/Model/Document.h"
+#include "Application/Documents/Views/DocumentView.h"
 #include "Application/Documents/Views/DocumentsViewControl.h"
 #include "Application/Services/ServicesHost.h"
 #include "Application/Services/BrowserApplication.h"
@@ -386,12 +387,13 @@ void FilterBrowserForm::reselect_filter(const std::wstring& id, PVNLib::FilterCa
 
 void BrowserExternalRequests::select_first_tree_entry()
 {
-    Controls::TreeModel& tree = m_library.get_tree()->model();
+    Controls::TreeView& view = *m_library.get_tree();
+    Controls::TreeModel& tree = view.model();
     if (Controls::TreeView::Item* first = tree.get_first_item())
-    {
         tree.select_item(first);
-        tree.scroll_item_to_top(first);
-    }
+    // The tree shows the part the tab had in view when it was last left.
+    if (const DocumentView* document = m_documents.find_active_view())
+        view.set_scroll_position(Controls::SCROLL_VERTICAL, document->tree_position);
 }
 
 } // namespace PVN
