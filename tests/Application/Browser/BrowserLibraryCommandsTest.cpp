@@ -27,6 +27,7 @@
 #include "Controls/Widgets/PushButton.h"
 #include "PVNCommon/Preferences/Options.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <fstream>
@@ -167,14 +168,30 @@ TEST_F(BrowserLibraryCommandsTest, TheVisualsSavesAndRemovalsRaiseItsChangeEvent
     ASSERT_NE(filter, nullptr);
     EXPECT_EQ(counter.events, (std::vector<std::string>{"changing", "changed"}));
 
+    // Outside a batch a removal tells the windows.
     counter.events.clear();
-    window->rebuild_category_tree();
-    ASSERT_TRUE(window->select_category(my_filters()));
-    select_row(filter);
-    answer({L"Ok"});
-    window->delete_selected_items();
+    visual.remove_item(*filter, my_filters(), false, true);
     EXPECT_EQ(my_filters()->get_filters_count(false), 0u);
     EXPECT_EQ(counter.events, (std::vector<std::string>{"changed"}));
+
+    // A delete command runs as one batch: no change event per removed item, and the batch flag is as before
+    // afterwards.
+    for (const bool batch : {false, true})
+    {
+        PVNLib::FilterInfo* doomed = visual.save_filter(PVNLib::clone_filter_info(source), nullptr, my_filters());
+        ASSERT_NE(doomed, nullptr);
+        counter.events.clear();
+        window->rebuild_category_tree();
+        ASSERT_TRUE(window->select_category(my_filters()));
+        select_row(doomed);
+        visual.set_batch(batch);
+        answer({L"Ok"});
+        window->delete_selected_items();
+        EXPECT_EQ(my_filters()->get_filters_count(false), 0u);
+        EXPECT_TRUE(counter.events.empty()) << batch;
+        EXPECT_EQ(visual.is_batch(), batch);
+        visual.set_batch(false);
+    }
 
     counter.events.clear();
     visual.on_changing().set_muted(true);
@@ -262,6 +279,34 @@ TEST_F(BrowserLibraryCommandsTest, AfterADeleteTheSidePagesShowTheNextRowOrThatN
             window->delete_selected_items();
         }
     }
+}
+
+// Several rows deleted: the row after the last deleted one takes the selection, and the list stays scrolled where
+// it was.
+TEST_F(BrowserLibraryCommandsTest, DeletedRowsLeaveTheRowAfterTheLastOneSelectedAndTheListWhereItWas)
+{
+    Controls::ListBox& list = window->get_filter_list();
+    for (int made = 0; made < 40 && list.get_scroll_range().height < 200; ++made)
+    {
+        ASSERT_NE(make_user_filter("Row" + std::to_string(100 + made)), nullptr);
+        ASSERT_TRUE(window->select_category(my_filters()));
+    }
+    ASSERT_GE(list.get_scroll_range().height, 200);
+    const int rows_before = list.get_item_count();
+    const auto item_at = [&](int row) {
+        return static_cast<PVNLib::FilterCategoryItem*>(list.model().get_item(row).data);
+    };
+    PVNLib::FilterCategoryItem* expected = item_at(4);
+    list.model().set_marked_indices({1, 3});
+    list.set_scroll_position(Controls::SCROLL_VERTICAL, 40);
+    const double scroll = list.get_scroll_position(Controls::SCROLL_VERTICAL);
+    ASSERT_GT(scroll, 0);
+    answer({L"Ok"});
+    window->delete_selected_items();
+    EXPECT_EQ(list.get_item_count(), rows_before - 2);
+    EXPECT_EQ(my_filters()->get_filters_count(false), static_cast<std::uint32_t>(rows_before - 2));
+    EXPECT_EQ(window->get_current_item(), expected);
+    EXPECT_EQ(list.get_scroll_position(Controls::SCROLL_VERTICAL), scroll);
 }
 
 // A filter that another tab renders goes with its deletion: that tab lets go of it (its render stopped first, no

@@ -224,6 +224,22 @@ void FilterBrowserForm::remove_from_library(const std::function<void()>& removal
     deferred.raise_if_any();
 }
 
+void FilterBrowserForm::in_library_batch(const std::function<void()>& work)
+{
+    const bool before = m_visual->is_batch();
+    m_visual->set_batch(true);
+    try
+    {
+        work();
+    }
+    catch (...)
+    {
+        m_visual->set_batch(before);
+        throw;
+    }
+    m_visual->set_batch(before);
+}
+
 void FilterBrowserForm::delete_selected_items()
 {
     // A rename in progress ends first, with the typed name taken as leaving its field takes it: the deletion may
@@ -261,80 +277,93 @@ void FilterBrowserForm::delete_selected_items()
         return;
     }
 
-    // The row after the last selected one takes the selection, else the last row that is not selected.
-    PVNLib::FilterCategoryItem* after = nullptr;
-    const std::uint32_t count = current->get_items_count(false);
-    for (std::uint32_t index = 0; index < count; ++index)
-    {
-        PVNLib::FilterCategoryItem* row = current->get_item(index);
-        if (std::find(items.begin(), items.end(), row) == items.end())
-        {
-            after = row;
-            if (index > 0 && std::find(items.begin(), items.end(), current->get_item(index - 1)) != items.end())
-                break;
-        }
-    }
-    if (m_documents.active != nullptr && m_documents.active->get_filter() != nullptr)
-        for (PVNLib::FilterCategoryItem* item : items)
-            if (item == m_documents.active->get_filter())
-            {
-                leave_filter();
-                break;
-            }
+    in_library_batch([&] {
+        // The row after the last selected one takes the selection, else the last row that is not selected.
+        const auto is_selected = [&](const PVNLib::FilterCategoryItem* row) {
+            return std::find(items.begin(), items.end(), row) != items.end();
+        };
+        PVNLib::FilterCategoryItem* after = nullptr;
+        const std::uint32_t count = current->get_items_count(false);
+        std::uint32_t last_selected = 0;
+        for (std::uint32_t index = 0; index < count; ++index)
+            if (is_selected(current->get_item(index)))
+                last_selected = index;
+        if (last_selected + 1 < count)
+            after = current->get_item(last_selected + 1);
+        else
+            for (std::uint32_t index = count; index-- > 0 && after == nullptr;)
+                if (!is_selected(current->get_item(index)))
+                    after = current->get_item(index);
+        // Where the list was scrolled and how many categories the library had: a delete that takes no category
+        // leaves the list where the user had it.
+        const double scroll = m_library.filter_list->get_scroll_position(Controls::SCROLL_VERTICAL);
+        const std::uint32_t categories = storage.get_roots_count(true);
+        if (m_documents.active != nullptr && m_documents.active->get_filter() != nullptr)
+            for (PVNLib::FilterCategoryItem* item : items)
+                if (item == m_documents.active->get_filter())
+                {
+                    leave_filter();
+                    break;
+                }
 
-    const bool shortcuts = is_shortcut_kind(kind);
-    const bool with_files = deletes_files(kind);
-    bool folders = false;
-    remove_from_library([&] {
-        for (auto item = items.rbegin(); item != items.rend(); ++item)
-        {
-            if (!(*item)->is_removable())
+        const bool shortcuts = is_shortcut_kind(kind);
+        const bool with_files = deletes_files(kind);
+        bool folders = false;
+        remove_from_library([&] {
+            for (auto item = items.rbegin(); item != items.rend(); ++item)
             {
-                show_message_box(
-                    m_form->get_handle(),
-                    format(L"Item %ls cannot be deleted from filter storage.", (*item)->get_name().c_str()),
-                    MESSAGE_BUTTONS_OK, MESSAGE_ICON_CAUTION, MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
-                after = *item;
-                continue;
+                if (!(*item)->is_removable())
+                {
+                    show_message_box(
+                        m_form->get_handle(),
+                        format(L"Item %ls cannot be deleted from filter storage.", (*item)->get_name().c_str()),
+                        MESSAGE_BUTTONS_OK, MESSAGE_ICON_CAUTION, MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
+                    after = *item;
+                    continue;
+                }
+                auto* filter = dynamic_cast<PVNLib::FilterInfo*>(*item);
+                folders = folders || filter == nullptr;
+                if (filter != nullptr && !shortcuts)
+                {
+                    if (kind != PVNLib::CATEGORY_PROJECT && kind != PVNLib::CATEGORY_PROJECT_ROOT &&
+                        m_library.get_search())
+                        m_library.get_search()->remove_filter(*filter);
+                    // A project's copy shares its identifier with the library's filter, whose settings stay.
+                    const bool project_copy = m_documents.active != nullptr &&
+                                              m_documents.active->get_artboard() != nullptr &&
+                                              storage.is_project_filter(filter);
+                    if (!project_copy)
+                        m_documents.filter_sessions.erase(filter->get_offline_id());
+                }
+                m_visual->remove_item(**item, current, shortcuts, with_files);
             }
-            auto* filter = dynamic_cast<PVNLib::FilterInfo*>(*item);
-            folders = folders || filter == nullptr;
-            if (filter != nullptr && !shortcuts)
+            if (shortcuts)
             {
-                if (kind != PVNLib::CATEGORY_PROJECT && kind != PVNLib::CATEGORY_PROJECT_ROOT && m_library.get_search())
-                    m_library.get_search()->remove_filter(*filter);
-                // A project's copy shares its identifier with the library's filter, whose settings stay.
-                const bool project_copy = m_documents.active != nullptr &&
-                                          m_documents.active->get_artboard() != nullptr &&
-                                          storage.is_project_filter(filter);
-                if (!project_copy)
-                    m_documents.filter_sessions.erase(filter->get_offline_id());
+                // Shortcut lists live in their root's file.
+                PVNLib::FilterCategory* root = current;
+                while (root->get_parent() != nullptr)
+                    root = root->get_parent();
+                root->save();
             }
-            m_visual->remove_item(**item, current, shortcuts, with_files);
-        }
-        if (shortcuts)
-        {
-            // Shortcut lists live in their root's file.
-            PVNLib::FilterCategory* root = current;
-            while (root->get_parent() != nullptr)
-                root = root->get_parent();
-            root->save();
-        }
+        });
+        if (folders)
+            rebuild_category_tree();
+        select_category(current);
+        fill_filter_list(after);
+        // The side pages follow the row that took the selection (its filter is shown), or tell that none is
+        // selected: they never go on telling of a filter that went.
+        update_selection_state();
+        if (auto* filter = dynamic_cast<PVNLib::FilterInfo*>(find_current_item()))
+            select_filter(filter);
+        if (m_documents.documents_view != nullptr)
+            m_documents.documents_view->invalidate();
+        (current->get_items_count(false) == 0 ? static_cast<Controls::Control*>(m_library.category_tree)
+                                              : static_cast<Controls::Control*>(m_library.filter_list))
+            ->set_focus();
+        // Last: showing the row's filter and taking the focus scroll the row into view.
+        if (after != nullptr && storage.get_roots_count(true) == categories)
+            m_library.filter_list->set_scroll_position(Controls::SCROLL_VERTICAL, scroll);
     });
-    if (folders)
-        rebuild_category_tree();
-    select_category(current);
-    fill_filter_list(after);
-    // The side pages follow the row that took the selection (its filter is shown), or tell that none is
-    // selected: they never go on telling of a filter that went.
-    update_selection_state();
-    if (auto* filter = dynamic_cast<PVNLib::FilterInfo*>(find_current_item()))
-        select_filter(filter);
-    if (m_documents.documents_view != nullptr)
-        m_documents.documents_view->invalidate();
-    (current->get_items_count(false) == 0 ? static_cast<Controls::Control*>(m_library.category_tree)
-                                          : static_cast<Controls::Control*>(m_library.filter_list))
-        ->set_focus();
     process_pending_requests();
 }
 

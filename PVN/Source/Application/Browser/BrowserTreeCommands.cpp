@@ -87,41 +87,43 @@ void FilterBrowserForm::delete_current_category()
         return;
     }
 
-    // The preview lets go of a filter that is about to go away with its category.
-    if (m_documents.active != nullptr && m_documents.active->get_filter() != nullptr && !history &&
-        category->contains(m_documents.active->get_filter(), true))
-        leave_filter();
-    if (history)
-    {
-        auto* root = Zelk::checked_cast<PVNLib::FilterCategoryRecentRoot>(top_of(category));
-        if (kind == PVNLib::CATEGORY_RECENT)
-            root->clear_group(category);
-        else
-            for (PVNLib::FilterCategory* group : root->get_subcategories())
-                root->clear_group(group);
-        root->save();
-        select_category(category);
-        fill_filter_list(storage.get_position(category));
-    }
-    else
-    {
-        PVNLib::FilterCategory* parent = category->get_parent();
-        PVNLib::FilterCategory* root = top_of(category);
-        // A storage folder is unlinked: its folder stays on disk. Shortcut folders hold no files of their own.
-        const bool shortcut = is_shortcut_category(kind);
-        const bool with_files = !shortcut && kind != PVNLib::CATEGORY_USER_STORAGE;
-        m_library.category_tree->model().clear();
-        remove_from_library([&] {
-            m_visual->remove_item(*category, parent, shortcut, with_files);
+    in_library_batch([&] {
+        // The preview lets go of a filter that is about to go away with its category.
+        if (m_documents.active != nullptr && m_documents.active->get_filter() != nullptr && !history &&
+            category->contains(m_documents.active->get_filter(), true))
+            leave_filter();
+        if (history)
+        {
+            auto* root = Zelk::checked_cast<PVNLib::FilterCategoryRecentRoot>(top_of(category));
+            if (kind == PVNLib::CATEGORY_RECENT)
+                root->clear_group(category);
+            else
+                for (PVNLib::FilterCategory* group : root->get_subcategories())
+                    root->clear_group(group);
             root->save();
-        });
-        rebuild_category_tree();
-        if (next == nullptr || !select_category(next))
-            select_category(parent);
-        fill_filter_list(storage.get_position(get_current_category()));
-    }
-    if (m_documents.documents_view != nullptr)
-        m_documents.documents_view->invalidate();
+            select_category(category);
+            fill_filter_list(storage.get_position(category));
+        }
+        else
+        {
+            PVNLib::FilterCategory* parent = category->get_parent();
+            PVNLib::FilterCategory* root = top_of(category);
+            // A storage folder is unlinked: its folder stays on disk. Shortcut folders hold no files of their own.
+            const bool shortcut = is_shortcut_category(kind);
+            const bool with_files = !shortcut && kind != PVNLib::CATEGORY_USER_STORAGE;
+            m_library.category_tree->model().clear();
+            remove_from_library([&] {
+                m_visual->remove_item(*category, parent, shortcut, with_files);
+                root->save();
+            });
+            rebuild_category_tree();
+            if (next == nullptr || !select_category(next))
+                select_category(parent);
+            fill_filter_list(storage.get_position(get_current_category()));
+        }
+        if (m_documents.documents_view != nullptr)
+            m_documents.documents_view->invalidate();
+    });
     // Requests from outside that waited while the question was open are opened now.
     process_pending_requests();
 }

@@ -315,6 +315,9 @@ public:
     void delete_selected_items() override;
     // Runs the removal of library items with the thumbnails dropped, other tabs' renders held; tabs look up after.
     void remove_from_library(const std::function<void()>& removal);
+    // Runs the rest of a delete command with the library's batch flag set; its former value comes back also when
+    // the work fails.
+    void in_library_batch(const std::function<void()>& work);
     Controls::Edit& get_tree_rename_edit() { return *m_library.tree_rename_edit; }
 
     // ---- Tree commands, context menus and drops (BrowserTreeCommands.cpp, BrowserContextMenus.cpp, BrowserDrops.cpp) ----
