@@ -5,11 +5,13 @@
 
 #include "Application/Browser/Logic/CategoryMenus.h"
 #include "Application/Services/CategoryTree.h"
+#include "Application/Services/FilterStorageVisual.h"
 
 #include "Controls/Lists/TreeView.h"
 
 #include "PVNLib/Filters/FilterInfo.h"
 #include "PVNLib/Library/Favourites.h"
+#include "PVNLib/Rendering/UIEvent.h"
 
 #include <filesystem>
 #include <fstream>
@@ -117,11 +119,22 @@ TEST_F(BrowserTreeCommandsTest, NewFolderIsMadeOnDiskAndTheTreeDeleteAsksWithCan
     EXPECT_EQ(cancelled.get_requests()[0].default_button, 1);
     EXPECT_TRUE(fs::is_directory(path));
 
+    // The delete runs as one library batch: no change event of its own, the batch flag as before afterwards.
+    int changes = 0;
+    struct Counter
+    {
+        int& count;
+        void changed(const Zelk::Events::BaseEventArgs&) { ++count; }
+    } counter{changes};
+    window->get_visual().on_changed().subscribe(Zelk::Events::make_invoke_adapter(&counter, &Counter::changed));
     answer({L"Ok"});
     window->run_context_item(L"Delete...", false, false);
     EXPECT_FALSE(fs::exists(path));
     EXPECT_EQ(my_filters()->get_subcategories_count(false), 0u);
     EXPECT_NE(window->get_current_category(), nullptr);
+    EXPECT_EQ(changes, 0);
+    EXPECT_FALSE(window->get_visual().is_batch());
+    window->get_visual().on_changed().subscribe(nullptr);
 
     // The default folders are never deleted, and ask nothing.
     PVNCommon::ScriptedMessageBoxPresenter& none = answer({});
