@@ -34,6 +34,7 @@ public:
     }
     bool draw_thumbnail(const void*, Zelk::GraphicsContext& context, const Zelk::Graphics::Rect& rect) override
     {
+        ++lookups;
         if (!has_thumbnail)
             return false;
         Controls::Utils::fill_rect(context, rect, {200, 20, 20});
@@ -48,6 +49,7 @@ public:
     FilterTexts texts;
     bool has_thumbnail = true;
     bool fails = false;
+    int lookups = 0;
     Zelk::NativeFont* plain_font = nullptr;
 };
 
@@ -128,6 +130,17 @@ TEST_F(ProjectFilterPreviewTest, ThumbnailPlaceholderAndFailingSource)
     box->invalidate();
     EXPECT_EQ(pixel(20, 20), placeholder);
     EXPECT_GE(missing.calls, 1);
+
+    // A filter whose file cannot be read: the placeholder, even with a thumbnail in the library, and no request
+    // to render one (that render would fail again on every paint).
+    source.has_thumbnail = true;
+    source.texts = {true, L"Lit surface", L"Parvane", false};
+    source.lookups = 0;
+    const int asked = missing.calls;
+    box->invalidate();
+    EXPECT_EQ(pixel(20, 20), placeholder);
+    EXPECT_EQ(source.lookups, 0);
+    EXPECT_EQ(missing.calls, asked);
 
     // A source that fails still paints the placeholder.
     source.fails = true;

@@ -35,6 +35,7 @@ Controls::ProjectFilterSource::FilterTexts ArtboardFilterSource::get_filter(cons
     }
     catch (const Zelk::Exception&)
     {
+        texts.readable = false;
         return texts;
     }
     texts.name = filter->get_name();

@@ -122,7 +122,8 @@ bool ProjectFilterPreviewControl::on_render(Zelk::GraphicsContext& context, cons
     try
     {
         filter = m_source->get_filter(m_artboard);
-        if (filter.has_filter)
+        // A filter that cannot be read has no thumbnail to render: it keeps the empty frame.
+        if (filter.has_filter && filter.readable)
         {
             drawn = m_source->draw_thumbnail(m_artboard, canvas, thumbnail);
             if (!drawn)

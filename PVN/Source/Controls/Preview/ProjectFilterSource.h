@@ -24,6 +24,9 @@ public:
         bool has_filter = false;
         std::wstring name;
         std::wstring author;
+        // False when the filter's file could not be read: the box then shows the empty frame and asks for no
+        // thumbnail of it.
+        bool readable = true;
     };
 
     virtual ~ProjectFilterSource() = default;
