@@ -399,6 +399,9 @@ TEST_F(FilterEditorImageStepsTest, TheBuiltInPreviewsFollowThePictureShown)
                Stage{[&](FilterEditorForm& editor) { editor.images().load_recent_image(0, EditorImages::IMAGE_MAIN); },
                      [&](FilterEditorForm& editor) {
                          EXPECT_TRUE(checked(editor).empty());
+                         // The document's source picture is the file it was read from.
+                         EXPECT_EQ(PVN::DocumentServices::get().get_active_document()->get_standard_image_id(),
+                                   Zelk::Strings::from_utf8(picture.string()));
                          // With no built-in picture shown the item changes the variant only.
                          editor.images().toggle_built_in_transparency();
                          EXPECT_FALSE(transparency(editor));

@@ -305,8 +305,8 @@ TEST_F(FilterEditorImagesTest, CopyImagePutsExrAndPngOnTheClipboardPasteImageTak
     exchange().get_image_size(pasted_width, pasted_height);
     EXPECT_EQ(pasted_width, width);
     EXPECT_EQ(pasted_height, height);
-    // A pasted picture is no standard picture; the built-in preview chosen is.
-    EXPECT_EQ(pasted_id, L"");
+    // The document names a pasted picture by the clipboard's id, a built-in preview by its own id.
+    EXPECT_EQ(pasted_id, L"ClipboardImage");
     EXPECT_EQ(built_in_id, PVN::get_opaque_standard_image_list().at(1).id);
     EXPECT_TRUE(take_messages().empty());
 }

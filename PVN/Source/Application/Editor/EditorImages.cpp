@@ -379,7 +379,8 @@ void EditorImages::load_image(const std::wstring& name, ImageSource source, Imag
 
     const bool selection = target == IMAGE_SELECTION;
     const bool remember = remember_recent && source == IMAGE_FROM_FILE;
-    const std::wstring standard_id = source == IMAGE_FROM_BUILT_IN ? name : std::wstring();
+    // The document names its source picture as it was asked for: a built-in id, a file's path or the clipboard's id.
+    const std::wstring source_id = name;
     m_operations.allow_rendering(false);
     // The new source or selection picture keeps the filter's features in proportion to the present one.
     remember_image_proportions();
@@ -405,8 +406,8 @@ void EditorImages::load_image(const std::wstring& name, ImageSource source, Imag
                     EditorImageWork::read_image(*worker_exchange, memory, progress);
                 closer.close();
             },
-            [this, picture, selection, remember, standard_id](Outcome outcome, const Zelk::Exception* error) {
-                finish_image_loading(outcome, error, selection, remember ? picture.path : std::wstring(), standard_id);
+            [this, picture, selection, remember, source_id](Outcome outcome, const Zelk::Exception* error) {
+                finish_image_loading(outcome, error, selection, remember ? picture.path : std::wstring(), source_id);
             },
             show_progress);
     }
@@ -419,7 +420,7 @@ void EditorImages::load_image(const std::wstring& name, ImageSource source, Imag
 
 void EditorImages::finish_image_loading(FileProcessingOperation::Outcome outcome, const Zelk::Exception* error,
                                         bool selection, const std::wstring& remembered_path,
-                                        const std::wstring& standard_id)
+                                        const std::wstring& source_id)
 {
     // The window is enabled and the handlers are gone already; rendering goes on before anything is told.
     m_operations.allow_rendering(true);
@@ -449,7 +450,7 @@ void EditorImages::finish_image_loading(FileProcessingOperation::Outcome outcome
         refill_recent_images();
     }
     if (Document* document = m_document_services.get_active_document(); document != nullptr && !selection)
-        document->set_standard_image_id(standard_id);
+        document->set_standard_image_id(source_id);
     if (!selection)
     {
         update_builtin_previews_menu();

@@ -155,7 +155,7 @@ private:
     bool built_in_transparency() const;
     // The standard picture's id is the document's after a load of it, and cleared after a load of another.
     void finish_image_loading(FileProcessingOperation::Outcome outcome, const Zelk::Exception* error, bool selection,
-                              const std::wstring& remembered_path, const std::wstring& standard_id);
+                              const std::wstring& remembered_path, const std::wstring& source_id);
     void refill_recent_images();
     // The preview follows a new source picture: its size, a preview storage of its own, the rendering size in
     // proportion; the picture is counted.
