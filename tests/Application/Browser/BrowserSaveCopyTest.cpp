@@ -476,6 +476,8 @@ TEST_F(BrowserSaveCopyTest, PasteImageTakesAPngFromTheClipboard)
         FAIL() << Zelk::Strings::to_utf8(error.get_message());
     }
     EXPECT_EQ(image_size(), std::make_pair(23, 11));
+    // The document names the pasted picture by the clipboard's identifier.
+    EXPECT_EQ(window->get_active_document()->get_standard_image_id(), L"ClipboardImage");
     EXPECT_TRUE(window->get_form().is_enabled());
     // The pasted bytes lived in a private file only until the load ended.
     const fs::path temporary = Zelk::Strings::to_utf8(application->get_temporary_folder());

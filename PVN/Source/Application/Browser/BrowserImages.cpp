@@ -548,7 +548,7 @@ void BrowserImagesArea::end_image_loading(bool completed, const Zelk::Exception*
     {
         if (!selection)
         {
-            m_documents.get_active_document()->set_standard_image_id(id == CLIPBOARD_IMAGE_ID ? L"" : id);
+            m_documents.get_active_document()->set_standard_image_id(id);
             m_tabs.update_preview_size();
             m_tabs.refresh_preview();
             // A new picture is shown whole.
