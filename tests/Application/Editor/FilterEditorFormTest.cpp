@@ -607,6 +607,49 @@ TEST_F(FilterEditorFormTest, SavingAUserFilterInPlaceMarksTheListSavedAndRewrite
     });
 }
 
+// A change of the filter's information alone (its author, its name) is no undo step: after a store that failed
+// the filter still counts as modified, so that leaving asks; a later store that succeeds clears it.
+TEST_F(FilterEditorFormTest, AnInformationChangeStaysUnsavedAfterAFailedStore)
+{
+    guarded([&] {
+        PVNLib::FilterInfo* filter = user_filter();
+        ASSERT_NE(filter, nullptr);
+        FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::DocumentServices::get(),
+                                PVN::LocalApplication::get_instance());
+        bool refuse = true;
+        editor.set_store([&](std::unique_ptr<PVNLib::FilterInfo> copy, PVNLib::FilterInfo* existing,
+                             PVNLib::FilterCategory* category) -> PVNLib::FilterInfo* {
+            if (refuse)
+                throw Zelk::RuntimeError(L"The disk is full.");
+            return storage().save_filter(std::move(copy), existing, category);
+        });
+        answer({L"Ok"});
+        bool modified_before = false;
+        bool refused = false;
+        bool modified_after_failure = false;
+        bool modified_after_save = true;
+        later({[&] {
+            editor.get_filter_info()->set_author(L"Another Author");
+            editor.set_info_changed(true);
+            modified_before = editor.is_modified() && !editor.get_undo_list().can_undo();
+            refused = !editor.request_save(true);
+            modified_after_failure = editor.is_modified();
+            refuse = false;
+            EXPECT_TRUE(editor.request_save(true));
+            modified_after_save = editor.is_modified();
+            editor.exit_editor();
+        }});
+        PVNLib::FilterInfo* edited = filter;
+        editor.edit_filter(edited, FilterEditorForm::MODE_EDIT_USER_FILTER, my_filters());
+        EXPECT_TRUE(modified_before);
+        EXPECT_TRUE(refused);
+        EXPECT_TRUE(modified_after_failure);
+        EXPECT_FALSE(modified_after_save);
+        EXPECT_EQ(take_messages(), std::vector<std::wstring>{L"The disk is full."});
+        editor.release();
+    });
+}
+
 // A save the disk refuses (a file-size limit stands in for a full disk) shows the storage's own failure, and
 // leaves the filter's file and the unsaved state as they were.
 TEST_F(FilterEditorFormTest, ASaveTheDiskRefusesShowsTheStoragesFailureAndKeepsTheFile)
