@@ -268,6 +268,19 @@ TEST_F(BrowserSettingsControlsTest, ARandomizePresetLeavesTheLockedSizeAndContro
         EXPECT_EQ(document().get_settings(false).size, test.size_locked ? before.size : preset.size) << test.name;
         EXPECT_EQ(document().get_settings(false).variation, before.variation + 5) << test.name;
         EXPECT_EQ(thumbnails().get_settings(false).variation, before.variation + 5) << test.name;
+        if (!test.size_locked)
+        {
+            // The thumbnails render a picture of their own size: they take the preset's size in the proportion
+            // it has on the document's picture, so that both show the filter at the same scale.
+            const auto relative = [](const PVNLib::RenderingSettings& settings) {
+                return std::min(settings.output_width, settings.output_height) * settings.sampling_rate / settings.size;
+            };
+            const PVNLib::RenderingSettings shown = document().get_settings(false);
+            const PVNLib::RenderingSettings small = thumbnails().get_settings(false);
+            ASSERT_NE(std::min(shown.output_width, shown.output_height),
+                      std::min(small.output_width, small.output_height));
+            EXPECT_NEAR(relative(small), relative(shown), 1e-9 * relative(shown)) << test.name;
+        }
         const PVNLib::Property now = PVNLib::ControlComponent::get_control_value_property(*component);
         EXPECT_EQ(now.equals(colour_before), test.control_locked) << test.name;
         EXPECT_TRUE(document().is_enabled()) << test.name;
