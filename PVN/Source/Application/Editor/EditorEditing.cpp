@@ -587,15 +587,14 @@ void EditorEditing::create_component(const std::wstring& given_class, const Zelk
                 steps.execute(locks_change);
             }
         });
-        std::unique_ptr<BaseAction> step(steps.commit().clone());
+        std::unique_ptr<BaseAction> inner(steps.commit().clone());
+        // The undo step is an outer batch around the creation; a new control connected to an input also takes
+        // its place in the controls order in it.
+        CommandSteps outer(&m_operations, false);
+        outer.add_applied(*inner);
         if (input_connected && m_session.get_filter_info())
-        {
-            // The new control takes its place in the controls order in the same undo step.
-            CommandSteps outer(&m_operations, false);
-            outer.add_applied(*step);
             execute_controls_order_step(outer, order_before);
-            step.reset(outer.commit().clone());
-        }
+        std::unique_ptr<BaseAction> step(outer.commit().clone());
         m_undo.add(*step);
         return name;
     });
