@@ -294,10 +294,6 @@ void FilterEditorForm::fill_categories_list()
         }
         for (const ComponentPaletteCategory& category : categories)
             list.add_item(category.name, category.last_in_group);
-        // The list itself ends the last group: no band below its last item.
-        const int count = list.get_item_count();
-        if (count > 0 && list.model().get_separator(count - 1, false))
-            list.model().set_separator(count - 1, false, false);
     }
     catch (...)
     {
