@@ -496,6 +496,18 @@ TEST_F(PluginHostTest, RepeatRunReadsTheRecordedSettings)
     EXPECT_FALSE(contains(run.log, "brought to the front")) << run.log;
 }
 
+// An application still shutting down after its exchange holds the instance lock for a moment: the run waits for
+// it to end, so that the host's next run finds no running instance and launches the application again.
+TEST_F(PluginHostTest, ARepeatRightAfterARunLaunchesTheApplicationAgain)
+{
+    const HostRun run = run_host({"--mode", "rgb8", "--runs", "interactive,repeat"}, {{"PVN_FAKEAPP_LINGER", "1"}});
+    expect_host_intact(run);
+    EXPECT_EQ(run.result_of("interactive", 3), "0") << run.report;
+    EXPECT_EQ(run.result_of("repeat", 3), "0") << run.report << run.log;
+    EXPECT_EQ(lines_starting(run.application, "info ").size(), 2u) << run.application;
+    EXPECT_FALSE(contains(run.log, "the program is already running.")) << run.log;
+}
+
 TEST_F(PluginHostTest, AnotherInstanceCancelsTheRunWithoutLaunching)
 {
     fs::create_directories(runtime_folder());

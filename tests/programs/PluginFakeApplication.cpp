@@ -12,6 +12,8 @@
 //                         for PVN_FAKEAPP_STALL seconds (default 30), then ends;  stall-request: the same
 //                         halfway through a request (a write-image request whose rows stop after the first).
 //   PVN_FAKEAPP_REPORT    a file that receives one line per fact (appended).
+//   PVN_FAKEAPP_LINGER    seconds the program goes on running (holding its instance lock) after it closed its
+//                         pipes, as the application does while it shuts down (default 0).
 //
 // Like the application, it holds the instance lock of the program while it runs.
 #include "PVNCommon/Instance/RunningInstance.h"
@@ -337,6 +339,8 @@ int main(int argc, char** argv)
         report("error " + Zelk::Strings::to_utf8(error.get_message()));
         return 1;
     }
+    for (unsigned left = static_cast<unsigned>(std::atoi(environment("PVN_FAKEAPP_LINGER", "0").c_str())); left > 0;)
+        left = ::sleep(left);
     report("end");
     return 0;
 }
