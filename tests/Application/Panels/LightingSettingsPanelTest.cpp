@@ -10,6 +10,7 @@
 #include "support/ExceptionMessage.h"
 
 #include "Controls/Form.h"
+#include "Controls/SystemServices.h"
 #include "Controls/Widgets/ColorControl.h"
 #include "Controls/Widgets/ComboBox.h"
 #include "Controls/Widgets/Label.h"
@@ -354,9 +355,10 @@ TEST_F(LightingPanelTest, TheLightRowsEditTheSelectedLight)
     EXPECT_THROW(click(panel->get_backlight(), panel->get_backlight().click_event), Zelk::Helpers::CheckFailed);
 }
 
-// The colour picker reopens at the offset from the panel's parent where the user left it: it follows the panel
-// when the panel has moved inside the window since.
-TEST_F(LightingPanelTest, AColourPickerReopensAtItsOffsetFromThePanelsParent)
+// The colour picker opens first beside its swatch, pulled up onto the display when its lower part would fall
+// below it; later it reopens at the offset from the window's left and bottom edges where the user left it: it
+// follows the window, not the panel inside it, and is pulled back onto the display.
+TEST_F(LightingPanelTest, AColourPickerReopensAtItsOffsetFromTheWindowAndStaysOnTheDisplay)
 {
     // A window of its own: the fixture's panel holds the focus orders of its form.
     auto window = std::make_unique<Controls::Form>(&application->get_environment());
@@ -369,24 +371,46 @@ TEST_F(LightingPanelTest, AColourPickerReopensAtItsOffsetFromThePanelsParent)
                                                  PVN::LocalApplication::get_instance());
     inner->arrange({0, 0, 345, 560});
     inner->set_visible(true);
+    const Controls::ControlRect display = Controls::Utils::get_display_bounds(*window);
     // Runs the picker from the ambient swatch: `during` sees its window, then Escape closes it.
     const auto run_picker = [&](const std::function<void(QWidget&)>& during) {
         cancel_modal_after(during, [&] { click(inner->get_ambient_light(), inner->get_ambient_light().click_event); });
     };
+    // The first place's top lies 129 above the bottom of the panel's parent, which is near the display's bottom:
+    // the picker, higher than that, is pulled up so that its buttons stay on the display.
+    const double first_top = side->client_to_screen({0, side->get_client_rect().bottom}).y - 129;
+    QRect first;
     QPoint left_at;
     run_picker([&](QWidget& picker) {
-        picker.move(picker.pos() - QPoint(30, 20));
+        first = picker.frameGeometry();
+        picker.move(QPoint(int(display.left) + 50, int(display.top) + 10));
         QCoreApplication::processEvents();
         left_at = picker.pos();
     });
-    // The panel moves inside the window; the window stays.
+    EXPECT_GT(first_top + first.height(), display.bottom);
+    EXPECT_LE(first.top() + first.height(), display.bottom + 3);
+
+    // The panel moves inside the window; the window stays, and so does the picker.
     side->set_bounds({60, 0, 420, 600});
     QPoint opened_at;
     run_picker([&](QWidget& picker) { opened_at = picker.pos(); });
-    // Within the frame's margins (the offscreen window reports its frame and its client area a few units apart):
-    // 60 to the right, with the panel's parent.
-    EXPECT_LE(std::abs(opened_at.x() - (left_at.x() + 60)), 3);
+    // Within the frame's margins (the offscreen window reports its frame and its client area a few units apart).
+    EXPECT_LE(std::abs(opened_at.x() - left_at.x()), 3);
     EXPECT_LE(std::abs(opened_at.y() - left_at.y()), 3);
+
+    // The window moves 40 right and its bottom 30 down (it moves 10 and grows 20): the picker follows the left
+    // and the bottom edge.
+    window->set_bounds({60, 30, 480, 650});
+    run_picker([&](QWidget& picker) { opened_at = picker.pos(); });
+    EXPECT_LE(std::abs(opened_at.x() - (left_at.x() + 40)), 3);
+    EXPECT_LE(std::abs(opened_at.y() - (left_at.y() + 30)), 3);
+
+    // Near the display's right edge the picker is pulled back onto the display.
+    window->set_bounds({display.right - 60, 30, display.right + 360, 650});
+    QRect pulled;
+    run_picker([&](QWidget& picker) { pulled = picker.frameGeometry(); });
+    EXPECT_LE(pulled.left() + pulled.width(), display.right + 3);
+    EXPECT_GT(pulled.left(), display.left);
     window->show(Controls::SHOW_HIDE);
     window->release();
 }
@@ -521,7 +545,7 @@ TEST_F(LightingPanelTest, TwoEnvironmentsOfOneNameAreTakenByIdentifier)
     const std::wstring user =
         storage.add_environment(false, Zelk::LocalizedString(L"Church"), map, {1, 8}, 4, 4, nullptr);
     ASSERT_NE(user, L"Church");
-    panel->fill_environments(false);
+    panel->rebuild_environment_list(false);
     PVNLib::LightingSettings settings = sample_settings(user);
     panel->set_lighting_settings(settings, false);
     EXPECT_EQ(shown().m_environment.m_name, user);
@@ -534,7 +558,7 @@ TEST_F(LightingPanelTest, TwoEnvironmentsOfOneNameAreTakenByIdentifier)
     EXPECT_EQ(shown().m_environment.m_name, L"Church");
 
     // Factory only: the user environment is not offered, and showing it is refused with nothing changed.
-    panel->fill_environments(true);
+    panel->rebuild_environment_list(true);
     EXPECT_EQ(message_of([&] { panel->set_lighting_settings(settings, true); }),
               L"Environment '" + user + L"' could not be found in the environment storage.");
     EXPECT_EQ(shown().m_environment.m_name, L"Church");
@@ -564,7 +588,7 @@ TEST_F(LightingPanelTest, EqualSettingsStillTakeAFirstEnvironmentAndTheFactoryFl
                 c = 0.5f;
     const std::wstring user = application->get_environment_storage().add_environment(
         false, Zelk::LocalizedString(L"Mine"), map, {1, 8}, 4, 4, nullptr);
-    panel->fill_environments(false);
+    panel->rebuild_environment_list(false);
     const PVNLib::LightingSettings church = sample_settings(L"Church");
     panel->set_lighting_settings(church, false);
     ASSERT_NE(std::find(ids.begin(), ids.end(), user), ids.end());

@@ -307,7 +307,7 @@ void BrowserTreeArea::drop_list_items(PVNLib::FilterCategory& target, bool optio
         m_navigation.update_selection_state();
         m_tabs.select_filter(copy);
         if (m_side.lighting != nullptr)
-            m_side.lighting->fill_environments(false);
+            m_side.lighting->rebuild_environment_list(false);
         return;
     }
     const bool same_family =

@@ -174,10 +174,10 @@ void FilterBrowserForm::on_hdri_import_menu()
         if (m_side.lighting != nullptr)
         {
             if (m_documents.is_render_ready() && m_documents.active->get_filter() != nullptr)
-                m_side.lighting->fill_environments(false);
+                m_side.lighting->rebuild_environment_list(false);
             else
                 FilterControlsParts::muted(m_side.lighting->m_on_change,
-                                           [&] { m_side.lighting->fill_environments(false); });
+                                           [&] { m_side.lighting->rebuild_environment_list(false); });
         }
     }
     if (m_documents.is_render_ready())

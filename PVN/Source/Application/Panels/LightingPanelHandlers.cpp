@@ -201,7 +201,8 @@ void LightingSettingsPanel::place_dialog(Controls::Form& dialog, DialogPlacement
                                          const Controls::Control& clicked, double gap, double above)
 {
     Controls::Control* parent = get_parent();
-    if (parent == nullptr)
+    const Controls::Form* window = get_form();
+    if (parent == nullptr || window == nullptr)
         return;
     const Controls::ControlRect frame = dialog.get_bounds();
     Controls::ControlRect place = frame;
@@ -215,26 +216,21 @@ void LightingSettingsPanel::place_dialog(Controls::Form& dialog, DialogPlacement
         place = first_dialog_place(frame, right.x, bottom.y, gap, above);
     }
     else
-    {
-        // At the offset from the panel's parent at which it was closed: it follows the panel when the panel has
-        // moved inside the window since.
-        const Zelk::NativePoint origin = parent->client_to_screen({0, 0});
-        const double left = origin.x + placement.offset_x;
-        const double top = origin.y + placement.offset_y;
-        place = {left, top, left + frame.width(), top + frame.height()};
-    }
+        // Where the user left it relative to the window's left and bottom edges: it follows the window.
+        place = later_dialog_place(frame, window->get_bounds(), placement.offset_x, placement.offset_y);
+    // Also the first place: a dialog below the display's bottom would hide its buttons.
     dialog.set_bounds(clamp_into_display(place, Controls::Utils::get_display_bounds(place)));
 }
 
 void LightingSettingsPanel::remember_dialog(Controls::Form& dialog, DialogPlacement& placement)
 {
-    Controls::Control* parent = get_parent();
-    if (parent == nullptr)
+    const Controls::Form* window = get_form();
+    if (window == nullptr)
         return;
     const Controls::ControlRect frame = dialog.get_bounds();
-    const Zelk::NativePoint origin = parent->client_to_screen({0, 0});
-    placement.offset_x = frame.left - origin.x;
-    placement.offset_y = frame.top - origin.y;
+    const Controls::ControlRect owner = window->get_bounds();
+    placement.offset_x = frame.left - owner.left;
+    placement.offset_y = frame.bottom - owner.bottom;
     placement.first_time = false;
 }
 

@@ -64,6 +64,14 @@ Controls::ControlRect first_dialog_place(const Controls::ControlRect& dialog, do
     return {left, top, left + dialog.width(), top + dialog.height()};
 }
 
+Controls::ControlRect later_dialog_place(const Controls::ControlRect& dialog, const Controls::ControlRect& window,
+                                         double offset_x, double offset_y)
+{
+    const double left = window.left + offset_x;
+    const double bottom = window.bottom + offset_y;
+    return {left, bottom - dialog.height(), left + dialog.width(), bottom};
+}
+
 Controls::ControlRect clamp_into_display(const Controls::ControlRect& dialog, const Controls::ControlRect& display)
 {
     Controls::ControlRect r = dialog;

@@ -31,6 +31,10 @@ bool is_in_wheel_column(double x);
 // above the bottom of the panel's parent (screen coordinates, y down), its size kept.
 Controls::ControlRect first_dialog_place(const Controls::ControlRect& dialog, double control_right,
                                          double parent_bottom, double gap, double above);
+// A dialog opened again: its left edge and its bottom edge at the given offsets from the window's left and
+// bottom edges, its size kept.
+Controls::ControlRect later_dialog_place(const Controls::ControlRect& dialog, const Controls::ControlRect& window,
+                                         double offset_x, double offset_y);
 // The dialog moved into the display: right and bottom edges first, then left and top.
 Controls::ControlRect clamp_into_display(const Controls::ControlRect& dialog, const Controls::ControlRect& display);
 

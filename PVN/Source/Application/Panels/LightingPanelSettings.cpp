@@ -247,7 +247,7 @@ void LightingSettingsPanel::set_lighting_settings(const PVNLib::LightingSettings
     end_update();
 }
 
-void LightingSettingsPanel::fill_environments(bool factory_only)
+void LightingSettingsPanel::rebuild_environment_list(bool factory_only)
 {
     const bool had_items = !m_environment_ids.empty();
     PVNLib::LightingSettings current;

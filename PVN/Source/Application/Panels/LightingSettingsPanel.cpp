@@ -155,7 +155,7 @@ LightingSettingsPanel::LightingSettingsPanel(Controls::Control* parent, const Co
         set_bounds(bounds);
         build();
         update_lighting_elements();
-        fill_environments(m_factory_only);
+        rebuild_environment_list(m_factory_only);
     }
     catch (...)
     {
@@ -527,6 +527,8 @@ void LightingSettingsPanel::update_lighting_elements()
     } end{m_scroll_box};
     const SelectionInfo selection = m_preview->get_selection_info();
     const bool light = selection.HittestCode == Controls::LIGHTING_HIT_LIGHT;
+    // The rotation handles (1, 2) count as the environment (3); a code of no element changes no settings.
+    const bool environment = (selection.HittestCode >= 0 && selection.HittestCode <= 6) && !light;
     const bool pbr = m_filter_type == 1;
     if (light)
     {
@@ -556,30 +558,33 @@ void LightingSettingsPanel::update_lighting_elements()
             m_influence->set_selected_index(influence);
         }
     }
-    else
+    else if (environment)
         m_selection_caption->set_text(L"(Environment)");
-    const bool show_environment = !light && m_elements_visible;
+    const bool show_environment = environment && m_elements_visible;
     const bool show_light = light && m_elements_visible;
-    for (Controls::ChildControl* control : m_environment_group)
-        control->set_visible(show_environment);
-    if (pbr)
-        for (Controls::ChildControl* control : std::initializer_list<Controls::ChildControl*>{
-                 m_locks[4], m_height, m_reflective_label, m_reflective_occlusion})
-            control->set_visible(false);
-    else if (show_environment)
+    if (light || environment)
     {
-        const bool ambient = m_ambient_occlusion->is_checked();
-        m_reflective_label->set_enabled(ambient);
-        m_reflective_occlusion->set_enabled(ambient);
-        if (!ambient)
-            m_reflective_occlusion->set_checked(false);
+        for (Controls::ChildControl* control : m_environment_group)
+            control->set_visible(show_environment);
+        if (pbr)
+            for (Controls::ChildControl* control : std::initializer_list<Controls::ChildControl*>{
+                     m_locks[4], m_height, m_reflective_label, m_reflective_occlusion})
+                control->set_visible(false);
+        else if (show_environment)
+        {
+            const bool ambient = m_ambient_occlusion->is_checked();
+            m_reflective_label->set_enabled(ambient);
+            m_reflective_occlusion->set_enabled(ambient);
+            if (!ambient)
+                m_reflective_occlusion->set_checked(false);
+        }
+        for (Controls::ChildControl* control : m_light_group)
+            control->set_visible(show_light);
+        if (pbr)
+            for (Controls::ChildControl* control : std::initializer_list<Controls::ChildControl*>{
+                     m_angular_width_label, m_angular_width, m_influence_label, m_influence})
+                control->set_visible(false);
     }
-    for (Controls::ChildControl* control : m_light_group)
-        control->set_visible(show_light);
-    if (pbr)
-        for (Controls::ChildControl* control : std::initializer_list<Controls::ChildControl*>{
-                 m_angular_width_label, m_angular_width, m_influence_label, m_influence})
-            control->set_visible(false);
     m_locks[0]->set_visible(m_elements_visible);
     m_selection_caption->set_visible(m_elements_visible);
     m_frame->set_visible(m_elements_visible);

@@ -119,7 +119,7 @@ public:
     void set_lighting_settings(const PVNLib::LightingSettings& settings, bool factory_only);
     // Refills the environment list from the storage (factory only: the factory environments only) and shows the
     // current settings again.
-    void fill_environments(bool factory_only);
+    void rebuild_environment_list(bool factory_only);
     void begin_update();
     // StateError "Invalid count of lighting settings update calls = %d" without an open update.
     void end_update();
