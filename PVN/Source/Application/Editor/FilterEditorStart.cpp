@@ -158,10 +158,10 @@ void FilterEditorForm::on_preset_images_loading_complete(const PVNLib::PresetIma
         {
             if (copy == nullptr || !copy->has_filter())
                 continue;
-            const std::set<std::wstring> waiting = copy->get_images_to_load();
+            // Each copy took the default preset and waits for its images: one it does not wait for is a fault
+            // of the start, told by the drop.
             for (const std::wstring& failed : m_start.failed_ids)
-                if (waiting.count(failed) != 0)
-                    copy->drop_preset_image(failed);
+                copy->drop_preset_image(failed);
         }
     });
     m_start.failed.clear();
