@@ -114,7 +114,8 @@ void LightingSettingsPanel::preview_context_menu(Controls::ContextMenuEventArgs&
         const Controls::ControlRect bounds = m_preview->get_client_rect();
         point = m_preview->client_to_screen({double(int(bounds.width() / 2)), double(int(bounds.height() / 2))});
     }
-    const Zelk::NativePoint local = m_preview->screen_to_client(point);
+    // The event's own point is tested: a menu asked for from the keyboard is never over the button.
+    const Zelk::NativePoint local = m_preview->screen_to_client(arguments.point);
     if (m_preview->get_menu_button_rect().contains(local.x, local.y))
         return;
     show_lighting_menu(arguments.sender, true, point);
