@@ -562,6 +562,17 @@ TEST_F(LightingPanelTest, TwoEnvironmentsOfOneNameAreTakenByIdentifier)
     EXPECT_EQ(message_of([&] { panel->set_lighting_settings(settings, true); }),
               L"Environment '" + user + L"' could not be found in the environment storage.");
     EXPECT_EQ(shown().m_environment.m_name, L"Church");
+
+    // Restricting the list while the user environment is shown is refused before the list changes: the shown
+    // environment stays listed and selected.
+    panel->rebuild_environment_list(false);
+    panel->set_lighting_settings(settings, false);
+    EXPECT_EQ(message_of([&] { panel->rebuild_environment_list(true); }),
+              L"Environment '" + user + L"' could not be found in the environment storage.");
+    EXPECT_EQ(shown().m_environment.m_name, user);
+    const std::int32_t selected = panel->get_environment_list().get_selected_index();
+    ASSERT_GE(selected, 0);
+    EXPECT_EQ(panel->get_environment_identifiers()[std::size_t(selected)], user);
 }
 
 // Settings equal to what the panel reads back are still shown when the panel has no environment selected yet or
