@@ -24,6 +24,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -208,6 +209,53 @@ TEST_F(DocumentViewTest, RenderErrorsShowOneNoticePerKind)
     EXPECT_FALSE(board.has_message(L"EditFilter"));
     EXPECT_FALSE(board.has_message(L"LoopErrorMessageID"));
     EXPECT_TRUE(board.has_message(L"UnsafeScriptMessageID"));
+}
+
+// A script failure that a stop collects from the workers it aborts ends with that stop: the view tells it and
+// reports the failed render without stopping the manager a second time from inside the first stop, which the
+// manager refuses ("Unable to stop rendering manager ... while its workers are being aborted.").
+TEST_F(DocumentViewTest, ARenderFailureCollectedByAStopEndsWithThatStop)
+{
+    DocumentView* view = make_view();
+    view->prepare_rendering(0);
+    EventCounter counter;
+    view->on_render_failed.subscribe(Zelk::Events::make_invoke_adapter(&counter, &EventCounter::view));
+    PVNLib::RenderingManager& manager = *render->document->get_rendering_manager();
+    render->document->get_preview_storage()->set_export_channels(render->channels);
+
+    // The first result the stop collects stands for a worker whose script failed.
+    struct FailingResult
+    {
+        void on_complete(const PVNLib::RenderCompleteEventArgs&)
+        {
+            if (armed && raised++ == 0)
+                fail();
+        }
+        std::function<void()> fail;
+        bool armed = false;
+        int raised = 0;
+    } failing;
+    failing.fail = [&] { raise_render_exception(PVNLib::LuaRuntimeError(L"bad script", L"script")); };
+    manager.m_render_complete_event.subscribe(Zelk::Events::make_invoke_adapter(&failing, &FailingResult::on_complete));
+    manager.start_rendering();
+    ASSERT_GT(manager.get_rendering_threads_counter(), 0);
+    failing.armed = true;
+    std::wstring refusal;
+    try
+    {
+        manager.stop_rendering();
+    }
+    catch (const Zelk::Exception& error)
+    {
+        refusal = error.get_message();
+    }
+    failing.armed = false;
+    ASSERT_EQ(failing.raised >= 1, true) << "the stop collected no result";
+    EXPECT_EQ(refusal, L"");
+    EXPECT_TRUE(notices(*view).has_message(L"EditFilter"));
+    EXPECT_EQ(counter.views, 1);
+    EXPECT_EQ(manager.get_rendering_threads_counter(), 0);
+    EXPECT_TRUE(render->document->get_preview_storage()->is_queue_empty());
 }
 
 TEST_F(DocumentViewTest, PresetImageNoticesFollowTheLoading)

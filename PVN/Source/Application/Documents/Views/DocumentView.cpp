@@ -346,7 +346,7 @@ std::wstring DocumentView::format_elapsed_time(double seconds)
 
 void DocumentView::show_rendering_complete_notice()
 {
-    const double elapsed = std::max(0.0, Zelk::OS::get_time() - m_render_start_time);
+    const double elapsed = Zelk::OS::get_time() - m_render_start_time;
     const std::wstring text =
         markup(2, L"Rendering complete.") + line_break() + L"Elapsed time: " + format_elapsed_time(elapsed);
     m_notify_manager->add_message(text, L"TimingMessageID", -1);
@@ -605,7 +605,7 @@ void DocumentView::on_render_complete(const PVNLib::RenderCompleteEventArgs& arg
         raise_progress(on_render_progress, percent, manager.is_rendering_complete());
         if (m_current_pass >= 0 && storage.is_pass_complete(m_current_pass))
         {
-            m_current_pass = m_current_pass > 0 ? PVNLib::get_next_pass(m_current_pass) : -1;
+            m_current_pass = PVNLib::get_next_pass(m_current_pass);
             if (seamless)
                 m_preview->show_tiled_view();
             if (Artboard* artboard = m_document->get_artboard())
