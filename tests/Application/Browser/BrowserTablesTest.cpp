@@ -263,22 +263,23 @@ TEST(FilterSessionStoreTest, StoreOverwritesAndTheResultFilterIsStoredOnce)
     EXPECT_EQ(store.find(L"nothing"), nullptr);
 }
 
-// The host's filter starts on the first channel its preset's channels set exports by default (the default channels
-// when the preset stores none); a set that is not of the preset's channels type is refused with the engine's message.
-TEST(FilterSessionStoreTest, TheResultFiltersRecordTakesTheChannelOfItsPresetsChannels)
+// The host's filter's record keeps the channels its preset's channels type and set export by default (the default
+// channels when the preset stores none); a set that is not of the preset's channels type is refused with the
+// engine's message.
+TEST(FilterSessionStoreTest, TheResultFiltersRecordTakesTheDefaultChannelsOfItsPresetsChannels)
 {
     struct Case
     {
         std::int32_t type;
         std::int32_t set;
-        std::uint32_t channel; // 0: refused
+        std::uint32_t channels; // 0: refused
         std::wstring message;
     };
     const Case cases[] = {
         {-1, -1, 1, L""}, // a preset without channels of its own
         {0, 0, 1, L""},
-        {1, 1, 1, L""},
-        {2, 7, 1, L""},
+        {1, 1, 135, L""},
+        {2, 7, 225, L""},
         {2, 1, 0, L"Channels set 'Parvane - Legacy Channels' is not allowed for channels type 'PBR surface'."},
         {3, 0, 0, L"Unknown export channels type '3'."},
     };
@@ -294,13 +295,13 @@ TEST(FilterSessionStoreTest, TheResultFiltersRecordTakesTheChannelOfItsPresetsCh
         try
         {
             const PVN::ArtboardFilterState record = PVN::FilterSessionStore::result_filter_record(preset);
-            EXPECT_EQ(record.get_channels_mask(), test.channel) << test.type << "/" << test.set;
+            EXPECT_EQ(record.get_channels_mask(), test.channels) << test.type << "/" << test.set;
             EXPECT_EQ(record.get_selected_lighting_item(), PVN::ArtboardFilterState::DEFAULT_LIGHTING_ITEM);
             EXPECT_EQ(record.get_selected_light_index(), -1);
         }
         catch (const Zelk::ArgumentError& error)
         {
-            EXPECT_EQ(test.channel, 0u) << test.type << "/" << test.set;
+            EXPECT_EQ(test.channels, 0u) << test.type << "/" << test.set;
             EXPECT_EQ(error.get_message(), test.message);
         }
     }

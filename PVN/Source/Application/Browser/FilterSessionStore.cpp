@@ -24,16 +24,15 @@ using Zelk::Strings::format;
 
 ArtboardFilterState FilterSessionStore::result_filter_record(const PVNLib::Preset& preset)
 {
-    // A preset that stores no channels renders with the default ones.
+    ArtboardFilterState record(preset, 0);
+    LightingSelection::check(record.get_selected_lighting_item(), record.get_selected_light_index());
+    // The channels the preset's channels type and set export by default; a preset that stores no channels renders
+    // with the default ones.
     const PVNLib::RenderingSettings::ChannelsSettings channels = preset.get_settings().has_all_channels()
                                                                      ? preset.get_settings().m_channels
                                                                      : PVNLib::RenderingSettings::ChannelsSettings();
-    const PVNLib::ExportChannelsMask defaults =
-        PVNLib::ExportRenderingInfo::get_default_export_channels(channels, channels.set);
-    // The lowest channel the set exports by default.
-    const PVNLib::ExportChannelsMask first = defaults & (~defaults + 1);
-    ArtboardFilterState record(preset, static_cast<std::uint32_t>(first));
-    LightingSelection::check(record.get_selected_lighting_item(), record.get_selected_light_index());
+    record.set_channels_mask(
+        static_cast<std::uint32_t>(PVNLib::ExportRenderingInfo::get_default_export_channels(channels, channels.set)));
     return record;
 }
 
