@@ -16,6 +16,13 @@ public:
         : m_form(form), m_old_locks(old_value), m_new_locks(new_value)
     {
     }
+    LocksInfoChangeAction(const LocksInfoChangeAction& other) = default;
+    // The two lock lists are objects of their own: the action releases its copies.
+    ~LocksInfoChangeAction() override
+    {
+        m_old_locks.release();
+        m_new_locks.release();
+    }
 
     bool redo() override
     {
