@@ -36,7 +36,6 @@
 #include "Zelk_Core/Strings.h"
 #include "Zelk_IO/Utils.h"
 
-#include <cmath>
 #include <set>
 
 namespace PVN
@@ -600,8 +599,7 @@ void DocumentView::on_render_complete(const PVNLib::RenderCompleteEventArgs& arg
     if (arguments.result == PVNLib::RenderResult::done)
     {
         m_preview->fetch_rendered_blocks(storage.get_render_target(arguments.item), arguments.item.pass);
-        const double fraction = storage.get_progress().first;
-        const std::int32_t percent = std::isfinite(fraction) ? Zelk::Math::truncate_to_int(fraction * 100) : 0;
+        const std::int32_t percent = Zelk::Math::truncate_to_int(storage.get_progress().first * 100);
         raise_progress(on_render_progress, percent, manager.is_rendering_complete());
         if (m_current_pass >= 0 && storage.is_pass_complete(m_current_pass))
         {
