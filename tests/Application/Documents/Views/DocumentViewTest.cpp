@@ -351,6 +351,18 @@ TEST_F(DocumentViewTest, AReplacingViewKeepsTheOldOnesPlaceAndValues)
     EXPECT_TRUE(second->get_fetching_manager()->is_idle());
 }
 
+// A tab's view goes before its document (a closed or replaced tab): the document's later changes reach no freed view.
+TEST_F(DocumentViewTest, AReleasedViewNoLongerHearsItsDocument)
+{
+    DocumentView* view = make_view();
+    ASSERT_TRUE(render->document->on_filter_changed.is_subscribed());
+    ASSERT_TRUE(render->document->on_data_exchange_changed.is_subscribed());
+    view->release();
+    delete view;
+    EXPECT_FALSE(render->document->on_filter_changed.is_subscribed());
+    EXPECT_FALSE(render->document->on_data_exchange_changed.is_subscribed());
+}
+
 TEST_F(DocumentViewTest, AFilterGoneFromTheLibraryLeavesTheArtboardUnbound)
 {
     PVN::XProject project(PVN::DocumentServices::get(), services.temp_folder() + L"/Project");
