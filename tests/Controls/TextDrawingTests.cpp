@@ -134,20 +134,40 @@ TEST_F(TextDrawingTest, DrawTextChecksFlagsAndCentresVertically)
 
 TEST_F(TextDrawingTest, BadgeSitsAtTheBottomLeftWithItsCornersAsMasked)
 {
-    Canvas canvas(100, 60);
-    const Zelk::Graphics::Rect box =
-        draw_text_badge(canvas->get_context(), font, {0, 0, 100, 60}, L"42", {4, 2}, 0, 0, 0, 0, 1, {255, 0, 0},
-                        {255, 255, 255}, {0, 0}, BC_TOP_LEFT, false, false);
-    EXPECT_EQ(box.left, 0.0);
-    EXPECT_EQ(box.bottom, 59.0);
-    EXPECT_EQ(box.get_width(), width(L"42") + 8);
-    const int left = 0;
-    const int top = static_cast<int>(box.top.get_value());
-    const int right = static_cast<int>(box.right.get_value()) - 1;
-    EXPECT_GT(canvas.at(left, top)[1], 200);            // rounded corner (at most a trace of the arc)
-    EXPECT_EQ(canvas.at(right, top), (Rgb{255, 0, 0})); // square corner
-    EXPECT_EQ(canvas.at(left + 1, top + 6), (Rgb{255, 0, 0}));
-    EXPECT_EQ(canvas.at(left, 59), (Rgb{255, 255, 255})); // one unit above the bottom edge
+    // Each corner of the mask is rounded (its corner pixel keeps at most a trace of the fill), the others are
+    // square (filled to the corner pixel).
+    for (const std::uint32_t mask : {std::uint32_t(BC_TOP_LEFT), std::uint32_t(BC_TOP_RIGHT | BC_BOTTOM_LEFT),
+                                     std::uint32_t(BC_BOTTOM_RIGHT), std::uint32_t(15), std::uint32_t(0)})
+    {
+        Canvas canvas(100, 60);
+        const Zelk::Graphics::Rect box =
+            draw_text_badge(canvas->get_context(), font, {0, 0, 100, 60}, L"42", {4, 2}, 0, 0, 0, 0, 1, {255, 0, 0},
+                            {255, 255, 255}, {0, 0}, mask, false, false);
+        EXPECT_EQ(box.left, 0.0);
+        EXPECT_EQ(box.bottom, 59.0);
+        EXPECT_EQ(box.get_width(), width(L"42") + 8);
+        const int left = 0;
+        const int top = static_cast<int>(box.top.get_value());
+        const int right = static_cast<int>(box.right.get_value()) - 1;
+        const int bottom = static_cast<int>(box.bottom.get_value()) - 1;
+        const struct
+        {
+            std::uint32_t bit;
+            int x, y;
+        } corners[] = {{BC_TOP_LEFT, left, top},
+                       {BC_TOP_RIGHT, right, top},
+                       {BC_BOTTOM_RIGHT, right, bottom},
+                       {BC_BOTTOM_LEFT, left, bottom}};
+        for (const auto& corner : corners)
+        {
+            if (mask & corner.bit)
+                EXPECT_GT(canvas.at(corner.x, corner.y)[1], 200) << mask << " " << corner.bit;
+            else
+                EXPECT_EQ(canvas.at(corner.x, corner.y), (Rgb{255, 0, 0})) << mask << " " << corner.bit;
+        }
+        EXPECT_EQ(canvas.at(left + 1, top + 6), (Rgb{255, 0, 0}));
+        EXPECT_EQ(canvas.at(left, 59), (Rgb{255, 255, 255})); // one unit above the bottom edge
+    }
 }
 
 TEST(FormatRealShortTest, CountsTheDecimalsOnTheFractionOfTheRoundedValue)

@@ -329,23 +329,41 @@ Rect draw_text_badge(Zelk::GraphicsContext& context, Zelk::NativeFont& font, con
     }
     const Rect box{left, top, left + box_width, top + box_height};
 
-    // The outline: a rectangle with radius-3 arcs at the corners of the mask, square corners
-    // elsewhere (the rounded rectangle united with a square block at each square corner).
+    // The outline, clockwise from (X, Y + 3): a radius-3 arc centred 3 units inside each corner of the mask,
+    // a square corner elsewhere.
     const Zelk::NativeRect area{left.get_value(), top.get_value(), box_width.get_value(), box_height.get_value()};
-    Zelk::NativePath outline = Zelk::NativePath::rounded_rectangle(area, 3.0, 3.0);
-    const double block_width = std::min(3.0, std::max(area.width, 0.0));
-    const double block_height = std::min(3.0, std::max(area.height, 0.0));
-    const struct
+    const double x0 = area.x;
+    const double y0 = area.y;
+    const double x1 = area.x + area.width;
+    const double y1 = area.y + area.height;
+    constexpr double radius = 3.0;
+    Zelk::NativePath outline;
+    outline.move_to({x0, y0 + radius});
+    if (corner_mask & BC_TOP_LEFT)
+        outline.arc_around({x0 + radius, y0 + radius}, radius, 180.0, 270.0);
+    else
+        outline.line_to({x0, y0});
+    if (corner_mask & BC_TOP_RIGHT)
     {
-        std::uint32_t bit;
-        double x, y;
-    } corners[] = {{BC_TOP_LEFT, area.x, area.y},
-                   {BC_TOP_RIGHT, area.x + area.width - block_width, area.y},
-                   {BC_BOTTOM_RIGHT, area.x + area.width - block_width, area.y + area.height - block_height},
-                   {BC_BOTTOM_LEFT, area.x, area.y + area.height - block_height}};
-    for (const auto& corner : corners)
-        if (!(corner_mask & corner.bit))
-            outline.add_rect({corner.x, corner.y, block_width, block_height});
+        outline.line_to({x1 - radius, y0});
+        outline.arc_around({x1 - radius, y0 + radius}, radius, -90.0, 0.0);
+    }
+    else
+        outline.line_to({x1, y0});
+    if (corner_mask & BC_BOTTOM_RIGHT)
+    {
+        outline.line_to({x1, y1 - radius});
+        outline.arc_around({x1 - radius, y1 - radius}, radius, 0.0, 90.0);
+    }
+    else
+        outline.line_to({x1, y1});
+    if (corner_mask & BC_BOTTOM_LEFT)
+    {
+        outline.line_to({x0 + radius, y1});
+        outline.arc_around({x0 + radius, y1 - radius}, radius, 90.0, 180.0);
+    }
+    else
+        outline.line_to({x0, y1});
     {
         TransparencyLayer layer(context, 1.0f - static_cast<float>(fill_transparency) / 255.0f, area);
         fill_region(layer.context(), Region(Zelk::CGPath_Wrapper(outline), true), fill_color);
