@@ -479,6 +479,21 @@ TEST_F(WorkspaceFixture, ASecondInstanceOfAGroupClassMarksBothBoxes)
     EXPECT_EQ(editor->find_item_info(L"tinted noise").find_info_area(L"Instance"), 0u);
 }
 
+// The workspace remakes only its boxes when the display scale changes: a box takes its info areas with it, so that
+// none keeps a picture drawn at the old scale.
+TEST_F(WorkspaceFixture, AnInvalidatedBoxDropsThePicturesOfItsInfoAreas)
+{
+    open("blends/BlendMultiply.pvxml");
+    Controls::GeneralComponentInfo& box = editor->find_item_info(L"warm");
+    Controls::InfoArea& area = box.add_info_area({L"Instance", 0, 3}, false);
+    area.render();
+    ASSERT_TRUE(area.has_cached_bitmap());
+    ASSERT_FALSE(area.is_dirty());
+    box.invalidate(1.0, 2.0);
+    EXPECT_FALSE(area.has_cached_bitmap());
+    EXPECT_TRUE(area.is_dirty());
+}
+
 } // namespace
 
 namespace
