@@ -8,6 +8,7 @@
 #include "Zelk_UI_Qt/NSView_Wrapper.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QImage>
 #include <QWidget>
 
@@ -37,6 +38,19 @@ QImage painted(Control& control)
     QCoreApplication::processEvents();
     return control.get_handle().get_view()->get_native_view()->grab().toImage();
 }
+
+// Counts the paints a widget receives.
+class PaintCounter : public QObject
+{
+public:
+    int count = 0;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++count;
+        return false;
+    }
+};
 
 struct Clicks
 {
@@ -106,6 +120,20 @@ TEST_F(ControlFixture, LinkHintTextsFollowTheProjectAndOnlyTheLinkIsPressed)
     EXPECT_EQ(clicks.count, 0);
     press(*hint, middle, 1);
     EXPECT_EQ(clicks.count, 1);
+
+    // A new scale of the window paints the line again, so that the link is measured in it.
+    PaintCounter paints;
+    QWidget* view = hint->get_handle().get_view()->get_native_view();
+    view->installEventFilter(&paints);
+    for (int pass = 0; pass < 3; ++pass)
+        QCoreApplication::processEvents();
+    paints.count = 0;
+    hint->on_scale_changed(2, 2);
+    // The repaint is posted to the view, which then asks for its paint.
+    for (int pass = 0; pass < 3; ++pass)
+        QCoreApplication::processEvents();
+    view->removeEventFilter(&paints);
+    EXPECT_GT(paints.count, 0);
 
     // With artboards there is no link to press.
     project = true;

@@ -111,6 +111,12 @@ void LinkWithDescriptionControl::on_bounds_changed(ResizeMoveEvent& event)
     CustomDrawControl::on_bounds_changed(event);
 }
 
+void LinkWithDescriptionControl::on_scale_changed(double scale_x, double scale_y)
+{
+    invalidate();
+    CustomDrawControl::on_scale_changed(scale_x, scale_y);
+}
+
 bool LinkWithDescriptionControl::on_render(Zelk::GraphicsContext& context, const Region&)
 {
     const ControlRect bounds = get_bounds();

@@ -40,6 +40,8 @@ public:
     void on_mouse_leave(MouseEvent& event) override;
     void on_mouse_move(MouseEvent& event) override;
     void on_bounds_changed(ResizeMoveEvent& event) override;
+    // The texts are measured in the window's scale: a new scale measures the link again.
+    void on_scale_changed(double scale_x, double scale_y) override;
     bool on_render(Zelk::GraphicsContext& context, const Region& update_region) override;
     void on_after_render(Zelk::GraphicsContext&, const Region&) override {}
 
