@@ -37,6 +37,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <iterator>
@@ -312,8 +313,7 @@ TEST_F(BrowserChannelsTest, TheConfiguredChannelsBecomeTheDocumentsAndCancelKeep
     button.perform_click();
     const PVNLib::RenderingSettings::ChannelsSettings after = document().get_channels_settings();
     EXPECT_NE(after.set, before.set);
-    // A confirmed change counts as a use of a library's filter; this one is the test's own, outside the library,
-    // and gets no History entry (one would outlive the filter).
+    // A confirmed configuration is no use of the filter: it gets no History entry.
     EXPECT_EQ(surface.get_last_used_time(), 0);
     EXPECT_EQ(document().get_rendering_manager()->get_settings(false).channels, after);
     PVNLib::RenderingSettings::ChannelsSettings defaults = after;
@@ -401,6 +401,37 @@ TEST_F(BrowserChannelsTest, OnlyALitFiltersPresetChoosesTheChannel)
     {
         FAIL() << Zelk::Strings::to_utf8(error.get_message());
     }
+}
+
+// A lit filter chosen for the first time shows its default preset's channel in the render strip and the preview,
+// not the channel it was loaded with.
+TEST_F(BrowserChannelsTest, TheStripShowsTheChannelOfTheDefaultPreset)
+{
+    // The same filter under another identifier, whose default preset shows its last channel.
+    select_surface();
+    PVNLib::ExportRenderingInfo::ChannelList channels;
+    document().get_rendering_manager()->get_export_channels(channels);
+    ASSERT_GE(channels.size(), 2u);
+    const std::uint64_t last = channels.back().first;
+    ASSERT_NE(entry().current, last);
+    PVNLib::FilterInfo other;
+    load_example(other, L"LitSurface.pvxml", L"LitSurfaceOther");
+    other.get_preset(0).get_settings().m_map_type =
+        static_cast<std::uint32_t>(PVNLib::ExportRenderingInfo::ExportChannelInfo::get_map_type(last));
+    try
+    {
+        window->select_filter(&other);
+    }
+    catch (const Zelk::Exception& error)
+    {
+        FAIL() << Zelk::Strings::to_utf8(error.get_message());
+    }
+    ASSERT_EQ(entry().current, last);
+    EXPECT_EQ(window->get_render_strip().get_channels_combo().get_selected_index(),
+              static_cast<std::int32_t>(channels.size() - 1));
+    EXPECT_EQ(window->get_documents_view().find_view(&document())->get_preview()->get_active_channel(), last);
+    // The document lets go of the local filter.
+    select_surface();
 }
 
 // The hidden Debug/AllowRenderPreview switch, off in the preferences the program starts with: a selected filter

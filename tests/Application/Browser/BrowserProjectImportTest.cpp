@@ -5,6 +5,10 @@
 // copied there.
 #include "BrowserWindowFixture.h"
 
+#include "Application/DialogTestSupport.h"
+#include "Application/Browser/BrowserRenderStrip.h"
+#include "Application/Dialogs/ConfigureChannelControl.h"
+
 #include "Application/Services/ServicesHost.h"
 #include "Application/Documents/Model/DocumentServices.h"
 #include "Application/Browser/BrowserMenuIds.h"
@@ -42,6 +46,7 @@
 #include <filesystem>
 #include <functional>
 #include <fstream>
+#include <stdexcept>
 
 namespace
 {
@@ -473,6 +478,82 @@ TEST_F(BrowserProjectImportTest, AProjectFilterRemovedFromTheLibraryLeavesTheArt
     EXPECT_TRUE(artboard.get_filter_id().empty());
     EXPECT_TRUE(project().is_modified());
     EXPECT_EQ(window->get_form().get_text().rfind(L"* ", 0), 0u);
+}
+
+// A confirmed channel configuration of a project's filter goes into its artboard, which the project file stores: the
+// project is modified and the caption says so.
+TEST_F(BrowserProjectImportTest, ConfiguredChannelsOfAProjectsFilterMarkTheProjectModified)
+{
+    window->new_project();
+    window->new_artboard();
+    // A lit surface, which offers several channels, saved in the project's folder and shown on the artboard.
+    auto lit = std::make_unique<PVNLib::FilterInfo>();
+    PVNLib::Version version;
+    ASSERT_EQ(lit->load(std::wstring(PARVANE_EXAMPLES_DIR) + L"/filters/LitSurface.pvxml", version),
+              PVNLib::FILTER_READ_OK);
+    PVNLib::FilterInfo* saved = storage().save_project_filter(std::move(lit), nullptr, &project_folder());
+    ASSERT_NE(saved, nullptr);
+    window->select_filter(saved);
+    ASSERT_EQ(window->get_active_document()->get_filter(), saved);
+    ASSERT_NE(window->get_active_document()->get_artboard(), nullptr);
+    ASSERT_TRUE(run_until([&] { return window->is_preview_complete(); }, 60, false));
+    project().set_modified(false);
+    window->update_caption();
+    ASSERT_NE(window->get_form().get_text().rfind(L"* ", 0), 0u);
+    Controls::PushButton& channels_button = window->get_render_strip().get_channels_button();
+    const auto dialog = [&]() -> Controls::Form& {
+        Controls::Form* running = Controls::Form::get_running_form(application->get_environment());
+        if (running == nullptr)
+            throw std::runtime_error("no dialog is running");
+        return *running;
+    };
+    const auto button = [&](const wchar_t* caption) {
+        Controls::PushButton* found = ParvaneApplicationTest::find_control<Controls::PushButton>(dialog(), caption);
+        if (found == nullptr)
+            throw std::runtime_error("no such button");
+        found->perform_click();
+    };
+
+    ParvaneApplicationTest::later({[&] { button(L"Cancel"); }});
+    channels_button.perform_click();
+    EXPECT_FALSE(project().is_modified());
+    // A channel ticked besides the offered ones changes the configuration, which OK confirms.
+    bool ticked = false;
+    ParvaneApplicationTest::later({[&] {
+                                       Controls::Control& rows = dialog();
+                                       std::vector<PVN::ConfigureChannelControl*> found;
+                                       std::function<void(Controls::Control&)> collect = [&](Controls::Control& at) {
+                                           for (Controls::ChildControl* child : at.get_children())
+                                           {
+                                               if (auto* row = dynamic_cast<PVN::ConfigureChannelControl*>(child))
+                                                   found.push_back(row);
+                                               collect(*child);
+                                           }
+                                       };
+                                       collect(rows);
+                                       for (PVN::ConfigureChannelControl* row : found)
+                                           if (!ticked && !row->is_checked())
+                                           {
+                                               ParvaneApplicationTest::click_native(row->get_check_box());
+                                               ticked = true;
+                                           }
+                                       if (!ticked && found.size() >= 2)
+                                       {
+                                           ParvaneApplicationTest::click_native(found.back()->get_check_box());
+                                           ticked = true;
+                                       }
+                                   },
+                                   [&] {
+                                       if (ticked)
+                                           button(L"OK");
+                                       else
+                                           button(L"Cancel");
+                                   }});
+    channels_button.perform_click();
+    ASSERT_TRUE(ticked) << "the filter offers one channel only";
+    EXPECT_TRUE(project().is_modified());
+    EXPECT_EQ(window->get_form().get_text().rfind(L"* ", 0), 0u);
+    EXPECT_TRUE(take_messages().empty());
 }
 
 // A filter that moves in the library gives the artboards that use it its new id, and marks the project modified also

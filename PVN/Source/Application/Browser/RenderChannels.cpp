@@ -9,7 +9,9 @@
 #include "Application/Browser/DocumentChannels.h"
 #include "Application/Browser/PresetPictureRule.h"
 #include "Application/Dialogs/ConfigureChannelsForm.h"
+#include "Application/Documents/Model/Artboard.h"
 #include "Application/Documents/Model/Document.h"
+#include "Application/Documents/Model/XProject.h"
 #include "Application/Documents/Rendering/PreviewRenderingStorage.h"
 #include "Application/Documents/Views/DocumentView.h"
 #include "Application/Documents/Views/DocumentsViewControl.h"
@@ -58,10 +60,14 @@ void BrowserDocumentsArea::apply_preset_channel(const PVNLib::Preset& preset)
         static_cast<std::int32_t>(preset.get_settings().m_map_type));
     if (chosen == 0)
         return;
+    const bool changed = chosen != entry.current;
     entry.current = chosen;
     entry.mask |= chosen;
     if (document.get_preview_storage() != nullptr)
         document.get_preview_storage()->set_export_channels(entry.mask);
+    // The strip and the preview show the preset's channel, also where the caller rebuilt them before.
+    if (changed)
+        rebuild_channel_controls();
 }
 
 bool BrowserDocumentsArea::preset_needs_other_preview_image(const std::wstring& preset_image) const
@@ -220,8 +226,12 @@ void FilterBrowserForm::configure_channels()
         entry.mask = mask;
         entry.current = active;
         entry.initialised = true;
-        m_documents.store_filter_session();
-        m_documents.note_filter_use();
+        // A project's filter keeps its session in the artboard, which the project file stores.
+        if (m_documents.store_session_of(*m_documents.active))
+        {
+            m_documents.active->get_artboard()->get_project()->mark_modified();
+            update_caption();
+        }
         m_documents.active->get_preview_storage()->set_export_channels(mask);
         if (DocumentView* view = m_documents.documents_view->find_view(m_documents.active))
             view->get_preview()->set_channels(mask, active, channel_name(manager, active));
