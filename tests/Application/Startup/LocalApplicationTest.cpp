@@ -204,6 +204,41 @@ TEST_F(ApplicationFixture, AnUpdateInstallerIsKeptOnlyWhenItsDownloadGaveAFileAn
     EXPECT_EQ(log.paths[2], folder + L"/Parvane 3.000 Setup.tar.gz");
 }
 
+// A download that fails without an exception in its report is still told: as the program tells a caught
+// failure it cannot identify (here on standard error, under the title that names the thread), and the installer
+// path stays empty.
+TEST_F(ApplicationFixture, AnInstallerDownloadThatFailsWithoutAnExceptionIsToldAsACaughtFailure)
+{
+    class FailedDownload : public PVN::InstallerDownload
+    {
+    public:
+        explicit FailedDownload(Handlers handlers) : m_handlers(std::move(handlers)) {}
+        void download(const std::wstring& url, const std::wstring&) override
+        {
+            Failed failed{*this, url, nullptr};
+            m_handlers.on_failed(failed);
+        }
+        Controls::Control* get_progress_window() override { return nullptr; }
+        void close_progress_window() override {}
+        void release() override {}
+
+    private:
+        Handlers m_handlers;
+    };
+    PVN::InstallerDownload::install(
+        [](PVN::LocalApplication&, Controls::Control*, PVN::InstallerDownload::Handlers handlers) {
+            return std::make_unique<FailedDownload>(std::move(handlers));
+        });
+    ::testing::internal::CaptureStderr();
+    application->download_update_installer(nullptr, PVNLib::Version(2, 1));
+    const std::string shown = ::testing::internal::GetCapturedStderr();
+    PVN::install_installer_download_window();
+    EXPECT_NE(shown.find("Exception caught at thread "), std::string::npos) << shown;
+    EXPECT_NE(shown.find("Unknown exception."), std::string::npos) << shown;
+    PVNLib::Version version;
+    EXPECT_TRUE(application->get_update_installer(version).empty());
+}
+
 // The site's host is a preference: its characters reach the installer's address as they are, percent signs
 // and all, and only the page's own placeholder takes the version.
 TEST(LocalApplicationUpdate, TheInstallerAddressKeepsTheConfiguredHostAsItIs)

@@ -530,6 +530,9 @@ void LocalApplication::on_update_download_failed(InstallerDownload::Failed& argu
                          MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
     else if (arguments.exception != nullptr)
         Zelk::Kernel::handle_caught_exception(*arguments.exception);
+    else
+        // A failure without an exception is reported as the kernel reports any failure it cannot identify.
+        Zelk::Kernel::handle_caught_exception(Zelk::Exception(L"Unknown exception."));
 }
 
 namespace
