@@ -29,6 +29,7 @@
 #include "Controls/Menu.h"
 #include "Controls/Preview/FilterPreview.h"
 #include "Controls/SimpleEventArgs.h"
+#include "Controls/Widgets/SegmentedControl.h"
 
 #include "PVNCommon/FileFormatOptions.h"
 #include "PVNCommon/Preferences/Options.h"
@@ -446,6 +447,8 @@ void FilterEditorForm::restore_view_state(const PVNLib::FilterInfo* filter)
     const PVNLib::Serialization::DataItem* item =
         filter != nullptr ? &const_cast<PVNLib::FilterInfo*>(filter)->get_data_item() : nullptr;
     const EditorViewState state = read_editor_view_state(item);
+    // Every session starts with the preview's first tool, the stored view or the default one alike.
+    m_parts.preview_tools->set_selected_segment(0);
     if (item != nullptr && item->has_item(L"FilterEditor"))
         workspace.load_layout(item->get_item(L"FilterEditor"));
     // A file without the editor's layout (the factory filters among them) has every box at the origin.
