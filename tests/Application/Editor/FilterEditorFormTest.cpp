@@ -42,6 +42,7 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include <csignal>
@@ -185,6 +186,32 @@ TEST_F(FilterEditorFormTest, AnEmptyLastUsedAuthorTakesTheLoginNameCutTo100Chara
             setenv("USER", kept.c_str(), 1);
         else
             unsetenv("USER");
+    });
+}
+
+// The working copy's controls order is brought in line with the filter's controls as the session opens: a name
+// that no control of the filter has leaves it, the filter's controls stay in it.
+TEST_F(FilterEditorFormTest, TheSessionBringsTheWorkingCopysControlsOrderInLineWithTheFilter)
+{
+    guarded([&] {
+        PVNLib::FilterInfo* filter = user_filter();
+        ASSERT_NE(filter, nullptr);
+        filter->get_controls_order().push_back(L"NoSuchControl");
+        std::vector<std::wstring> expected = filter->get_controls_order();
+        FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::DocumentServices::get(),
+                                PVN::LocalApplication::get_instance());
+        std::vector<std::wstring> order;
+        later({[&] {
+            order = editor.get_filter_info()->get_controls_order();
+            editor.get_workspace().get_component_manager()->get_controls_order(
+                expected, editor.get_filter_info()->is_controls_order_automatic());
+            editor.exit_editor();
+        }});
+        PVNLib::FilterInfo* edited = filter;
+        editor.edit_filter(edited, FilterEditorForm::MODE_EDIT_USER_FILTER, nullptr);
+        editor.release();
+        EXPECT_EQ(std::count(order.begin(), order.end(), L"NoSuchControl"), 0);
+        EXPECT_EQ(order, expected);
     });
 }
 

@@ -146,6 +146,9 @@ bool FilterEditorForm::edit_filter(PVNLib::FilterInfo*& filter, EditMode mode, P
     set_up_workspace(mode, preferences, options);
     finish_working_copy(filter, mode, preferences);
     load_filter_controls();
+    // The working copy's controls order names the controls the filter has: stale names leave it, new controls join.
+    m_thumbnails_manager->get_component_manager().set_controls_order(m_filter_info->get_controls_order(),
+                                                                     m_filter_info->is_controls_order_automatic());
     finish_session_setup();
     // The formats' own handlers are kept while the window runs; the window's take their place. Declared after the
     // tear-down, they are put back before it also when a step fails.
