@@ -267,6 +267,8 @@ TEST_F(RequestChannelTest, BrokenRequestsEndTheirConnectionOnly)
         {{3, 0xFFFFFFF0u}, "failed: Unexpected request length 4294967280."},
         {{8, 0x40000001u}, "failed: Unexpected request length 1073741825."},
         {{2, 0xFFFFFFFFu}, "failed: Unexpected request length 4294967295."},
+        {{2, static_cast<uint32_t>(ExternalRequestsManager::MAX_FILE_SIZE + 1)},
+         "failed: Unexpected request length 268435457."},
         {{77}, "failed: Unexpected protocol command (77)."},
         {{8, 3, 'x', 'y', 0}, "failed: Unexpected URL 'xy'."},
     };
@@ -323,6 +325,43 @@ TEST_F(RequestChannelTest, BrokenRequestsEndTheirConnectionOnly)
     // The server goes on with the next client.
     EXPECT_TRUE(activate_running_instance(m_channel));
     EXPECT_EQ(wait_for(1), std::vector<std::string>{"active"});
+}
+
+// A document or filter larger than the running instance takes is refused by the second start before its bytes are
+// sent: sent, they would only end the connection at the server while the start reported them forwarded. A document
+// is read before its connection opens, so nothing reaches the server; the filters' connection is open when the file
+// is read, so the server hears of the connection ending, and of no filter.
+TEST_F(RequestChannelTest, AFileTooLargeForTheServerIsRefusedBeforeItIsSent)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<std::string> server;
+    };
+    const Case cases[] = {{"large.pvcmd", {"active"}},
+                          {"large.pvxml", {"failed: Request channel: connection closed.", "active"}}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const fs::path large = m_folder / c.name;
+        std::ofstream(large).close();
+        fs::resize_file(large, ExternalRequestsManager::MAX_FILE_SIZE + 1);
+        bool forwarded = false;
+        try
+        {
+            forward_to_running_instance(forwarded, {large.wstring()}, m_channel);
+            ADD_FAILURE() << "forwarded";
+        }
+        catch (const Zelk::StateError& error)
+        {
+            EXPECT_EQ(error.get_message(), L"File is too long.");
+        }
+        EXPECT_TRUE(forwarded);
+        fs::remove(large);
+        // What the server got before the next start's request.
+        EXPECT_TRUE(activate_running_instance(m_channel));
+        EXPECT_EQ(wait_for(c.server.size()), c.server);
+    }
 }
 
 // The failure that ended a connection reaches the running instance's user as a caught exception.
