@@ -266,6 +266,8 @@ TEST_F(RequestChannelTest, BrokenRequestsEndTheirConnectionOnly)
         {{2, 0}, "failed: Unexpected empty command."},
         {{3, 0xFFFFFFF0u}, "failed: Unexpected request length 4294967280."},
         {{8, 0x40000001u}, "failed: Unexpected request length 1073741825."},
+        {{8, static_cast<uint32_t>(ExternalRequestsManager::MAX_URL_LENGTH + 2)},
+         "failed: Unexpected request length 4098."},
         {{2, 0xFFFFFFFFu}, "failed: Unexpected request length 4294967295."},
         {{2, static_cast<uint32_t>(ExternalRequestsManager::MAX_FILE_SIZE + 1)},
          "failed: Unexpected request length 268435457."},
@@ -327,37 +329,50 @@ TEST_F(RequestChannelTest, BrokenRequestsEndTheirConnectionOnly)
     EXPECT_EQ(wait_for(1), std::vector<std::string>{"active"});
 }
 
-// A document or filter larger than the running instance takes is refused by the second start before its bytes are
-// sent: sent, they would only end the connection at the server while the start reported them forwarded. A document
-// is read before its connection opens, so nothing reaches the server; the filters' connection is open when the file
-// is read, so the server hears of the connection ending, and of no filter.
-TEST_F(RequestChannelTest, AFileTooLargeForTheServerIsRefusedBeforeItIsSent)
+// A link, document or filter larger than the running instance takes is refused by the second start before its bytes
+// are sent: sent, they would only end the connection at the server while the start reported them forwarded. The link
+// and a document are refused before their connection opens, so nothing reaches the server; the filters' connection
+// is open when the file is read, so the server hears of the connection ending, and of no filter.
+TEST_F(RequestChannelTest, ALinkOrFileTooLargeForTheServerIsRefusedBeforeItIsSent)
 {
+    const std::wstring long_link = L"parvane://open-1" + std::wstring(ExternalRequestsManager::MAX_URL_LENGTH, L'0');
     struct Case
     {
-        const char* name;
+        std::wstring argument;
+        std::wstring refusal;
         std::vector<std::string> server;
     };
-    const Case cases[] = {{"large.pvcmd", {"active"}},
-                          {"large.pvxml", {"failed: Request channel: connection closed.", "active"}}};
+    const Case cases[] = {
+        {long_link,
+         L"Unexpected URL '" + long_link.substr(0, ExternalRequestsManager::MAX_URL_LENGTH) + L"'.",
+         {"active"}},
+        {(m_folder / "large.pvcmd").wstring(), L"File is too long.", {"active"}},
+        {(m_folder / "large.pvxml").wstring(),
+         L"File is too long.",
+         {"failed: Request channel: connection closed.", "active"}},
+    };
     for (const Case& c : cases)
     {
-        SCOPED_TRACE(c.name);
-        const fs::path large = m_folder / c.name;
-        std::ofstream(large).close();
-        fs::resize_file(large, ExternalRequestsManager::MAX_FILE_SIZE + 1);
+        SCOPED_TRACE(Zelk::Strings::to_utf8(c.argument.substr(0, 40)));
+        const fs::path large = c.argument;
+        if (large.has_extension())
+        {
+            std::ofstream(large).close();
+            fs::resize_file(large, ExternalRequestsManager::MAX_FILE_SIZE + 1);
+        }
         bool forwarded = false;
         try
         {
-            forward_to_running_instance(forwarded, {large.wstring()}, m_channel);
+            forward_to_running_instance(forwarded, {c.argument}, m_channel);
             ADD_FAILURE() << "forwarded";
         }
-        catch (const Zelk::StateError& error)
+        catch (const Zelk::Exception& error)
         {
-            EXPECT_EQ(error.get_message(), L"File is too long.");
+            EXPECT_EQ(error.get_message(), c.refusal);
         }
         EXPECT_TRUE(forwarded);
-        fs::remove(large);
+        if (large.has_extension())
+            fs::remove(large);
         // What the server got before the next start's request.
         EXPECT_TRUE(activate_running_instance(m_channel));
         EXPECT_EQ(wait_for(c.server.size()), c.server);
