@@ -7,12 +7,18 @@
 
 #include "Application/DialogTestSupport.h"
 
+#include "Controls/BitmapWrapper.h"
 #include "Controls/Form.h"
+#include "Controls/SystemColors.h"
+#include "Zelk_UI_Qt/NSView_Wrapper.h"
 
 #include "support/ControlEvents.h"
 
+#include <QWidget>
+
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
 #include <cmath>
 
@@ -187,6 +193,36 @@ TEST_F(NotifyManagerTest, ANewBackingScaleLaysTheMessageOutAgainAtItsPlaceAndFul
     EXPECT_EQ(bounds.height(), NotifyLayout::MESSAGE_HEIGHT);
     EXPECT_EQ(bounds.width(), message->get_text_area().width() + NotifyLayout::TEXT_MARGINS);
     EXPECT_GT(bounds.width(), short_width);
+}
+
+// The application's crosses are made again only when the message's background differs from the one they were
+// drawn on. A coloured background (not grey) shows the bytes are compared in the order they are stored: red,
+// green, blue. A mark in the second pixel tells whether the crosses were made again.
+TEST_F(NotifyManagerTest, ACrossIsMadeAgainOnlyWhenTheBackgroundChangesFromItsOwn)
+{
+    NotifyMessageControl* message = strip->add_message(L"Colours", L"colours", -1);
+    const std::uint32_t selection = 4;
+    const Controls::RGBColor coloured = Controls::Utils::get_system_color(selection);
+    ASSERT_TRUE(coloured.red != coloured.blue || coloured.green != coloured.blue) << "a grey selection colour";
+    Controls::BitmapWrapper& cross = application->get_cross_bitmap(form->get_scale_factor() >= 2 ? 2 : 1);
+    ASSERT_TRUE(cross.is_initialized());
+    std::uint8_t* pixels = cross.get_bitmap().get_row_data(0);
+    const std::array<std::uint8_t, 3> mark = {1, 2, 3};
+    pixels[0] = coloured.red;
+    pixels[1] = coloured.green;
+    pixels[2] = coloured.blue;
+    std::copy(mark.begin(), mark.end(), pixels + 4);
+    const auto paint = [&] {
+        qobject_cast<QWidget*>(message->get_handle().get_view()->get_native_view())->grab();
+        pixels = cross.get_bitmap().get_row_data(0);
+        return std::array<std::uint8_t, 3>{pixels[4], pixels[5], pixels[6]} == mark;
+    };
+    message->set_color(static_cast<std::int32_t>(selection));
+    EXPECT_TRUE(paint()) << "the crosses match the background and are kept";
+    message->refresh();
+    EXPECT_TRUE(paint()) << "a refresh with the same colour keeps them";
+    message->set_color(2001);
+    EXPECT_FALSE(paint()) << "a new colour makes them again";
 }
 
 } // namespace
