@@ -250,6 +250,10 @@ TEST_F(ButtonWrapperTest, OnlyChosenTabsHit)
     EXPECT_EQ(recorder.count(EC_EVENT_CONTROL_HIT), 1u);
     tabs->get_inner_tab_view()->tabBar()->setCurrentIndex(1);
     EXPECT_EQ(recorder.count(EC_EVENT_CONTROL_HIT), 2u);
+    // A hit reports a change of the selection: choosing the tab that is selected already changes nothing.
+    tabs->select_tab(1);
+    EXPECT_EQ(tabs->get_selected_tab(), 1);
+    EXPECT_EQ(recorder.count(EC_EVENT_CONTROL_HIT), 2u);
     tabs->set_tab_label(1, u"Second");
     EXPECT_EQ(tabs->get_tab_label(1), u"Second");
     EXPECT_THROW(tabs->select_tab(9), CocoaRuntimeError);
