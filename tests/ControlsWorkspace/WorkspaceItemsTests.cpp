@@ -226,6 +226,21 @@ TEST_F(WorkspaceFixture, AScaleChangeRemakesTheBoxesAtTheNewScale)
     EXPECT_EQ(editor->get_preview_block(warm.get_component()).get_width(), 64);
 }
 
+// On a display that does not start at x 0 the widest box is still 55 % of that display's own width: its left
+// edge is taken off its right edge before the fraction, not after. The window itself is the control measured:
+// its bounds are screen coordinates.
+TEST_F(WorkspaceFixture, TheScreenFractionOfADisplayRightOfTheFirstIsOfItsOwnWidth)
+{
+    form->set_bounds({1100, 20, 1940, 660});
+    form->show(Controls::SHOW_NORMAL);
+    QCoreApplication::processEvents();
+    const QScreen* screen = QGuiApplication::screenAt(QPoint(1500, 300));
+    if (screen == nullptr || screen->geometry().x() == 0)
+        GTEST_SKIP() << "no display right of the first";
+    const QRect display = screen->geometry();
+    EXPECT_EQ(Controls::EditorMarks::get_screen_fraction(*form), std::floor(0.55 * display.width()));
+}
+
 // On a double-density display a grid line is two device pixels wide, as every line of the workspace is.
 TEST_F(WorkspaceFixture, AtDoubleDensityGridLinesAreTwoPixelsWide)
 {
