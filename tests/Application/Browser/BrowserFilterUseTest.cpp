@@ -285,6 +285,52 @@ TEST_F(BrowserFilterUseTest, ASavedEditForgetsTheFiltersSessionAndTheOptionOpens
     EXPECT_EQ(window->get_current_item(), filter);
 }
 
+// A saved filter of another category is shown in that category without the tree's selection handler running, and the tab, the library's active category and the back button
+// follow that category afterwards.
+TEST_F(BrowserFilterUseTest, ASavedEditShowsItsFilterInItsCategoryQuietlyThenTheTabAndButtonsFollow)
+{
+    PVNLib::FilterCategory* category = category_of_three();
+    ASSERT_NE(category, nullptr);
+    PVNLib::FilterInfo* saved = nullptr;
+    PVNLib::FilterCategory* holder = nullptr;
+    for (const auto& owned : storage().get_library_filters())
+    {
+        PVNLib::LibraryFilterInfo* candidate = owned.get();
+        if (PVNLib::FilterCategory* found = storage().find_filter_category(candidate);
+            saved == nullptr && found != nullptr && found != category)
+        {
+            saved = candidate;
+            holder = found;
+        }
+    }
+    ASSERT_NE(saved, nullptr);
+    // The tree's history starts afresh at the category: nothing to go back to.
+    Controls::TreeModel& tree = window->get_category_tree().model();
+    tree.select_item(nullptr);
+    ASSERT_TRUE(window->select_category(category, true));
+    ASSERT_FALSE(window->get_back_button().is_enabled());
+    ASSERT_EQ(window->get_current_item(), category->get_filters()[0]);
+
+    PVN::FilterEditorLauncher::install([&](Controls::Control*, PVN::ServicesHost&, PVN::DocumentServices&,
+                                           PVNLib::FilterInfo*& edited, std::int32_t, PVNLib::FilterCategory*, bool&) {
+        edited = saved;
+        return true;
+    });
+    testing::internal::CaptureStdout();
+    window->on_edit_filter();
+    const std::string said = testing::internal::GetCapturedStdout();
+    PVN::install_filter_editor_window(&PVN::LocalApplication::find_resources);
+    EXPECT_EQ(said.find("category selected:"), std::string::npos) << said;
+    EXPECT_EQ(window->get_current_category(), holder);
+    EXPECT_EQ(window->get_current_item(), saved);
+    EXPECT_EQ(window->get_active_document()->get_filter(), saved);
+    EXPECT_EQ(window->get_documents_view().get_current_view().filter_category, holder);
+    EXPECT_EQ(storage().get_active_category(), holder);
+    EXPECT_TRUE(tree.can_go_back());
+    EXPECT_TRUE(window->get_back_button().is_enabled());
+    EXPECT_FALSE(window->get_forward_button().is_enabled());
+}
+
 // While a filter's images load (its pages and its presets wait), the commands that replace the picture or save it
 // wait too.
 TEST_F(BrowserFilterUseTest, TheImageCommandsWaitWhileTheFiltersImagesLoad)

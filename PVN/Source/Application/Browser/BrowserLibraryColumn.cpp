@@ -493,19 +493,11 @@ void BrowserLibraryColumn::on_tree_selection_changed(const Controls::ControlNoti
             return;
         PVNLib::FilterCategory* category = m_navigation.get_current_category();
         PVNLib::FilterStorage& storage = m_window.get_visual().get_filter_storage();
-        // The history's entries move to the period of their age now (and the locks of the group left go).
-        if (auto* history = dynamic_cast<PVNLib::FilterCategoryRecentRoot*>(storage.get_recent_root()))
-            history->refresh_periods();
-        if (m_documents->get_active_document() != nullptr)
-            if (DocumentView* view = m_documents->find_active_view())
-                view->filter_category = category;
+        refresh_history_and_tab(category);
         // A selection taken away leaves the list and the history buttons to the selection that follows.
         if (category == nullptr)
             return;
-        // The library keeps no history period and no search as its active category either.
-        const std::uint32_t kind = category->get_type();
-        if (kind != PVNLib::CATEGORY_PROJECT && kind != PVNLib::CATEGORY_PROJECT_ROOT)
-            storage.set_active_category(category);
+        take_active_category(*category);
         // The category shows its remembered row (its first without one); an empty one shows no rows.
         if (category->get_items_count(false) > 0)
             m_navigation.fill_filter_list(storage.get_position(category));
@@ -514,6 +506,36 @@ void BrowserLibraryColumn::on_tree_selection_changed(const Controls::ControlNoti
         update_navigation_buttons();
         say(L"category selected: " + category->get_name());
     });
+}
+
+void BrowserLibraryColumn::take_tree_selection()
+{
+    if (m_documents->has_no_documents())
+        return;
+    PVNLib::FilterCategory* category = m_navigation.get_current_category();
+    refresh_history_and_tab(category);
+    if (category != nullptr)
+        take_active_category(*category);
+    update_navigation_buttons();
+}
+
+void BrowserLibraryColumn::refresh_history_and_tab(PVNLib::FilterCategory* category)
+{
+    // The history's entries move to the period of their age now (and the locks of the group left go).
+    PVNLib::FilterStorage& storage = m_window.get_visual().get_filter_storage();
+    if (auto* history = dynamic_cast<PVNLib::FilterCategoryRecentRoot*>(storage.get_recent_root()))
+        history->refresh_periods();
+    if (m_documents->get_active_document() != nullptr)
+        if (DocumentView* view = m_documents->find_active_view())
+            view->filter_category = category;
+}
+
+void BrowserLibraryColumn::take_active_category(PVNLib::FilterCategory& category)
+{
+    // The library keeps no history period and no search as its active category either.
+    const std::uint32_t kind = category.get_type();
+    if (kind != PVNLib::CATEGORY_PROJECT && kind != PVNLib::CATEGORY_PROJECT_ROOT)
+        m_window.get_visual().get_filter_storage().set_active_category(&category);
 }
 
 void BrowserLibraryColumn::refill_if_changed(PVNLib::FilterCategoryItem* select)

@@ -81,6 +81,10 @@ public:
     // render next.
     void on_tree_selection_changing(const Controls::ControlNotificationEventArgs& arguments);
     void on_tree_selection_changed(const Controls::ControlNotificationEventArgs& arguments);
+    // What a selection in the tree changes besides the list: the History periods, the tab's and the library's
+    // active category, and the back and forward buttons. A selection made while the tree's events were held gets
+    // it here.
+    void take_tree_selection();
     // An entry opened or closed: its category keeps the state, so that the next rebuild shows it the same way.
     void on_tree_expand_changed(const Controls::TreeView::ExpandStateChangeEventArgs& arguments);
     // Fills a request's region with the background colour; a failure is logged with the given text.
@@ -191,6 +195,9 @@ public:
     std::unique_ptr<FilterThumbnailsRenderingStorage> thumbnails_storage;
 
 private:
+    void refresh_history_and_tab(PVNLib::FilterCategory* category);
+    void take_active_category(PVNLib::FilterCategory& category);
+
     BrowserWindow& m_window;
     LibraryNavigation& m_navigation;
     LibraryTreeCommands& m_commands;

@@ -17,6 +17,8 @@
 #include "Application/Panels/RandomizePanel.h"
 
 #include "Controls/Lists/ListBox.h"
+#include "Controls/Lists/TreeView.h"
+#include "Controls/Widgets/SuppressedEvent.h"
 
 #include "PVNLib/DataExchange/DataExchange.h"
 #include "PVNLib/Filters/FilterInfo.h"
@@ -30,7 +32,6 @@
 
 #include "Zelk_Core/Exception.h"
 
-#include <functional>
 #include <optional>
 #include <utility>
 
@@ -161,18 +162,27 @@ void FilterBrowserForm::edit_filter(std::int32_t mode, PVNLib::FilterInfo* filte
 
     if (saved)
     {
-        if (edited == nullptr)
-            throw Zelk::StateError(L"Empty filter info was returned from filter editor.");
-        if (m_library.thumbnails_storage)
-            m_library.thumbnails_storage->clear();
         PVNLib::FilterStorage& storage = m_visual->get_filter_storage();
-        if (PVNLib::FilterCategory* holder = storage.find_filter_category(edited))
-            select_category(holder);
         {
-            // The list shows the saved filter selected; it is loaded below, once its old session is gone.
-            const std::function<void()> fill = [&] { fill_filter_list(edited); };
-            m_library.quietly(fill);
+            // The tree and the list show the saved filter without their own handlers: it is loaded below, once its
+            // old session is gone. The flags come back as they were, also on failure.
+            Controls::TreeView& tree = *m_library.category_tree;
+            Controls::ListBox& list = *m_library.filter_list;
+            const Controls::SuppressedEvent tree_changing(tree.m_selection_changing_event);
+            const Controls::SuppressedEvent tree_changed(tree.m_selection_changed_event);
+            const Controls::SuppressedEvent list_changing(list.m_selection_changing_event);
+            const Controls::SuppressedEvent list_changed(list.m_selection_changed_event);
+            if (m_library.thumbnails_storage)
+                m_library.thumbnails_storage->clear();
+            if (PVNLib::FilterCategory* holder = edited != nullptr ? storage.find_filter_category(edited) : nullptr)
+                select_category(holder);
+            if (edited == nullptr)
+                throw Zelk::StateError(L"Empty filter info was returned from filter editor.");
+            fill_filter_list(edited);
         }
+        // What the tree's handler would have changed with that selection: the History periods, the tab's and the
+        // library's category, the back and forward buttons.
+        m_library.take_tree_selection();
         // The saved filter starts from its own presets: the settings it was left with before the edit go.
         Document* document = m_documents.active;
         if (document != nullptr && document->get_artboard() != nullptr && storage.is_project_filter(edited))
