@@ -11,6 +11,7 @@
 #include "Application/Startup/LocalApplication.h"
 
 #include "Controls/Lists/TreeView.h"
+#include "Controls/Widgets/Edit.h"
 #include "Controls/Preview/FilterPreview.h"
 
 #include "Application/Panels/FilterPresetsPanel.h"
@@ -394,6 +395,28 @@ TEST_F(BrowserRequestsTest, ALibraryFilterAskedForWhileAFolderRowIsChosenOpens)
     EXPECT_TRUE(requests().family_ids_begin() == requests().family_ids_end());
     EXPECT_EQ(current_filter(), &asked);
     EXPECT_EQ(window->get_active_document()->get_filter(), &asked);
+}
+
+// A category given to the reselection shows the filter there, and the search box keeps its text as the user typed
+// it, spaces around it included.
+TEST_F(BrowserRequestsTest, ReselectionIntoAGivenCategoryKeepsTheSearchTextAsTyped)
+{
+    window->get_form().show(Controls::SHOW_NORMAL);
+    settle();
+    PVNLib::LibraryFilterInfo& library = some_library_filter();
+    PVNLib::FilterCategory* holder = storage().find_filter_category(&library);
+    ASSERT_NE(holder, nullptr);
+    Controls::Edit& search = window->get_search_edit();
+    search.set_trim_spaces(false);
+    search.set_text(L"  glow ");
+    search.set_trim_spaces(true);
+    window->reselect_filter(library.get_offline_id(), holder, false);
+    EXPECT_EQ(window->get_current_category(), holder);
+    EXPECT_EQ(current_filter(), &library);
+    EXPECT_TRUE(search.get_trim_spaces());
+    search.set_trim_spaces(false);
+    EXPECT_EQ(search.get_text(), L"  glow ");
+    search.set_trim_spaces(true);
 }
 
 TEST_F(BrowserRequestsTest, ReselectionFallsBackToTheFirstFilterUnlessAskedToStayEmpty)

@@ -17,6 +17,7 @@
 
 #include "Controls/Lists/ListBox.h"
 #include "Controls/Lists/TreeView.h"
+#include "Controls/Widgets/Edit.h"
 
 #include "PVNCommon/ExternalRequests.h"
 
@@ -382,7 +383,20 @@ void FilterBrowserForm::reselect_filter(const std::wstring& id, PVNLib::FilterCa
         m_external.select_first_tree_entry();
     update_selection_state();
     if (category != nullptr && filter != nullptr)
+    {
         select_category_showing(category, filter);
+        // The search box's text is set again as it stands, with the spaces the user typed around it.
+        Controls::Edit& search = *m_library.search_edit;
+        const bool trims = search.get_trim_spaces();
+        search.set_trim_spaces(false);
+        struct Restore
+        {
+            Controls::Edit& search;
+            bool trims;
+            ~Restore() { search.set_trim_spaces(trims); }
+        } restore{search, trims};
+        search.set_text(search.get_text());
+    }
 }
 
 void BrowserExternalRequests::select_first_tree_entry()
