@@ -800,6 +800,50 @@ TEST_F(WorkspaceFixture, ARemappersEdgesArePartlyCoveredLinesOnItsLastColumnAndR
     EXPECT_EQ(rgb(45 * s, bottom - 1), white);
 }
 
+// An info area's and a component box's bottom and right borders reach their last pixel column and row: black at
+// alpha 26 leaves white at 229 there, and the pixels beside them as they were. The header's right and bottom
+// edges reach them too.
+TEST_F(WorkspaceFixture, InfoAreaAndBoxBordersAreDrawnOnTheLastColumnAndRow)
+{
+    open("blends/BlendMultiply.pvxml");
+    const auto rgb = [](const Controls::MaskedBitmap& picture, int x, int y) {
+        const std::uint8_t* p = picture.get_row_data(y) + 4 * x;
+        return std::array<int, 3>{p[2], p[1], p[0]};
+    };
+    const std::array<int, 3> covered{229, 229, 229};
+    const std::array<int, 3> white{255, 255, 255};
+
+    Controls::InfoArea& area = editor->find_item_info(L"result").get_info_area(1);
+    area.render();
+    const Controls::MaskedBitmap& label = area.get_cached_bitmap();
+    const int s = std::max(label.get_display_scale(), 1);
+    const int right = label.get_width() - 1;
+    const int bottom = label.get_height() - 1;
+    // Away from the corners and the name; the band's white end lies at the right.
+    EXPECT_EQ(rgb(label, right, bottom / 2), covered);
+    EXPECT_EQ(rgb(label, right - 1, 4 * s), white);
+    EXPECT_EQ(rgb(label, right - 3 * s, bottom)[0], 229);
+    EXPECT_EQ(rgb(label, right - 3 * s, bottom - 1), white);
+
+    auto& blend = dynamic_cast<Controls::ComponentInfo&>(editor->find_item_info(L"blend"));
+    blend.render();
+    const Controls::MaskedBitmap& box = blend.get_cached_bitmap();
+    const int bs = std::max(box.get_display_scale(), 1);
+    const int box_right = box.get_width() - 1;
+    const int box_bottom = box.get_height() - 1;
+    // The body's white ground under the borders.
+    EXPECT_EQ(rgb(box, box_right, box_bottom - 10 * bs), covered);
+    EXPECT_EQ(rgb(box, box_right - 1, box_bottom - 10 * bs), white);
+    EXPECT_EQ(rgb(box, box_right - 10 * bs, box_bottom), covered);
+    EXPECT_EQ(rgb(box, box_right - 10 * bs, box_bottom - 1), white);
+    // The header's right half is one colour: its right edge (alpha 5) and bottom edge (alpha 38) darken it.
+    const int header_bottom = 19 * bs - 1;
+    const auto inside = rgb(box, box_right - 4 * bs, 9 * bs);
+    EXPECT_LT(rgb(box, box_right, 9 * bs)[1], inside[1]);
+    EXPECT_LT(rgb(box, box_right, header_bottom)[1], rgb(box, box_right, header_bottom - 2)[1]);
+    EXPECT_LT(rgb(box, box_right - 4 * bs, header_bottom)[1], inside[1]);
+}
+
 // A warning of a component inside a group shows on the group's box ("Warnings Inside!") and goes with the
 // warning.
 TEST_F(WorkspaceFixture, AGroupBoxTellsOfWarningsInside)

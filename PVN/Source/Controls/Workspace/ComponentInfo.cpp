@@ -458,10 +458,15 @@ void ComponentInfo::update_header(BitmapWrapper& bitmap)
     D::gradient_band(bitmap, {0, 0, half, header_height}, first, second);
     D::fill(bitmap, {half, 0, width, header_height}, second);
     const double u = 1.0 / bitmap.get_bitmap().get_display_scale();
-    D::line(bitmap, 0, 0, width - u, 0, {255, 255, 255}, highlight_alpha);
-    D::line(bitmap, 0, 0, 0, header_height - u, {255, 255, 255}, highlight_alpha);
-    D::line(bitmap, 0, header_height - u, width - u, header_height - u, {0, 0, 0}, 38);
-    D::line(bitmap, width - u, 0, width - u, header_height - u, {0, 0, 0}, 5);
+    // Lines to the last pixel column and row of the header, blended with their alpha.
+    auto& pixels = bitmap.get_bitmap();
+    const std::uint32_t highlight = Utils::make_pixel(255, 255, 255, highlight_alpha);
+    Utils::draw_scaled_line(pixels, {0, 0}, {width - u, 0}, highlight, false);
+    Utils::draw_scaled_line(pixels, {0, 0}, {0, header_height - u}, highlight, false);
+    Utils::draw_scaled_line(pixels, {0, header_height - u}, {width - u, header_height - u},
+                            Utils::make_pixel(0, 0, 0, 38), false);
+    Utils::draw_scaled_line(pixels, {width - u, 0}, {width - u, header_height - u}, Utils::make_pixel(0, 0, 0, 5),
+                            false);
     Zelk::NativeFont& font = get_editor_marks().get_font(1);
     const Rect measured = Utils::measure_text(nullptr, get_component().get_class_info().get_display_name(),
                                               {6, 0, width - 20, 19}, font, TF_SINGLE_LINE);
@@ -672,8 +677,10 @@ void ComponentInfo::render()
     else
         paint_body(*scratch);
     const double u = 1.0 / scale;
-    D::line(*scratch, 0, height - u, width - u, height - u, {0, 0, 0}, 26);
-    D::line(*scratch, width - u, height - u, width - u, header_height, {0, 0, 0}, 26);
+    // The bottom and right borders, black at alpha 26, reaching the last pixel column and row.
+    const std::uint32_t border = Utils::make_pixel(0, 0, 0, 26);
+    Utils::draw_scaled_line(scratch->get_bitmap(), {0, height - u}, {width - u, height - u}, border, false);
+    Utils::draw_scaled_line(scratch->get_bitmap(), {width - u, height - u}, {width - u, header_height}, border, false);
     keep_rendering(*scratch);
     guard.release();
     m_dirty_rows.clear();

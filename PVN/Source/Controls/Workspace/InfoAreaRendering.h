@@ -2,6 +2,7 @@
 // lines, the kind's content, then the copy into the area's cached bitmap with soft corners.
 #pragma once
 
+#include "Controls/BitmapDrawing.h"
 #include "Controls/MaskedBitmap.h"
 #include "Controls/Workspace/InfoArea.h"
 #include "Controls/Workspace/WorkspaceDrawing.h"
@@ -24,8 +25,10 @@ void render_info_area(InfoArea& area, int32_t scale, double band_left, double ba
         D::gradient_band(*scratch, {band_left, p, band_right, height}, white, grey);
     else
         D::gradient_band(*scratch, {band_left, p, band_right, height}, grey, white);
-    D::line(*scratch, 0, height - p, width - p, height - p, {0, 0, 0}, 26);
-    D::line(*scratch, width - p, height - p, width - p, p, {0, 0, 0}, 26);
+    // The bottom and right edges, black at alpha 26, anti-aliased, reaching the last pixel column and row.
+    const std::uint32_t edge = Utils::make_pixel(0, 0, 0, 26);
+    Utils::draw_scaled_line(scratch->get_bitmap(), {0, height - p}, {width - p, height - p}, edge, false);
+    Utils::draw_scaled_line(scratch->get_bitmap(), {width - p, height - p}, {width - p, p}, edge, false);
     content(*scratch);
     MaskedBitmap& cached = area.get_cached_bitmap();
     D::copy_into(*scratch, cached, 0, 0);
