@@ -62,8 +62,8 @@ struct Recorder
     }
     bool on_complete(Zelk::OS::Environment&, const FileProcessingCompleteEvent& event)
     {
-        events.push_back((event.m_completed ? "complete " : "incomplete ") + std::to_string(event.m_tag) + " failed " +
-                         std::to_string(event.m_failed_paths.size()));
+        events.push_back((event.m_succeeded ? "complete " : "incomplete ") + std::to_string(event.m_tag) + " failed " +
+                         std::to_string(event.m_names.size()));
         completed_files.push_back(event.m_files);
         return true;
     }

@@ -1,5 +1,6 @@
 #include "Application/Browser/BrowserMapImageLoad.h"
 
+#include "PVNLib/Imaging/FileProcessingCanceledEvent.h"
 #include "PVNLib/Imaging/FileProcessingEvents.h"
 
 #include "Zelk_Core/Environment.h"
@@ -12,6 +13,7 @@ namespace
 
 using CompleteHandler = Zelk::OS::MethodEventHandler<PVNLib::FileProcessingCompleteEvent, BrowserMapImageLoad>;
 using ProgressHandler = Zelk::OS::MethodEventHandler<PVNLib::FileProcessingProcessEvent, BrowserMapImageLoad>;
+using CanceledHandler = Zelk::OS::MethodEventHandler<PVNLib::FileProcessingCanceledEvent, BrowserMapImageLoad>;
 
 } // namespace
 
@@ -32,10 +34,16 @@ bool BrowserMapImageLoad::on_load_image_complete(Zelk::OS::Environment&,
     return take_complete(event);
 }
 
+bool BrowserMapImageLoad::on_load_image_canceled(Zelk::OS::Environment&, const PVNLib::FileProcessingCanceledEvent&)
+{
+    return take_canceled();
+}
+
 void BrowserMapImageLoad::add_handlers(Zelk::OS::Environment& environment)
 {
     environment.add_handler(CompleteHandler(&BrowserMapImageLoad::on_load_image_complete, this));
     environment.add_handler(ProgressHandler(&BrowserMapImageLoad::on_load_image_progress, this));
+    environment.add_handler(CanceledHandler(&BrowserMapImageLoad::on_load_image_canceled, this));
 }
 
 void BrowserMapImageLoad::remove_registered_handlers(Zelk::OS::Environment& environment)
@@ -46,6 +54,9 @@ void BrowserMapImageLoad::remove_registered_handlers(Zelk::OS::Environment& envi
     const ProgressHandler progress(&BrowserMapImageLoad::on_load_image_progress, this);
     if (environment.has_handler(progress))
         environment.remove_handler(progress);
+    const CanceledHandler canceled(&BrowserMapImageLoad::on_load_image_canceled, this);
+    if (environment.has_handler(canceled))
+        environment.remove_handler(canceled);
 }
 
 } // namespace PVN

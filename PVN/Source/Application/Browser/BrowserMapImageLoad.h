@@ -1,5 +1,5 @@
 // The main window's load of a map control's image: its handlers of the storage's progress and completion
-// events run the steps every map image load shares (MapImageLoad).
+// events (and of a cancellation) run the steps every map image load shares (MapImageLoad).
 #pragma once
 
 #include "Application/Panels/MapImageLoad.h"
@@ -17,6 +17,7 @@ public:
 
     bool on_load_image_progress(Zelk::OS::Environment& environment, const PVNLib::FileProcessingProcessEvent& event);
     bool on_load_image_complete(Zelk::OS::Environment& environment, const PVNLib::FileProcessingCompleteEvent& event);
+    bool on_load_image_canceled(Zelk::OS::Environment& environment, const PVNLib::FileProcessingCanceledEvent& event);
     // The set's handlers leave the environment, each only when it is registered: calling it twice, or before a
     // load, is harmless; the next load registers them again.
     void unsubscribe_load_image_events() { remove_handlers(); }

@@ -207,25 +207,35 @@ void BrowserControlsArea::load_map_image(Controls::MappableControl& map, const s
     };
     try
     {
-        map_load->start(*storage, image_id, reload, [this, &map, image_id, reload, add_to_recent, resume](bool loaded) {
-            BrowserFormParts::run_reporting_failure(m_window.get_form(), [&] {
-                // The control takes the name first: its change renders the filter with the new picture.
-                if (loaded && map.get_image_name() != image_id)
-                    map.set_image_name(image_id);
-                resume(loaded && reload);
-                if (!loaded)
-                    show_message_box_titled(m_window.get_form().get_handle(),
-                                            Zelk::Strings::format(L"Error loading %ls.", image_id.c_str()),
-                                            m_window.get_form().get_text(), MESSAGE_BUTTONS_OK, MESSAGE_ICON_CAUTION,
-                                            MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
-                else if (add_to_recent)
-                    change_preferences(m_window.services().get_preferences(), [&](PVNCommon::Preferences& preferences) {
-                        preferences.add_recent_image(image_id);
-                    });
-                m_image_commands.update_gamma_notice(0);
-                m_commands.process_pending_requests();
+        map_load->start(
+            *storage, image_id, reload,
+            [this, &map, image_id, reload, add_to_recent, resume](bool loaded) {
+                BrowserFormParts::run_reporting_failure(m_window.get_form(), [&] {
+                    // The control takes the name first: its change renders the filter with the new picture.
+                    if (loaded && map.get_image_name() != image_id)
+                        map.set_image_name(image_id);
+                    resume(loaded && reload);
+                    if (!loaded)
+                        show_message_box_titled(m_window.get_form().get_handle(),
+                                                Zelk::Strings::format(L"Error loading %ls.", image_id.c_str()),
+                                                m_window.get_form().get_text(), MESSAGE_BUTTONS_OK,
+                                                MESSAGE_ICON_CAUTION, MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
+                    else if (add_to_recent)
+                        change_preferences(
+                            m_window.services().get_preferences(),
+                            [&](PVNCommon::Preferences& preferences) { preferences.add_recent_image(image_id); });
+                    m_image_commands.update_gamma_notice(0);
+                    m_commands.process_pending_requests();
+                });
+            },
+            {},
+            [this, resume] {
+                // A cancelled load leaves the control's picture as it was: only the waiting ends.
+                BrowserFormParts::run_reporting_failure(m_window.get_form(), [&] {
+                    resume(false);
+                    m_commands.process_pending_requests();
+                });
             });
-        });
     }
     catch (...)
     {

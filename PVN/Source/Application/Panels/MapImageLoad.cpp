@@ -19,7 +19,7 @@ MapImageLoad::~MapImageLoad()
 }
 
 void MapImageLoad::start(PVNLib::DataExchangeStorage& storage, const std::wstring& image_id, bool reload, Finish finish,
-                         Progress progress)
+                         Progress progress, Canceled canceled)
 {
     cancel();
     if (!m_registered)
@@ -32,6 +32,7 @@ void MapImageLoad::start(PVNLib::DataExchangeStorage& storage, const std::wstrin
     m_reload = reload;
     m_finish = std::move(finish);
     m_progress = std::move(progress);
+    m_canceled = std::move(canceled);
     storage.add_request({{image_id}, reload, &m_environment, this, m_serial, 0});
     m_storage = &storage;
 }
@@ -44,6 +45,7 @@ void MapImageLoad::cancel()
     m_storage = nullptr;
     m_finish = nullptr;
     m_progress = nullptr;
+    m_canceled = nullptr;
     const PVNLib::DataExchangeStorage::ImageRequest request{{m_image_id}, m_reload, &m_environment, this, m_serial, 0};
     // A request that has just ended is no longer the storage's; its answer is dropped by the serial, which moves
     // on so that only the answer to a running load matches it.
@@ -62,10 +64,11 @@ bool MapImageLoad::take_complete(const PVNLib::FileProcessingCompleteEvent& even
         throw Zelk::StateError(L"No control for image loading is defined");
     m_storage = nullptr;
     m_progress = nullptr;
+    m_canceled = nullptr;
     Finish finish = std::move(m_finish);
     m_finish = nullptr;
     if (finish)
-        finish(event.m_completed && event.m_failed_paths.empty());
+        finish(event.m_succeeded && event.m_names.empty());
     return true;
 }
 
@@ -76,6 +79,17 @@ bool MapImageLoad::take_progress(const PVNLib::FileProcessingProcessEvent& event
     // The handler may run a modal window whose loop ends this load: it works on its own copy.
     const Progress progress = m_progress;
     progress(static_cast<std::int32_t>(event.m_step), static_cast<std::int32_t>(event.m_step_count), event.m_id);
+    return true;
+}
+
+bool MapImageLoad::take_canceled()
+{
+    if (m_storage == nullptr)
+        return true;
+    const Canceled canceled = std::move(m_canceled);
+    cancel();
+    if (canceled)
+        canceled();
     return true;
 }
 

@@ -1,6 +1,6 @@
 // The load of one map control's image: the image storage reads the image in the background and reports its
 // progress and the end of the request to the application's environment; the progress and then the finish run on
-// the UI thread, the finish with whether every image loaded. One load at a time; a new one or the destructor
+// the UI thread, the finish with whether every image loaded, or, when the user cancels, the cancellation. One load at a time; a new one or the destructor
 // cancels a load that still runs. Each window has its own kind with its own named handlers (EditorMapImageLoad,
 // BrowserMapImageLoad); they register and remove them, and the handlers run the steps every load shares here.
 #pragma once
@@ -17,6 +17,7 @@ class Environment;
 namespace PVNLib
 {
 class DataExchangeStorage;
+class FileProcessingCanceledEvent;
 class FileProcessingCompleteEvent;
 class FileProcessingProcessEvent;
 }
@@ -30,13 +31,15 @@ public:
     using Finish = std::function<void(bool loaded)>;
     // Step done (zero-based) of the step count while the image of the id is read.
     using Progress = std::function<void(std::int32_t done, std::int32_t total, const std::wstring& image_id)>;
+    // The user stopped the load: it ends without a finish.
+    using Canceled = std::function<void()>;
 
     MapImageLoad(const MapImageLoad&) = delete;
     MapImageLoad& operator=(const MapImageLoad&) = delete;
 
     // Asks the storage for the image; reload reads its file again even when the storage holds it.
     void start(PVNLib::DataExchangeStorage& storage, const std::wstring& image_id, bool reload, Finish finish,
-               Progress progress = {});
+               Progress progress = {}, Canceled canceled = {});
     bool is_running() const { return m_storage != nullptr; }
     void cancel();
 
@@ -54,6 +57,8 @@ protected:
     // The steps every load's handlers share; both answer true.
     bool take_complete(const PVNLib::FileProcessingCompleteEvent& event);
     bool take_progress(const PVNLib::FileProcessingProcessEvent& event);
+    // A cancellation ends the running load, if there is one (the event names no requester).
+    bool take_canceled();
 
 private:
     Zelk::OS::Environment& m_environment;
@@ -64,6 +69,7 @@ private:
     bool m_registered = false;
     Finish m_finish;
     Progress m_progress;
+    Canceled m_canceled;
 };
 
 } // namespace PVN

@@ -97,16 +97,16 @@ class FileProcessingCompleteEvent : public FileProcessingBaseEvent
 {
     ZELK_DECLARE_EVENT(FileProcessingCompleteEvent)
 public:
-    FileProcessingCompleteEvent(const void* source, std::int32_t tag, std::uintptr_t context, bool completed,
-                                const std::set<std::wstring>& failed_paths,
+    FileProcessingCompleteEvent(const void* source, std::int32_t tag, std::uintptr_t context, bool succeeded,
+                                const std::set<std::wstring>& names,
                                 const std::map<std::wstring, std::wstring>& files = {})
-        : FileProcessingBaseEvent(source, tag, context), m_completed(completed), m_failed_paths(failed_paths),
-          m_files(files)
+        : FileProcessingBaseEvent(source, tag, context), m_succeeded(succeeded), m_names(names), m_files(files)
     {
     }
 
-    bool m_completed;
-    std::set<std::wstring> m_failed_paths;
+    bool m_succeeded;
+    // The names the work could not handle (for image loading: the files that failed to load).
+    std::set<std::wstring> m_names;
     // The request's image ids with the files they name.
     std::map<std::wstring, std::wstring> m_files;
 };

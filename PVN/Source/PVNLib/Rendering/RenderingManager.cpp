@@ -329,7 +329,7 @@ bool RenderingManager::on_preset_images_loading_complete(Environment& environmen
     if (event.m_source != this || event.m_tag != get_generation())
         return true;
     m_images_request.reset();
-    PresetImagesLoadingCompleteEventArgs arguments(this, event.m_files, event.m_failed_paths);
+    PresetImagesLoadingCompleteEventArgs arguments(this, event.m_files, event.m_names);
     m_preset_images_loading_complete_event.raise(arguments);
     return true;
 }
