@@ -225,7 +225,7 @@ TEST(EditorElapsedTime, HoursAndMinutesThenWholeSecondsOrFractionsUnderAMinute)
         {std::numeric_limits<double>::quiet_NaN(), L"0.00 seconds"},
     };
     for (const auto& [seconds, text] : cases)
-        EXPECT_EQ(PVN::EditorImages::format_elapsed_time(seconds), text) << seconds;
+        EXPECT_EQ(PVN::EditorImages::format_elapsed_time(1000.0, 1000.0 + seconds), text) << seconds;
 }
 
 TEST(EditorUpdateLock, DeferredRefreshesRunOnceInOrderAtTheOuterRelease)

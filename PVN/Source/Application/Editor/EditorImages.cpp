@@ -43,6 +43,7 @@
 #include "PVNLib/Rendering/RenderingManager.h"
 
 #include "Zelk_Core/Exception.h"
+#include "Zelk_Core/Kernel.h"
 #include "Zelk_Core/Strings.h"
 #include "Zelk_IO/File.h"
 #include "Zelk_IO/MemoryStream.h"
@@ -707,8 +708,14 @@ void EditorImages::report_window_progress(double, bool)
 {
 }
 
-std::wstring EditorImages::format_elapsed_time(double seconds)
+std::wstring EditorImages::format_elapsed_time(double start)
 {
+    return format_elapsed_time(start, Zelk::OS::get_time());
+}
+
+std::wstring EditorImages::format_elapsed_time(double start, double now)
+{
+    double seconds = now - start;
     // A clock that went back or a value that is no number reads as no time at all.
     if (!std::isfinite(seconds) || seconds < 0)
         seconds = 0;

@@ -121,8 +121,10 @@ public:
     // The worker's failure, told in a notice with its message cut to length.
     void on_copy_image_error(const Zelk::Exception& error);
     void report_window_progress(double value, bool done) override;
-    // "1 hour 2 minutes 5 seconds", "59.50 seconds": whole seconds once a minute has passed.
-    static std::wstring format_elapsed_time(double seconds);
+    // The time since start (seconds of the system clock): "1 hour 2 minutes 5 seconds", "59.50 seconds", whole
+    // seconds once a minute has passed. The second form measures up to now.
+    static std::wstring format_elapsed_time(double start);
+    static std::wstring format_elapsed_time(double start, double now);
 
     // A save waits for the preview's rendering: the preview's end of rendering, complete or not, ends the wait.
     bool is_waiting_for_rendering() const override { return m_rendering_wait.is_waiting(); }

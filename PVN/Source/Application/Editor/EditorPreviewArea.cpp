@@ -145,7 +145,7 @@ void EditorPreviewArea::on_preview_complete(const PVNLib::RenderCompleteEventArg
     {
         m_images.report_window_progress(percent, true);
         // The notice is for a render the user watches.
-        const std::wstring elapsed = EditorImages::format_elapsed_time(Zelk::OS::get_time() - m_render_start_time);
+        const std::wstring elapsed = EditorImages::format_elapsed_time(m_render_start_time);
         if (!export_waits && rendering_complete_notice_on(m_services))
             m_images.state().show_notice(*m_controls.workspace_holder,
                                          L"<b>Rendering complete.</b><br>Elapsed time: " + elapsed, L"TimingMessageID",
@@ -186,7 +186,7 @@ void EditorPreviewArea::show_curve_block(const PVNLib::RenderCompleteEventArgs& 
         }
     if (m_session.get_preview_storage()->is_queue_empty())
     {
-        const std::wstring elapsed = EditorImages::format_elapsed_time(Zelk::OS::get_time() - m_render_start_time);
+        const std::wstring elapsed = EditorImages::format_elapsed_time(m_render_start_time);
         m_session.add_log_message(Zelk::Strings::format(L"Rendering successfully completed (%ls).", elapsed.c_str()),
                                   MessageLog::NOTICE, std::wstring(), -1);
         BrowserFormParts::say(L"editor preview rendered");
