@@ -10,6 +10,8 @@
 #include "EditorSessionFixture.h"
 #include "../DialogTestSupport.h"
 
+#include "Application/Documents/Rendering/EditorPreviewRenderingStorage.h"
+#include "Application/Editor/EditorMenuSession.h"
 #include "Application/Panels/ComponentSettings.h"
 #include "Application/Panels/CustomClassChangeEventArgs.h"
 #include "Application/Panels/PropertyEditorRow.h"
@@ -338,6 +340,46 @@ TEST_F(FilterEditorEventsTest, AClassChangeWhileAControlHoldsTheUndoListChangesN
         EXPECT_EQ(saved(editor), original);
         EXPECT_EQ(copies_with_input(editor, L"Invert"), copies);
         EXPECT_FALSE(editor.is_update_locked());
+    });
+}
+
+// With the preview unlocked, one of a class change's undo steps shows the remade item just before the next one
+// deletes it: undo and redo still leave the preview on a component of the filter (the instance the old or the new
+// class made), never on a deleted one, and the filter as it was.
+TEST_F(FilterEditorEventsTest, AClassChangeUndoneAndRedoneLeavesThePreviewOnAComponentOfTheFilter)
+{
+    in_session(script_filter(), [](FilterEditorForm& editor) {
+        PVN::EditorPreviewRenderingStorage& preview =
+            *static_cast<const PVN::EditorMenuSession&>(editor).get_preview_storage();
+        ASSERT_FALSE(preview.is_locked());
+        select_only(editor, {L"script"});
+        const auto shown = [&]() -> std::wstring {
+            const auto* root = preview.get_active_root();
+            return root == nullptr ? std::wstring(L"<none>") : root->get_name();
+        };
+        const std::string original = saved(editor);
+        const PVNLib::CustomClassDefinition before =
+            master(editor).get_component_dispatcher().get_custom_class(L"NoisyBlend");
+        editor.editing().change_custom_class(*master(editor).get_component(L"script"), before, without_invert(before),
+                                             true);
+        const auto on_a_component = [&] {
+            const std::wstring name = shown();
+            return name != L"<none>" && master(editor).get_component(name) != nullptr &&
+                   editor.get_preview_manager()->get_component_manager().get_component(name) ==
+                       preview.get_active_root();
+        };
+        EXPECT_TRUE(on_a_component());
+        const std::string changed = saved(editor);
+        for (int round = 0; round < 2; ++round)
+        {
+            editor.get_undo_list().undo();
+            EXPECT_TRUE(on_a_component()) << shown();
+            EXPECT_EQ(saved(editor), original);
+            EXPECT_FALSE(preview.is_locked());
+            editor.get_undo_list().redo();
+            EXPECT_TRUE(on_a_component()) << shown();
+            EXPECT_EQ(saved(editor), changed);
+        }
     });
 }
 

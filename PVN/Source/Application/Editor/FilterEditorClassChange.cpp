@@ -127,8 +127,7 @@ void EditorEditing::change_custom_class(PVNLib::FilterItem& item, const PVNLib::
         const FilterEditorSelection restored = m_queries.describe_selection();
         if (workspace.has_item_info(name))
             workspace.select_components({name});
-        SelectionChangeAction to_item(&m_operations, restored, m_queries.preview_root_name(),
-                                      m_queries.describe_selection());
+        SelectionChangeAction to_item(&m_operations, restored, name, m_queries.describe_selection());
         steps.execute(to_item);
         if (!locked.empty())
         {
