@@ -611,4 +611,56 @@ TEST_F(BrowserEmptyLibraryTest, TheMessageShowsAndShowOriginalAndShowBorderAreCl
     window->get_form().show(Controls::SHOW_HIDE);
 }
 
+// The same library with the message boxes answered by a script.
+class BrowserEmptyLibraryDeleteTest : public BrowserEmptyLibraryTest
+{
+protected:
+    void SetUp() override
+    {
+        BrowserEmptyLibraryTest::SetUp();
+        previous_presenter =
+            PVNCommon::set_message_box_presenter(std::make_unique<PVNCommon::ScriptedMessageBoxPresenter>(
+                std::vector<std::wstring>{L"Ok"}));
+    }
+    void TearDown() override
+    {
+        PVNCommon::set_message_box_presenter(std::move(previous_presenter));
+        BrowserEmptyLibraryTest::TearDown();
+    }
+    PVNLib::FilterCategory* my_filters()
+    {
+        return static_cast<PVNLib::FilterCategoryUserRoot*>(storage().get_user_root())->get_default_category();
+    }
+
+    std::unique_ptr<PVNCommon::MessageBoxPresenter> previous_presenter;
+};
+
+// A delete that takes a folder with the library's last filter empties the list, though the category still holds
+// an (empty) folder; with filters left elsewhere the list shows what is left and the row after the deleted one.
+TEST_F(BrowserEmptyLibraryDeleteTest, ADeleteThatLeavesTheLibraryWithoutFiltersEmptiesTheList)
+{
+    ASSERT_TRUE(storage().is_empty());
+    PVNLib::FilterCategory* full = my_filters()->create_subcategory();
+    PVNLib::FilterCategory* empty = my_filters()->create_subcategory();
+    ASSERT_TRUE(full != nullptr && empty != nullptr);
+    PVNLib::FilterInfo source;
+    PVNLib::Version version;
+    ASSERT_EQ(source.load(std::wstring(PARVANE_EXAMPLES_DIR) + L"/filters/engine/classes/ColorMapControl.pvxml",
+                          version),
+              PVNLib::FILTER_READ_OK);
+    ASSERT_NE(storage().save_filter(PVNLib::clone_filter_info(source), nullptr, full), nullptr);
+    window->rebuild_category_tree();
+    ASSERT_TRUE(window->select_category(my_filters()));
+    Controls::ListBox& list = window->get_filter_list();
+    ASSERT_EQ(list.get_item_count(), 2);
+    select_in_list(full);
+    ASSERT_EQ(window->get_current_item(), full);
+
+    window->delete_selected_items();
+    ASSERT_TRUE(storage().is_empty());
+    EXPECT_EQ(my_filters()->get_items_count(false), 1u);
+    EXPECT_EQ(window->get_current_category(), my_filters());
+    EXPECT_EQ(list.get_item_count(), 0);
+}
+
 } // namespace

@@ -298,6 +298,12 @@ void FilterBrowserForm::delete_selected_items()
         // leaves the list where the user had it.
         const double scroll = m_library.filter_list->get_scroll_position(Controls::SCROLL_VERTICAL);
         const std::uint32_t categories = storage.get_roots_count(true);
+        // The category shown when no row takes the selection: these stay on themselves, the others hand over to
+        // the neighbour that takes their place.
+        const bool stays = kind == PVNLib::CATEGORY_SEARCH_ROOT || kind == PVNLib::CATEGORY_USER ||
+                           kind == PVNLib::CATEGORY_PROJECT || kind == PVNLib::CATEGORY_RECENT ||
+                           kind == PVNLib::CATEGORY_RECENT_ROOT;
+        PVNLib::FilterCategory* next = stays ? current : storage.get_next_category(current);
         if (m_documents.active != nullptr && m_documents.active->get_filter() != nullptr)
             for (PVNLib::FilterCategoryItem* item : items)
                 if (item == m_documents.active->get_filter())
@@ -346,10 +352,53 @@ void FilterBrowserForm::delete_selected_items()
                 root->save();
             }
         });
-        if (folders)
-            rebuild_category_tree();
-        select_category(current);
-        fill_filter_list(after);
+        const auto show_next = [&] {
+            if (next == nullptr || !select_category(next))
+                select_category(current);
+            fill_filter_list(storage.get_position(get_current_category()));
+        };
+        const bool same_count = storage.get_roots_count(true) == categories;
+        if (same_count)
+        {
+            select_category(current);
+            if (after != nullptr)
+                fill_filter_list(kind == PVNLib::CATEGORY_RECENT_ROOT || kind == PVNLib::CATEGORY_SEARCH_ROOT ? nullptr
+                                                                                                              : after);
+            else if (kind == PVNLib::CATEGORY_USER)
+                show_next();
+            else
+                fill_filter_list(nullptr);
+        }
+        else
+        {
+            const bool library = kind == PVNLib::CATEGORY_LIBRARY || kind == PVNLib::CATEGORY_LIBRARY_ROOT;
+            if (folders || (library && current->get_items_count(false) == 0))
+                rebuild_category_tree();
+            if (storage.is_empty())
+            {
+                // Nothing is left to list anywhere.
+                select_category(current);
+                m_library.filter_list->begin_update();
+                m_library.filter_list->model().clear();
+                m_library.filter_list->end_update();
+            }
+            else if (after != nullptr)
+            {
+                PVNLib::FilterCategory* home = current;
+                if (!shortcuts)
+                {
+                    if (auto* filter = dynamic_cast<PVNLib::FilterInfo*>(after))
+                        home = storage.find_filter_category(filter);
+                    else
+                        home = Zelk::checked_cast<PVNLib::FilterCategory>(after)->get_parent();
+                }
+                if (home == nullptr || !select_category(home))
+                    select_category(current);
+                fill_filter_list(after);
+            }
+            else
+                show_next();
+        }
         // The side pages follow the row that took the selection (its filter is shown), or tell that none is
         // selected: they never go on telling of a filter that went.
         update_selection_state();
@@ -361,7 +410,7 @@ void FilterBrowserForm::delete_selected_items()
                                               : static_cast<Controls::Control*>(m_library.filter_list))
             ->set_focus();
         // Last: showing the row's filter and taking the focus scroll the row into view.
-        if (after != nullptr && storage.get_roots_count(true) == categories)
+        if (after != nullptr && same_count)
             m_library.filter_list->set_scroll_position(Controls::SCROLL_VERTICAL, scroll);
     });
     process_pending_requests();
