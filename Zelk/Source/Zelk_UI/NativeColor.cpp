@@ -1,6 +1,7 @@
 #include "Zelk_UI/NativeColor.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace Zelk
@@ -135,6 +136,61 @@ NativeColor get_system_color(SystemColor which)
         return NativeColor::from_rgb24(0xFFFFFF);
     }
     return NativeColor();
+}
+
+namespace
+{
+
+bool is_shared(SystemColor which)
+{
+    switch (which)
+    {
+    case SystemColor::white:
+    case SystemColor::control_background:
+    case SystemColor::secondary_selected_control:
+    case SystemColor::text:
+    case SystemColor::text_background:
+    case SystemColor::selected_text:
+    case SystemColor::selected_text_background:
+    case SystemColor::grid:
+    case SystemColor::keyboard_focus_indicator:
+    case SystemColor::scroll_bar:
+    case SystemColor::knob:
+    case SystemColor::selected_knob:
+    case SystemColor::window_frame:
+    case SystemColor::selected_menu_item:
+    case SystemColor::header:
+    case SystemColor::header_text:
+    case SystemColor::alternate_selected_control:
+    case SystemColor::alternate_selected_control_text:
+        return true;
+    default:
+        return false;
+    }
+}
+
+constexpr std::size_t SYSTEM_COLOR_COUNT = static_cast<std::size_t>(SystemColor::alternate_selected_control_text) + 1;
+
+} // namespace
+
+std::shared_ptr<const NativeColor> get_system_color_record(SystemColor which)
+{
+    if (!is_shared(which))
+        return std::make_shared<const NativeColor>(get_system_color(which));
+    // Made once, on the first call from any thread.
+    static const std::array<std::shared_ptr<const NativeColor>, SYSTEM_COLOR_COUNT> shared = [] {
+        std::array<std::shared_ptr<const NativeColor>, SYSTEM_COLOR_COUNT> records;
+        for (std::size_t index = 0; index < SYSTEM_COLOR_COUNT; ++index)
+            if (is_shared(static_cast<SystemColor>(index)))
+                records[index] = std::make_shared<const NativeColor>(get_system_color(static_cast<SystemColor>(index)));
+        return records;
+    }();
+    return shared[static_cast<std::size_t>(which)];
+}
+
+bool has_selected_content_background_color()
+{
+    return true;
 }
 
 } // namespace Zelk

@@ -1,11 +1,14 @@
 // Colours of the window layer and the named system colours. The application's look is pinned
 // (a fixed light palette, whatever the desktop), so the system colours are this table; the Qt
-// layer builds its palette from the same colours. A colour is a plain device-RGB value: there is
-// no NSColor or CGColor behind it (Qt's QColor is made from the components where it is drawn), so
-// it needs no device copy, no drawing-colour handle and no shared process-wide records.
+// layer builds its palette from the same colours. A colour holds its device-RGB components: the
+// platform colour (Qt's QColor) is converted to them when a record is made from one, and made from
+// them again by get_native. Both of those are defined by the Qt layer, which alone includes Qt.
 #pragma once
 
 #include <cstdint>
+#include <memory>
+
+class QColor;
 
 namespace Zelk
 {
@@ -20,6 +23,13 @@ public:
     static NativeColor from_rgb16(std::uint16_t red, std::uint16_t green, std::uint16_t blue);
     // 8-bit components as 0xRRGGBB; alpha 1.
     static NativeColor from_rgb24(std::uint32_t rgb);
+    // The platform colour, in whatever colour model it was given, converted to device RGB.
+    explicit NativeColor(const QColor& color);
+
+    // The platform colour of this colour.
+    QColor get_native() const;
+    // The colour in the device RGB space: the components this record holds.
+    NativeColor get_device_color() const { return *this; }
 
     void get_rgba(double* red, double* green, double* blue, double* alpha) const;
     // Each component times 65535, truncated; null pointers are skipped.
@@ -78,5 +88,12 @@ enum class SystemColor
 };
 
 NativeColor get_system_color(SystemColor which);
+// The named colour as a record: the shared ones (white, control background, the text and selection colours,
+// grid, focus indicator, scroll bar, knobs, window frame, selected menu item, header and the alternate
+// selection colours) are one process-wide record each, made on first use and kept to process exit; every other
+// name gives a new record on each call.
+std::shared_ptr<const NativeColor> get_system_color_record(SystemColor which);
+// Whether the platform offers the selected-content background colour; the pinned palette always does.
+bool has_selected_content_background_color();
 
 } // namespace Zelk
