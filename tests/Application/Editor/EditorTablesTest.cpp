@@ -133,21 +133,25 @@ TEST(EditorViewState, WrittenStateReadsBackAndReplacesTheFormerOne)
 {
     S::DataItem filter(L"Filter");
     S::DataItem& editor = editor_of(filter);
-    PVN::write_editor_view_state(editor, {8, -3, 40}, L"former");
-    PVN::write_editor_view_state(editor, {2, 5, 6}, L"blend");
+    PVN::write_editor_view_state(editor, {8, -3, 40}, true, L"former");
+    PVN::write_editor_view_state(editor, {2, 5, 6}, true, L"blend");
     PVN::EditorViewState state = PVN::read_editor_view_state(&filter);
     ASSERT_TRUE(state.viewport.has_value());
     EXPECT_EQ(*state.viewport, (PVN::EditorViewport{2, 5, 6}));
     EXPECT_EQ(state.locked_component, L"blend");
 
-    PVN::write_editor_view_state(editor, {1, 0, 0}, L"");
+    const auto locked_value = [&]() -> decltype(auto) {
+        return filter.get_item(L"FilterEditor").get_item(L"LockPreview").get_item(L"Locked").get_parameter(L"value");
+    };
+    PVN::write_editor_view_state(editor, {1, 0, 0}, false, L"");
     state = PVN::read_editor_view_state(&filter);
     EXPECT_TRUE(state.locked_component.empty());
-    EXPECT_FALSE(filter.get_item(L"FilterEditor")
-                     .get_item(L"LockPreview")
-                     .get_item(L"Locked")
-                     .get_parameter(L"value")
-                     .get_boolean());
+    EXPECT_FALSE(locked_value().get_boolean());
+
+    // A lock that holds no component is still a lock.
+    PVN::write_editor_view_state(editor, {1, 0, 0}, true, L"");
+    EXPECT_TRUE(locked_value().get_boolean());
+    EXPECT_TRUE(PVN::read_editor_view_state(&filter).locked_component.empty());
 }
 
 // A class joins its group and the category of its name in the order it comes; group 0 or below, "Debug" without

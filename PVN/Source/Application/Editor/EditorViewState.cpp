@@ -42,7 +42,7 @@ EditorViewState read_editor_view_state(const S::DataItem* filter_item)
     return state;
 }
 
-void write_editor_view_state(S::DataItem& editor_item, const EditorViewport& viewport,
+void write_editor_view_state(S::DataItem& editor_item, const EditorViewport& viewport, bool locked,
                              const std::wstring& locked_component)
 {
     for (const wchar_t* name : {L"Viewport", L"LockPreview"})
@@ -53,7 +53,7 @@ void write_editor_view_state(S::DataItem& editor_item, const EditorViewport& vie
     view.add_parameter(S::TYPE_INTEGER, L"top").set_integer(viewport.top);
     view.add_parameter(S::TYPE_INTEGER, L"zoom_factor").set_integer(viewport.zoom_factor);
     S::DataItem& lock = editor_item.add_unique_item(L"LockPreview");
-    lock.add_unique_item(L"Locked").add_parameter(S::TYPE_BOOLEAN, L"value").set_boolean(!locked_component.empty());
+    lock.add_unique_item(L"Locked").add_parameter(S::TYPE_BOOLEAN, L"value").set_boolean(locked);
     lock.add_unique_item(L"LockedComponent").add_parameter(S::TYPE_ID, L"name").set_id(locked_component);
 }
 

@@ -39,8 +39,9 @@ struct EditorViewState
 EditorViewState read_editor_view_state(const PVNLib::Serialization::DataItem* filter_item);
 
 // Writes "Viewport" and "LockPreview" into the "FilterEditor" item (the workspace writes its own layout and
-// the thumbnail size there first).
-void write_editor_view_state(PVNLib::Serialization::DataItem& editor_item, const EditorViewport& viewport,
+// the thumbnail size there first). "Locked" tells whether the preview is locked; the locked component's name is
+// empty when it is not, or when the lock holds no component.
+void write_editor_view_state(PVNLib::Serialization::DataItem& editor_item, const EditorViewport& viewport, bool locked,
                              const std::wstring& locked_component);
 
 } // namespace PVN

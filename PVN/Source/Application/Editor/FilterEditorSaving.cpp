@@ -72,13 +72,14 @@ void FilterEditorForm::write_filter_data(PVNLib::FilterInfo& filter)
     m_controls.workspace->save_layout(editor);
     Controls::FilterPreview& preview = *m_controls.preview;
     const Zelk::NativePoint scroll = preview.get_scroll_point();
-    std::wstring locked;
-    if (m_preview_storage && m_preview_storage->is_locked())
+    const bool locked = m_preview_storage && m_preview_storage->is_locked();
+    std::wstring locked_component;
+    if (locked)
         if (PVNLib::RenderableComponent* component = m_preview_storage->get_active_root())
-            locked = component->get_name();
+            locked_component = component->get_name();
     write_editor_view_state(
         editor, {preview.get_zoom_factor(), static_cast<std::int32_t>(scroll.x), static_cast<std::int32_t>(scroll.y)},
-        locked);
+        locked, locked_component);
 
     // The presets follow the filter's controls as they now are, and its export channels: a preset of another
     // channels type would have the filter render channels its type has not.
