@@ -100,11 +100,10 @@ int ApplicationLauncher::get_connect_timeout_ms()
 
 pid_t ApplicationLauncher::launch(const std::string& path)
 {
+    // The application of an earlier launch is waited for until it has ended.
     if (s_process != 0)
     {
-        if (!wait_for_exit(EXIT_WAIT_MS))
-            Zelk::Kernel::log_message(
-                format(L"The application of the earlier run (process %i) still runs.\n", static_cast<int>(s_process)));
+        has_ended(s_process, true);
         s_process = 0;
     }
     // The child starts with no blocked or ignored signal and none of the host's descriptors (posix_spawn stands in

@@ -13,7 +13,7 @@ class ApplicationLauncher
 public:
     // Seconds the plug-in waits for the application to open its pipes (default 60).
     static constexpr const char* CONNECT_TIMEOUT_VARIABLE = "PARVANE_PLUGIN_CONNECT_TIMEOUT";
-    // How long the end of a run, and the next launch, wait for the application to end after its exchange.
+    // How long the end of a run waits for the application to end after its exchange.
     static constexpr int EXIT_WAIT_MS = 10000;
     // The argument that starts the application in host mode, with the exchange name.
     static std::string get_host_mode_argument();
@@ -24,7 +24,7 @@ public:
     // The time the application has to connect.
     static int get_connect_timeout_ms();
 
-    // Waits (bounded) for the application of an earlier launch, then starts the application in host mode with
+    // Waits until the application of an earlier launch has ended, then starts the application in host mode with
     // a clean signal state and none of the host's descriptors. SystemCallError when it cannot be started.
     static pid_t launch(const std::string& path);
     // Whether the launched process still runs; a process that ended is reaped here.
