@@ -443,6 +443,39 @@ TEST_F(BrowserArtboardsTest, AnArtboardWhosePictureLoadIsCancelledLosesItsTab)
     EXPECT_TRUE(take_messages().empty());
 }
 
+// An artboard whose picture file is gone is told by the file's path before any load starts, and the artboards
+// after it in the queue still open: the window ends enabled with no load pending.
+TEST_F(BrowserArtboardsTest, AnArtboardWhosePictureFileIsGoneIsToldAndTheNextArtboardsOpen)
+{
+    namespace fs = std::filesystem;
+    window->new_project();
+    const std::uint32_t id = 2832022080u;
+    const fs::path file = fs::path(project().get_images_folder()) / "2832022080.png";
+    ParvaneApplicationTest::write_gradient_png(file, 64, 48);
+    project().add_image(id, L"photo.png", 64, 48, fs::file_size(file));
+    edit = [&](PVN::Artboard& artboard) {
+        artboard.set_name(L"Photo");
+        artboard.set_size(64, 48);
+        artboard.set_image(id);
+    };
+    window->run_artboards_command(Menu::NEW_ARTBOARD);
+    edit = nullptr;
+    ASSERT_TRUE(run_until([&] { return !window->is_loading_image(); }, 60, false));
+    add_named(L"Blank", 32, 32);
+    add_named(L"Other", 16, 16);
+    while (!artboard_tabs().empty())
+        window->close_tab();
+    fs::remove(file);
+    take_messages();
+
+    select_rows({0, 1, 2});
+    window->open_selected_artboards();
+    ASSERT_TRUE(run_until([&] { return !window->is_loading_image(); }, 60, false));
+    EXPECT_EQ(take_messages(), std::vector<std::wstring>{L"file " + file.wstring() + L" cannot be found."});
+    EXPECT_EQ(artboard_tabs(), (std::vector<std::wstring>{L"Photo", L"Blank", L"Other"}));
+    EXPECT_TRUE(window->get_form().is_enabled());
+}
+
 TEST(ArtboardsMenu, DroppedRowsMoveBeforeTheTargetInTheirOrder)
 {
     struct Case

@@ -303,6 +303,26 @@ TEST_F(BrowserSourceImagesTest, MissingAndForeignFilesAreRefusedWithoutDisabling
     EXPECT_EQ(image_size(), size);
 }
 
+// A file whose picture size cannot be read is told at once with the reader's message: no load starts and the
+// window keeps its picture.
+TEST_F(BrowserSourceImagesTest, AFileWhoseSizeCannotBeReadIsToldBeforeAnyLoad)
+{
+    const fs::path picture = home.root() / "picture.png";
+    write_png(picture, 16, 16);
+    ASSERT_TRUE(load(picture, 0, false));
+    const auto size = image_size();
+    const fs::path bad = home.root() / "bad.png";
+    std::ofstream(bad, std::ios::binary) << "these bytes are no picture at all";
+    window->load_source_image(wide(bad), 0, true);
+    EXPECT_FALSE(window->is_loading_image());
+    const std::vector<std::wstring> messages = take_messages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_FALSE(messages.front().empty());
+    EXPECT_TRUE(window->get_form().is_enabled());
+    EXPECT_EQ(image_size(), size);
+    EXPECT_TRUE(recent().empty());
+}
+
 TEST_F(BrowserSourceImagesTest, ALoadWhoseStartFailsLeavesTheWindowUsable)
 {
     const fs::path picture = home.root() / "picture.png";

@@ -16,7 +16,6 @@
 #include "Application/Documents/Views/DocumentsViewControl.h"
 #include "Application/Documents/Fetching/FetchingManager.h"
 #include "Application/Notify/NotifyManager.h"
-#include "Application/Services/FileFailureText.h"
 #include "Application/Services/MessageBoxes.h"
 #include "Application/Services/ServicesHost.h"
 #include "Application/Services/BrowserApplication.h"
@@ -361,8 +360,8 @@ std::wstring BrowserImagesArea::source_image_path(const std::wstring& id) const
     // Built-in and project images by their ids; any other id is a path the user chose, and must name an image file.
     BrowserApplication& application = m_window.application();
     const std::wstring path = application.get_image_id_converter().convert(id);
-    if (path == id && !Zelk::IO::file_exists(path))
-        return std::wstring();
+    if (!Zelk::IO::file_exists(path))
+        return path;
     return FilterImageIds(application.get_image_id_converter(), [] { return true; }).convert(id);
 }
 
@@ -373,29 +372,37 @@ void FilterBrowserForm::load_source_image(const std::wstring& id, std::int32_t t
         m_images.discard_pasted_file();
         return;
     }
+    const bool pasted = id == CLIPBOARD_IMAGE_ID;
     std::wstring path;
     try
     {
         path = m_images.source_image_path(id);
+        if (!pasted && !Zelk::IO::file_exists(path))
+        {
+            show_message_box_titled(m_form->get_handle(), format(L"file %ls cannot be found.", path.c_str()),
+                                    m_form->get_text(), MESSAGE_BUTTONS_OK, MESSAGE_ICON_CAUTION, MESSAGE_NO_FLAGS,
+                                    MESSAGE_DEFAULT_FIRST);
+            change_recent_images(m_services.get_preferences(),
+                                 [&](PVNCommon::Preferences& preferences) { preferences.remove_recent_image(path); });
+            return;
+        }
+        // The picture's size is read before the load: a file that is no picture is told without the load.
+        if (!pasted)
+        {
+            Zelk::IO::File file(path, Zelk::IO::File::mode_read);
+            Zelk::IO::StreamCloser closer(file);
+            const Zelk::Graphics::BitmapMetadata metadata(file, 0);
+            closer.close();
+        }
     }
     catch (const Zelk::Exception& error)
     {
-        // A file that cannot even be looked at (a link that leads to itself) is told as a failed open is.
         m_images.discard_pasted_file();
-        show_message_box_titled(m_form->get_handle(), describe_open_failure(id, error), m_form->get_text(),
-                                MESSAGE_BUTTONS_OK, MESSAGE_ICON_CAUTION, MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
+        show_message_box_titled(m_form->get_handle(), error.get_message(), m_form->get_text(), MESSAGE_BUTTONS_OK,
+                                MESSAGE_ICON_CAUTION, MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
         return;
     }
-    if (path.empty())
-    {
-        show_message_box_titled(m_form->get_handle(), format(L"file %ls cannot be found.", id.c_str()),
-                                m_form->get_text(), MESSAGE_BUTTONS_OK, MESSAGE_ICON_CAUTION, MESSAGE_NO_FLAGS,
-                                MESSAGE_DEFAULT_FIRST);
-        change_recent_images(m_services.get_preferences(),
-                             [&](PVNCommon::Preferences& preferences) { preferences.remove_recent_image(id); });
-        return;
-    }
-    if (id == CLIPBOARD_IMAGE_ID && !pasted_image_fits(path))
+    if (pasted && !pasted_image_fits(path))
     {
         m_images.discard_pasted_file();
         return;
@@ -578,9 +585,7 @@ void BrowserImagesArea::end_image_loading(bool completed, const Zelk::Exception*
     {
         const bool size_mismatch = dynamic_cast<const Zelk::MaskBitmapSizeMismatch*>(error) != nullptr;
         const bool tab_open = m_documents.get_active_document() != nullptr;
-        const std::wstring message = size_mismatch && tab_open  ? selection_size_message()
-                                     : id == CLIPBOARD_IMAGE_ID ? error->get_message()
-                                                                : describe_open_failure(id, *error);
+        const std::wstring message = size_mismatch && tab_open ? selection_size_message() : error->get_message();
         show_message_box_titled(m_window.get_form().get_handle(), message, m_window.get_form().get_text(),
                                 MESSAGE_BUTTONS_OK, MESSAGE_ICON_CAUTION, MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
     }

@@ -29,6 +29,7 @@
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Object.h"
 #include "Zelk_Core/Strings.h"
+#include "Zelk_IO/Utils.h"
 
 #include <map>
 
@@ -155,14 +156,14 @@ void BrowserControlsArea::load_map_image(Controls::MappableControl& map, const s
         return;
     // A file that is gone is told and leaves the recent list; the control keeps its image.
     const std::wstring path = m_images.source_image_path(image_id);
-    if (path.empty())
+    if (!Zelk::IO::file_exists(path))
     {
         show_message_box_titled(m_window.get_form().get_handle(),
-                                Zelk::Strings::format(L"file %ls cannot be found.", image_id.c_str()),
+                                Zelk::Strings::format(L"file %ls cannot be found.", path.c_str()),
                                 m_window.get_form().get_text(), MESSAGE_BUTTONS_OK, MESSAGE_ICON_CAUTION,
                                 MESSAGE_NO_FLAGS, MESSAGE_DEFAULT_FIRST);
         change_preferences(m_window.services().get_preferences(),
-                           [&](PVNCommon::Preferences& preferences) { preferences.remove_recent_image(image_id); });
+                           [&](PVNCommon::Preferences& preferences) { preferences.remove_recent_image(path); });
         m_commands.process_pending_requests();
         return;
     }

@@ -18,7 +18,8 @@ public:
     virtual void wait_for_load() = 0;
     // The image being read goes to the selection.
     virtual bool loads_selection() const = 0;
-    // The file the identifier names; empty when it names a file that does not exist.
+    // The file the identifier names, which may not exist. Zelk::RuntimeError when a path the user chose names an
+    // existing file that is no image file.
     virtual std::wstring source_image_path(const std::wstring& id) const = 0;
     // Renders the document's preview reduced or at the picture's size: its filter, result caches and view follow.
     virtual void set_preview_reduced(Document& document, bool reduced) = 0;
