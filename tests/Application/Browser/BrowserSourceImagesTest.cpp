@@ -303,6 +303,22 @@ TEST_F(BrowserSourceImagesTest, MissingAndForeignFilesAreRefusedWithoutDisabling
     EXPECT_EQ(image_size(), size);
 }
 
+// A new picture does not change the zoom to fit it in the view: a large picture stays at the zoom the preview
+// gives a new picture, as a small one does.
+TEST_F(BrowserSourceImagesTest, ANewPictureIsNotZoomedToFit)
+{
+    const auto zoom_after_load = [&](const fs::path& picture) {
+        EXPECT_TRUE(load(picture, 0, false));
+        return window->get_documents_view().find_view(window->get_active_document())->get_preview()->get_zoom_factor();
+    };
+    const fs::path small = home.root() / "small.png";
+    write_png(small, 16, 16);
+    const fs::path large = home.root() / "large.png";
+    write_png(large, 4000, 3000);
+    const int small_zoom = zoom_after_load(small);
+    EXPECT_EQ(zoom_after_load(large), small_zoom);
+}
+
 // A file whose picture size cannot be read is told at once with the reader's message: no load starts and the
 // window keeps its picture.
 TEST_F(BrowserSourceImagesTest, AFileWhoseSizeCannotBeReadIsToldBeforeAnyLoad)

@@ -558,9 +558,6 @@ void BrowserImagesArea::end_image_loading(bool completed, const Zelk::Exception*
             m_documents.get_active_document()->set_standard_image_id(id);
             m_tabs.update_preview_size();
             m_tabs.refresh_preview();
-            // A new picture is shown whole.
-            if (DocumentView* view = m_tabs.active_view())
-                view->get_preview()->zoom_to_fit();
             if (m_window.is_standalone())
             {
                 change_recent_images(m_window.services().get_preferences(),
