@@ -6,6 +6,7 @@
 
 #include "Zelk_Core/Strings.h"
 
+#include <curl/curl.h>
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -187,6 +188,9 @@ TEST(RemoteFile, RefusesWhatItCannotTrust)
         {"/negative", {{"HTTP/1.1 200 OK\r\nContent-Length: -1\r\nConnection: close\r\n\r\n"}}},
         {"/changing", {{ok("12345"), ok("123456")}}},
         {"/missing", {{"HTTP/1.1 404 Not Found\r\nContent-Length: 4\r\nConnection: close\r\n\r\ngone"}}},
+        // The length is learnt from a good answer, and the transfer brings an error page of the same length.
+        {"/failing",
+         {{ok("12345"), "HTTP/1.1 500 Internal Server Error\r\nContent-Length: 5\r\nConnection: close\r\n\r\nerror"}}},
         {"/loop", {{"HTTP/1.1 302 Found\r\nLocation: /loop\r\nContent-Length: 0\r\n\r\n"}}},
         {"/ftp", {{"HTTP/1.1 302 Found\r\nLocation: ftp://127.0.0.1/x\r\nContent-Length: 0\r\n\r\n"}}},
     });
@@ -203,7 +207,9 @@ TEST(RemoteFile, RefusesWhatItCannotTrust)
     // curl itself refuses a negative length; either way the download does not start.
     EXPECT_NE(open("/negative"), L"<no failure>");
     EXPECT_EQ(open("/changing"), L"Unexpected Content-Length.");
+    // An error page is never delivered as the file.
     EXPECT_EQ(open("/missing"), L"Unexpected HTTP status code 404 (URL '" + server.url("/missing") + L"').");
+    EXPECT_EQ(open("/failing"), L"Unexpected HTTP status code 500 (URL '" + server.url("/failing") + L"').");
     EXPECT_NE(open("/loop").find(L"failed"), std::wstring::npos);
     EXPECT_NE(open("/ftp").find(L"failed"), std::wstring::npos);
     // Six redirections at most: the first request and five more.
@@ -316,6 +322,25 @@ TEST(RemoteFile, AStalledServerFailsTheReadAtTheDeadline)
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(25));
     EXPECT_EQ(failure_of([&] { file.read(16, buffer); }),
               L"Internal file handle was released for remote file '" + server.url("/stall") + L"'.");
+    file.release();
+}
+
+// A server that closes the connection before the announced body has come fails the read that waits for the rest:
+// the file cut short is not taken for a whole one.
+TEST(RemoteFile, ATransferCutShortFailsTheReadInsteadOfEndingTheFile)
+{
+    LoopbackServer server(
+        {{"/cut", {{"HTTP/1.1 200 OK\r\nContent-Length: 10\r\nConnection: close\r\n\r\nabc"}, 300, 1}}});
+    RemoteFile file(server.url("/cut"), L"Parvane", L"", -1, RemoteFile::Deadlines{5000, 20000});
+    Zelk::ReleaseGuard guard(file);
+    EXPECT_EQ(file.get_content_length(), 10u);
+    char buffer[16];
+    EXPECT_EQ(file.read(16, buffer), 3u);
+    // The connection closes 0.3 s on, with 7 bytes missing (the library's code for a partial file).
+    EXPECT_EQ(failure_of([&] { file.read(16, buffer); }),
+              Zelk::Strings::format(L"Read error occured. Error code: %i.", static_cast<int>(CURLE_PARTIAL_FILE)));
+    EXPECT_EQ(failure_of([&] { file.read(16, buffer); }),
+              L"Internal file handle was released for remote file '" + server.url("/cut") + L"'.");
     file.release();
 }
 
