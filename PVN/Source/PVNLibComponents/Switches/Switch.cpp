@@ -19,7 +19,7 @@ template <class T>
 class SwitchComponent : public MapFrame<T>
 {
 public:
-    // No source chosen yet (or the last choice failed).
+    // No source chosen yet.
     static constexpr uint32_t NONE = ~0u;
 
     SwitchComponent(ComponentManager* manager, const ComponentCreateParams& params) : MapFrame<T>(manager, params)
@@ -82,7 +82,7 @@ public:
             chosen_switch_source<T::MAPPED_SELECTOR>(m_chosen, m_selector, record, context, states, key);
         if (chosen >= T::SOURCES)
         {
-            // No source chosen: transparent black.
+            // No source chosen, or a number past the sources kept by a failed choice: transparent black.
             record.red = record.green = record.blue = record.alpha = 0.0;
             return;
         }

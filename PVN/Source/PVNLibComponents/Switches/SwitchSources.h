@@ -31,8 +31,8 @@ uint32_t checked_source_position(uint32_t n, uint32_t count);
 
 // Readies a switch's sources and Selector for the pass. A Selector driven by a map is read per point, so
 // every source is updated; otherwise the Selector is read now and only the source it names is updated, its
-// position kept in chosen. A failed choice keeps the previous one with keep_on_failure, else it leaves no
-// source chosen (~0u): a number past the list would read past the sources.
+// position kept in chosen. A number that names no source fails; with keep_on_failure the previous choice
+// stays, else the number's position is kept as read (the sampling reads no source past the list).
 template <bool MAPPED_SELECTOR, class Source>
 void update_switch_inputs(std::array<Source, SWITCH_SOURCES_MAX>& sources, uint32_t count, IntegerInput& selector,
                           uint32_t& chosen, bool keep_on_failure)
@@ -45,9 +45,10 @@ void update_switch_inputs(std::array<Source, SWITCH_SOURCES_MAX>& sources, uint3
     }
     else
     {
+        const uint32_t n = selector.point->get_unsigned_value();
         if (!keep_on_failure)
-            chosen = ~0u;
-        chosen = checked_source_position(selector.point->get_unsigned_value(), count);
+            chosen = n - 1u;
+        chosen = checked_source_position(n, count);
         sources[chosen].update();
     }
 }
