@@ -1011,6 +1011,59 @@ TEST_F(ComponentSettingsTest, ANoteSwitchedOnOrOffShowsInPlaceAndTheSeparatorFol
     panel->show_filter_item(nullptr, false, 0);
 }
 
+// Each row takes the property of its own name, wherever the item now lists it: a refresh after the item's
+// properties changed order, or gained one, updates the rows in place, each bound to its property. A row's
+// property the item no longer has is the item's error.
+TEST_F(ComponentSettingsTest, RefreshBindsEachRowToItsPropertyByName)
+{
+    open("engine/classes/SliderControl.pvxml");
+    NotesItem item(manager.get(), manager->get_component(L"slider")->get_class_info());
+    const std::unique_ptr<NotesItem, void (*)(NotesItem*)> released(&item, [](NotesItem* shown) { shown->release(); });
+    item.set_note(1, true);
+    item.set_note(2, true);
+    panel->show_filter_item(&item, false, 0);
+    ASSERT_EQ(panel->get_rows().size(), 3u);
+    std::vector<const PVN::PropertyEditorRow*> rows;
+    std::vector<std::wstring> names;
+    for (const auto& row : panel->get_rows())
+    {
+        rows.push_back(row.get());
+        names.push_back(row->m_property.get_name());
+    }
+    ASSERT_EQ(names, (std::vector<std::wstring>{L"Enabled", L"FirstWarning", L"SecondWarning"}));
+    const auto* box = dynamic_cast<const Controls::CheckBox*>(rows[0]->m_editor);
+    ASSERT_NE(box, nullptr);
+    ASSERT_FALSE(box->is_checked());
+
+    // The item lists its properties the other way round, with new values, and one more at the end.
+    PVNLib::Property enabled = item.properties[0];
+    enabled.set_bool(true);
+    PVNLib::Property first = item.properties[1];
+    first.set_string(L"The first input is clamped.");
+    PVNLib::Property second = item.properties[2];
+    second.set_string(L"The second input is clamped.");
+    PVNLib::Property added(L"Inverted", L"Inverted", PVNLib::PROPERTY_BOOL, 1, PVNLib::PROPERTY_INTERFACE_ORDINARY,
+                           true);
+    item.properties = {second, first, enabled, added};
+    ASSERT_TRUE(panel->reload_values());
+    ASSERT_EQ(panel->get_rows().size(), rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i)
+    {
+        EXPECT_EQ(panel->get_rows()[i].get(), rows[i]);
+        EXPECT_EQ(rows[i]->m_property.get_name(), names[i]);
+    }
+    EXPECT_TRUE(box->is_checked());
+    EXPECT_EQ(editor_text(*rows[1]), L"The first input is clamped.");
+    EXPECT_EQ(editor_text(*rows[2]), L"The second input is clamped.");
+
+    // Without the second note its row cannot be refreshed.
+    item.properties = {first, enabled};
+    EXPECT_EQ(message_of<PVNLib::PropertyNotFoundError>([&] { panel->reload_values(); }),
+              L"Filter item '' does not have property 'SecondWarning' (interface " +
+                  std::to_wstring(PVNLib::PROPERTY_INTERFACE_ORDINARY) + L").");
+    panel->show_filter_item(nullptr, false, 0);
+}
+
 // A note's new text goes into its label in place: the rows stay the objects they were, and what lies below a note
 // that wraps to more lines moves down by as much as it grew.
 TEST_F(ComponentSettingsTest, ANotesNewTextIsShownInPlaceAndWhatLiesBelowMoves)

@@ -431,8 +431,19 @@ void FilterEditorForm::refresh_component_settings(bool full)
     // Values in place first: the change may come from one of the panel's own controls, which a new build would
     // delete under its own event. Rows that no longer fit the item (an input connected or disconnected changes
     // its row's kind), and every row of a full refresh (a change of the component's interface), are built anew on
-    // a later pass of the window's environment.
-    if (m_component_settings->reload_values() && !full)
+    // a later pass of the window's environment. A full refresh may have taken a row's property away: that row
+    // waits for the new build.
+    bool fits = false;
+    try
+    {
+        fits = m_component_settings->reload_values();
+    }
+    catch (const PVNLib::PropertyNotFoundError&)
+    {
+        if (!full)
+            throw;
+    }
+    if (fits && !full)
         return;
     if (Zelk::OS::Environment* environment = get_form().get_environment())
         environment->post_event(ComponentSettingsRebuildEvent(this, m_component_settings->get_filter_item(), full));

@@ -464,37 +464,37 @@ bool ComponentSettings::reload_values()
 {
     if (m_filter_item == nullptr)
         return true;
+    // The item's values are read once; each row takes the property of its own name and interface, wherever the
+    // item now lists it.
     PVNLib::PropertiesList properties;
     m_filter_item->get_properties(properties, PVNLib::PROPERTY_INTERFACE_ORDINARY);
-    std::vector<const PVNLib::Property*> shown;
-    for (const PVNLib::Property& property : properties)
-        if (property.get_type() != PVNLib::PROPERTY_OBJECT)
-            shown.push_back(&property);
-    std::stable_sort(shown.begin(), shown.end(), [](const PVNLib::Property* a, const PVNLib::Property* b) {
-        return a->get_kind() < b->get_kind();
-    });
+    const auto current = [&](const PVNLib::Property& shown) {
+        for (const PVNLib::Property& property : properties)
+            if (property.get_name() == shown.get_name() && property.get_interface() == shown.get_interface())
+                return property;
+        // Not listed: the item answers for the name itself, or tells that it has no such property.
+        return m_filter_item->get_property(shown.get_name(), shown.get_interface());
+    };
     // An information area (also the one that tells that the item has no settings) has no rows: its controls stay
     // as they are.
-    const bool info_area = m_show_info != 0 || m_rows.empty();
-    // In place only while the rows still stand for the item's properties, in order.
-    bool same = info_area || shown.size() == m_rows.size();
-    for (std::size_t i = 0; same && !info_area && i < shown.size(); ++i)
-        same = shown[i]->get_name() == m_rows[i]->m_property.get_name() &&
-               shown[i]->get_type() == m_rows[i]->m_property.get_type();
-    if (!same)
-        return false;
+    if (m_show_info != 0 || m_rows.empty())
+        return true;
     stop_thumbnails();
     // A row whose editor has the keyboard focus keeps what the user is typing.
     const Controls::Control* focused = m_owner != nullptr ? m_owner->get_focused_control(false) : nullptr;
     bool note_shown = false;
     for (std::size_t i = 0; i < m_rows.size(); ++i)
     {
+        const PVNLib::Property property = current(m_rows[i]->m_property);
+        // A property whose type changed needs another editor: the panel is built again.
+        if (property.get_type() != m_rows[i]->m_property.get_type())
+            return false;
         const double height = double(m_rows[i]->m_height);
-        m_rows[i]->reload(*shown[i], focused);
+        m_rows[i]->reload(property, focused);
         // A comment or a note whose new text wraps to another height moves what lies below it.
         if (double(m_rows[i]->m_height) != height)
             move_below(i, height);
-        if (shown[i]->get_kind() == KIND_NOTES && !is_hidden_note(*shown[i]))
+        if (property.get_kind() == KIND_NOTES && !is_hidden_note(property))
             note_shown = true;
     }
     if (m_notes_separator != nullptr)

@@ -122,9 +122,10 @@ public:
     // Brings the rows up to date with the item's current values: the panel shows what a fresh build for the
     // item shows, keeping the scroll position.
     void refresh(bool rebuild);
-    // The rows take their item's current values in place (an information area stays as it is); false, with
-    // nothing changed, when the rows no longer stand for the item's properties (only refresh or show_filter_item
-    // builds them anew).
+    // The rows take their item's current values in place, each the property of its name and interface (an
+    // information area stays as it is); false at the first row whose property changed its type, the rows before
+    // it updated (only refresh or show_filter_item builds them anew). A row's property the item no longer has
+    // raises the item's error.
     bool reload_values();
     PVNLib::FilterItem* get_filter_item() const { return m_filter_item; }
 
