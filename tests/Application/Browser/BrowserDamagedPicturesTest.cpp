@@ -329,7 +329,8 @@ TEST_F(BrowserDamagedPicturesTest, PastedBytesThatAreNoPictureAreToldByThePasteN
 }
 
 // A picture the user may not read, and a good one afterwards. The superuser is made a user for it: the window's
-// loader reads on a thread of its own, which the first load starts.
+// loader reads on a thread of its own, made with the window, so the window is made again while the superuser
+// reads as a user.
 TEST_F(BrowserDamagedPicturesTest, APictureTheUserMayNotReadIsToldAndTheWindowGoesOn)
 {
     const fs::path file = home.root() / "private.png";
@@ -337,12 +338,16 @@ TEST_F(BrowserDamagedPicturesTest, APictureTheUserMayNotReadIsToldAndTheWindowGo
     const fs::path good = home.root() / "good.png";
     write_gradient_png(good, 300, 200);
     ASSERT_EQ(::chmod(file.c_str(), 0), 0);
+    window->release();
+    window.reset();
     {
         const ReadingAsAUser user;
         if (!user.holds())
             GTEST_SKIP() << "the superuser's right to read any file cannot be left out here";
-        window->load_source_image(wide(file), 0, false);
+        window = std::make_unique<PVN::FilterBrowserForm>(nullptr, PVN::ServicesHost::get(),
+                                                          PVN::LocalApplication::get_instance());
     }
+    window->load_source_image(wide(file), 0, false);
     ASSERT_TRUE(run_until([&] { return !window->is_loading_image(); }, 60, false));
     const std::vector<std::wstring> messages = take_messages();
     ASSERT_EQ(messages.size(), 1u);

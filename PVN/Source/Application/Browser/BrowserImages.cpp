@@ -365,6 +365,27 @@ std::wstring BrowserImagesArea::source_image_path(const std::wstring& id) const
     return FilterImageIds(application.get_image_id_converter(), [] { return true; }).convert(id);
 }
 
+void FilterBrowserForm::create_image_loader()
+{
+    m_images.image_loader = std::make_unique<PVNLib::DataExchangeLoader>(&m_services.get_environment());
+    m_images.image_loader->on_complete = [this](const PVNLib::DataExchangeLoader::EventArgs&) {
+        m_images.on_image_loading_complete();
+    };
+    // A failure of any kind ends the load with its message: the loader tells the reader's own refusals as
+    // errors and any other failure as an exception.
+    const auto failed = [this](const PVNLib::DataExchangeLoader::ExceptionEventArgs& arguments) {
+        m_images.on_image_loading_error(arguments.exception);
+    };
+    m_images.image_loader->on_error = failed;
+    m_images.image_loader->on_exception = failed;
+    m_images.image_loader->on_cancelled = [this](const PVNLib::DataExchangeLoader::EventArgs&) {
+        m_images.on_image_loading_cancelled();
+    };
+    m_images.image_loader->on_progress = [this](const PVNLib::DataExchangeLoader::ProgressEventArgs& arguments) {
+        BrowserFormParts::run_reporting_failure(*m_form, [&] { m_images.on_load_progress(arguments); });
+    };
+}
+
 void FilterBrowserForm::load_source_image(const std::wstring& id, std::int32_t target, bool add_to_recent)
 {
     if (m_documents.no_documents || m_documents.active == nullptr || is_loading_image())
@@ -407,27 +428,6 @@ void FilterBrowserForm::load_source_image(const std::wstring& id, std::int32_t t
         m_images.discard_pasted_file();
         return;
     }
-    if (!m_images.image_loader)
-    {
-        m_images.image_loader = std::make_unique<PVNLib::DataExchangeLoader>(&m_services.get_environment());
-        m_images.image_loader->on_complete = [this](const PVNLib::DataExchangeLoader::EventArgs&) {
-            m_images.on_image_loading_complete();
-        };
-        // A failure of any kind ends the load with its message: the loader tells the reader's own refusals as
-        // errors and any other failure as an exception.
-        const auto failed = [this](const PVNLib::DataExchangeLoader::ExceptionEventArgs& arguments) {
-            m_images.on_image_loading_error(arguments.exception);
-        };
-        m_images.image_loader->on_error = failed;
-        m_images.image_loader->on_exception = failed;
-        m_images.image_loader->on_cancelled = [this](const PVNLib::DataExchangeLoader::EventArgs&) {
-            m_images.on_image_loading_cancelled();
-        };
-        m_images.image_loader->on_progress = [this](const PVNLib::DataExchangeLoader::ProgressEventArgs& arguments) {
-            BrowserFormParts::run_reporting_failure(*m_form, [&] { m_images.on_load_progress(arguments); });
-        };
-    }
-
     Document& document = *m_documents.active;
     if (document.is_render_ready())
     {

@@ -138,6 +138,7 @@ FilterBrowserForm::FilterBrowserForm(Controls::Control* parent, ServicesHost& se
         m_standalone = application.get_data_exchange().is_local();
         m_visual->get_filter_storage().get_unsafe_script_event().bind(
             Zelk::Events::make_invoke_adapter(this, &FilterBrowserForm::on_unsafe_script_permission));
+        create_image_loader();
         // The library read again from disk is shown again; from another thread the answer comes through the
         // environment.
         services.get_environment().add_handler(

@@ -587,6 +587,8 @@ private:
     void drop_thumbnail_work()
         override; // stops the thumbnails without waiting, their queue emptied, late results dropped
     void create_image_storages();
+    // The loader of source images and selections, made with the window and bound to its load handling.
+    void create_image_loader();
     void create_first_document();
     // Shows the document in a tab of its own, made active, with its source image until a filter is chosen.
     void open_tab(Document* document) override;
