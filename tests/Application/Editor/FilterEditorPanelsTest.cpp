@@ -1329,6 +1329,62 @@ TEST_F(FilterEditorPanelsTest, TheComponentSettingsFollowUndoRedoAndRewiring)
     });
 }
 
+namespace
+{
+
+// An item whose properties the test sets, as a component whose interface a change alters.
+class ListedItem : public PVNLib::FilterItem
+{
+public:
+    ListedItem(PVNLib::ComponentManager* manager, const PVNLib::ClassInfo& info)
+        : PVNLib::FilterItem(manager), m_info(info)
+    {
+        for (const wchar_t* name : {L"First", L"Second"})
+            properties.emplace_back(name, name, PVNLib::PROPERTY_BOOL, 1, PVNLib::PROPERTY_INTERFACE_ORDINARY, false);
+    }
+    std::wstring get_display_name() const override { return L"Listed"; }
+    const PVNLib::ClassInfo& get_class_info() const override { return m_info; }
+    std::wstring get_description() const override { return L""; }
+    void get_properties(PVNLib::PropertiesList& list, std::uint32_t) const override { list = properties; }
+
+    PVNLib::PropertiesList properties;
+
+private:
+    const PVNLib::ClassInfo& m_info;
+};
+
+} // namespace
+
+// A full refresh after a change that took a row's property away builds the rows anew on the next pass, without a
+// failure; short of a full refresh, that row is the item's error.
+TEST_F(FilterEditorPanelsTest, AFullRefreshAfterARowsPropertyWentBuildsTheRowsAnew)
+{
+    std::unique_ptr<ListedItem, void (*)(ListedItem*)> item(nullptr, [](ListedItem* shown) {
+        shown->release();
+        delete shown;
+    });
+    in_session({[&](FilterEditorForm& editor) {
+                    PVNLib::ComponentManager& master = *editor.get_workspace().get_component_manager();
+                    ASSERT_FALSE(master.get_components().empty());
+                    item.reset(new ListedItem(&master, master.get_components().begin()->second->get_class_info()));
+                    PVN::ComponentSettings& panel = editor.get_component_settings();
+                    panel.show_filter_item(item.get(), false, 0);
+                    ASSERT_EQ(panel.get_rows().size(), 2u);
+                    item->properties.pop_back();
+                    PVN::EditorPanelSession& session = editor;
+                    EXPECT_EQ(ParvaneTest::message_of([&] { session.refresh_component_settings(false); }),
+                              L"Filter item '' does not have property 'Second' (interface 1).");
+                    EXPECT_EQ(ParvaneTest::message_of([&] { session.refresh_component_settings(true); }),
+                              L"<no exception>");
+                },
+                [&](FilterEditorForm& editor) {
+                    PVN::ComponentSettings& panel = editor.get_component_settings();
+                    ASSERT_EQ(panel.get_rows().size(), 1u);
+                    EXPECT_EQ(panel.get_rows().front()->m_property.get_name(), L"First");
+                    panel.show_filter_item(nullptr, false, 0);
+                }});
+}
+
 // A preset that reaches the filter's copies shows its control values in the component settings panel at once: the
 // shown slider's row takes the preset's value without the slider being chosen again.
 TEST_F(FilterEditorPanelsTest, AnAppliedPresetShowsItsValuesInTheComponentSettings)
