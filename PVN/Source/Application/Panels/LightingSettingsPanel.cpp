@@ -23,10 +23,10 @@
 #include "PVNLib/DataExchange/MainEnvironmentStorage.h"
 
 #include "Zelk_Core/Exception.h"
+#include "Zelk_Core/Kernel.h"
 #include "Zelk_Core/Strings.h"
 
 #include <algorithm>
-#include <x86intrin.h>
 
 namespace PVN
 {
@@ -147,7 +147,7 @@ LightingSettingsPanel::LightingSettingsPanel(Controls::Control* parent, const Co
                                              ApplicationResources& resources)
     : Controls::Panel(parent, Controls::PANEL_PLAIN), m_services(services), m_resources(resources),
       m_storage(resources.get_environment_storage()), m_randomize_source(randomize_source),
-      m_random_state(static_cast<std::uint32_t>(__rdtsc())), m_current_occlusion(OcclusionPresets::get_preset(0)),
+      m_random_state(Zelk::OS::get_cpu_ticks().low), m_current_occlusion(OcclusionPresets::get_preset(0)),
       m_custom_occlusion(0.3, 16, true, true, 3, 1, 10, true)
 {
     try
@@ -409,7 +409,7 @@ void LightingSettingsPanel::place_rows()
         m_content->set_bounds({0, 0, width, m_content_heights[pbr ? 1 : 0]});
         m_scroll_box->update_layout();
     }
-    catch (const Zelk::Exception&)
+    catch (...)
     {
         throw Zelk::RuntimeError(L"Unable to update components layout.");
     }
