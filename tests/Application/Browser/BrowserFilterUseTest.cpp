@@ -29,6 +29,7 @@
 #include "Controls/Preview/FilterPreview.h"
 #include "Controls/Widgets/PushButton.h"
 #include "Controls/Widgets/SegmentedControl.h"
+#include "Controls/Widgets/TrackBar.h"
 #include "Controls/Lists/TreeView.h"
 
 #include "PVNCommon/ExternalRequests.h"
@@ -613,6 +614,27 @@ TEST_F(BrowserFilterUseTest, TheLibraryClientFollowsTheUsageStatisticsOption)
         for (int pass = 0; pass < 3; ++pass)
             ParvaneTest::run_environment(application->get_environment(), 0.02, false);
         EXPECT_EQ(client.get_send_usage_stats(), type == 0) << type;
+    }
+}
+
+// The window's handler of the options' event applies them itself: the application's image source takes the
+// dither and a track bar in a scroll box the wheel option, also while the options' own change notice is held back.
+TEST_F(BrowserFilterUseTest, TheOptionsEventAppliesTheOptionsToTheApplication)
+{
+    PVNCommon::Options& options = application->get_options();
+    auto* bar = new Controls::TrackBar(&window->get_form());
+    for (const bool on : {false, true})
+    {
+        options.begin_update();
+        options.set_dither(on);
+        options.set_mouse_wheel_scrolling_in_scrollbox(on);
+        Controls::TrackBar::set_mouse_wheel_scrolling_in_scrollbox(!on);
+        application->get_environment().post_event(PVN::OptionsChangedEvent());
+        for (int pass = 0; pass < 3; ++pass)
+            ParvaneTest::run_environment(application->get_environment(), 0.02, false);
+        EXPECT_EQ(application->get_own_data_exchange().get_shade().m_dither, on) << on;
+        EXPECT_EQ(bar->wheel_bubbles(), on) << on;
+        options.end_update();
     }
 }
 

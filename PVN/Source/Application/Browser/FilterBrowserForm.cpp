@@ -34,6 +34,7 @@
 #include "Application/Services/ServicesHost.h"
 #include "Application/Startup/LocalApplication.h"
 #include "Application/Startup/StartArguments.h"
+#include "Application/Startup/WheelOption.h"
 
 #include "Controls/Preview/ProjectFilterPreviewControl.h"
 #include "Controls/BitmapWrapper.h"
@@ -797,6 +798,10 @@ bool FilterBrowserForm::on_options_changed(Zelk::OS::Environment&, const Options
 {
     ++m_handled_events;
     const PVNCommon::Options& options = m_services.get_options();
+    // The image sources, the storage and the scratch folder follow the options, and so does the wheel over the
+    // settings' scroll boxes (track bars and combo boxes pass it on to the box, or take it themselves).
+    m_application.apply_options();
+    apply_wheel_option(options);
     // The library client sends the usage statistics by itself only while the option says so.
     m_visual->get_download_storage().set_send_usage_stats(options.get_usage_stats_sending_type() == 0);
     layout_library_links();

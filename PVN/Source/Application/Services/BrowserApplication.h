@@ -70,6 +70,10 @@ public:
     virtual XProject* open_project(const std::wstring& path) = 0;
     virtual void close_project() = 0;
 
+    // Applies the options to the application: the image sources, the image storage, the scratch folder and the
+    // cache limit, the connection and what the mouse wheel does over a scroll box.
+    virtual void apply_options() = 0;
+
     // The full-text search of the filter library, made after the main window; null without one.
     virtual PVNLib::FilterSearch::FilterSearchIndexer* get_filter_search() const = 0;
 };

@@ -290,7 +290,7 @@ public:
     // its folder) when that folder cannot be used.
     bool apply_temporary_files_location();
     // Applies the options (also run on their change event): exchanges, storage, scratch folder and limit.
-    void apply_options();
+    void apply_options() override;
 
 private:
     // A batch document's proxy mode and preview option, switched through the main window when it shows them.
