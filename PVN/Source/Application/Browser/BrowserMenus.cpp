@@ -25,6 +25,8 @@
 
 #include "Zelk_Core/Strings.h"
 
+#include <utility>
+
 namespace PVN
 {
 
@@ -142,13 +144,22 @@ void FilterBrowserForm::show_help()
 
 void FilterBrowserForm::clear_selection()
 {
-    if (m_documents.active != nullptr && m_documents.active->get_data_exchange()->has_mask())
+    // Only a local picture's selection is the window's to clear; a host's stays as the host gave it.
+    if (m_documents.active == nullptr || !m_documents.active->get_data_exchange()->is_local() ||
+        !m_documents.active->get_data_exchange()->has_mask())
+        return;
+    // A refresh while the selection goes keeps the render's settings; a selection image still loading keeps
+    // the flag set after.
+    struct Restore
     {
-        m_documents.active->get_data_exchange()->remove_mask();
-        if (m_documents.is_render_ready() && m_documents.active->get_filter() != nullptr)
-            m_control_dialogs.update_settings_controls();
-        restart_preview(false);
-    }
+        bool& flag;
+        bool value;
+        ~Restore() { flag = value; }
+    } restore{m_images.loading_selection, std::exchange(m_images.loading_selection, true)};
+    m_documents.active->get_data_exchange()->remove_mask();
+    if (m_documents.is_render_ready() && m_documents.active->get_filter() != nullptr)
+        m_control_dialogs.update_settings_controls();
+    restart_preview(false);
 }
 
 void FilterBrowserForm::on_filter_menu_popup(Controls::MenuPopupEventArgs&)
