@@ -603,6 +603,31 @@ TEST_F(BrowserFilterUseTest, SamplingChangesUnderTheDiagnosticsRenderInOnePass)
     }
 }
 
+// The render's progress bar is plain only while the preview renders: dimmed at 100 once it is complete, plain at 0
+// when a change starts it again, dimmed again when it completes and while the original is shown.
+TEST_F(BrowserFilterUseTest, TheProgressBarIsPlainOnlyWhileThePreviewRenders)
+{
+    PVN::BrowserRenderStrip& strip = window->get_render_strip();
+    PVNLib::FilterCategory* category = category_of_three();
+    ASSERT_NE(category, nullptr);
+    window->select_filter(category->get_filters()[0]);
+    ASSERT_TRUE(run_until([&] { return window->is_preview_complete(); }, 60, false));
+    EXPECT_EQ(strip.get_progress(), 100);
+    EXPECT_TRUE(strip.is_progress_dimmed());
+
+    window->get_form().get_main_menu().get_item(Ids::SAMPLES_5 + 1)->click();
+    ASSERT_FALSE(window->is_preview_complete());
+    EXPECT_FALSE(strip.is_progress_dimmed()) << "a render that runs";
+    ASSERT_TRUE(run_until([&] { return window->is_preview_complete(); }, 60, false));
+    EXPECT_EQ(strip.get_progress(), 100);
+    EXPECT_TRUE(strip.is_progress_dimmed());
+
+    window->set_show_original(true);
+    EXPECT_EQ(strip.get_progress(), 100);
+    EXPECT_TRUE(strip.is_progress_dimmed());
+    window->set_show_original(false);
+}
+
 // The library client sends the usage statistics by itself exactly while the option says so, also after a change.
 TEST_F(BrowserFilterUseTest, TheLibraryClientFollowsTheUsageStatisticsOption)
 {

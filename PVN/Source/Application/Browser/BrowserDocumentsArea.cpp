@@ -419,11 +419,12 @@ void BrowserDocumentsArea::on_document_activated(const DocumentViewEventArgs& ar
                                                                                                                 : 0);
         const bool ready = document->is_render_ready() && filter != nullptr;
         preview_complete = ready && document->get_rendering_manager()->is_rendering_complete();
+        // The bar is plain only while the tab's render runs.
         render_strip->set_progress(
-            !ready ? 0
-            : preview_complete
-                ? 100
-                : static_cast<std::int32_t>(document->get_preview_storage()->get_progress().first * 100));
+            !ready             ? 0
+            : preview_complete ? 100
+                               : static_cast<std::int32_t>(document->get_preview_storage()->get_progress().first * 100),
+            !ready || preview_complete);
         rebuild_channel_controls();
         m_pages.show_about(filter);
         // The filter's controls follow its settings; the state its filter was left in brings back the Lighting
@@ -578,7 +579,7 @@ void FilterBrowserForm::set_show_original(bool on)
         // A render that is complete shows so while the original is shown.
         if (m_documents.active->is_render_ready() &&
             m_documents.active->get_rendering_manager()->is_rendering_complete())
-            m_documents.render_strip->set_progress(100);
+            m_documents.render_strip->set_progress(100, true);
     }
     else if (m_documents.is_render_ready() && m_documents.active->get_filter() != nullptr)
     {

@@ -103,7 +103,7 @@ void BrowserControlsArea::apply_control_property(const std::wstring& name, const
     manager.restart_rendering();
     // The preview is incomplete again until this render ends.
     m_documents.set_preview_complete(false);
-    m_documents.get_render_strip()->set_progress(0);
+    m_documents.get_render_strip()->set_progress(0, false);
     BrowserFormParts::say(L"control changed: " + name + number_text(property));
     // The placement window renders the filter in a context of its own.
     if (placement_window != nullptr && placement_window->has_rendering_manager())

@@ -281,7 +281,7 @@ void FilterBrowserForm::show_without_filter(Document& document)
     }
     check_menu_item(BrowserMenuIds::SHOW_ORIGINAL, false);
     m_documents.show_original_check->set_checked(false);
-    m_documents.render_strip->set_progress(0);
+    m_documents.render_strip->set_progress(0, true);
     m_documents.rebuild_channel_controls();
 }
 

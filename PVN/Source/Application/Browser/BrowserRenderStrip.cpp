@@ -195,9 +195,15 @@ void BrowserRenderStrip::layout(double apply_button_left, bool force)
     m_strip->set_bounds({strip.left, strip.top, strip.left + result.strip_width, strip.bottom});
 }
 
-void BrowserRenderStrip::set_progress(std::int32_t percent)
+void BrowserRenderStrip::set_progress(std::int32_t percent, bool dimmed)
 {
     m_render_progress->set_position(static_cast<std::uint32_t>(std::clamp(percent, 0, 100)));
+    m_render_progress->set_dimmed(dimmed);
+}
+
+bool BrowserRenderStrip::is_progress_dimmed() const
+{
+    return m_render_progress->is_dimmed();
 }
 
 std::int32_t BrowserRenderStrip::get_progress() const

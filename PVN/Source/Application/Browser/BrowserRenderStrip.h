@@ -55,8 +55,10 @@ public:
     void hide();
     // Releases and deletes the channel segments (the window goes); the next show_channels makes them again.
     void release_segments();
-    void set_progress(std::int32_t percent);
+    // The bar shows plain while a render runs and dimmed while nothing runs or the render is complete.
+    void set_progress(std::int32_t percent, bool dimmed);
     std::int32_t get_progress() const;
+    bool is_progress_dimmed() const;
 
     Controls::Panel& get_panel() const { return *m_strip; }
     Controls::PushButton& get_draft_mode_button() const { return *m_draft_mode_button; }

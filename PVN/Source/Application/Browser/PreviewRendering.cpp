@@ -290,7 +290,7 @@ void FilterBrowserForm::leave_filter()
                 m_documents.viewing.set_viewed_filter(0);
             }
         });
-        deferred.run([&] { m_documents.render_strip->set_progress(100); });
+        deferred.run([&] { m_documents.render_strip->set_progress(100, true); });
         // A filter looked at is a filter used: History lists it.
         deferred.run([&] { m_documents.note_filter_use(); });
     }
@@ -508,7 +508,7 @@ void FilterBrowserForm::restart_after_change()
     m_documents.note_artboard_change();
     m_documents.active->get_preview_storage()->set_keep_results(false);
     m_documents.preview_complete = false;
-    m_documents.render_strip->set_progress(0);
+    m_documents.render_strip->set_progress(0, false);
     m_documents.active->get_rendering_manager()->restart_rendering();
 }
 
@@ -523,7 +523,7 @@ void FilterBrowserForm::restart_preview(bool keep_results)
     PVNLib::RenderingManager& manager = *m_documents.active->get_rendering_manager();
     m_documents.active->get_preview_storage()->set_keep_results(keep_results);
     m_documents.preview_complete = false;
-    m_documents.render_strip->set_progress(0);
+    m_documents.render_strip->set_progress(0, false);
     manager.start_rendering();
 }
 
@@ -580,7 +580,7 @@ void FilterBrowserForm::refresh_preview()
         m_control_dialogs.update_settings_controls();
         sync_preset_preview_image();
         m_documents.preview_complete = false;
-        m_documents.render_strip->set_progress(0);
+        m_documents.render_strip->set_progress(0, false);
         manager.start_rendering();
     }
     else
@@ -630,7 +630,8 @@ void BrowserDocumentsArea::on_render_progress(const DocumentViewProgressEventArg
         m_frame.artboards_list->invalidate();
     if (arguments.view->get_document() != active)
         return;
-    render_strip->set_progress(arguments.percent);
+    render_strip->set_progress(arguments.percent,
+                               arguments.finished && active->get_rendering_manager()->is_rendering_complete());
     m_images->on_save_render_progress(arguments.finished);
     if (arguments.finished && active->get_rendering_manager()->is_rendering_complete() && !preview_complete)
     {
