@@ -25,8 +25,6 @@
 
 #include "Zelk_Core/Strings.h"
 
-#include <utility>
-
 namespace PVN
 {
 
@@ -148,14 +146,13 @@ void FilterBrowserForm::clear_selection()
     if (m_documents.active == nullptr || !m_documents.active->get_data_exchange()->is_local() ||
         !m_documents.active->get_data_exchange()->has_mask())
         return;
-    // A refresh while the selection goes keeps the render's settings; a selection image still loading keeps
-    // the flag set after.
-    struct Restore
+    // A refresh while the selection goes keeps the render's settings; the flag is cleared also on failure.
+    struct Clear
     {
         bool& flag;
-        bool value;
-        ~Restore() { flag = value; }
-    } restore{m_images.loading_selection, std::exchange(m_images.loading_selection, true)};
+        ~Clear() { flag = false; }
+    } clear{m_images.loading_selection};
+    m_images.loading_selection = true;
     m_documents.active->get_data_exchange()->remove_mask();
     if (m_documents.is_render_ready() && m_documents.active->get_filter() != nullptr)
         m_control_dialogs.update_settings_controls();
