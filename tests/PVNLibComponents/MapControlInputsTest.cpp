@@ -1,7 +1,7 @@
-// Inputs fed by a map control that holds a plain value: the input's record keeps the control's map but reads
-// the colours the map's cached reads would hand out, without sampling the map, for colour, value, flag and
-// index inputs, clamped or not as each read is; a control showing an image is sampled as before. Through a
-// real graph the picture is the one of the same graph with the values written into the points.
+// Inputs fed by a map control that holds a plain value: the input's record keeps the control's map and samples
+// it at every point, for colour, value, flag and index inputs, clamped or not as each read is, whatever the
+// point's stored constant. Through a real graph the picture is the one of the same graph with the values
+// written into the points.
 #include "ExchangeInputFixture.h"
 
 #include "PVNLib/Core/Property.h"
@@ -54,16 +54,17 @@ SampleRecord record_at(double x, double y, uint32_t checksum)
     return record;
 }
 
-void expect_same_record(const SampleRecord& held, const SampleRecord& sampled, const char* what)
+void expect_same_record(const SampleRecord& read, const SampleRecord& sampled, const char* what)
 {
-    EXPECT_EQ(rgba_of(held), rgba_of(sampled)) << what;
-    EXPECT_EQ(held.checksum, sampled.checksum) << what;
+    EXPECT_EQ(rgba_of(read), rgba_of(sampled)) << what;
+    EXPECT_EQ(read.checksum, sampled.checksum) << what;
 }
 
 } // namespace
 
-// Each read of a held control equals the map's own cached read at the same point, colour and checksum.
-TEST(MapControlInputs, HeldReadsAreTheCachedReadsOfTheControlsMap)
+// Each read of a control-fed input is the map's own cached read at the same point, colour and checksum; the
+// point's stored constant plays no part.
+TEST(MapControlInputs, ReadsAreTheCachedReadsOfTheControlsMap)
 {
     struct Case
     {
@@ -84,36 +85,37 @@ TEST(MapControlInputs, HeldReadsAreTheCachedReadsOfTheControlsMap)
         Map& threshold = bench.create_map(L"Threshold2");
         ColorMapControlComponent& control = create_color_control(bench, c.hdr, c.alpha, c.color);
         ConnectionPoint& low = bench.point(threshold, L"Low");
+        low.set_color_value(RGBAColor{0.0, 1.0, 0.0, 1.0});
         low.connect(&control);
         bench.start_pass(threshold, 4, 4);
 
         ColorInput input(low);
         input.update();
         ASSERT_EQ(input.map, &control.get_image_source()) << c.what;
-        EXPECT_TRUE(input.uniform.held) << c.what;
         SamplingContext& context = bench.scope->get_context();
         for (const bool hdr : {false, true})
-        {
-            SampleRecord held = record_at(0.5, 1.5, 77);
-            input.sample(held, context, nullptr, 0, hdr);
-            SampleRecord sampled = record_at(0.5, 1.5, 77);
-            if (hdr)
-                input.map->sample_hdr_cached(sampled, context, nullptr, 0);
-            else
-                input.map->sample_cached(sampled, context, nullptr, 0);
-            // NaN compares unequal to itself: compare the bits.
-            for (int i = 0; i < 4; ++i)
-                EXPECT_EQ(std::bit_cast<uint64_t>(rgba_of(held)[i]), std::bit_cast<uint64_t>(rgba_of(sampled)[i]))
-                    << c.what << (hdr ? " (HDR read) " : " ") << i;
-            EXPECT_EQ(held.checksum, sampled.checksum) << c.what;
-        }
+            for (const auto& [x, y] : {std::pair{0.5, 1.5}, std::pair{3.25, 0.0}, std::pair{-2.0, 7.5}})
+            {
+                SampleRecord read = record_at(x, y, 77);
+                input.sample(read, context, nullptr, 0, hdr);
+                SampleRecord sampled = record_at(x, y, 77);
+                if (hdr)
+                    input.map->sample_hdr_cached(sampled, context, nullptr, input_sample_key(low, 0));
+                else
+                    input.map->sample_cached(sampled, context, nullptr, input_sample_key(low, 0));
+                // NaN compares unequal to itself: compare the bits.
+                for (int i = 0; i < 4; ++i)
+                    EXPECT_EQ(std::bit_cast<uint64_t>(rgba_of(read)[i]), std::bit_cast<uint64_t>(rgba_of(sampled)[i]))
+                        << c.what << (hdr ? " (HDR read) " : " ") << i;
+                EXPECT_EQ(read.checksum, sampled.checksum) << c.what;
+            }
         bench.end_pass();
     }
 }
 
 // Value, flag and index inputs driven by a greyscale control: the grey, the choice merged into the checksum
 // and the record's colour as the map-driven readers leave them.
-TEST(MapControlInputs, HeldGreysDriveValuesFlagsAndIndices)
+TEST(MapControlInputs, ControlGreysDriveValuesFlagsAndIndices)
 {
     for (const auto& [hdr, grey] : {std::pair{false, 0.75}, std::pair{false, 0.25}, std::pair{true, 2.6}})
     {
@@ -132,32 +134,33 @@ TEST(MapControlInputs, HeldGreysDriveValuesFlagsAndIndices)
         gain.update();
         invert.update();
         steps.update();
-        EXPECT_TRUE(gain.uniform.held && invert.uniform.held && steps.uniform.held);
+        EXPECT_TRUE(gain.map == &map && invert.map == &map && steps.map == &map);
 
-        SampleRecord held = record_at(1.0, 2.0, 3);
-        const double value = gain.sample(held, context, nullptr, 0, false);
+        SampleRecord read = record_at(1.0, 2.0, 3);
+        const double value = gain.sample(read, context, nullptr, 0, false);
         SampleRecord sampled = record_at(1.0, 2.0, 3);
         map.sample_cached(sampled, context, nullptr, 0);
         EXPECT_EQ(value, gray_value(sampled));
-        expect_same_record(held, sampled, "value");
+        expect_same_record(read, sampled, "value");
 
-        held = record_at(1.0, 2.0, 3);
+        read = record_at(1.0, 2.0, 3);
         sampled = record_at(1.0, 2.0, 3);
-        EXPECT_EQ(invert.sample(held, context, nullptr, 0),
+        EXPECT_EQ(invert.sample(read, context, nullptr, 0),
                   read_map_flag(map, *invert.point, sampled, context, nullptr, 0));
-        expect_same_record(held, sampled, "flag");
+        expect_same_record(read, sampled, "flag");
 
-        held = record_at(1.0, 2.0, 3);
+        read = record_at(1.0, 2.0, 3);
         sampled = record_at(1.0, 2.0, 3);
-        EXPECT_EQ(steps.sample(held, context, nullptr, 0),
+        EXPECT_EQ(steps.sample(read, context, nullptr, 0),
                   read_map_index(map, *steps.point, sampled, context, nullptr, 0, steps.minimum, steps.maximum));
-        expect_same_record(held, sampled, "index");
+        expect_same_record(read, sampled, "index");
         bench.end_pass();
     }
 }
 
-// A control showing an image is sampled; one back to its plain value is held again at the next refresh.
-TEST(MapControlInputs, AControlShowingAnImageIsNotHeld)
+// The input keeps the control's map whether the control shows an image or its plain value; disconnected, the
+// point's own constant.
+TEST(MapControlInputs, AControlFeedsItsInputWithOrWithoutAnImage)
 {
     ComponentBench bench;
     Map& threshold = bench.create_map(L"Threshold");
@@ -166,7 +169,7 @@ TEST(MapControlInputs, AControlShowingAnImageIsNotHeld)
     high.connect(&control);
     ColorInput input(high);
     input.update();
-    EXPECT_TRUE(input.uniform.held);
+    EXPECT_EQ(input.map, &control.get_image_source());
 
     MapControlImageSettings settings = control.get_image_settings();
     settings.set_external_images_enabled(true);
@@ -174,24 +177,21 @@ TEST(MapControlInputs, AControlShowingAnImageIsNotHeld)
     control.set_image_settings(settings);
     input.update();
     EXPECT_EQ(input.map, &control.get_image_source());
-    EXPECT_FALSE(input.uniform.held);
 
     settings.clear_input_image();
     control.set_image_settings(settings);
     input.update();
-    EXPECT_TRUE(input.uniform.held);
-    // Disconnected: the point's own constant, nothing held.
+    EXPECT_EQ(input.map, &control.get_image_source());
     high.connect(nullptr);
     input.update();
     EXPECT_EQ(input.map, nullptr);
-    EXPECT_FALSE(input.uniform.held);
 }
 
 // Components with colours from controls, rendered, against the same graphs with the colours the controls' reads
 // give written into the points: the same pixels. The cases read their colours through the input records and,
 // for the solid checker, the bricks' element colour, the cells and Dovazu Rere's particles, at points of
 // their own.
-TEST(MapControlInputs, HeldControlsRenderAsTheWrittenInGraph)
+TEST(MapControlInputs, ControlFedInputsRenderAsTheWrittenInGraph)
 {
     struct Fed
     {

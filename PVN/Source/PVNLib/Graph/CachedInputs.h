@@ -92,40 +92,6 @@ inline uint32_t read_map_index(Map& map, const ConnectionPoint& point, SampleRec
     return minimum + (n < span ? n : span);
 }
 
-// What the cached reads of a map that gives one colour everywhere (a map control holding a plain value) hand
-// out, taken once per pass: the stored and unclamped colours and their greys. The records of the inputs it
-// feeds read these in place of the map, leaving the record as the map's cached read would (the colour, and a
-// checksum it merges nothing into), while the input stays fed by the map for every other rule.
-struct UniformReads
-{
-    // Takes the map's uniform colours; false (and nothing held) for any other map.
-    bool take(const Map& map)
-    {
-        held = map.get_uniform_reads(stored, unclamped);
-        if (held)
-        {
-            stored_grey = gray_value(stored[0], stored[1], stored[2], stored[3]);
-            unclamped_grey = gray_value(unclamped[0], unclamped[1], unclamped[2], unclamped[3]);
-        }
-        return held;
-    }
-    // Leaves the colour of a read (sample_hdr_cached's when hdr, else sample_cached's) in the record.
-    void read(SampleRecord& record, bool hdr) const
-    {
-        const double* color = hdr ? unclamped : stored;
-        record.red = color[0];
-        record.green = color[1];
-        record.blue = color[2];
-        record.alpha = color[3];
-    }
-
-    bool held = false;
-    double stored[4] = {0.0, 0.0, 0.0, 0.0};
-    double unclamped[4] = {0.0, 0.0, 0.0, 0.0};
-    double stored_grey = 0.0;
-    double unclamped_grey = 0.0;
-};
-
 // Binding helpers shared by the records: the point is looked up by name in the component's constructor.
 struct CachedInput
 {
@@ -144,12 +110,9 @@ struct CachedInput
     bool take_map(Map*& map)
     {
         map = nullptr;
-        uniform.held = false;
         if (!is_map_fed())
             return false;
         map = point->get_map();
-        if (map != nullptr)
-            uniform.take(*map);
         return true;
     }
     // Stores a freshly read constant; true when it differs (a NaN always does).
@@ -162,8 +125,6 @@ struct CachedInput
     }
 
     ConnectionPoint* point = nullptr;
-    // The reads of the taken map while it gives one colour everywhere.
-    UniformReads uniform;
 };
 
 struct ColorInput : CachedInput
@@ -185,11 +146,6 @@ struct ColorInput : CachedInput
     {
         if (map != nullptr)
         {
-            if (uniform.held)
-            {
-                uniform.read(record, hdr);
-                return;
-            }
             const uint64_t input_key = input_sample_key(*point, key);
             if (hdr)
                 map->sample_hdr_cached(record, context, states, input_key);
@@ -231,11 +187,6 @@ struct ValueInput : CachedInput
     {
         if (map == nullptr)
             return constant;
-        if (uniform.held)
-        {
-            uniform.read(record, hdr);
-            return hdr ? uniform.unclamped_grey : uniform.stored_grey;
-        }
         const uint64_t input_key = input_sample_key(*point, key);
         if (hdr)
             map->sample_hdr_cached(record, context, states, input_key);
@@ -262,13 +213,6 @@ struct BoolInput : CachedInput
     {
         if (map == nullptr)
             return constant;
-        if (uniform.held)
-        {
-            // The flag the map gives everywhere, its choice merged as read_map_flag merges it.
-            const bool on = uniform.stored_grey > 0.5;
-            record.checksum = merge_sample_checksum(record.checksum, on ? 1u : 2u);
-            return on;
-        }
         return read_map_flag(*map, *point, record, context, states, key);
     }
 
@@ -291,14 +235,6 @@ struct IntegerInput : CachedInput
     {
         if (map == nullptr)
             return value;
-        if (uniform.held)
-        {
-            // The index the map selects everywhere, merged as read_map_index merges it.
-            const uint32_t n = Zelk::Math::grey_to_index(uniform.unclamped_grey);
-            record.checksum = merge_sample_checksum(record.checksum, n + 1u);
-            const uint32_t span = maximum - minimum;
-            return minimum + (n < span ? n : span);
-        }
         return read_map_index(*map, *point, record, context, states, key, minimum, maximum);
     }
 

@@ -139,20 +139,6 @@ void Map::compute_entry(CacheEntry& entry, const SampleRecord& record, SamplingC
     }
 }
 
-bool Map::get_uniform_reads(double stored[4], double unclamped[4]) const
-{
-    double color[4];
-    if (!get_uniform_color(color))
-        return false;
-    const bool clamps = clamps_output();
-    for (int i = 0; i < 4; ++i)
-    {
-        unclamped[i] = color[i];
-        stored[i] = clamps ? clamp_stored(color[i]) : color[i];
-    }
-    return true;
-}
-
 void Map::sample_export(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
                         uint64_t caller_key)
 {

@@ -226,13 +226,6 @@ public:
     // ---- end of the renderer's addition ----
     // True makes the cached read hand out colours clamped to 0..1.
     virtual bool clamps_output() const { return false; }
-    // For a map that gives one colour at every point, whatever the states and the key: that colour, as its
-    // compute_sample leaves it in a fresh record whose checksum it leaves at 0. False (the base) for any other.
-    virtual bool get_uniform_color(double color[4]) const { return false; }
-    // The colours the cached reads of such a map hand out: `stored` as sample_cached does (clamped when the map
-    // clamps), `unclamped` as sample_hdr_cached does; they merge nothing into the checksum. False for any other
-    // map. Asked once per pass by the inputs it feeds, which then read the colours in place of the map.
-    bool get_uniform_reads(double stored[4], double unclamped[4]) const;
     virtual bool can_generate_bounds(const MapBound& bound) const { return false; }
     virtual bool generate_bound() const { return false; }
     virtual bool has_bound() const { return static_cast<bool>(m_bound); }

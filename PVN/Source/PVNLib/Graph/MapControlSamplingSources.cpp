@@ -377,18 +377,6 @@ RGBAColor ColorMapControlImageSource::prepare_color() const
     return color;
 }
 
-bool ColorMapControlImageSource::get_uniform_color(double color[4]) const
-{
-    if (m_value.get_settings().is_image_loaded())
-        return false;
-    const RGBAColor held = prepare_color();
-    color[0] = held.r;
-    color[1] = held.g;
-    color[2] = held.b;
-    color[3] = held.a;
-    return true;
-}
-
 void ColorMapControlImageSource::compute_sample(SampleRecord& record, SamplingContext&, const MetadataStack*, uint64_t)
 {
     if (!m_value.get_settings().is_image_loaded())
@@ -457,18 +445,6 @@ double GrayscaleMapControlImageSource::prepare_grey() const
 {
     const double grey = m_value.get_value();
     return m_value.get_settings().is_hdr_enabled() ? grey : Remapper::clamp_unit(grey);
-}
-
-bool GrayscaleMapControlImageSource::get_uniform_color(double color[4]) const
-{
-    if (m_value.get_settings().is_image_loaded())
-        return false;
-    const double grey = prepare_grey();
-    color[0] = grey;
-    color[1] = grey;
-    color[2] = grey;
-    color[3] = 1.0;
-    return true;
 }
 
 void GrayscaleMapControlImageSource::compute_sample(SampleRecord& record, SamplingContext&, const MetadataStack*,

@@ -88,8 +88,6 @@ public:
     // Keeps a copy of the control's value; a different value marks the source changed.
     void set_value(const ColorMapControlValue& value);
     const ColorMapControlValue& get_value() const { return m_value; }
-    // The held colour while no image is loaded.
-    bool get_uniform_color(double color[4]) const override;
 
     static const ClassInfo& get_class_info_static();
     static ComponentInterfaceDescription get_class_interface_description();
@@ -116,8 +114,6 @@ public:
 
     void set_value(const GrayscaleMapControlValue& value);
     const GrayscaleMapControlValue& get_value() const { return m_value; }
-    // The held grey (alpha 1) while no image is loaded.
-    bool get_uniform_color(double color[4]) const override;
 
     static const ClassInfo& get_class_info_static();
     static ComponentInterfaceDescription get_class_interface_description();

@@ -879,12 +879,7 @@ void DovazuRere::composite_particle(SampleRecord& record, SamplingContext& conte
     q.x = u;
     q.y = v;
     const ColorInput& source = *m_active_particle;
-    if (source.map != nullptr && source.uniform.held)
-    {
-        // A control holding a plain value: its colour, whatever the particle's published values.
-        source.uniform.read(q, m_hdr);
-    }
-    else if (source.map != nullptr)
+    if (source.map != nullptr)
     {
         MetadataStack local(states);
         double normalized_layer = 0.0;

@@ -313,9 +313,7 @@ private:
         at.x = px;
         at.y = py;
         const uint64_t input_key = octaves > 1 ? key : input_sample_key(*input.point, key);
-        if (input.uniform.held)
-            input.uniform.read(at, m_hdr);
-        else if (m_hdr)
+        if (m_hdr)
             input.map->sample_hdr_cached(at, context, states, input_key);
         else
             input.map->sample_cached(at, context, states, input_key);

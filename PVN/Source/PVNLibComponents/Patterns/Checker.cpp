@@ -138,10 +138,7 @@ public:
             SampleRecord centre = fresh_sample_record(record);
             centre.x = choice.cu;
             centre.y = choice.cv;
-            if (colour.uniform.held)
-                colour.uniform.read(centre, true);
-            else
-                colour.map->sample_hdr_cached(centre, context, states, input_sample_key(*colour.point, key));
+            colour.map->sample_hdr_cached(centre, context, states, input_sample_key(*colour.point, key));
             record.checksum = merge_sample_checksum(record.checksum, centre.checksum);
             record.red = centre.red;
             record.green = centre.green;

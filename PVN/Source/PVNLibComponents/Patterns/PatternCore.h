@@ -168,10 +168,7 @@ void PatternCore::read_element(SampleRecord& record, SamplingContext& context, c
         at.x = result.m_center_x;
         at.y = result.m_center_y;
     }
-    if (inputs.color.uniform.held)
-        inputs.color.uniform.read(at, false);
-    else
-        inputs.color.map->sample_cached(at, context, states, input_sample_key(*inputs.color.point, key));
+    inputs.color.map->sample_cached(at, context, states, input_sample_key(*inputs.color.point, key));
     record.checksum = merge_sample_checksum(record.checksum, at.checksum);
     element[0] = at.red;
     element[1] = at.green;
