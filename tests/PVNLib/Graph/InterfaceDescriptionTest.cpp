@@ -3,6 +3,8 @@
 
 #include "Zelk_Core/Exception.h"
 
+#include "support/ExceptionMessage.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -13,19 +15,7 @@ using namespace PVNLib::Serialization;
 namespace
 {
 
-template <class Error>
-std::wstring message_of(const std::function<void()>& call)
-{
-    try
-    {
-        call();
-    }
-    catch (const Error& error)
-    {
-        return error.get_message();
-    }
-    return L"<no exception>";
-}
+using ParvaneTest::message_of;
 
 // One input of a custom class item: its type's item, with the item code of the file and its names.
 DataItem& add_input(DataItem& item, const wchar_t* type_name, const wchar_t* name, std::int32_t code = 0)

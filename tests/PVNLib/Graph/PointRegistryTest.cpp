@@ -7,6 +7,8 @@
 
 #include "Zelk_Core/Exception.h"
 
+#include "support/ExceptionMessage.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -19,19 +21,7 @@ using namespace ParvaneTests;
 namespace
 {
 
-template <class Error>
-std::wstring message_of(const std::function<void()>& call)
-{
-    try
-    {
-        call();
-    }
-    catch (const Error& error)
-    {
-        return error.get_message();
-    }
-    return L"<no exception>";
-}
+using ParvaneTest::message_of;
 
 // A bool point that lets the test call the construction check on a list of accepted types.
 class ProbePoint : public BoolConnectionPoint

@@ -13,6 +13,7 @@
 #include "Application/Editor/ComponentSettingsRebuildEvent.h"
 #include "Application/Editor/EditorStateRules.h"
 #include "Application/Editor/FilterEditorMenuIds.h"
+#include "Application/Editor/GroupMemberNames.h"
 #include "Application/Documents/Model/DocumentServices.h"
 #include "Application/Panels/ComponentSettings.h"
 #include "Application/Panels/FilterControls.h"
@@ -171,15 +172,9 @@ std::unique_ptr<ComponentSnapshotsList> FilterEditorForm::make_snapshot(const st
     for (const std::wstring& name : components)
         if (master.get_component(name)->get_group_name() != group)
             throw Zelk::RuntimeError(L"All the components must be from the same group.");
-    const auto entries = collect_snapshot_entries(
-        std::vector<std::wstring>(components.begin(), components.end()), [&](const std::wstring& name) {
-            std::vector<std::wstring> inner;
-            PVNLib::FilterComponent* component = master.get_component(name);
-            if (component->is_a_group())
-                for (const auto& [id, member] : component->get_group_info().get_names().get_components_by_id())
-                    inner.push_back(member);
-            return inner;
-        });
+    const auto entries =
+        collect_snapshot_entries(std::vector<std::wstring>(components.begin(), components.end()),
+                                 [&](const std::wstring& name) { return group_member_names(master, name); });
     return std::make_unique<ComponentSnapshotsList>(entries, master, get_workspace(), group, flag, false);
 }
 

@@ -13,6 +13,7 @@
 #include "Application/Editor/EditorSelectionQueries.h"
 #include "Application/Editor/EditorSelectionView.h"
 #include "Application/Editor/EditorStateRules.h"
+#include "Application/Editor/GroupMemberNames.h"
 #include "Application/Editor/EditorWindowParts.h"
 #include "Application/Actions/Workspace/FilterEditorSelection.h"
 #include "Application/Workspace/ComponentSnapshotsList.h"
@@ -192,14 +193,7 @@ EditorEditing::DeletionRecord EditorEditing::make_deletion_record(const std::set
     // lies.
     return collect_deletion_record(
         std::vector<std::wstring>(selected.begin(), selected.end()),
-        [&master](const std::wstring& name) {
-            std::vector<std::wstring> inner;
-            PVNLib::FilterComponent* component = master.get_component(name);
-            if (component->is_a_group())
-                for (const auto& [id, member] : component->get_group_info().get_names().get_components_by_id())
-                    inner.push_back(member);
-            return inner;
-        },
+        [&master](const std::wstring& name) { return group_member_names(master, name); },
         [&master](const std::wstring& name) {
             std::vector<std::wstring> slaves;
             if (auto* renderable = dynamic_cast<PVNLib::RenderableComponent*>(master.get_component(name)))
