@@ -618,9 +618,8 @@ protected:
     void SetUp() override
     {
         BrowserEmptyLibraryTest::SetUp();
-        previous_presenter =
-            PVNCommon::set_message_box_presenter(std::make_unique<PVNCommon::ScriptedMessageBoxPresenter>(
-                std::vector<std::wstring>{L"Ok"}));
+        previous_presenter = PVNCommon::set_message_box_presenter(
+            std::make_unique<PVNCommon::ScriptedMessageBoxPresenter>(std::vector<std::wstring>{L"Ok"}));
     }
     void TearDown() override
     {
@@ -645,9 +644,9 @@ TEST_F(BrowserEmptyLibraryDeleteTest, ADeleteThatLeavesTheLibraryWithoutFiltersE
     ASSERT_TRUE(full != nullptr && empty != nullptr);
     PVNLib::FilterInfo source;
     PVNLib::Version version;
-    ASSERT_EQ(source.load(std::wstring(PARVANE_EXAMPLES_DIR) + L"/filters/engine/classes/ColorMapControl.pvxml",
-                          version),
-              PVNLib::FILTER_READ_OK);
+    ASSERT_EQ(
+        source.load(std::wstring(PARVANE_EXAMPLES_DIR) + L"/filters/engine/classes/ColorMapControl.pvxml", version),
+        PVNLib::FILTER_READ_OK);
     ASSERT_NE(storage().save_filter(PVNLib::clone_filter_info(source), nullptr, full), nullptr);
     window->rebuild_category_tree();
     ASSERT_TRUE(window->select_category(my_filters()));
