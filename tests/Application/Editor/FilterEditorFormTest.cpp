@@ -149,6 +149,41 @@ TEST_F(FilterEditorFormTest, OpensWithTheFilterInSixCopiesAndLeavesUnsavedWithou
     });
 }
 
+// The workspace's copy is the master of the session: it takes its filter once and refuses another.
+TEST_F(FilterEditorFormTest, TheWorkspacesCopyTakesOneFilterPerSession)
+{
+    guarded([&] {
+        PVNLib::FilterInfo* filter = user_filter();
+        ASSERT_NE(filter, nullptr);
+        FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::DocumentServices::get(),
+                                PVN::LocalApplication::get_instance());
+        std::wstring refused;
+        std::wstring expected;
+        bool kept = false;
+        later({[&] {
+            PVNLib::RenderingManager* master = editor.get_thumbnails_manager();
+            expected = Zelk::Strings::format(L"Cannot reload filter for rendering context %p.",
+                                             static_cast<const void*>(static_cast<PVNLib::RenderingContext*>(master)));
+            try
+            {
+                master->reload_filter(filter);
+            }
+            catch (const Zelk::StateError& error)
+            {
+                refused = error.get_message();
+            }
+            kept = master->has_filter();
+            editor.exit_editor();
+        }});
+        PVNLib::FilterInfo* edited = filter;
+        editor.edit_filter(edited, FilterEditorForm::MODE_EDIT_USER_FILTER, my_filters());
+        EXPECT_EQ(refused, expected);
+        EXPECT_TRUE(kept);
+        take_messages();
+        editor.release();
+    });
+}
+
 // Without a last used author the login name becomes it, cut to 100 characters, and a library filter's working copy
 // takes it as its author; without a login name it is "Unknown".
 TEST_F(FilterEditorFormTest, AnEmptyLastUsedAuthorTakesTheLoginNameCutTo100Characters)

@@ -83,7 +83,8 @@ std::wstring login_name()
 
 } // namespace
 
-std::unique_ptr<PVNLib::RenderingManager> FilterEditorForm::make_manager(std::uint32_t workers) const
+std::unique_ptr<PVNLib::RenderingManager> FilterEditorForm::make_manager(std::uint32_t workers, bool low_priority,
+                                                                         bool reloadable) const
 {
     DocumentServices& services = m_document_services;
     // An artboard renders over its own images, any other document over the application's.
@@ -101,7 +102,8 @@ std::unique_ptr<PVNLib::RenderingManager> FilterEditorForm::make_manager(std::ui
             throw Zelk::StateError(L"No data exchange storage available.");
         manager = std::make_unique<PVNLib::RenderingManager>(
             &m_services.get_environment(), &m_resources.get_cache_storage(), &m_resources.get_environment_storage(),
-            services.get_data_exchange(), images, &m_resources.get_curve_presets().get_presets(), workers, false, true);
+            services.get_data_exchange(), images, &m_resources.get_curve_presets().get_presets(), workers, low_priority,
+            reloadable);
     }
     manager->set_enabled(false);
     return manager;
@@ -300,7 +302,7 @@ void FilterEditorForm::create_session_managers(const PVNCommon::Options& options
     std::int32_t width = 1;
     std::int32_t height = 1;
     m_resources.get_data_exchange().get_working_image_size(width, height);
-    m_preview_manager = make_manager(0);
+    m_preview_manager = make_manager(0, false, true);
     PVNLib::RenderingSettings settings = m_preview_manager->get_settings(false);
     settings.output_width = width;
     settings.output_height = height;
@@ -314,14 +316,17 @@ void FilterEditorForm::create_session_managers(const PVNCommon::Options& options
         m_document_services, &m_visible_rect,
         m_preview_manager->get_output_type() != 0 ? 0 : options.get_progressive_passes());
     m_preview_slot = m_preview_manager.get();
-    m_thumbnails_manager = make_manager(1);
+    // The workspace's copy is the master the others mirror: it takes one filter per session and is never reloaded,
+    // and its single worker runs at the lowest priority.
+    m_thumbnails_manager = make_manager(1, true, false);
     PVNLib::RenderingSettings thumbnails = m_thumbnails_manager->get_settings(false);
     thumbnails.optimize_blurs = true;
     thumbnails.supersample_explicit_inputs = false;
     thumbnails.jitter_amount = 0;
     take_rendering_options(thumbnails, options);
     m_thumbnails_manager->set_settings(thumbnails);
-    m_settings_manager = make_manager(1);
+    // The component settings' copy is reloaded whenever the mirror set resynchronises.
+    m_settings_manager = make_manager(1, false, true);
     m_thumbnail_view = std::make_unique<WorkspaceThumbnailView>(*m_controls.workspace);
     m_thumbnails_storage = std::make_unique<EditorThumbnailsRenderingStorage>(m_thumbnail_view.get());
     m_preview_area.bind_preview_manager();

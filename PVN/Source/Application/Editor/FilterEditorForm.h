@@ -725,7 +725,8 @@ private:
     // The preview's and the thumbnails' managers stopped, released and deleted, each before its storage; the
     // workspace lets go of the thumbnails' filter first.
     void release_renderers();
-    std::unique_ptr<PVNLib::RenderingManager> make_manager(std::uint32_t workers) const;
+    std::unique_ptr<PVNLib::RenderingManager> make_manager(std::uint32_t workers, bool low_priority,
+                                                           bool reloadable) const;
 
     // ---- Menu popups ----
     void on_edit_menu_popup(Controls::MenuPopupEventArgs& arguments);
