@@ -17,6 +17,7 @@
 #include "Controls/Widgets/PushButton.h"
 
 #include "PVNCommon/FileFormatOptions.h"
+#include "PVNCommon/Preferences/Preferences.h"
 
 #include "PVNLib/DataExchange/DataExchange.h"
 #include "PVNLib/Imaging/ResultBitmapCache.h"
@@ -212,6 +213,33 @@ TEST_F(BrowserFullSizeSaveTest, TheDraftModeReducesThePreviewAndASizeChosenMeanw
     ASSERT_TRUE(toggle_draft());
     EXPECT_TRUE(exchange().is_proxy_mode());
     EXPECT_EQ(rendered_size(), std::make_pair(600, 400));
+}
+
+// Hide Notice toggles its check mark and the preference; in the draft mode it also says that the change waits for
+// the draft mode's end, outside it it says nothing.
+TEST_F(BrowserFullSizeSaveTest, HideNoticeTogglesThePreferenceAndInTheDraftModeSaysTheChangeWaits)
+{
+    Controls::MainMenu& menu = window->get_form().get_main_menu();
+    PVN::Document& document = *window->get_active_document();
+    PVN::INotifyManager& notices = *window->get_documents_view().find_view(&document)->get_notify_manager();
+    PVNCommon::Preferences& preferences = application->get_preferences();
+    Controls::PushButton& draft = window->get_render_strip().get_draft_mode_button();
+    Controls::ControlNotificationEventArgs click(&draft);
+    const bool hidden = preferences.get_hide_preview_size_notice();
+    Controls::MenuItem& hide = *menu.get_item(Ids::HIDE_SIZE_NOTICE);
+
+    hide.click();
+    EXPECT_EQ(preferences.get_hide_preview_size_notice(), !hidden);
+    EXPECT_EQ(hide.is_checked(), !hidden);
+    EXPECT_FALSE(notices.has_message(L"DraftModeSuppressMessageID"));
+
+    draft.click_event.raise(click);
+    ASSERT_TRUE(run_until([&] { return window->is_preview_complete(); }, 120, false));
+    ASSERT_TRUE(document.is_draft_mode());
+    hide.click();
+    EXPECT_EQ(preferences.get_hide_preview_size_notice(), hidden);
+    EXPECT_EQ(hide.is_checked(), hidden);
+    EXPECT_TRUE(notices.has_message(L"DraftModeSuppressMessageID"));
 }
 
 } // namespace

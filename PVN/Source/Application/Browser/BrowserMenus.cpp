@@ -309,6 +309,10 @@ void FilterBrowserForm::on_preview_size_item(std::uint32_t id)
         preferences.end_update();
         check_menu_item(Ids::HIDE_SIZE_NOTICE, preferences.get_hide_preview_size_notice());
         m_documents.documents_view->update_preview_size_notices();
+        // A draft-mode document keeps its reduced preview: the change shows once the draft mode is off.
+        if (m_documents.active != nullptr && m_documents.active->is_draft_mode())
+            if (DocumentView* view = m_documents.documents_view->find_view(m_documents.active))
+                view->show_draft_mode_notice();
         return;
     }
     check_menu_item(id, true);
