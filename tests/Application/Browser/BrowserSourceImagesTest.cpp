@@ -136,6 +136,46 @@ TEST_F(BrowserSourceImagesTest, TheBuiltInPreviewsMenuMarksThePictureShownAndIts
     }
 }
 
+// Use Transparency swaps a built-in picture for the one at its item's place in the other list, and only toggles its
+// mark over a picture file; a built-in picture without a marked item is refused.
+TEST_F(BrowserSourceImagesTest, UseTransparencySwapsTheBuiltInPictureAtItsItemsPlace)
+{
+    namespace Ids = PVN::BrowserMenuIds;
+    const std::vector<PVN::StandardImageListEntry>& opaque = PVN::get_opaque_standard_image_list();
+    const std::vector<PVN::StandardImageListEntry>& transparent = PVN::get_transparent_standard_image_list();
+    ASSERT_GE(std::min(opaque.size(), transparent.size()), 2u);
+    Controls::MainMenu& menu = window->get_form().get_main_menu();
+    Controls::MenuItem& transparency = *menu.get_item(Ids::USE_TRANSPARENCY);
+    const auto toggle = [&] {
+        transparency.click();
+        return run_until([&] { return !window->is_loading_image(); }, 30, false);
+    };
+    ASSERT_TRUE(load(fs::path(opaque[1].id), 0, false));
+    ASSERT_TRUE(toggle());
+    EXPECT_EQ(window->get_active_document()->get_standard_image_id(), transparent[1].id);
+    EXPECT_TRUE(transparency.is_checked());
+    ASSERT_TRUE(toggle());
+    EXPECT_EQ(window->get_active_document()->get_standard_image_id(), opaque[1].id);
+    EXPECT_FALSE(transparency.is_checked());
+    EXPECT_TRUE(take_messages().empty());
+
+    menu.get_item(Ids::BUILT_IN_PREVIEWS_FIRST + 1)->set_checked(false);
+    ASSERT_TRUE(toggle());
+    EXPECT_EQ(window->get_active_document()->get_standard_image_id(), opaque[1].id);
+    EXPECT_EQ(take_messages(),
+              std::vector<std::wstring>{
+                  L"None of standard images menu item is selected while standard image is loaded as the main image"});
+
+    const fs::path picture = home.root() / "picture.png";
+    write_png(picture, 37, 21);
+    ASSERT_TRUE(load(picture, 0, false));
+    const bool before = transparency.is_checked();
+    ASSERT_TRUE(toggle());
+    EXPECT_EQ(window->get_active_document()->get_standard_image_id(), wide(picture));
+    EXPECT_NE(transparency.is_checked(), before);
+    EXPECT_TRUE(take_messages().empty());
+}
+
 // The Built-In Previews submenu marks the built-in picture of the tab shown: each tab's own when the user goes
 // from one to the other.
 TEST_F(BrowserSourceImagesTest, TheBuiltInPreviewsMenuMarksThePictureOfTheTabShown)

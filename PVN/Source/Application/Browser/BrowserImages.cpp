@@ -149,15 +149,33 @@ void BrowserImagesArea::on_use_transparency()
         m_window.get_form().get_main_menu(), Ids::USE_TRANSPARENCY);
     if (transparency == nullptr)
         return;
-    transparency->set_checked(!transparency->is_checked());
+    const bool was_transparent = transparency->is_checked();
+    transparency->set_checked(!was_transparent);
     if (m_documents.get_active_document() == nullptr)
         return;
     const std::wstring& current = m_documents.get_active_document()->get_standard_image_id();
-    const std::map<std::wstring, std::wstring>& counterparts = get_standard_image_counterparts();
-    const auto found = counterparts.find(current);
-    // Only a built-in image has a counterpart of the other transparency.
-    if (found != counterparts.end())
-        m_image_commands.load_source_image(found->second, BrowserImagesArea::main_image, false);
+    // Only a built-in image has a counterpart of the other transparency: the image at the checked item's place
+    // in the other list.
+    if (get_standard_image_counterparts().count(current) == 0)
+        return;
+    const std::vector<StandardImageListEntry>& before =
+        was_transparent ? get_transparent_standard_image_list() : get_opaque_standard_image_list();
+    const std::vector<StandardImageListEntry>& after =
+        was_transparent ? get_opaque_standard_image_list() : get_transparent_standard_image_list();
+    Controls::MainMenu& menu = m_window.get_form().get_main_menu();
+    for (std::size_t index = 0; index < before.size(); ++index)
+    {
+        const Controls::MenuItem* item = Controls::CommandTable<FilterBrowserForm>::find_item(
+            menu, Ids::BUILT_IN_PREVIEWS_FIRST + static_cast<std::uint32_t>(index));
+        if (item != nullptr && item->is_checked())
+        {
+            if (index < after.size())
+                m_image_commands.load_source_image(after[index].id, BrowserImagesArea::main_image, false);
+            return;
+        }
+    }
+    throw Zelk::LogicError(
+        L"None of standard images menu item is selected while standard image is loaded as the main image");
 }
 
 void BrowserImagesArea::update_built_in_preview_marks()
