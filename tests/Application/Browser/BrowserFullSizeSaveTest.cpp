@@ -14,6 +14,7 @@
 #include "Application/Documents/Views/NotifyInterfaces.h"
 
 #include "Controls/Menu.h"
+#include "Controls/Preview/FilterPreview.h"
 #include "Controls/Widgets/PushButton.h"
 
 #include "PVNCommon/FileFormatOptions.h"
@@ -240,6 +241,29 @@ TEST_F(BrowserFullSizeSaveTest, HideNoticeTogglesThePreferenceAndInTheDraftModeS
     EXPECT_EQ(preferences.get_hide_preview_size_notice(), hidden);
     EXPECT_EQ(hide.is_checked(), hidden);
     EXPECT_TRUE(notices.has_message(L"DraftModeSuppressMessageID"));
+}
+
+// Zoom In and Zoom Out step around the middle of the preview's view, the part its scroll bars leave: the pixel
+// there stays there.
+TEST_F(BrowserFullSizeSaveTest, ZoomStepsKeepThePixelInTheMiddleOfTheView)
+{
+    Controls::MainMenu& menu = window->get_form().get_main_menu();
+    PVN::Document& document = *window->get_active_document();
+    Controls::FilterPreview& preview = *window->get_documents_view().find_view(&document)->get_preview();
+    preview.set_zoom(2);
+    const Zelk::NativeSize view = preview.get_view_size();
+    const Zelk::NativePoint middle{static_cast<double>(static_cast<std::int64_t>(view.width) / 2),
+                                   static_cast<double>(static_cast<std::int64_t>(view.height) / 2)};
+    for (const std::uint32_t id : {Ids::ZOOM_IN, Ids::ZOOM_OUT})
+    {
+        const Zelk::Graphics::IntPoint before = preview.view_to_image_pixel(middle);
+        const int zoom = preview.get_zoom_factor();
+        ASSERT_TRUE(menu.get_item(id)->is_enabled()) << id;
+        menu.get_item(id)->click();
+        ASSERT_NE(preview.get_zoom_factor(), zoom) << id;
+        const Zelk::Graphics::IntPoint after = preview.view_to_image_pixel(middle);
+        EXPECT_EQ(std::make_pair(after.x, after.y), std::make_pair(before.x, before.y)) << id;
+    }
 }
 
 } // namespace

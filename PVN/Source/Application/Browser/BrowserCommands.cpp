@@ -57,10 +57,12 @@ constexpr std::uint32_t CHECKED = Controls::COMMAND_STARTS_CHECKED;
 constexpr std::uint32_t DYNAMIC = Controls::COMMAND_DYNAMIC;
 
 // The middle of the preview, where the zoom commands zoom.
+// The middle of the preview's view, the part its scroll bars leave.
 Zelk::NativePoint preview_middle(const Controls::FilterPreview& preview)
 {
-    const Controls::ControlRect client = preview.get_client_rect();
-    return {client.width() / 2, client.height() / 2};
+    const Zelk::NativeSize view = preview.get_view_size();
+    return {static_cast<double>(static_cast<std::int64_t>(view.width) / 2),
+            static_cast<double>(static_cast<std::int64_t>(view.height) / 2)};
 }
 
 } // namespace
