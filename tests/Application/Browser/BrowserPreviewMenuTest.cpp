@@ -88,4 +88,30 @@ TEST_F(BrowserWindowTest, ThePreviewsContextMenuOffersTheViewCommandsAndRunsTheC
     EXPECT_EQ(preview.get_view_mode(), Controls::FilterPreview::VIEW_SOURCE);
 }
 
+// A preview that holds no image offers none of the zoom commands.
+TEST_F(BrowserWindowTest, ThePreviewsContextMenuOffersNoZoomWithoutAnImage)
+{
+    PVN::DocumentView* view = window->get_documents_view().find_view(window->get_active_document());
+    ASSERT_NE(view, nullptr);
+    Controls::FilterPreview& preview = *view->get_preview();
+    preview.set_zoom(2);
+    preview.set_interactive(false);
+    std::vector<std::pair<std::wstring, bool>> zooms;
+    QTimer::singleShot(50, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (menu == nullptr)
+            return;
+        for (QAction* action : menu->actions())
+            if (action->text().startsWith(QStringLiteral("Zoom")) || action->text() == QStringLiteral("Actual Pixels"))
+                zooms.emplace_back(action->text().toStdWString(), action->isEnabled());
+        menu->close();
+    });
+    Controls::ContextMenuEventArgs request(&preview, {-1, -1});
+    preview.m_context_menu_event.raise(request);
+    preview.set_interactive(true);
+    EXPECT_EQ(zooms,
+              (std::vector<std::pair<std::wstring, bool>>{
+                  {L"Zoom In", false}, {L"Zoom Out", false}, {L"Actual Pixels", false}, {L"Zoom to Fit", false}}));
+}
+
 } // namespace

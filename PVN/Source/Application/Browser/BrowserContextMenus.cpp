@@ -246,7 +246,12 @@ void FilterBrowserForm::show_preview_context_menu(const Zelk::NativePoint& point
                 size = item;
                 continue;
             }
-            item->set_enabled(entry.id == Ids::PASTE_IMAGE ? can_paste_image() : source->is_enabled());
+            // The zoom commands need a preview that holds an image.
+            const bool zoom = entry.id == Ids::ZOOM_IN || entry.id == Ids::ZOOM_OUT || entry.id == Ids::ACTUAL_PIXELS ||
+                              entry.id == Ids::ZOOM_TO_FIT;
+            item->set_enabled(entry.id == Ids::PASTE_IMAGE
+                                  ? can_paste_image()
+                                  : source->is_enabled() && (!zoom || preview->is_interactive()));
             item->set_checked(source->is_checked());
         }
         // From the keyboard the menu opens over the middle of the preview.
