@@ -176,6 +176,38 @@ TEST_F(BrowserSourceImagesTest, UseTransparencySwapsTheBuiltInPictureAtItsItemsP
     EXPECT_TRUE(take_messages().empty());
 }
 
+// Recent Images names an entry by its file name when no other entry shares it, else by its whole path cut to the
+// width of a menu item (names compared in lower case).
+TEST_F(BrowserSourceImagesTest, RecentImagesShowsASharedNameByItsPathCutToTheItemsWidth)
+{
+    namespace Ids = PVN::BrowserMenuIds;
+    const std::wstring folder = wide(home.root()) + L"/" + std::wstring(120, L'f');
+    const std::vector<std::wstring> paths = {folder + L"/one/photo.png", folder + L"/two/Photo.PNG",
+                                             folder + L"/three/other.png"};
+    PVNCommon::Preferences& preferences = application->get_preferences();
+    preferences.begin_update();
+    for (auto path = paths.rbegin(); path != paths.rend(); ++path)
+        preferences.add_recent_image(*path);
+    preferences.end_update();
+    Controls::MenuItem& submenu = *window->get_form().get_main_menu().get_item(Ids::RECENT_IMAGES);
+    Controls::MenuPopupEventArgs arguments(&submenu);
+    submenu.popup_event.raise(arguments);
+    ASSERT_EQ(submenu.get_item_count(), 3);
+    for (std::int32_t index = 0; index < 2; ++index)
+    {
+        const std::wstring caption = submenu.get_item_at(index)->get_caption();
+        const std::wstring number = std::to_wstring(index + 1) + L" ";
+        ASSERT_EQ(caption.rfind(number, 0), 0u) << Zelk::Strings::to_utf8(caption);
+        const std::wstring shown = caption.substr(number.size());
+        // The path is cut at its end with "..." to fit, and is a beginning of the whole path.
+        ASSERT_GE(shown.size(), 4u);
+        EXPECT_EQ(shown.substr(shown.size() - 3), L"...") << Zelk::Strings::to_utf8(shown);
+        EXPECT_EQ(paths[static_cast<std::size_t>(index)].rfind(shown.substr(0, shown.size() - 3), 0), 0u);
+        EXPECT_EQ(submenu.get_item_at(index)->get_identifier(), Ids::RECENT_IMAGES_FIRST + 1 + index);
+    }
+    EXPECT_EQ(submenu.get_item_at(2)->get_caption(), L"3 other.png");
+}
+
 // The Built-In Previews submenu marks the built-in picture of the tab shown: each tab's own when the user goes
 // from one to the other.
 TEST_F(BrowserSourceImagesTest, TheBuiltInPreviewsMenuMarksThePictureOfTheTabShown)

@@ -23,6 +23,7 @@
 #include "Controls/FileDialogs.h"
 #include "Controls/Menu.h"
 #include "Controls/Preview/FilterPreview.h"
+#include "Controls/TextDrawing.h"
 
 #include "PVNCommon/FileFormatOptions.h"
 #include "PVNCommon/Preferences/Options.h"
@@ -57,12 +58,8 @@ constexpr const wchar_t* OPEN_IMAGE_FILTER =
     L"BMP 24 or 32 bit|.bmp;.dib|JPEG|.jpg;.jpeg;.jpe|TIFF|.tif;.tiff|TGA|.tga|PNG|.png|OpenEXR|.exr|PFM|.pfm";
 constexpr const wchar_t* PROJECT_FILE_FILTER = L"Parvane Project|.pvproj";
 
-// A path too long for a menu keeps its end, where the file and its folder are named.
-std::wstring shorten_path(const std::wstring& path)
-{
-    constexpr std::size_t MAX_CHARACTERS = 60;
-    return path.size() <= MAX_CHARACTERS ? path : L"..." + path.substr(path.size() - (MAX_CHARACTERS - 3));
-}
+// The width, in the window's font, of a recent entry's path.
+constexpr double RECENT_PATH_WIDTH = 400;
 
 std::vector<std::wstring> recent_images(PVNCommon::Preferences& preferences)
 {
@@ -106,7 +103,11 @@ void BrowserImagesArea::fill_recent_files_menu(Controls::MenuItem& submenu)
     if (!m_window.is_standalone())
         return;
     const std::vector<std::wstring> recent = recent_images(m_window.services().get_preferences());
-    for (const RecentFilesMenu::Item& entry : RecentFilesMenu::items(base, recent, shorten_path))
+    // A name that several entries share shows its whole path, cut to the width a menu item gives it.
+    const auto shorten = [&](const std::wstring& path) {
+        return Controls::Utils::shorten_text_for_control(m_window.get_form(), path, RECENT_PATH_WIDTH);
+    };
+    for (const RecentFilesMenu::Item& entry : RecentFilesMenu::items(base, recent, shorten))
     {
         Controls::MenuItem* item = submenu.add_item(entry.caption, entry.id);
         item->set_enabled(entry.enabled);
