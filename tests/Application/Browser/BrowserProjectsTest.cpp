@@ -13,6 +13,8 @@
 #include "Application/Documents/Views/DocumentsViewControl.h"
 
 #include "Controls/Form.h"
+#include "Controls/Menu.h"
+#include "PVNCommon/Preferences/Preferences.h"
 #include "Controls/Widgets/LinkWithDescriptionControl.h"
 #include "Controls/Widgets/PushButton.h"
 #include "Controls/Widgets/TabHeader.h"
@@ -318,6 +320,37 @@ TEST_F(BrowserProjectsTest, RecentProjectsKeepNineAndAMissingOneIsDropped)
     EXPECT_EQ(take_messages(), std::vector<std::wstring>{L"file " + gone + L" cannot be found."});
     EXPECT_EQ(recent().size(), 8u);
     EXPECT_EQ(std::find(recent().begin(), recent().end(), gone), recent().end());
+}
+
+// Recent Projects numbers its entries by their file names, and without entries holds only the disabled "Empty"
+// after the last entry's identifiers.
+TEST_F(BrowserProjectsTest, RecentProjectsNumbersItsEntriesAndAnEmptyListShowsEmpty)
+{
+    Controls::MenuItem& submenu = *window->get_form().get_main_menu().get_item(Ids::RECENT_PROJECTS);
+    const auto open_submenu = [&] {
+        Controls::MenuPopupEventArgs arguments(&submenu);
+        submenu.popup_event.raise(arguments);
+    };
+    PVNCommon::Preferences& preferences = application->get_preferences();
+    preferences.begin_update();
+    while (!preferences.get_recent_projects().empty())
+        preferences.remove_recent_project(preferences.get_recent_projects().front());
+    preferences.end_update();
+    open_submenu();
+    ASSERT_EQ(submenu.get_item_count(), 1);
+    EXPECT_EQ(submenu.get_item_at(0)->get_identifier(), Ids::RECENT_PROJECTS_FIRST + 10);
+    EXPECT_EQ(submenu.get_item_at(0)->get_caption(), L"Empty");
+    EXPECT_FALSE(submenu.get_item_at(0)->is_enabled());
+
+    preferences.begin_update();
+    preferences.add_recent_project(in_folder("Second.pvproj"));
+    preferences.add_recent_project(in_folder("First.pvproj"));
+    preferences.end_update();
+    open_submenu();
+    ASSERT_EQ(submenu.get_item_count(), 2);
+    EXPECT_EQ(submenu.get_item_at(0)->get_caption(), L"1 First.pvproj");
+    EXPECT_EQ(submenu.get_item_at(1)->get_caption(), L"2 Second.pvproj");
+    EXPECT_EQ(submenu.get_item_at(1)->get_identifier(), Ids::RECENT_PROJECTS_FIRST + 2);
 }
 
 } // namespace

@@ -118,7 +118,7 @@ TEST_F(BrowserWindowTest, StandaloneButtonsAndTheMenusFirstState)
     }
     // The empty recent lists hold only their disabled placeholder.
     for (const std::uint32_t placeholder :
-         {std::uint32_t(Ids::RECENT_PROJECTS_FIRST), std::uint32_t(Ids::RECENT_IMAGES_FIRST + 10),
+         {std::uint32_t(Ids::RECENT_PROJECTS_FIRST + 10), std::uint32_t(Ids::RECENT_IMAGES_FIRST + 10),
           std::uint32_t(Ids::RECENT_SELECTIONS_FIRST + 10)})
     {
         ASSERT_NE(menu.get_item(placeholder), nullptr);

@@ -6,6 +6,7 @@
 #include "Application/Browser/BrowserCaption.h"
 #include "Application/Browser/BrowserMenuIds.h"
 #include "Application/Browser/FilterSessionStore.h"
+#include "Application/Browser/Logic/RecentFilesMenu.h"
 #include "Application/Services/FilterStorageVisual.h"
 #include "Application/Dialogs/MessageBoxForm.h"
 #include "Application/Dialogs/MessageBoxKinds.h"
@@ -22,6 +23,7 @@
 #include "Controls/FileDialogs.h"
 #include "Controls/Form.h"
 #include "Controls/Menu.h"
+#include "Controls/TextDrawing.h"
 
 #include "PVNCommon/MessageBox.h"
 #include "PVNCommon/Preferences/Preferences.h"
@@ -34,6 +36,7 @@
 
 #include <iterator>
 #include <utility>
+#include <vector>
 
 namespace PVN
 {
@@ -328,18 +331,18 @@ void FilterBrowserForm::fill_recent_projects_menu(Controls::MenuItem& submenu)
     submenu.clear();
     if (!m_standalone)
         return;
-    const std::list<std::wstring>& recent = m_services.get_preferences().get_recent_projects();
-    if (recent.empty())
+    const std::list<std::wstring>& kept = m_services.get_preferences().get_recent_projects();
+    const std::vector<std::wstring> recent(kept.begin(), kept.end());
+    // A name that several entries share shows its whole path, cut to the width a menu item gives it.
+    const auto shorten = [&](const std::wstring& path) {
+        return Controls::Utils::shorten_text_for_control(*m_form, path, 400);
+    };
+    for (const RecentFilesMenu::Item& entry : RecentFilesMenu::items(Ids::RECENT_PROJECTS_FIRST, recent, shorten))
     {
-        add_recent_placeholder(submenu);
-        return;
-    }
-    std::uint32_t id = Ids::RECENT_PROJECTS_FIRST + 1;
-    for (const std::wstring& path : recent)
-    {
-        if (id > Ids::RECENT_PROJECTS_FIRST + RECENT_PROJECTS_KEPT)
-            break;
-        bind_command(*submenu.add_item(Zelk::IO::get_file_name(path), id++));
+        Controls::MenuItem* item = submenu.add_item(entry.caption, entry.id);
+        item->set_enabled(entry.enabled);
+        if (entry.enabled)
+            bind_command(*item);
     }
 }
 
