@@ -601,6 +601,23 @@ TEST_F(BrowserSettingsControlsTest, AMapControlsImageMenuLoadsAndUnloadsItsPictu
     EXPECT_EQ(take_messages(), std::vector<std::wstring>{L"file " + gone + L" cannot be found."});
     EXPECT_TRUE(preferences.get_recent_images().empty());
     EXPECT_FALSE(map.has_image());
+
+    // Two recent pictures of one name show their paths, cut at the end to the width of a menu item.
+    const std::wstring folder = Zelk::Strings::from_utf8(home.root().string()) + L"/" + std::wstring(120, L'f');
+    preferences.begin_update();
+    preferences.add_recent_image(folder + L"/two/photo.png");
+    preferences.add_recent_image(folder + L"/one/Photo.PNG");
+    preferences.end_update();
+    std::vector<std::wstring> shared;
+    for (const Menu::Row& entry : window->map_image_menu_rows(map))
+        if (entry.id > Menu::RECENT_BASE && entry.id < Menu::RECENT_BASE + 10)
+            shared.push_back(entry.caption);
+    ASSERT_EQ(shared.size(), 2u);
+    for (const std::wstring& caption : shared)
+    {
+        ASSERT_GE(caption.size(), 3u);
+        EXPECT_EQ(caption.substr(caption.size() - 3), L"...") << Zelk::Strings::to_utf8(caption);
+    }
 }
 
 // Where the painted preview at actual pixels differs from the picture it shows along the middle row of the

@@ -18,6 +18,7 @@
 
 #include "Controls/Form.h"
 #include "Controls/Menu.h"
+#include "Controls/TextDrawing.h"
 #include "Controls/Widgets/MappableControl.h"
 #include "Controls/Widgets/PushButton.h"
 
@@ -61,9 +62,15 @@ EditorMapImageMenu::State BrowserControlsArea::map_image_menu_state(const Contro
     // A project's filter takes the project's images only.
     const bool project =
         dynamic_cast<const PVNLib::FilterCategoryProject*>(m_navigation.get_current_category()) != nullptr;
-    return Menu::state_of(map, project, map_image_transparent,
-                          m_window.services().get_preferences().get_recent_images(),
-                          m_window.application().get_project());
+    EditorMapImageMenu::State state =
+        Menu::state_of(map, project, map_image_transparent, m_window.services().get_preferences().get_recent_images(),
+                       m_window.application().get_project());
+    // A name that several recent entries share shows its whole path, cut to the width a menu item gives it.
+    const Controls::Form& form = m_window.get_form();
+    state.shorten_path = [&form](const std::wstring& path) {
+        return Controls::Utils::shorten_text_for_control(form, path, 400);
+    };
+    return state;
 }
 
 std::vector<EditorMapImageMenu::Row> FilterBrowserForm::map_image_menu_rows(const Controls::MappableControl& map) const
