@@ -100,7 +100,7 @@ void FilterBrowserForm::edit_filter(std::int32_t mode, PVNLib::FilterInfo* filte
 
     // The list's thumbnails wait while the editor renders.
     PVNLib::RenderingManager* thumbnails = m_library.thumbnails_renderer.get();
-    std::optional<HeldThumbnails> held(std::in_place, thumbnails);
+    HeldThumbnails held(thumbnails);
 
     // What the editor may change of the source image: its size and its picture.
     PVNLib::DataExchange* exchange = m_documents.active != nullptr ? m_documents.active->get_data_exchange() : nullptr;
@@ -198,7 +198,7 @@ void FilterBrowserForm::edit_filter(std::int32_t mode, PVNLib::FilterInfo* filte
     else if (starting != nullptr)
         select_filter(starting);
     // The list's thumbnails render again before the requests that waited are taken.
-    held.reset();
+    held.release();
     if (edited != nullptr && m_side.filter_controls)
         m_side.filter_controls->get_randomize_control().update_buttons();
     // The search finds the filter the session left under what it holds now (its name, its words); a project's

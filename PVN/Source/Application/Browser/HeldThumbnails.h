@@ -18,16 +18,19 @@ public:
             m_manager->stop_rendering();
         m_manager->set_enabled(false);
     }
-    ~HeldThumbnails()
+    ~HeldThumbnails() { release(); }
+    // Ends the hold before the object goes; the destructor then does nothing.
+    void release()
     {
         if (m_manager != nullptr)
             m_manager->set_enabled(true);
+        m_manager = nullptr;
     }
     HeldThumbnails(const HeldThumbnails&) = delete;
     HeldThumbnails& operator=(const HeldThumbnails&) = delete;
 
 private:
-    PVNLib::RenderingManager* m_manager;
+    PVNLib::RenderingManager* m_manager = nullptr;
 };
 
 } // namespace PVN
