@@ -6,6 +6,8 @@
 
 #include "PVNLib/Graph/ComponentRegistry.h"
 
+#include "support/ExceptionMessage.h"
+
 #include <gtest/gtest.h>
 
 using namespace PVNLib;
@@ -54,6 +56,31 @@ TEST(BitmapCacheComponent, RegistrationAndRoundTrip)
     bench.point(map, L"Resample").set_unsigned_value(2);
     set_settings(map, InputCacheSettings{true, 2, 0.5, 0.5});
     expect_round_trip(bench, L"BitmapCache");
+}
+
+// Settings from outside (a file, a script) that would make the source cache allocate without limit, or render
+// nothing, are refused and the settings in force stay.
+TEST(BitmapCacheComponent, OutOfRangeCacheSettingsAreRefusedAndTheSettingsStay)
+{
+    ComponentBench bench;
+    Map& map = bench.create_map(L"BitmapCache");
+    const InputCacheSettings kept{true, 2, 0.5, 0.5};
+    set_settings(map, kept);
+    const struct
+    {
+        InputCacheSettings settings;
+        const wchar_t* message;
+    } refused[] = {
+        {{false, 9, 0.0, 1.0}, L"Invalid input cache settings: antialiasing 9 is out of range [0, 8]."},
+        {{false, 0, 1.5, 1.0}, L"Invalid input cache settings: jittering 1.5 is out of range [0, 1]."},
+        {{false, 0, 0.0, 1e6}, L"Invalid input cache settings: resolution 1e+06 is out of range (0, 16]."},
+        {{false, 0, 0.0, 0.0}, L"Invalid input cache settings: resolution 0 is out of range (0, 16]."},
+    };
+    for (const auto& row : refused)
+    {
+        EXPECT_EQ(ParvaneTest::message_of<Zelk::ArgumentError>([&] { set_settings(map, row.settings); }), row.message);
+        EXPECT_TRUE(InputCacheBase::are_equal(as_cache(map).get_input_cache_settings(), kept)) << row.message;
+    }
 }
 
 TEST(BitmapCacheComponent, ResamplesTheCachedSource)
