@@ -22,6 +22,7 @@
 #include "PVNLib/Filters/FilterInfo.h"
 #include "PVNLib/Rendering/RenderingManager.h"
 
+#include "Zelk_Core/HandlerGuard.h"
 #include "Zelk_Graphics/ImageFile.h"
 #include "Zelk_IO/File.h"
 
@@ -159,8 +160,12 @@ TEST_F(BrowserSourceImagesTest, UseTransparencySwapsTheBuiltInPictureAtItsItemsP
     EXPECT_FALSE(transparency.is_checked());
     EXPECT_TRUE(take_messages().empty());
 
+    // The refusal is a logic error of the window's state: told, not a stop of the test program.
     menu.get_item(Ids::BUILT_IN_PREVIEWS_FIRST + 1)->set_checked(false);
-    ASSERT_TRUE(toggle());
+    const bool stops = Zelk::OS::set_handler_fault_stops(false);
+    const bool refused = toggle();
+    Zelk::OS::set_handler_fault_stops(stops);
+    ASSERT_TRUE(refused);
     EXPECT_EQ(window->get_active_document()->get_standard_image_id(), opaque[1].id);
     EXPECT_EQ(take_messages(),
               std::vector<std::wstring>{
