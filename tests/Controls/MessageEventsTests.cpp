@@ -88,7 +88,8 @@ TEST(MessageEventsTest, AnInputRecordKeepsTheMessageFieldsAndItsMask)
     message.processed = true;
     message.set_handled();
     InputEvent input(message, MODIFIER_SHIFT | MODIFIER_CONTROL);
-    input.processed = true;
+    // All six fields come along, the processed flag too.
+    EXPECT_TRUE(input.processed);
     EXPECT_EQ(input.native_event, &record);
     EXPECT_EQ(input.event_class, Zelk::EC_EVENT_CLASS_MOUSE);
     EXPECT_EQ(input.event_id, Zelk::EC_EVENT_MOUSE_MOVED);
@@ -102,7 +103,7 @@ TEST(MessageEventsTest, AnInputRecordKeepsTheMessageFieldsAndItsMask)
     MessageEvent key_message(control_key);
     key_message.processed = true;
     KeyboardEvent key(key_message);
-    key.processed = true;
+    EXPECT_TRUE(key.processed);
     EXPECT_FALSE(key.is_control_down());
     EXPECT_TRUE(key.has_no_modifiers());
 }

@@ -74,8 +74,8 @@ MessageEvent::MessageEvent(Zelk::NativeEvent& event)
 }
 
 MessageEvent::MessageEvent(const MessageEvent& message, int)
-    : BaseMessageEvent(), native_event(message.native_event), event_class(message.event_class),
-      event_id(message.event_id), result(message.result), handled(message.handled)
+    : BaseMessageEvent(), processed(message.processed), native_event(message.native_event),
+      event_class(message.event_class), event_id(message.event_id), result(message.result), handled(message.handled)
 {
 }
 
