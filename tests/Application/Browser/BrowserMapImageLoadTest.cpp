@@ -7,6 +7,7 @@
 #include "PVNLib/Imaging/FileProcessingEvents.h"
 
 #include "Zelk_Core/Environment.h"
+#include "Application/ReportedFailuresFixture.h"
 #include "Zelk_Core/HandlerGuard.h"
 
 #include <gtest/gtest.h>
@@ -18,37 +19,14 @@ namespace
 
 using namespace ParvaneApplicationTest;
 
-std::vector<Zelk::OS::HandlerFailure> reported;
-
-void record_report(const Zelk::OS::HandlerFailure& failure)
-{
-    reported.push_back(failure);
-}
-
-class BrowserMapImageLoadTest : public ApplicationFixture
+class BrowserMapImageLoadTest : public ReportedFailuresFixture
 {
 protected:
-    void SetUp() override
-    {
-        ApplicationFixture::SetUp();
-        reported.clear();
-        previous = Zelk::OS::install_handler_reporter(&record_report);
-        stops = Zelk::OS::set_handler_fault_stops(false);
-    }
-    void TearDown() override
-    {
-        Zelk::OS::set_handler_fault_stops(stops);
-        Zelk::OS::install_handler_reporter(previous);
-        ApplicationFixture::TearDown();
-    }
     bool cancel_event()
     {
         PVNLib::FileProcessingCanceledEvent event;
         return application->get_environment().send_event(event);
     }
-
-    Zelk::OS::HandlerReporter previous = nullptr;
-    bool stops = false;
 };
 
 // A cancellation ends the running load without a finish (no "Error loading" for a load the user stopped); the
@@ -73,7 +51,7 @@ TEST_F(BrowserMapImageLoadTest, ACancellationEndsTheRunningLoadWithoutAFinish)
         PVNLib::FileProcessingCompleteEvent late(&load, 1, 0, true, {});
         application->get_environment().send_event(late);
         EXPECT_TRUE(finished.empty());
-        EXPECT_TRUE(reported.empty());
+        EXPECT_TRUE(reported().empty());
 
         cancel_event();
         EXPECT_EQ(canceled, 1);
@@ -87,7 +65,7 @@ TEST_F(BrowserMapImageLoadTest, ACancellationEndsTheRunningLoadWithoutAFinish)
     }
     dispatch_posted_events(application->get_environment());
     EXPECT_TRUE(finished.size() == 1 && canceled == 1);
-    EXPECT_TRUE(reported.empty());
+    EXPECT_TRUE(reported().empty());
 }
 
 } // namespace

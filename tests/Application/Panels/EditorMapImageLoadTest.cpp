@@ -7,6 +7,7 @@
 
 #include "Zelk_Core/Environment.h"
 #include "Zelk_Core/Exception.h"
+#include "Application/ReportedFailuresFixture.h"
 #include "Zelk_Core/HandlerGuard.h"
 
 #include <gtest/gtest.h>
@@ -18,38 +19,15 @@ namespace
 
 using namespace ParvaneApplicationTest;
 
-std::vector<Zelk::OS::HandlerFailure> reported;
-
-void record_report(const Zelk::OS::HandlerFailure& failure)
-{
-    reported.push_back(failure);
-}
-
-class EditorMapImageLoadTest : public ApplicationFixture
+class EditorMapImageLoadTest : public ReportedFailuresFixture
 {
 protected:
-    void SetUp() override
-    {
-        ApplicationFixture::SetUp();
-        reported.clear();
-        previous = Zelk::OS::install_handler_reporter(&record_report);
-        stops = Zelk::OS::set_handler_fault_stops(false);
-    }
-    void TearDown() override
-    {
-        Zelk::OS::set_handler_fault_stops(stops);
-        Zelk::OS::install_handler_reporter(previous);
-        ApplicationFixture::TearDown();
-    }
     // The storage's answer to the load's request of the serial (the loads are numbered from 1).
     bool answer(PVN::EditorMapImageLoad& load, std::int32_t serial)
     {
         PVNLib::FileProcessingCompleteEvent event(&load, serial, 0, true, {});
         return application->get_environment().send_event(event);
     }
-
-    Zelk::OS::HandlerReporter previous = nullptr;
-    bool stops = false;
 };
 
 TEST_F(EditorMapImageLoadTest, AnAnswerNoLoadWaitsForFailsAndAGivenUpLoadsAnswerIsDropped)
@@ -64,11 +42,11 @@ TEST_F(EditorMapImageLoadTest, AnAnswerNoLoadWaitsForFailsAndAGivenUpLoadsAnswer
         EXPECT_FALSE(load.is_running());
 
         // The same answer again finds no load waiting for it.
-        EXPECT_TRUE(reported.empty());
+        EXPECT_TRUE(reported().empty());
         answer(load, 1);
-        ASSERT_EQ(reported.size(), 1U);
-        EXPECT_EQ(reported[0].class_name, L"<Zelk::StateError>");
-        EXPECT_EQ(reported[0].message, L"No control for image loading is defined");
+        ASSERT_EQ(reported().size(), 1U);
+        EXPECT_EQ(reported()[0].class_name, L"<Zelk::StateError>");
+        EXPECT_EQ(reported()[0].message, L"No control for image loading is defined");
         EXPECT_EQ(finished.size(), 1U);
 
         // A load given up is not finished by its late answer, nor is that answer an error.
@@ -77,12 +55,12 @@ TEST_F(EditorMapImageLoadTest, AnAnswerNoLoadWaitsForFailsAndAGivenUpLoadsAnswer
         load.cancel();
         answer(load, 2);
         EXPECT_EQ(finished.size(), 1U);
-        EXPECT_EQ(reported.size(), 1U);
+        EXPECT_EQ(reported().size(), 1U);
     }
     // The storage's own answers, if any, find no handler once the load is gone.
     dispatch_posted_events(application->get_environment());
     EXPECT_EQ(finished.size(), 1U);
-    EXPECT_EQ(reported.size(), 1U);
+    EXPECT_EQ(reported().size(), 1U);
 }
 
 } // namespace
