@@ -84,6 +84,13 @@ TEST_F(HostileScriptTest, HostileScriptsEndInScriptErrors)
          L"Missing '\\string\\rep' value in the permanent object cache."},
         {"removed library table", "function prepare() table.sort = nil math.pi = nil end" + SAMPLE,
          L"Missing '\\table\\sort' value in the permanent object cache."},
+        // An iterator made in prepare() is a C closure with no path in a sampling box: it is exchanged by name,
+        // and a thread's restore finds nothing under that name.
+        {"iterator kept from prepare", "function prepare() words = string.gmatch('one three', '%a+') end" + SAMPLE,
+         L"Lua Critical Exception: bad permanent value (no value)."},
+        // Tables shared twice at each of 40 levels: no cycle, but 2^41 visits; the walk stops after ten million.
+        {"tables shared at every level", "T = {} local c = {} for i = 1, 40 do c = {c, c} end T.c = c" + SAMPLE,
+         L"Script error: the script globals hold too many objects."},
     };
     for (const Hostile& c : cases)
     {

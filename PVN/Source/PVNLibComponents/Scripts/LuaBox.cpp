@@ -563,7 +563,7 @@ OwnedLuaDataStream LuaBox::prepare_and_persist(SamplableComponent& component, co
     lua_rawgeti(L, LUA_REGISTRYINDEX, LUA_RIDX_GLOBALS);
     int32_t counter = 1;
     const std::wstring name = component.get_name();
-    register_permanents(L, stream->permanent_cache(), counter, 1, "\\", name, true);
+    register_permanents(L, stream->permanent_cache(), counter, 1, "\\", name);
     lua_getmetatable(L, 2);
     lua_getfield(L, -1, "__index");
     register_permanents(L, stream->permanent_cache(), counter, 1, "\\", name);

@@ -2292,8 +2292,6 @@ struct Walk
     const std::wstring& component_name;
     std::vector<const void*> path;
     uint64_t steps = 0;
-    // C closures made while the script ran (iterators) have no path in another box: written literally.
-    bool skip_closures = false;
 
     void table(const std::string& prefix);
     void add(const std::string& name);
@@ -2377,17 +2375,10 @@ void Walk::table(const std::string& prefix)
             }
             break;
         case LUA_TFUNCTION:
+            // Every C function is exchanged by name, closures too: one that the script made (an iterator) has
+            // no path in another box, and restoring it fails as a permanent without a value.
             if (lua_iscfunction(L, -1))
-            {
-                bool closure = false;
-                if (skip_closures && lua_getupvalue(L, -1, 1) != nullptr)
-                {
-                    closure = true;
-                    lua_pop(L, 1);
-                }
-                if (!closure)
-                    add(prefix + key);
-            }
+                add(prefix + key);
             else
             {
                 lua_Debug info;
@@ -2408,10 +2399,9 @@ void Walk::table(const std::string& prefix)
 } // namespace
 
 void register_permanents(lua_State* L, LuaDataStream::PermanentCache& cache, int32_t& counter, int permanents_index,
-                         const std::string& prefix, const std::wstring& component_name, bool skip_closures)
+                         const std::string& prefix, const std::wstring& component_name)
 {
     Walk walk{L, &cache, nullptr, &counter, lua_absindex(L, permanents_index), component_name, {}};
-    walk.skip_closures = skip_closures;
     walk.table(prefix);
 }
 

@@ -122,10 +122,9 @@ bool persistence_read_raw(void* input, void* buffer, std::size_t count);
 // The walk of the table on top of the stack that names every permanent object by its path: on the prepare
 // side names get numbers in the cache and the permanents table (at permanents_index) maps object to number;
 // on the restore side the permanents table maps number to object. Errors are LuaRuntimeError and
-// Zelk::RuntimeError naming the component. With skip_closures (the script's own globals) C closures are left
-// to be written literally.
+// Zelk::RuntimeError naming the component.
 void register_permanents(lua_State* state, LuaDataStream::PermanentCache& cache, int32_t& counter, int permanents_index,
-                         const std::string& prefix, const std::wstring& component_name, bool skip_closures = false);
+                         const std::string& prefix, const std::wstring& component_name);
 void resolve_permanents(lua_State* state, const LuaDataStream::PermanentCache& cache, int permanents_index,
                         const std::string& prefix, const std::wstring& component_name);
 
