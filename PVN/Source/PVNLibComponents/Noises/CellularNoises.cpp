@@ -121,13 +121,16 @@ struct ContrastRamp
 
 } // namespace
 
-// The base of the first generation, which reads its colours clamped and clamps the composite; the current
-// generation's base below differs only in its flag.
-class Cellular : public BasicNoise
+// The base of one generation of the cellular noises, each directly on BasicNoise: the first generation
+// (`Cellular`) reads its colours clamped and clamps the composite, the current one (`Cellular2`) reads "Noise"
+// and "Background" in high dynamic range and leaves the composite unclamped. The two share this code and
+// nothing else: neither generation's base derives from the other's.
+template <bool HighDynamicRange>
+class CellularGeneration : public BasicNoise
 {
 public:
-    Cellular(ComponentManager* manager, const ComponentCreateParams& params,
-             const ComponentInterfaceDescription& description)
+    CellularGeneration(ComponentManager* manager, const ComponentCreateParams& params,
+                       const ComponentInterfaceDescription& description)
         : BasicNoise(manager, params, description)
     {
         const Serialization::DataItem* defaults = params.get_defaults();
@@ -234,11 +237,11 @@ public:
         const double v = sum_cellular_octaves(record, context, states, key, table);
         if (!m_solid_fill)
         {
-            m_noise_input.sample(record, context, states, key, m_hdr);
+            m_noise_input.sample(record, context, states, key, HDR);
             const double noise[4] = {record.red, record.green, record.blue, record.alpha};
-            m_background_input.sample(record, context, states, key, m_hdr);
+            m_background_input.sample(record, context, states, key, HDR);
             const double background[4] = {record.red, record.green, record.blue, record.alpha};
-            composite_noise(record, noise, background, apply_ramp(ramp, v, record), !m_hdr);
+            composite_noise(record, noise, background, apply_ramp(ramp, v, record), !HDR);
             return;
         }
         double sum[4] = {0.0, 0.0, 0.0, 0.0};
@@ -255,7 +258,7 @@ public:
                                (static_cast<uint32_t>(Zelk::Math::floor_to_int(1000.0 * py)) * 915488749u);
             const double g = apply_ramp(ramp, static_cast<double>(h) / 4294967295.0, record);
             SampleRecord cell;
-            composite_noise(cell, noise, background, g, !m_hdr);
+            composite_noise(cell, noise, background, g, !HDR);
             const double w = table.octaves[i].weight;
             sum[0] += cell.red * w;
             sum[1] += cell.green * w;
@@ -280,7 +283,7 @@ public:
 protected:
 
     int32_t m_formula_index = -1;
-    bool m_hdr = false;
+    static constexpr bool HDR = HighDynamicRange;
 
 private:
     double apply_ramp(const ContrastRamp& ramp, double h, SampleRecord& record) const
@@ -313,7 +316,7 @@ private:
         at.x = px;
         at.y = py;
         const uint64_t input_key = octaves > 1 ? key : input_sample_key(*input.point, key);
-        if (m_hdr)
+        if constexpr (HDR)
             input.map->sample_hdr_cached(at, context, states, input_key);
         else
             input.map->sample_cached(at, context, states, input_key);
@@ -334,17 +337,8 @@ private:
     uint32_t m_thread_slot = 0xFFFFFFFFu;
 };
 
-// The base of the current generation: colours read in high dynamic range, the composite left unclamped.
-class Cellular2 : public Cellular
-{
-public:
-    Cellular2(ComponentManager* manager, const ComponentCreateParams& params,
-              const ComponentInterfaceDescription& description)
-        : Cellular(manager, params, description)
-    {
-        m_hdr = true;
-    }
-};
+using Cellular = CellularGeneration<false>;
+using Cellular2 = CellularGeneration<true>;
 
 template <const CellularKind& Kind, int Generation>
 class CellularNoiseClass : public ComponentFrame<CellularNoiseClass<Kind, Generation>,
