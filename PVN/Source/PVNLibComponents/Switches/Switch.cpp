@@ -78,14 +78,10 @@ public:
     void compute_sample(SampleRecord& record, SamplingContext& context, const MetadataStack* states,
                         uint64_t key) override
     {
+        // The choice always names a source: the Selector's constant lies within the sources (its point refuses
+        // other values), a mapped choice is held within its range, and a pass whose choice failed is not sampled.
         const uint32_t chosen =
             chosen_switch_source<T::MAPPED_SELECTOR>(m_chosen, m_selector, record, context, states, key);
-        if (chosen >= T::SOURCES)
-        {
-            // No source chosen, or a number past the sources kept by a failed choice: transparent black.
-            record.red = record.green = record.blue = record.alpha = 0.0;
-            return;
-        }
         m_sources[chosen].sample(record, context, states, key, T::HDR);
     }
 

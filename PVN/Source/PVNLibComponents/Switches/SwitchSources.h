@@ -32,7 +32,7 @@ uint32_t checked_source_position(uint32_t n, uint32_t count);
 // Readies a switch's sources and Selector for the pass. A Selector driven by a map is read per point, so
 // every source is updated; otherwise the Selector is read now and only the source it names is updated, its
 // position kept in chosen. A number that names no source fails; with keep_on_failure the previous choice
-// stays, else the number's position is kept as read (the sampling reads no source past the list).
+// stays, else the number's position is kept as read; the failure fails the pass, which is then not sampled.
 template <bool MAPPED_SELECTOR, class Source>
 void update_switch_inputs(std::array<Source, SWITCH_SOURCES_MAX>& sources, uint32_t count, IntegerInput& selector,
                           uint32_t& chosen, bool keep_on_failure)
@@ -54,7 +54,7 @@ void update_switch_inputs(std::array<Source, SWITCH_SOURCES_MAX>& sources, uint3
 }
 
 // The position of the source chosen at the record's point: the pass's choice, or the mapped Selector's
-// value there less one (past the sources when the choice failed or the map names none).
+// value there less one (the map's index is held within the Selector's range, so it names a source).
 template <bool MAPPED_SELECTOR>
 uint32_t chosen_switch_source(uint32_t chosen, const IntegerInput& selector, SampleRecord& record,
                               SamplingContext& context, const MetadataStack* states, uint64_t key)
