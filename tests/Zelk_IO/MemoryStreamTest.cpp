@@ -114,6 +114,17 @@ TEST(MemoryStream, ViewOverCallerMemory)
     view.release();
     EXPECT_EQ(view.get_data(), reinterpret_cast<std::uint8_t*>(memory)); // a view keeps its pointer
 
+    // Clearing a view empties it and keeps the lent memory: a fresh block of its capacity 0 would belong to
+    // nobody (a view never frees its storage), and the leak checker of the sanitized build reports it.
+    MemoryStream cleared(memory, 10);
+    cleared.seek(4, 0);
+    cleared.clear();
+    EXPECT_EQ(cleared.get_size(), 0u);
+    EXPECT_EQ(cleared.get_position(), 0);
+    EXPECT_EQ(cleared.get_data(), reinterpret_cast<std::uint8_t*>(memory));
+    EXPECT_EQ(memory[9], 'q');
+    cleared.release();
+
     int dummy = 0;
     const std::wstring invalid = message_of<Zelk::ArgumentError>([&] { MemoryStream bad(&dummy, 0); });
     EXPECT_EQ(invalid, Zelk::Strings::format(L"Invalid storage size 0 (storage %p).", static_cast<void*>(&dummy)));

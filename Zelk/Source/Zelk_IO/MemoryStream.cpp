@@ -185,6 +185,8 @@ bool MemoryStream::is_empty() const
 
 void MemoryStream::clear()
 {
+    // A view (capacity 0) keeps the caller's memory: a fresh block would be owned by nobody, since a view never
+    // frees its storage.
     if (m_capacity != 0)
     {
         free_storage();
