@@ -669,6 +669,27 @@ TEST_F(PreviewFixture, TheZoomCursorShowsTheLimits)
     EXPECT_EQ(preview->get_cursor(), nullptr);
 }
 
+// Holding the inspect key while the inspect tool is chosen holds nothing: the hand tool chosen afterwards shows
+// its own cursor, not the inspect cursor of a temporary tool left on.
+TEST_F(PreviewFixture, TheInspectKeyHoldsNothingWhileTheInspectToolIsChosen)
+{
+    preview->set_image_size(400, 400);
+    preview->set_mouse_mode(FilterPreview::MOUSE_HAND);
+    const auto* hand = preview->get_cursor();
+    preview->set_mouse_mode(FilterPreview::MOUSE_INSPECT);
+    const auto* inspect = preview->get_cursor();
+    ASSERT_NE(inspect, hand);
+    preview->set_temporary_inspect(true);
+    EXPECT_EQ(preview->get_cursor(), inspect);
+    preview->set_mouse_mode(FilterPreview::MOUSE_HAND);
+    EXPECT_EQ(preview->get_cursor(), hand);
+    // With the hand tool chosen the key does hold the inspect tool.
+    preview->set_temporary_inspect(true);
+    EXPECT_EQ(preview->get_cursor(), inspect);
+    preview->set_temporary_inspect(false);
+    EXPECT_EQ(preview->get_cursor(), hand);
+}
+
 // With the hand tool, an idle move takes the hand cursor, and the resize cursor over the split view's divider;
 // a preview that is not interactive keeps the cursor its owner set.
 TEST_F(PreviewFixture, IdleMovesOfTheHandToolTakeTheHandOrTheDividerCursor)
