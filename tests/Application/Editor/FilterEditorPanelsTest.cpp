@@ -10,7 +10,9 @@
 #include "EditorSessionFixture.h"
 #include "support/ExceptionMessage.h"
 
+#include "Application/Actions/Settings/ChangeScriptSettingsAction.h"
 #include "Application/Actions/Settings/GlobalSizeChangeAction.h"
+#include "Application/Actions/Workspace/ChangeCustomClassAction.h"
 #include "Application/Editor/EditorMenuRules.h"
 #include "Application/Editor/FilterEditorMenuIds.h"
 #include "Application/Panels/FilterControls.h"
@@ -50,9 +52,12 @@
 #include "PVNLib/Core/Property.h"
 #include "PVNLib/Filters/FilterInfo.h"
 #include "PVNLib/Graph/ClassInfo.h"
+#include "PVNLib/Graph/ComponentDispatcher.h"
 #include "PVNLib/Graph/ComponentManager.h"
+#include "PVNLib/Graph/CustomClassDefinition.h"
 #include "PVNLib/Graph/FilterComponent.h"
 #include "PVNLib/Graph/RootComponent.h"
+#include "PVNLib/Graph/ScriptSettings.h"
 #include "PVNLib/Imaging/RenderingBlock.h"
 #include "PVNLib/Library/FilterCategory.h"
 #include "PVNLib/Library/FilterStorage.h"
@@ -392,6 +397,31 @@ TEST_F(FilterEditorPanelsTest, AnAppliedPresetIsRecordedOnceItsImagesAreLoadedAn
                     editor.get_undo_list().undo();
                     EXPECT_DOUBLE_EQ(editor.get_preview_manager()->get_settings(true).size, size / 2);
                 }});
+}
+
+// The editor refuses what it cannot apply: script settings while no component's settings are shown, and a class
+// replaced under another class's name; the failure passes out of the action, and no dispatcher takes the class.
+TEST_F(FilterEditorPanelsTest, ScriptSettingsWithoutAShownComponentAndAMismatchedClassAreRefused)
+{
+    in_session({[&](FilterEditorForm& editor) {
+        editor.get_component_settings().show_filter_item(nullptr, false, 0);
+        const PVNLib::ScriptSettings script(PVNLib::ScriptSettings::KIND_MAP);
+        PVN::ChangeScriptSettingsAction change(&editor, script, script);
+        EXPECT_EQ(ParvaneTest::message_of([&] { change.redo(); }), L"Undefined filter item in script settings setter.");
+        EXPECT_EQ(ParvaneTest::message_of([&] { change.undo(); }), L"Undefined filter item in script settings setter.");
+
+        const auto definition = [](const wchar_t* name) {
+            return PVNLib::CustomClassDefinition(
+                name, L"Group", PVNLib::ClassInfo(name, L"Group", L"Groups", 0, true, 0),
+                PVNLib::ComponentInterfaceDescription(), Zelk::LocalizedString(L"Group"));
+        };
+        PVN::ChangeCustomClassAction mismatch(&editor, definition(L"Unused01"), definition(L"Unused02"), true);
+        EXPECT_EQ(ParvaneTest::message_of([&] { mismatch.redo(); }), L"Class name - descriptor class name mismatch");
+        const PVNLib::TheComponentDispatcher& dispatcher =
+            editor.get_workspace().get_component_manager()->get_component_dispatcher();
+        EXPECT_FALSE(dispatcher.has_custom_class(L"Unused01"));
+        EXPECT_FALSE(dispatcher.has_custom_class(L"Unused02"));
+    }});
 }
 
 // A size of 0 or no finite number is refused and changes nothing; a negative size is not refused here.
