@@ -16,6 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+
 namespace
 {
 
@@ -128,6 +131,56 @@ TEST_F(SettingsFormsTest, ScriptSettingsOfACurveKeepTheMapFlags)
     EXPECT_TRUE(map.is_safe_script());
     EXPECT_FALSE(map.is_discrete());
     guard.release();
+}
+
+// Each box of a map script shows its own flag and "Ok" writes that flag, and only it, both ways.
+TEST_F(SettingsFormsTest, EachScriptSettingsBoxWritesItsOwnFlagBothWays)
+{
+    using Settings = PVNLib::ScriptSettings;
+    struct Case
+    {
+        const char* name;
+        Controls::CheckBox& (PVN::ScriptSettingsForm::*box)();
+        std::function<bool(const Settings&)> checked;
+        std::function<void(Settings&)> flip;
+    };
+    const Case cases[] = {
+        {"hdr", &PVN::ScriptSettingsForm::get_hdr, [](const Settings& s) { return s.is_hdr(); },
+         [](Settings& s) { s.set_hdr(!s.is_hdr()); }},
+        {"size", &PVN::ScriptSettingsForm::get_sizable, [](const Settings& s) { return s.is_sizable(); },
+         [](Settings& s) { s.set_sizable(!s.is_sizable()); }},
+        {"variation", &PVN::ScriptSettingsForm::get_randomizable, [](const Settings& s) { return s.is_randomizable(); },
+         [](Settings& s) { s.set_randomizable(!s.is_randomizable()); }},
+        {"discrete", &PVN::ScriptSettingsForm::get_discrete, [](const Settings& s) { return s.is_discrete(); },
+         [](Settings& s) { s.set_discrete(!s.is_discrete()); }},
+        {"seamless", &PVN::ScriptSettingsForm::get_seamless, [](const Settings& s) { return s.is_seamless(); },
+         [](Settings& s) { s.set_seamless(!s.is_seamless()); }},
+        {"unsafe", &PVN::ScriptSettingsForm::get_unsafe, [](const Settings& s) { return !s.is_safe_script(); },
+         [](Settings& s) { s.set_safe_script(!s.is_safe_script()); }},
+    };
+    for (const Case& entry : cases)
+    {
+        Settings script(Settings::KIND_MAP);
+        const Settings start = script;
+        for (int round = 0; round < 2; ++round)
+        {
+            SCOPED_TRACE(std::string(entry.name) + (round == 0 ? " on" : " back"));
+            Settings expected = script;
+            entry.flip(expected);
+            PVN::ScriptSettingsForm form(nullptr, script);
+            Zelk::ReleaseGuard guard(form);
+            later({[&] {
+                Controls::CheckBox& box = (form.*entry.box)();
+                EXPECT_EQ(box.is_checked(), entry.checked(script));
+                click_native(box);
+                press_key(form.get_form(), Qt::Key_Return);
+            }});
+            EXPECT_TRUE(form.execute());
+            guard.release();
+            EXPECT_TRUE(script.equals(expected));
+        }
+        EXPECT_TRUE(script.equals(start));
+    }
 }
 
 TEST_F(SettingsFormsTest, InputCacheSettingsEditACopyOnOkOnly)
