@@ -464,6 +464,59 @@ TEST_F(FilterSubmitFormTest, ProblemsEndTheWizardOnTheCheckPage)
     EXPECT_TRUE(service->requests().empty());
 }
 
+// Back from the choice resets it and Next on the login page authorises again: an account that now holds an
+// earlier submission of the same name gets the update option offered and chosen, and choosing a new filter then
+// asks about the name (No stays on the page).
+TEST_F(FilterSubmitFormTest, AnotherAuthorisationOffersTheUpdateItFindsAndANewFilterOfTheSameNameIsAsked)
+{
+    filter.set_localized_name(Zelk::LocalizedString(L"Copper Rays", Zelk::Languages::get_current_language()));
+    ScriptedAlerts alerts({L"No"});
+    const bool finished = run({
+        [](auto& wizard) { next(wizard); },
+        [](auto& wizard) {
+            accept(wizard);
+            next(wizard);
+        },
+        [](auto& wizard) {
+            log_in(wizard, LOGIN, PASSWORD);
+            next(wizard);
+        },
+        [this](auto& wizard) {
+            expect_page(wizard, wizard.m_new_update_page);
+            const PVN::NewUpdatePage& page = *wizard.m_new_update_page;
+            EXPECT_FALSE(page.get_update_radio().is_enabled());
+            EXPECT_TRUE(page.get_reason_label().is_visible());
+            answer_earlier_submission(L"Copper Rays");
+            back(wizard);
+            expect_page(wizard, wizard.m_login_page);
+            EXPECT_EQ(wizard.m_login_page->get_login_edit().get_text(), LOGIN);
+            next(wizard);
+        },
+        [this](auto& wizard) {
+            expect_page(wizard, wizard.m_new_update_page);
+            EXPECT_EQ(requests_of("GetUserFilters"), 2u);
+            PVN::NewUpdatePage& page = *wizard.m_new_update_page;
+            EXPECT_TRUE(page.get_update_radio().is_enabled());
+            EXPECT_TRUE(page.get_update_radio().is_checked());
+            EXPECT_FALSE(page.get_new_radio().is_checked());
+            EXPECT_FALSE(page.get_reason_label().is_visible());
+            EXPECT_EQ(page.get_update_radio().get_text(),
+                      L"Copper Rays is an update to a previously submitted filter.");
+            click_native(page.get_new_radio());
+            ASSERT_TRUE(page.is_new_filter());
+            next(wizard);
+            expect_page(wizard, wizard.m_new_update_page);
+            wizard.get_cancel_button().perform_click();
+        },
+    });
+    EXPECT_FALSE(finished);
+    EXPECT_EQ(alerts.messages(),
+              (std::vector<std::wstring>{L"You already have a filter named Copper Rays in the Filter "
+                                         L"Library.\nAre you sure you want to submit a new filter "
+                                         L"with the same name?"}));
+    EXPECT_EQ(requests_of("GetCategoriesListEx"), 0u);
+}
+
 TEST_F(FilterSubmitFormTest, ALibraryTakingNoSubmissionsEndsOnTheFinishPageWithItsMessage)
 {
     const std::wstring language = Zelk::Strings::from_utf8(Zelk::Languages::get_current_language());

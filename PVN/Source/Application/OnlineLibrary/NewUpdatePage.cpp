@@ -75,7 +75,6 @@ void NewUpdatePage::activate()
     if (option.available)
     {
         m_reason_label->set_visible(false);
-        m_update_radio->set_enabled(true);
         m_update_radio->set_bounds({78, 94, m_width, 109});
         m_update_radio->set_text(Zelk::Strings::format(UPDATE_TEXT, fitted_name(*m_update_radio, 185).c_str()));
         if (option.same_name)
