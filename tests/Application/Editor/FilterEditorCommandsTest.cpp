@@ -18,6 +18,7 @@
 #include "Application/Startup/LocalApplication.h"
 
 #include "Controls/Menu.h"
+#include "Controls/Widgets/PushButton.h"
 #include "Controls/Widgets/Edit.h"
 
 #include "PVNCommon/Preferences/Preferences.h"
@@ -276,6 +277,67 @@ TEST_F(FilterEditorCommandsTest, EveryRenderChannelRowShowsItsOwnChannel)
             }
         }
         EXPECT_GT(gaps, 0u);
+    });
+}
+
+// "Configure Channels...": a cancelled dialog changes nothing; a confirmed one renders the channels ticked there,
+// as one undo step that brings the channels before back.
+TEST_F(FilterEditorCommandsTest, ConfiguredChannelsAreOneStepAndACancelledDialogChangesNothing)
+{
+    in_session([&](FilterEditorForm& editor) {
+        const PVNLib::ExportRenderingInfo::ChannelList list = change_to_the_second_filter_type(editor);
+        ASSERT_GT(list.size(), 2u);
+        std::uint64_t all = 0;
+        for (const auto& [mask, info] : list)
+            all |= mask;
+        editor.show_channels(list[0].first, all);
+        const PVN::EditorChannelsState before = editor.current_channels();
+        const std::size_t steps = editor.get_undo_list().get_count();
+        Zelk::OS::Environment& environment = PVN::ServicesHost::get().get_environment();
+        const auto check_boxes = [](Controls::Control& control) {
+            std::vector<Controls::CheckBox*> found;
+            std::function<void(Controls::Control&)> walk = [&](Controls::Control& parent) {
+                for (Controls::ChildControl* child : parent.get_children())
+                {
+                    if (auto* box = dynamic_cast<Controls::CheckBox*>(child))
+                        found.push_back(box);
+                    walk(*child);
+                }
+            };
+            walk(control);
+            return found;
+        };
+
+        bool asked = false;
+        later({[&] {
+            Controls::Form* dialog = Controls::Form::get_running_form(environment);
+            ASSERT_NE(dialog, nullptr);
+            asked = true;
+            ParvaneApplicationTest::press_key(*dialog, Qt::Key_Escape);
+        }});
+        editor.configure_channels();
+        EXPECT_TRUE(asked);
+        EXPECT_EQ(editor.get_undo_list().get_count(), steps);
+        EXPECT_EQ(editor.current_channels().rendered, before.rendered);
+        EXPECT_EQ(editor.current_channels().shown, before.shown);
+
+        later({[&] {
+            Controls::Form* dialog = Controls::Form::get_running_form(environment);
+            ASSERT_NE(dialog, nullptr);
+            const std::vector<Controls::CheckBox*> boxes = check_boxes(*dialog);
+            ASSERT_EQ(boxes.size(), list.size());
+            ASSERT_TRUE(boxes.back()->is_checked());
+            ParvaneApplicationTest::click_native(*boxes.back());
+            ParvaneApplicationTest::press_key(*dialog, Qt::Key_Return);
+        }});
+        editor.configure_channels();
+        const std::uint64_t unticked = list.back().first;
+        EXPECT_EQ(editor.current_channels().rendered, before.rendered & ~unticked);
+        EXPECT_EQ(editor.current_channels().shown, before.shown);
+        ASSERT_EQ(editor.get_undo_list().get_count(), steps + 1);
+        editor.get_undo_list().undo();
+        EXPECT_EQ(editor.current_channels().rendered, before.rendered);
+        EXPECT_EQ(editor.current_channels().shown, before.shown);
     });
 }
 
