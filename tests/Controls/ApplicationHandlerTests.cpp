@@ -227,6 +227,31 @@ TEST_F(ControlFixture, AModalChildWithoutMenuDisablesTheParentsMenuUntilItCloses
     EXPECT_FALSE(form->is_menu_replaced());
 }
 
+// A modal child with a menu of its own leaves the parent's items as they are (each window shows its own menu bar).
+TEST_F(ControlFixture, AModalChildWithItsOwnMenuLeavesTheParentsMenuAlone)
+{
+    MenuItem* file = form->get_main_menu().add_item(L"File", 1);
+    file->add_item(L"Open", 2);
+    form->show(SHOW_NORMAL);
+    bool enabled_while_up = false;
+    bool replaced_while_up = false;
+    {
+        Form child(&environment, FORM_CLOSABLE, form.get());
+        Zelk::ReleaseGuard guard(child);
+        child.get_main_menu().add_item(L"Edit", 3)->add_item(L"Copy", 4);
+        QTimer::singleShot(0, [&] {
+            enabled_while_up = file->is_enabled();
+            replaced_while_up = form->is_menu_replaced();
+            child.set_modal_result(1);
+        });
+        EXPECT_EQ(child.show_modal(SHOW_NORMAL), 1);
+    }
+    EXPECT_TRUE(enabled_while_up);
+    EXPECT_TRUE(replaced_while_up);
+    EXPECT_TRUE(file->is_enabled());
+    EXPECT_FALSE(form->is_menu_replaced());
+}
+
 TEST_F(ControlFixture, EachFormsMenuKeysComeToItsOwnWindowAndShowsAreReported)
 {
     MenuClicks clicks;
