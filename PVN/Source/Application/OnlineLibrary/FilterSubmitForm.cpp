@@ -46,7 +46,8 @@ FilterSubmitForm::FilterSubmitForm(Controls::Control* parent, ServicesHost& serv
                                    const std::vector<std::int32_t>* problems)
     : m_services(services), m_resources(resources), m_filter_type(filter_type), m_problems(problems)
 {
-    m_form = DialogLayout::create_form(parent, CLIENT_WIDTH, CLIENT_HEIGHT);
+    m_form = DialogLayout::create_form(parent, CLIENT_WIDTH, CLIENT_HEIGHT, Controls::FORM_CLOSABLE,
+                                       DialogLayout::LanguageEdit::off);
     try
     {
         m_form->set_text(L"Submit Wizard");
