@@ -4,6 +4,7 @@
 
 #include "Zelk_Core/Strings.h"
 #include "Zelk_UI/Screens.h"
+#include "Zelk_UI_Qt/NSApplication_Wrapper.h"
 #include "Zelk_UI_Qt/NSButton_Wrapper.h"
 #include "Zelk_UI_Qt/NSWindow_Wrapper.h"
 #include "support/ThreadWaits.h"
@@ -235,6 +236,18 @@ TEST_F(ControlFixture, FormsCountTheirEnvironmentInTheRegistry)
     second->release();
     delete second;
     EXPECT_EQ(Form::get_environment_count(&other), 0);
+}
+
+// Each form hands itself to the application object as the user data of its callback; a form that goes takes itself
+// back, so that no later application event reaches a form that is gone.
+TEST_F(ControlFixture, AFormThatGoesLeavesNoPointerToItselfWithTheApplicationObject)
+{
+    Zelk::NSApplication_Wrapper& application = Zelk::NSApplication_Wrapper::instance();
+    auto* dialog = new Form(&environment, FORM_CLOSABLE, form.get());
+    EXPECT_EQ(application.get_user_data(), dialog);
+    dialog->release();
+    delete dialog;
+    EXPECT_EQ(application.get_user_data(), nullptr);
 }
 
 // The registry is ordered by the environments' addresses, whatever the order the forms were built in.
