@@ -622,6 +622,50 @@ TEST_F(SnapshotFixture, CaptureOrderPutsConsumersBeforeSources)
     EXPECT_EQ(names, (std::vector<std::wstring>{L"result", L"blend", L"cool", L"warm"}));
 }
 
+// A conditional property change sets only what still fits the target: a property the class no longer has, one of
+// another type, or one of an input the component no longer has sets nothing and raises nothing (set as it was
+// recorded, the change of the missing input fails); one that fits is set.
+TEST_F(SnapshotFixture, AConditionalChangeSetsOnlyWhatStillFitsTheTarget)
+{
+    open_filter("blends/BlendMultiply.pvxml");
+    PVNLib::FilterComponent& warm = *manager->get_component(L"warm");
+    const std::wstring class_name = warm.get_class_info().get_class_name();
+    PVNLib::PropertiesList list;
+    warm.get_properties(list, PVNLib::PROPERTY_INTERFACE_ORDINARY);
+    const auto found = std::find_if(list.begin(), list.end(), [](const PVNLib::Property& property) {
+        return property.get_type() == PVNLib::PROPERTY_REAL && !property.is_read_only();
+    });
+    ASSERT_NE(found, list.end());
+    const PVNLib::Property before = *found;
+    const auto replay = [&](const std::wstring& point, const PVNLib::Property& property, bool conditional) {
+        PVN::ComponentSnapshot::PropertyChangeSubCommand change(class_name, L"warm", point, property);
+        if (conditional)
+            change.set_conditional();
+        change.execute(*form_operations);
+    };
+    const auto value = [&] {
+        return warm.get_property(before.get_name(), PVNLib::PROPERTY_INTERFACE_ORDINARY).get_real();
+    };
+    double minimum = 0;
+    double maximum = 0;
+    before.get_real_range(minimum, maximum);
+    PVNLib::Property moved = before;
+    moved.set_real(before.get_real() == minimum ? maximum : minimum);
+
+    const PVNLib::Property gone(L"NoSuchProperty", L"No such property", PVNLib::PROPERTY_REAL, before.get_kind(),
+                                PVNLib::PROPERTY_INTERFACE_ORDINARY, false);
+    PVNLib::Property retyped(before.get_name(), before.get_display_name(), PVNLib::PROPERTY_BOOL, before.get_kind(),
+                             PVNLib::PROPERTY_INTERFACE_ORDINARY, false);
+    EXPECT_NO_THROW(replay(L"", gone, true));
+    EXPECT_NO_THROW(replay(L"", retyped, true));
+    EXPECT_NO_THROW(replay(L"NoSuchInput", moved, true));
+    EXPECT_EQ(value(), before.get_real());
+    EXPECT_ANY_THROW(replay(L"NoSuchInput", moved, false));
+
+    replay(L"", moved, true);
+    EXPECT_EQ(value(), moved.get_real());
+}
+
 TEST_F(SnapshotFixture, SnapshotWithoutConnectionsHasOnlyItsProperties)
 {
     open_filter("blends/BlendMultiply.pvxml");
