@@ -1,11 +1,13 @@
 // How the main window paints its category tree and its filter list (the count of new filters after a name, the
-// gap above an entry that opens a group, the row under the pointer), and a filter's row selected by the filter.
+// gap above an entry that opens a group, the tree's measured entries, the row under the pointer), and a filter's
+// row selected by the filter.
 #include "Application/Browser/FilterBrowserForm.h"
 #include "Application/Services/FilterStorageVisual.h"
 
 #include "Application/Browser/BrowserWindowFixture.h"
 
 #include "Controls/Lists/ListBox.h"
+#include "Controls/Lists/ListEventArgs.h"
 #include "Controls/Lists/TreeView.h"
 #include "Controls/SystemColors.h"
 #include "Controls/TextDrawing.h"
@@ -17,6 +19,7 @@
 
 #include "support/ControlEvents.h"
 
+#include "Zelk_Core/Strings.h"
 #include "Zelk_UI_Qt/NSView_Wrapper.h"
 
 #include <QImage>
@@ -27,6 +30,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 
 namespace
 {
@@ -122,6 +126,35 @@ TEST_F(BrowserWindowTest, TheGapAboveASelectedRootStaysUnpainted)
     EXPECT_EQ(ParvaneTest::rgb_at(image, x, int((top + gap - 1) * scale)), control);
     EXPECT_NE(ParvaneTest::rgb_at(image, x, int((top + gap + 2) * scale)), control);
     window->get_form().show(Controls::SHOW_HIDE);
+}
+
+// The tree measures its entries: the measure handler answers 20 points for each, whatever the tree's line height,
+// and the gap above a group's first entry comes on top. Collapsed entries are measured too.
+TEST_F(BrowserWindowTest, TheCategoryTreeMeasuresEachEntryAtTwentyPoints)
+{
+    Controls::TreeView& tree = window->get_category_tree();
+    Controls::TreeModel& model = tree.model();
+    EXPECT_EQ(model.get_style(), Controls::TreeModel::STYLE_MEASURED);
+    ASSERT_GE(model.get_root_count(), 2u);
+    Controls::MeasureItemEventArgs measure(&tree, -1, model.get_root(1));
+    tree.m_measure_item_event.raise(measure);
+    EXPECT_EQ(measure.height, 20);
+
+    model.set_line_height(5);
+    window->rebuild_category_tree();
+    const double gap = model.get_separator_height(true);
+    ASSERT_GE(gap, 3);
+    std::size_t entries = 0;
+    const std::function<void(const Controls::TreeView::Item&)> check = [&](const Controls::TreeView::Item& item) {
+        ++entries;
+        EXPECT_EQ(item.height, 20 + (item.separator_above ? gap : 0)) << Zelk::Strings::to_utf8(item.text);
+        for (const auto& child : item.children)
+            check(*child);
+    };
+    for (std::size_t index = 0; index < model.get_root_count(); ++index)
+        check(*model.get_root(index));
+    EXPECT_GT(entries, model.get_root_count());
+    EXPECT_TRUE(model.get_root(1)->separator_above);
 }
 
 // The filter row under the pointer is tinted; the others keep the control's colour.

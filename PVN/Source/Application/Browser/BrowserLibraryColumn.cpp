@@ -206,9 +206,12 @@ void FilterBrowserForm::build_category_tree_panel(bool import_layout)
     m_library.tree_frame =
         make_panel(m_library.tree_panel, {0, 0, TREE_WIDTH, frame_height}, L | T | R | B, Controls::PANEL_SOFT_FRAME);
     const Controls::ControlRect tree_client = m_library.tree_frame->get_client_rect();
-    m_library.category_tree = place(new Controls::TreeView(m_library.tree_frame, 1),
+    // Measured rows: each entry's height is asked of the measure handler as it is added.
+    m_library.category_tree = place(new Controls::TreeView(m_library.tree_frame, Controls::TreeModel::STYLE_MEASURED),
                                     {0, 0, tree_client.width(), tree_client.height()}, L | T | R | B);
     m_library.category_tree->model().set_line_height(TREE_ROW_HEIGHT);
+    m_library.category_tree->m_measure_item_event.set_handler(
+        Zelk::Events::make_invoke_adapter(&m_library, &BrowserLibraryColumn::on_tree_measure_item));
     m_library.category_tree->set_tooltip_provider(
         [this](const Zelk::NativePoint& point) { return get_tree_tooltip(point); });
     m_library.category_tree->m_selection_changing_event.set_handler(
@@ -719,6 +722,11 @@ void BrowserLibraryColumn::fill_background(const Controls::DrawItemEventArgs& ar
     {
         Zelk::Kernel::log_message(failure);
     }
+}
+
+void BrowserLibraryColumn::on_tree_measure_item(Controls::MeasureItemEventArgs& arguments)
+{
+    arguments.height = TREE_ROW_HEIGHT;
 }
 
 void BrowserLibraryColumn::on_tree_draw_item(const Controls::DrawItemEventArgs& arguments)

@@ -93,6 +93,8 @@ public:
     void on_filter_list_draw_item(const Controls::DrawItemEventArgs& arguments);
     // The text of the current category's kind when it has no item, centred in the list inset by 3 points.
     void draw_empty_list_text(Zelk::GraphicsContext& context);
+    // Every entry is one row of the tree's row height; the gap above a group's first entry comes on top.
+    void on_tree_measure_item(Controls::MeasureItemEventArgs& arguments);
     void on_tree_draw_item(const Controls::DrawItemEventArgs& arguments);
     void on_back(const Controls::ControlNotificationEventArgs& arguments);
     void on_forward(const Controls::ControlNotificationEventArgs& arguments);
