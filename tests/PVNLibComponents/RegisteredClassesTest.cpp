@@ -408,8 +408,7 @@ const Registered CLASSES[] = {
     {RENDERABLE, L"Percentile"},
     // Bitmap cache.
     {RENDERABLE, L"BitmapCache"},
-    // Classes of this test program (the component bench, the frame, blur engine, bomber and particle adapter
-    // tests).
+    // Classes of this test program (the component bench, the frame tests, the bomber and particle adapter tests).
     {RENDERABLE, L"CurveBenchMap"},
     {RENDERABLE, L"BenchConstantMap"},
     {RENDERABLE, L"BenchCurve"},
@@ -419,7 +418,6 @@ const Registered CLASSES[] = {
     {RENDERABLE, L"FrameTestMap"},
     {RENDERABLE, L"BomberTestDepthReadCounter"},
     {RENDERABLE, L"BoundTestMap"},
-    {RENDERABLE, L"BlurTestOptionalSource"},
 };
 
 template <class Entries>

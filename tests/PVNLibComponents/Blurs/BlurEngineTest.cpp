@@ -1,13 +1,20 @@
 // The blur engine through the Blur classes: constants stay constant at the borders, linear ramps stay linear,
-// the generations differ in clamping and centring, and the input cache settings are stored, read and checked.
+// every class's Source gives a map to cache, the generations differ in clamping and centring, and the input cache
+// settings are stored, read and checked.
 #include "../ClassTable.h"
 #include "../ComponentBench.h"
 #include "PVNLibComponents/Blurs/BlurBase.h"
-#include "PVNLibComponents/Blurs/BlurBase2.h"
 
+#include "PVNLib/Core/Property.h"
+#include "PVNLib/Graph/CachedInputs.h"
+#include "PVNLib/Graph/ConnectionPoints/ColorConnectionPoint.h"
+#include "PVNLib/Graph/Controls/ColorMapControlComponent.h"
+#include "PVNLib/Graph/MapControlSamplingSources.h"
 #include "PVNLib/Graph/Renderer.h"
 
 #include <gtest/gtest.h>
+
+#include <cstddef>
 
 using namespace PVNLib;
 using namespace ParvaneTests;
@@ -20,48 +27,21 @@ BlurBase& as_blur(Map& map)
     return dynamic_cast<BlurBase&>(map);
 }
 
-// A blur whose Source is optional, so that an unconnected Source has no map, only its colour.
-class BlurTestOptionalSource : public PlainBlurFrame<BlurTestOptionalSource, BlurBase2>
+// A colour map control holding a plain colour, no image.
+ColorMapControlComponent& create_color_control(ComponentBench& bench, const Rgba& color)
 {
-    using Frame = PlainBlurFrame<BlurTestOptionalSource, BlurBase2>;
-
-public:
-    BlurTestOptionalSource(ComponentManager* manager, const ComponentCreateParams& params) : Frame(manager, params) {}
-    ~BlurTestOptionalSource() override { prepare_destruction(); }
-
-    bool clamps_output() const override { return true; }
-
-    void initialize(Renderer& renderer, const SamplableComponent::SampleFlowValues& flow_values) override
-    {
-        Frame::initialize(renderer, flow_values);
-        if (!is_changed())
-            return;
-        const double radius = input(L"Radius").get_real_value();
-        setup_blur(input(L"Gaussian").get_bool_value(), radius, radius, 0.0);
-    }
-
-    static const ClassInfo& get_class_info_static()
-    {
-        static const ClassInfo info(L"BlurTestOptionalSource", L"Optional Source Blur", L"Test", PLACEMENT_NOT_LISTED,
-                                    false, CLASS_TYPE_MAP);
-        return info;
-    }
-    static ComponentInterfaceDescription get_class_interface_description()
-    {
-        return describe_inputs({{L"Source", L"Source", CONNECTION_POINT_COLOR, CONNECTION_POINT_HDR},
-                                {L"Radius", L"Radius", CONNECTION_POINT_GRAYSCALE, 0},
-                                {L"Gaussian", L"Gaussian", CONNECTION_POINT_BOOL, 0}},
-                               L"Source");
-    }
-};
+    auto& control = dynamic_cast<ColorMapControlComponent&>(bench.create_component(L"ColorMapControl"));
+    Property property = control.get_property(L"Color", 1);
+    ColorMapControlValue value = property.get_color_map_value();
+    value.assign(MapControlImageSettings(false, L"", false, ImagePlacement(1, 1, 0, 0)));
+    value.set_alpha_enabled(true);
+    value.set_color(color[0], color[1], color[2], color[3]);
+    property.set_color_map_value(value);
+    control.set_property(property);
+    return control;
+}
 
 } // namespace
-
-namespace PVNLib
-{
-using ::BlurTestOptionalSource;
-PVN_REGISTER_COMPONENT(BlurTestOptionalSource)
-} // namespace PVNLib
 
 TEST(BlurEngine, ConstantSourceStaysConstantEverywhere)
 {
@@ -90,29 +70,53 @@ TEST(BlurEngine, ConstantSourceStaysConstantEverywhere)
             }
 }
 
-TEST(BlurEngine, SourceWithoutAMapBlursItsConstant)
+TEST(BlurEngine, EveryBlursSourceGivesAMap)
 {
-    // An optional Source left unconnected has no map: its constant colour is what gets blurred, through a
-    // source cache of that colour, at the borders as well.
-    for (bool gaussian : {true, false})
+    // The Source of every blur class is required, so its record always holds a map: the point's placeholder while
+    // nothing is connected, the control's own map when a colour control holding a plain colour feeds it, blurred
+    // from a source cache over that map.
+    struct Row
     {
-        SCOPED_TRACE(testing::Message() << "gaussian " << gaussian);
+        const wchar_t* class_name;
+        Rgba expected;
+    };
+    const Rgba colour{0.2, 0.4, 0.6, 1.0};
+    const Rgba grey{0.5, 0.5, 0.5, 1.0};
+    const Row rows[] = {
+        {L"Blur2", colour},      {L"Blur", colour},     {L"MotionBlur3", colour}, {L"MotionBlur2", colour},
+        {L"MotionBlur", colour}, {L"Sharpen3", colour}, {L"Sharpen2", colour},    {L"Sharpen", colour},
+        {L"HighPass4", grey},    {L"HighPass3", grey},  {L"HighPass2", grey},     {L"HighPass", grey},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(narrow(row.class_name));
         ComponentBench bench;
-        Map& blur = bench.create_map(L"BlurTestOptionalSource");
-        bench.point(blur, L"Source").set_color_value(RGBAColor{0.2, 0.4, 0.6, 0.8});
+        Map& blur = bench.create_map(row.class_name);
+        auto& source = dynamic_cast<ColorConnectionPoint&>(bench.point(blur, L"Source"));
+        EXPECT_NE(source.get_flags() & CONNECTION_POINT_REQUIRED, 0u);
         bench.point(blur, L"Radius").set_real_value(0.1);
-        bench.point(blur, L"Gaussian").set_bool_value(gaussian);
+        ColorInput input(source);
+        input.update();
+        ASSERT_TRUE(source.has_placeholder());
+        EXPECT_EQ(input.map, dynamic_cast<Map*>(source.get_placeholder()));
+        bench.start_pass(blur, 32, 24, 32.0);
+        EXPECT_TRUE(as_blur(blur).has_caches());
+        bench.end_pass();
+
+        ColorMapControlComponent& control = create_color_control(bench, colour);
+        source.connect(&control);
+        input.update();
+        EXPECT_EQ(input.map, &control.get_image_source());
         bench.start_pass(blur, 32, 24, 32.0);
         ASSERT_TRUE(as_blur(blur).has_caches());
         for (double x : {0.0, 0.3, 0.99})
             for (double y : {0.0, 0.37, 0.74})
             {
                 const Rgba c = rgba_of(bench.sample(blur, x, y, true));
-                EXPECT_NEAR(c[0], 0.2, 1e-6) << x << ", " << y;
-                EXPECT_NEAR(c[1], 0.4, 1e-6) << x << ", " << y;
-                EXPECT_NEAR(c[2], 0.6, 1e-6) << x << ", " << y;
-                EXPECT_NEAR(c[3], 0.8, 1e-6) << x << ", " << y;
+                for (std::size_t i = 0; i < 4; ++i)
+                    EXPECT_NEAR(c[i], row.expected[i], 1e-5) << x << ", " << y << " channel " << i;
             }
+        bench.end_pass();
     }
 }
 

@@ -133,17 +133,13 @@ void BlurBase::setup_blur(bool gaussian, double radius_x, double radius_y, doubl
         const bool high = needs_high_precision();
         const bool read_directly = map != nullptr && map->is_bitmap_based();
         CacheStorage* storage = get_renderer().get_cache_storage();
-        if (map != nullptr && !read_directly)
+        // The Source is a required input, so its record holds a map here: the connected one, or the point's
+        // placeholder while nothing is connected.
+        if (!read_directly)
             m_caches[SOURCE] = Zelk::SharedObjectRef<ColorBitmapCache>(
                 new ColorBitmapCache(*map, m_source.point, source_options, source_scale_x, source_scale_y,
                                      get_last_settings().supersample_explicit_inputs, high, cell_a, p0, false,
                                      ColorBitmapCache::SAMPLING_BILINEAR));
-        else if (map == nullptr)
-            // Without a map the source is its constant colour, which no renderer can draw: the cells are
-            // filled with it.
-            m_caches[SOURCE] = Zelk::SharedObjectRef<ColorBitmapCache>(
-                new ColorBitmapCache(storage, &BlurBase::fill_constant_source, this, source_options, source_scale_x,
-                                     source_scale_y, high, cell_a, p0, false, ColorBitmapCache::SAMPLING_BILINEAR));
         auto pass_cache = [&](BlurImplementation& pass, const BitmapCache::Size& wrap, const BitmapCache::Size& cell) {
             return Zelk::SharedObjectRef<ColorBitmapCache>(
                 new ColorBitmapCache(storage, &BlurImplementation::fill_callback, &pass, pass_options, pass_scale_x,
@@ -199,13 +195,6 @@ void BlurBase::setup_blur(bool gaussian, double radius_x, double radius_y, doubl
         m_transform_a = cosine * s;
         m_transform_b = -sine * s;
     }
-}
-
-bool BlurBase::fill_constant_source(RenderingBlock& block, void* component)
-{
-    block.fill(static_cast<const BlurBase*>(component)->m_source.color);
-    block.set_complete(true);
-    return true;
 }
 
 // ---- Sampling ----

@@ -41,8 +41,6 @@ private:
     void clear_inputs() override;
     void compute_cell_sizes(int32_t d, const double (&radius)[2], BitmapCache::Size& a, BitmapCache::Size& b) const;
     void read_pixel(double (&color)[4], int32_t x, int32_t y) const;
-    // Fills a source cache cell with the Source's constant colour (a Source without a map).
-    static bool fill_constant_source(RenderingBlock& block, void* component);
 
     int m_generation;
     double m_tolerance = 0.0;
