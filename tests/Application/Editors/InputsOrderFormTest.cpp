@@ -4,11 +4,14 @@
 #include "Application/DialogTestSupport.h"
 
 #include "Controls/Lists/ListBox.h"
+#include "Controls/Widgets/Label.h"
 #include "Controls/Widgets/PushButton.h"
 #include "Controls/Widgets/RadioButton.h"
 
 #include "PVNLib/Core/Serialization.h"
 #include "PVNLib/Graph/CustomClassDefinition.h"
+
+#include "support/ControlEvents.h"
 
 #include <gtest/gtest.h>
 
@@ -49,9 +52,91 @@ protected:
     }
 };
 
-ConnectionPointDescriptor input(const std::wstring& name, std::uint32_t type, const std::wstring& caption = {})
+ConnectionPointDescriptor input(const std::wstring& name, std::uint32_t type, const std::wstring& caption = {},
+                                std::uint32_t flags = 0)
 {
-    return ConnectionPointDescriptor(name, caption.empty() && name != L"Blank" ? name : caption, type, 0, 0, 0);
+    return ConnectionPointDescriptor(name, caption.empty() && name != L"Blank" ? name : caption, type, flags, 0, 0);
+}
+
+constexpr std::uint32_t TAKES_A_MAP = 0x10;
+
+// The help link sits at the bottom left under the line, its top at 297 (its height is its text's).
+TEST_F(InputsOrderFormTest, TheHelpLinkSitsAtTheBottomLeft)
+{
+    PVN::InputsOrderForm form(nullptr);
+    Zelk::ReleaseGuard guard(form);
+    const Controls::ControlRect link = form.get_help_link().get_bounds();
+    EXPECT_EQ(form.get_help_link().get_text(), L"Help: Order of Inputs");
+    EXPECT_EQ(link.left, 16);
+    EXPECT_EQ(link.top, 297);
+    guard.release();
+}
+
+// A row is drawn under the band of the group it is kept in; a list input, which the dialog never takes in, is
+// refused while it is drawn, and a type past the list type by the grouping.
+TEST_F(InputsOrderFormTest, RowsAreDrawnUnderTheirGroupAndAListInputIsRefused)
+{
+    using PVN::InputGroups;
+    const struct
+    {
+        std::uint32_t type;
+        std::uint32_t flags;
+        InputGroups::Category category;
+    } cases[] = {
+        {0, 0, InputGroups::NUMERIC},         {0, TAKES_A_MAP, InputGroups::MAP}, {1, 0, InputGroups::NUMERIC},
+        {1, TAKES_A_MAP, InputGroups::MAP},   {2, TAKES_A_MAP, InputGroups::MAP}, {3, 0, InputGroups::MAP},
+        {4, 0, InputGroups::NUMERIC},         {4, TAKES_A_MAP, InputGroups::MAP}, {5, 0, InputGroups::CURVE},
+        {5, TAKES_A_MAP, InputGroups::CURVE},
+    };
+    for (const auto& entry : cases)
+        EXPECT_EQ(PVN::InputsOrderForm::get_drawn_category(input(L"A", entry.type, L"", entry.flags)), entry.category)
+            << entry.type << " " << entry.flags;
+    try
+    {
+        PVN::InputsOrderForm::get_drawn_category(input(L"List", 6));
+        ADD_FAILURE() << "a list input was drawn";
+    }
+    catch (const Zelk::LogicError& error)
+    {
+        EXPECT_EQ(error.get_message(), L"Connection point type '6' is not supported by the input editor");
+    }
+    EXPECT_THROW(PVN::InputsOrderForm::get_drawn_category(input(L"Other", 7)), Zelk::ArgumentError);
+}
+
+// An integer that takes a map heads the map group under the map group's title and colours, not under " Numeric
+// Inputs" (which would name two groups alike): its band's title is shorter than the numeric group's below.
+TEST_F(InputsOrderFormTest, AnIntegerThatTakesAMapHeadsTheMapGroupUnderItsTitle)
+{
+    const PVNLib::CustomClassDefinition definition =
+        definition_of({input(L"Count", 1), input(L"Spread", 1, L"", TAKES_A_MAP)});
+    PVN::InputsOrderForm form(nullptr);
+    Zelk::ReleaseGuard guard(form);
+    later({[&] {
+        Controls::ListBox& list = form.get_list();
+        EXPECT_EQ(rows(list), (std::vector<std::wstring>{L"Spread^_", L"Count^"}));
+        const QImage image = list.get_handle().get_view()->get_native_view()->grab().toImage();
+        const double band = list.model().get_separator_height(true);
+        // The rightmost column of dark title ink in the band at the top of the row (the swatch lies left of 10).
+        const auto title_end = [&](int index) {
+            const int top = static_cast<int>(list.model().get_item_top(index));
+            int end = -1;
+            for (int y = top; y < top + static_cast<int>(band); ++y)
+                for (int x = 12; x < image.width(); ++x)
+                    if (ParvaneTest::rgb_at(image, x, y)[0] < 100)
+                        end = std::max(end, x);
+            return end;
+        };
+        const int map_title = title_end(0);
+        const int numeric_title = title_end(1);
+        EXPECT_GT(map_title, 12);
+        EXPECT_LT(map_title, numeric_title);
+        // The swatch in the map group's fill colour.
+        const int top = static_cast<int>(list.model().get_item_top(0));
+        EXPECT_EQ(ParvaneTest::rgb_at(image, 6, top + 7), (std::array<int, 3>{28, 255, 0}));
+        press_key(form.get_form(), Qt::Key_Escape);
+    }});
+    EXPECT_EQ(form.execute(definition), nullptr);
+    guard.release();
 }
 
 TEST_F(InputsOrderFormTest, ShowsTheGroupsAndMovesInsideThemUntilOk)
@@ -110,8 +195,8 @@ TEST_F(InputsOrderFormTest, AutomaticOrderOpensAutomaticAndCancelGivesNothing)
 
 } // namespace
 
-// The list's owner takes Control+Down for its move: the list leaves the key alone, so it does not travel on to the
-// window, whose key handler would move the input a second time.
+// The list's owner takes Control+Down (and Super+Down) for its move: the list leaves the key alone, so it does not
+// travel on to the window, whose key handler would move the input a second time.
 TEST_F(InputsOrderFormTest, ControlDownInTheListMovesTheInputOneStep)
 {
     const PVNLib::CustomClassDefinition definition =
@@ -124,6 +209,12 @@ TEST_F(InputsOrderFormTest, ControlDownInTheListMovesTheInputOneStep)
         press_key(form.get_form(), Qt::Key_Down, Qt::ControlModifier);
         EXPECT_EQ(form.get_list().get_selected_index(), 1);
         EXPECT_EQ(form.get_list().model().get_item_text(1), L"A");
+        // Super (the Control key) moves as Ctrl does; Alt alone does not.
+        press_key(form.get_form(), Qt::Key_Down, Qt::MetaModifier);
+        EXPECT_EQ(form.get_list().get_selected_index(), 2);
+        EXPECT_EQ(form.get_list().model().get_item_text(2), L"A");
+        press_key(form.get_form(), Qt::Key_End, Qt::AltModifier);
+        EXPECT_EQ(form.get_list().model().get_item_text(2), L"A");
         press_key(form.get_form(), Qt::Key_Escape);
     }});
     EXPECT_EQ(form.execute(definition), nullptr);

@@ -74,10 +74,15 @@ Controls::Label* DialogRows::add_value_row(Controls::Control* parent, const std:
 Controls::LinkLabel* DialogRows::add_help_link(Controls::Control* parent, Controls::Form& form,
                                                const std::wstring& name, double height, std::int32_t topic)
 {
+    return add_help_link_at(parent, form, name, height - DialogLayout::SEPARATOR_FROM_BOTTOM + 12 + 5, topic);
+}
+
+Controls::LinkLabel* DialogRows::add_help_link_at(Controls::Control* parent, Controls::Form& form,
+                                                  const std::wstring& name, double top, std::int32_t topic)
+{
     auto* link = new Controls::LinkLabel(parent, Controls::LINK_UNDERLINE_ON_HOVER);
     link->set_text(L"Help: " + name);
     link->set_auto_size(true);
-    const double top = height - DialogLayout::SEPARATOR_FROM_BOTTOM + 12 + 5;
     link->set_bounds({16, top, 16 + link->get_bounds().width(), top + 14});
     link->click_event.set_handler(new HelpLinkAdapter(form, topic));
     link->set_visible(true);

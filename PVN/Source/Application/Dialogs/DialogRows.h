@@ -34,6 +34,9 @@ public:
     // "Help: <name>" at the bottom left of a dialog of that height; a click opens the topic for the form.
     static Controls::LinkLabel* add_help_link(Controls::Control* parent, Controls::Form& form, const std::wstring& name,
                                               double height, std::int32_t topic);
+    // The same link with its top given, for a dialog whose link does not sit at the usual distance from the bottom.
+    static Controls::LinkLabel* add_help_link_at(Controls::Control* parent, Controls::Form& form,
+                                                 const std::wstring& name, double top, std::int32_t topic);
 };
 
 } // namespace PVN

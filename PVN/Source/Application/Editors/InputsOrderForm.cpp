@@ -4,7 +4,6 @@
 #include "Application/Dialogs/DialogRows.h"
 
 #include "Controls/Lists/ListBox.h"
-#include "Controls/Lists/ListKeys.h"
 #include "Controls/SystemColors.h"
 #include "Controls/Widgets/GroupBox.h"
 #include "Controls/Widgets/Label.h"
@@ -26,8 +25,8 @@ constexpr std::uint32_t ALL_SIDES =
 
 } // namespace
 
-InputsOrderForm::InputsOrderForm(Controls::Control* parent, PVNLib::TheComponentDispatcher*)
-    : ModalForm(parent, WIDTH, HEIGHT, L"Order of Inputs")
+InputsOrderForm::InputsOrderForm(Controls::Control* parent, PVNLib::TheComponentDispatcher* dispatcher)
+    : ModalForm(parent, WIDTH, HEIGHT, L"Order of Inputs"), m_dispatcher(dispatcher)
 {
     build([this](Controls::Panel& panel) {
         auto* order = new Controls::GroupBox(&panel);
@@ -94,7 +93,7 @@ InputsOrderForm::InputsOrderForm(Controls::Control* parent, PVNLib::TheComponent
         add_separator(separator);
         get_form().set_default_button(add_button(L"OK", {166, 291, 241, 315}, 1, RESULT_OK));
         add_button(L"Cancel", {248, 291, 323, 315}, 2, RESULT_CANCEL);
-        DialogRows::add_help_link(&panel, get_form(), L"Order of Inputs", HEIGHT, HELP_TOPIC);
+        m_help_link = DialogRows::add_help_link_at(&panel, get_form(), L"Order of Inputs", HELP_LINK_TOP, HELP_TOPIC);
         get_form().m_key_down_event.set_handler(Zelk::Events::make_invoke_adapter(this, &InputsOrderForm::on_key));
     });
 }
@@ -193,7 +192,8 @@ void InputsOrderForm::on_key(const Controls::KeyboardEventArgs& arguments)
         close(RESULT_CANCEL);
         return;
     }
-    if ((event.modifiers & Controls::ListKeys::CONTROL_BIT) == 0 || m_list->get_selected_index() < 0)
+    // The moves answer Ctrl and Super alike (the Command and the Control key of the key records).
+    if ((!event.is_control_down() && !event.is_command_down()) || m_list->get_selected_index() < 0)
         return;
     InputGroups::Move kind;
     if (!InputGroups::move_of_key(event.key, kind))
@@ -207,6 +207,14 @@ void InputsOrderForm::on_measure(Controls::MeasureItemEventArgs& arguments)
     arguments.height = InputRowPainter::measure(*m_list, arguments.index);
 }
 
+InputGroups::Category InputsOrderForm::get_drawn_category(const PVNLib::ConnectionPointDescriptor& input)
+{
+    InputGroups::check_drawable(input.get_type());
+    // The band is titled by the group the input is kept in, so that an integer, angle or check box that takes a
+    // map heads the map group under " Map Inputs" in the map colours, as every other map input does.
+    return InputGroups::get_category(input.get_type(), input.get_flags());
+}
+
 void InputsOrderForm::on_draw(const Controls::DrawItemEventArgs& arguments)
 {
     if (arguments.index < 0 || static_cast<std::size_t>(arguments.index) >= m_model.get_inputs().size())
@@ -215,8 +223,7 @@ void InputsOrderForm::on_draw(const Controls::DrawItemEventArgs& arguments)
         return;
     }
     const PVNLib::ConnectionPointDescriptor& input = m_model.get_inputs()[static_cast<std::size_t>(arguments.index)];
-    m_painter.paint(*m_list, arguments, InputGroups::get_category(input.get_type(), input.get_flags()),
-                    m_list->model().get_item_text(arguments.index));
+    m_painter.paint(*m_list, arguments, get_drawn_category(input), m_list->model().get_item_text(arguments.index));
 }
 
 } // namespace PVN
