@@ -686,6 +686,44 @@ TEST_F(FilterEditorPanelsTest, TheSizeAndVariationLocksAreUndoSteps)
     }});
 }
 
+// A lighting lock toggled while a size is being typed: the typed size is its own step first, then the lock's
+// (the list, still held by the size field, would refuse the lock's step after the lock had been applied).
+TEST_F(FilterEditorPanelsTest, ALightingLockToggledWhileASizeIsTypedTakesTheSizeFirst)
+{
+    in_session({[this](FilterEditorForm& editor) {
+        PVN::LightingSettingsPanel* lighting = editor.get_lighting_panel();
+        ASSERT_NE(lighting, nullptr);
+        Controls::ValueControl& size = editor.get_filter_controls().get_size_control();
+        const double size_value = editor.get_preview_manager()->get_settings(true).size;
+        size.begin_change();
+        if (size.get_type() == Controls::VALUE_LIST)
+        {
+            const std::vector<double>& values = size.get_model().get_values_list();
+            size.set_list_value(values.back() != size_value ? values.back() : values.front());
+        }
+        else
+        {
+            const Controls::ValueModel& model = size.get_model();
+            size.set_real_value(model.get_real_maximum() != size_value ? model.get_real_maximum()
+                                                                       : model.get_real_minimum());
+        }
+        size.raise_change_event();
+        ASSERT_TRUE(editor.get_undo_list().is_locked());
+        const bool before = editor.get_filter_info()->get_locks().get_lighting_locks().m_brightness;
+        // The "Brightness" lock caption.
+        lighting->get_lock(2).set_locked(!before);
+        EXPECT_EQ(take_messages(), std::vector<std::wstring>());
+        EXPECT_FALSE(editor.get_undo_list().is_locked());
+        EXPECT_EQ(editor.get_filter_info()->get_locks().get_lighting_locks().m_brightness, !before);
+        EXPECT_NE(editor.get_preview_manager()->get_settings(true).size, size_value);
+        editor.get_undo_list().undo();
+        EXPECT_EQ(editor.get_filter_info()->get_locks().get_lighting_locks().m_brightness, before);
+        EXPECT_NE(editor.get_preview_manager()->get_settings(true).size, size_value);
+        editor.get_undo_list().undo();
+        EXPECT_DOUBLE_EQ(editor.get_preview_manager()->get_settings(true).size, size_value);
+    }});
+}
+
 // Undo and redo of a lock change show the filter's locks on the Settings page's toggles again, on a filter
 // without controls and on one with them.
 TEST_F(FilterEditorPanelsTest, TheLockTogglesShowTheFiltersLocksAfterEveryUndoAndRedo)

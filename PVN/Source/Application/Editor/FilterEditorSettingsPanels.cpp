@@ -350,15 +350,14 @@ void EditorPanelEvents::on_lighting_change(const Zelk::Events::BaseEventArgs&)
 void EditorPanelEvents::on_lighting_locks_change(const Zelk::Events::BaseEventArgs&)
 {
     m_session.reporting([this] {
-        const PVNLib::LocksInfo before = m_session.get_filter_info()->get_locks();
-        PVNLib::LocksInfo after = before;
         const PVNLib::LightingLocks locks = m_state.lighting->get_locks();
-        if (!(after.get_lighting_locks() == locks))
-        {
-            after.set_lighting_locks(locks);
-            after.set_changed(true);
-        }
-        m_session.change_locks_info(before, after);
+        change_locks([&locks](PVNLib::LocksInfo& after) {
+            if (!(after.get_lighting_locks() == locks))
+            {
+                after.set_lighting_locks(locks);
+                after.set_changed(true);
+            }
+        });
     });
 }
 
