@@ -485,6 +485,42 @@ TEST_F(CurveEditorFormTest, UndoAndRedoKeysAreHandledOnlyWhenTheyActed)
     editor.release();
 }
 
+// Super is the Control key: held, it makes H, S, Z and Escape keys with a modifier, which choose no tool and do not
+// close the window, and with Z it undoes as Ctrl does.
+TEST_F(CurveEditorFormTest, TheSuperKeyIsAModifierForToolKeysAndEscapeAndUndoesWithZ)
+{
+    PVN::CurveEditorForm editor(nullptr, PVN::ServicesHost::get(), PARVANE_WORKSPACE_MARKS_DIR);
+    const bool ok = [&] {
+        later({[&] {
+            Controls::Form& form = editor.get_form();
+            Controls::CurveEditorControl& area = editor.get_curve_editor();
+            EXPECT_TRUE(area.set_focus());
+            const std::int32_t tool = area.get_tool_mode();
+            for (const char16_t key : {u'H', u'S', u'Z'})
+            {
+                EXPECT_FALSE(ParvaneTest::send_key(form, key, Zelk::PMF_CONTROL)) << char(key);
+                EXPECT_EQ(area.get_tool_mode(), tool) << char(key);
+            }
+            EXPECT_FALSE(ParvaneTest::send_key(form, 27, Zelk::PMF_CONTROL));
+            EXPECT_TRUE(form.is_visible());
+            // Without it H chooses the hand.
+            EXPECT_TRUE(ParvaneTest::send_key(form, u'H'));
+            EXPECT_EQ(area.get_tool_mode(), Controls::CURVE_TOOL_PAN);
+
+            editor.get_unlock_button().perform_click();
+            EXPECT_EQ(shown().get_right_continuation_type(), 1);
+            EXPECT_TRUE(area.set_focus());
+            EXPECT_TRUE(ParvaneTest::send_key(form, u'Z', Zelk::PMF_CONTROL));
+            EXPECT_EQ(shown().get_right_continuation_type(), 4);
+            EXPECT_EQ(area.get_tool_mode(), Controls::CURVE_TOOL_PAN);
+            editor.get_ok_button().perform_click();
+        }});
+        return editor.execute(*control);
+    }();
+    EXPECT_TRUE(ok);
+    editor.release();
+}
+
 // A value pasted into a point field begins that field's change; whatever the window or its curve area does next
 // takes the pasted value first, as a step of its own, and then acts as usual.
 TEST_F(CurveEditorFormTest, APastedPointValueIsTakenBeforeTheNextAction)
