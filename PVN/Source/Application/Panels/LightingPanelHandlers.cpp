@@ -239,6 +239,8 @@ void LightingSettingsPanel::color_control_click(const Controls::ControlNotificat
     auto* swatch = dynamic_cast<Controls::ColorControl*>(arguments.sender);
     if (swatch == nullptr)
         return;
+    // The dialogs are owned by the panel's window: the panel's parent is a page of that window, and a modal form
+    // needs a window as its parent.
     ColorPickerForm picker(get_form(), false, true);
     Zelk::ReleaseGuard guard(picker);
     take_session(swatch);
