@@ -146,8 +146,16 @@ TEST_F(InputsOrderFormTest, ShowsTheGroupsAndMovesInsideThemUntilOk)
     PVN::InputsOrderForm form(nullptr);
     Zelk::ReleaseGuard guard(form);
     later({[&] {
-               EXPECT_EQ(rows(form.get_list()),
-                         (std::vector<std::wstring>{L"Zeta^", L"Alpha_", L"Count^", L"Untitled_", L"Curve^"}));
+               Controls::ListBox& list = form.get_list();
+               EXPECT_EQ(rows(list), (std::vector<std::wstring>{L"Zeta^", L"Alpha_", L"Count^", L"_", L"Curve^"}));
+               // The input without a caption is listed as " Untitled": its line carries text.
+               const QImage image = list.get_handle().get_view()->get_native_view()->grab().toImage();
+               const int top = static_cast<int>(list.model().get_item_top(3));
+               bool inked = false;
+               for (int y = top; y < top + static_cast<int>(list.model().get_line_height()); ++y)
+                   for (int x = 12; x < image.width(); ++x)
+                       inked = inked || ParvaneTest::rgb_at(image, x, y)[0] < 100;
+               EXPECT_TRUE(inked);
                EXPECT_TRUE(form.get_custom_button().is_checked());
                // Up from the first numeric input does nothing though a map lies above it.
                form.get_list().set_selected_index(2);
@@ -184,8 +192,11 @@ TEST_F(InputsOrderFormTest, AutomaticOrderOpensAutomaticAndCancelGivesNothing)
     Zelk::ReleaseGuard guard(form);
     later({[&] {
         EXPECT_TRUE(form.get_automatic_button().is_checked());
-        press_key(form.get_form(), Qt::Key_Escape, Qt::AltModifier);
-        EXPECT_TRUE(form.get_form().is_visible());
+        for (const Qt::KeyboardModifier held : {Qt::AltModifier, Qt::MetaModifier, Qt::ShiftModifier})
+        {
+            press_key(form.get_form(), Qt::Key_Escape, held);
+            EXPECT_TRUE(form.get_form().is_visible()) << held;
+        }
         press_key(form.get_form(), Qt::Key_Escape);
     }});
     EXPECT_EQ(form.execute(definition_of({input(L"Alpha", 3), input(L"Beta", 3), input(L"Count", 1)})), nullptr);

@@ -124,7 +124,7 @@ void InputsOrderForm::fill_list(std::int32_t index)
         for (std::size_t position = 0; position < categories.size(); ++position)
         {
             const std::wstring& caption = m_model.get_inputs()[position].get_caption();
-            m_list->add_item(caption.empty() ? L"Untitled" : caption, InputGroups::ends_group(categories, position),
+            m_list->add_item(caption, InputGroups::ends_group(categories, position),
                              InputGroups::starts_group(categories, position));
         }
         if (!categories.empty())
@@ -187,7 +187,8 @@ void InputsOrderForm::on_move_down(const Controls::ControlNotificationEventArgs&
 void InputsOrderForm::on_key(const Controls::KeyboardEventArgs& arguments)
 {
     Controls::KeyboardEvent& event = arguments.event;
-    if (DialogLayout::is_plain_escape(arguments))
+    // Escape cancels only with no modifier key held, the Control key (Super) included.
+    if (DialogLayout::is_plain_escape(arguments) && !event.is_command_down())
     {
         close(RESULT_CANCEL);
         return;
@@ -223,7 +224,8 @@ void InputsOrderForm::on_draw(const Controls::DrawItemEventArgs& arguments)
         return;
     }
     const PVNLib::ConnectionPointDescriptor& input = m_model.get_inputs()[static_cast<std::size_t>(arguments.index)];
-    m_painter.paint(*m_list, arguments, get_drawn_category(input), m_list->model().get_item_text(arguments.index));
+    const std::wstring& caption = m_list->model().get_item_text(arguments.index);
+    m_painter.paint(*m_list, arguments, get_drawn_category(input), caption.empty() ? L"Untitled" : caption);
 }
 
 } // namespace PVN
