@@ -144,7 +144,7 @@ TEST_F(SamplableTest, StaleSampleCachesMakeTheNextPassSampleEveryComponentAgain)
     ASSERT_FALSE(map.is_changed());
     ASSERT_FALSE(source.is_changed());
 
-    manager->invalidate_sample_caches();
+    manager->mark_samplables_changed();
     render(map, settings);
     EXPECT_TRUE(map.is_changed());
     EXPECT_TRUE(source.is_changed());

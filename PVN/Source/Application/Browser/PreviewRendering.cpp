@@ -558,7 +558,7 @@ void FilterBrowserForm::refresh_preview()
             set_output_type(0);
             if (view != nullptr)
                 view->prepare_rendering(m_services.get_options().get_progressive_passes());
-            manager.get_component_manager().invalidate_sample_caches();
+            manager.get_component_manager().mark_samplables_changed();
             document.get_preview_storage()->set_export_channels(current_channel_set(document).mask);
             // The filter keeps its size relative to the image: its ratio to the shorter side, as the document
             // recorded it before the image changed.

@@ -208,6 +208,7 @@ void ComponentManager::construct_loaded(const DataItem* curve_presets, const Dat
         register_curve_presets(curve_presets);
         m_root_map = nullptr;
         NotificationGuard guard(*this);
+        release_stored_components();
         m_group_names.clear();
         read_group_names(filter_item);
         read_components(filter_item.get_item(L"Components"), nullptr, std::wstring(), true);
@@ -237,6 +238,16 @@ void ComponentManager::construct_loaded(const DataItem* curve_presets, const Dat
         throw;
     }
     m_dispatcher.stop_serialization();
+}
+
+void ComponentManager::release_stored_components()
+{
+    // Every component is tried; the first failure is raised afterwards. The components stay stored.
+    Zelk::DeferredException deferred;
+    for (const auto& entry : m_components)
+        if (entry.second != nullptr)
+            deferred.run([&] { entry.second->release(); });
+    deferred.raise_if_any();
 }
 
 void ComponentManager::release()
@@ -990,7 +1001,7 @@ void ComponentManager::for_each_component(const ComponentCallback& callback, boo
     }
 }
 
-int32_t ComponentManager::invalidate_sample_caches()
+int32_t ComponentManager::mark_samplables_changed()
 {
     NotificationGuard guard(*this);
     for (const auto& entry : m_components)
@@ -1056,7 +1067,7 @@ void ComponentManager::apply_preset(const DataItem& controls, const LightingSett
         FetchItemHolder holder(entry);
         control->fetch_preset(holder);
     });
-    invalidate_sample_caches();
+    mark_samplables_changed();
     guard.unlock();
     get_lighting_root().set_lighting_settings(lighting);
 }

@@ -188,7 +188,7 @@ public:
     int32_t instantiate_group(const std::wstring& group_name);
     // Marks the sample caches of every samplable component and map control source stale, so that the next render
     // samples them again; returns the lock count after its own unlock.
-    int32_t invalidate_sample_caches();
+    int32_t mark_samplables_changed();
 
     // Presets ---------------------------------------------------------------------------------
 
@@ -271,6 +271,8 @@ public:
 private:
     void construct_blank(const Serialization::DataItem* curve_presets);
     void construct_loaded(const Serialization::DataItem* curve_presets, const Serialization::DataItem& filter_item);
+    // Releases every stored component without removing it (a loaded filter starts from none).
+    void release_stored_components();
     void create_root_map();
     // Releases and disposes a half-built manager; failures of that are logged, never raised.
     void abandon_construction() noexcept;
