@@ -4,6 +4,7 @@
 #include "FilterStorageFixture.h"
 
 #include "PVNLib/Filters/CachedFilterInfos.h"
+#include "PVNLib/Filters/LibraryFilterInfo.h"
 #include "PVNLib/Library/FilterBinaryCache.h"
 #include "PVNLib/Library/FilterCategoryFolder.h"
 #include "PVNLib/Library/FilterCategoryLib.h"
@@ -189,6 +190,25 @@ TEST(FilterStorageSavingTest, AFilterNamedWithALeadingDotIsListedAtTheNextStart)
     const FilterInfo* listed = library.storage().find_filter(id);
     ASSERT_NE(listed, nullptr);
     EXPECT_EQ(listed->get_name(), L".Dusk");
+}
+
+// A library filter saved under another name goes to a file of its own; the library's file stays, so the
+// library still lists the filter at the next start.
+TEST(FilterStorageSavingTest, ALibraryFilterSavedUnderAnotherNameKeepsTheLibraryFile)
+{
+    Library library;
+    const std::wstring library_file = library.library.add_filter(5, 1);
+    library.loaded.reset();
+    library.loaded = std::make_unique<LoadedStorage>(library.library.folder.path());
+    LibraryFilterInfo* original = library.storage().get_library_filter(5);
+    ASSERT_NE(original, nullptr);
+    EXPECT_EQ(library.storage().save_filter(new_filter(L"Bark Edited"), original, nullptr), original);
+    EXPECT_EQ(library.library.folder.list(L"My Filters"), (std::vector<std::wstring>{L"Bark Edited.pvxml"}));
+    EXPECT_TRUE(fs::exists(fs::path(library_file)));
+
+    library.loaded.reset();
+    library.loaded = std::make_unique<LoadedStorage>(library.library.folder.path());
+    EXPECT_NE(library.storage().get_library_filter(5), nullptr);
 }
 
 TEST(FilterStorageSavingTest, ABackupIsWarnedOfAnyStorageFolderOutsideTheLibrary)
