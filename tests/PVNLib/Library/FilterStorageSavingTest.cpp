@@ -211,6 +211,21 @@ TEST(FilterStorageSavingTest, ALibraryFilterSavedUnderAnotherNameKeepsTheLibrary
     EXPECT_NE(library.storage().get_library_filter(5), nullptr);
 }
 
+// A former file that someone else removed already needs no deleting: the save and the rename succeed.
+TEST(FilterStorageSavingTest, AFormerFileAlreadyGoneFailsNeitherSaveNorRename)
+{
+    Library library;
+    FilterStorage& storage = library.storage();
+    FilterInfo* filter = storage.save_filter(new_filter(L"Ash"), nullptr, nullptr);
+    fs::remove(fs::path(filter->get_path()));
+    EXPECT_EQ(storage.save_filter(new_filter(L"Elm"), filter, nullptr), filter);
+    EXPECT_EQ(library.library.folder.list(L"My Filters"), (std::vector<std::wstring>{L"Elm.pvxml"}));
+    fs::remove(fs::path(filter->get_path()));
+    storage.rename_user_filter(*filter, Zelk::LocalizedString(L"Yew"));
+    EXPECT_EQ(library.library.folder.list(L"My Filters"), (std::vector<std::wstring>{L"Yew.pvxml"}));
+    EXPECT_EQ(storage.find_filter(filter->get_offline_id()), filter);
+}
+
 TEST(FilterStorageSavingTest, ABackupIsWarnedOfAnyStorageFolderOutsideTheLibrary)
 {
     Library library;
