@@ -238,8 +238,9 @@ public:
     FilterInfo* save_filter(std::unique_ptr<FilterInfo> info, FilterInfo* existing, FilterCategory* category);
     FilterInfo* save_user_filter(std::unique_ptr<FilterInfo> info, FilterInfo* existing, FilterCategory* category);
     FilterInfo* save_project_filter(std::unique_ptr<FilterInfo> info, FilterInfo* existing, FilterCategory* category);
-    // Lists a filter whose file exists in the folder category of its file (else the default one).
-    FilterInfo* add_user_filter(std::unique_ptr<FilterInfo> filter);
+    // Lists a filter whose file exists in the folder category of its file (else the default one); on a failure
+    // the caller keeps the filter.
+    FilterInfo* add_user_filter(std::unique_ptr<FilterInfo>&& filter);
     FilterInfo* add_project_filter(std::unique_ptr<FilterInfo> filter);
     // Gives the filter a new name and a new file named after it; the former file goes last.
     void rename_user_filter(FilterInfo& filter, const Zelk::LocalizedString& name);
@@ -298,6 +299,8 @@ public:
     bool is_project_open() const { return m_project_open; }
 
 private:
+    // Marks an imported filter new, then lists it as a user filter.
+    void add_new_user_filter(std::unique_ptr<FilterInfo>&& filter);
     // Everything a load rebuilds; a reload builds a new one before it lets the old one go.
     struct Content
     {

@@ -180,7 +180,7 @@ FilterInfo* FilterStorage::save_project_filter(std::unique_ptr<FilterInfo> info,
     return existing;
 }
 
-FilterInfo* FilterStorage::add_user_filter(std::unique_ptr<FilterInfo> filter)
+FilterInfo* FilterStorage::add_user_filter(std::unique_ptr<FilterInfo>&& filter)
 {
     FilterCategory* category = user_folder_of(*this, filter->get_path());
     FilterInfo* added = filter.get();
@@ -326,8 +326,8 @@ std::wstring FilterStorage::import_filter(const std::wstring& path, const std::v
         const std::wstring target = make_filter_file_path(read->get_name(), target_category->get_path());
         read->replace_file(target, content);
         read->set_offline_id(make_filter_offline_id(target, m_content.user_root.get()));
-        FilterInfo* added = add_user_filter(std::move(read));
-        set_new_filter(added, true);
+        FilterInfo* added = read.get();
+        add_new_user_filter(std::move(read));
         return added->get_offline_id();
     }
     if (known != nullptr)
@@ -341,10 +341,25 @@ std::wstring FilterStorage::import_filter(const std::wstring& path, const std::v
             return std::wstring();
         read->bind_to_file(path);
         read->set_offline_id(id);
-        FilterInfo* added = add_user_filter(std::move(read));
-        set_new_filter(added, true);
+        add_new_user_filter(std::move(read));
     }
     return id;
+}
+
+void FilterStorage::add_new_user_filter(std::unique_ptr<FilterInfo>&& filter)
+{
+    // Marked new first, then listed; a failed listing takes the mark back while the filter still lives.
+    FilterInfo* added = filter.get();
+    set_new_filter(added, true);
+    try
+    {
+        add_user_filter(std::move(filter));
+    }
+    catch (...)
+    {
+        set_new_filter(added, false);
+        throw;
+    }
 }
 
 bool FilterStorage::set_new_filter(FilterInfo* filter, bool is_new)
