@@ -416,7 +416,8 @@ bool ExportItemControl::on_render(Zelk::GraphicsContext& context, const Controls
             rect_of(right - ICON_FROM_RIGHT, ICON_TOP, right - ICON_FROM_RIGHT + ICON_SIZE, ICON_TOP + ICON_SIZE),
             {0, 0});
     }
-    return true;
+    // The row is drawn whole here: the draw event goes no further.
+    return false;
 }
 
 } // namespace PVN
