@@ -12,6 +12,7 @@
 #include "Application/Browser/FilterEditorLauncher.h"
 #include "Application/Panels/FilterPresetsPanel.h"
 #include "Application/Documents/Model/Document.h"
+#include "Application/Documents/Rendering/FilterThumbnailsRenderingStorage.h"
 #include "Application/Documents/Rendering/PreviewRenderingStorage.h"
 #include "Application/Documents/Views/DocumentView.h"
 #include "Application/Documents/Views/DocumentsViewControl.h"
@@ -284,6 +285,59 @@ TEST_F(BrowserFilterUseTest, ASavedEditForgetsTheFiltersSessionAndTheOptionOpens
     EXPECT_EQ(window->get_sessions().find(filter->get_offline_id()), nullptr);
     EXPECT_EQ(window->get_active_document()->get_filter(), filter);
     EXPECT_EQ(window->get_current_item(), filter);
+}
+
+// While the editor runs, the list's thumbnails wait: nothing stays queued, the renderer holds no filter and takes no
+// start; it is enabled again when the editor returns.
+TEST_F(BrowserFilterUseTest, WhileTheEditorRunsTheListsThumbnailsWaitWithNothingQueued)
+{
+    PVNLib::FilterCategory* category = category_of_three();
+    ASSERT_NE(category, nullptr);
+    ASSERT_TRUE(window->select_category(category, true));
+    PVNLib::FilterInfo* filter = category->get_filters()[0];
+    window->get_filter_list().set_selected_index(0);
+    ASSERT_EQ(window->get_current_item(), filter);
+    PVNLib::RenderingManager* renderer = window->get_thumbnails_renderer();
+    ASSERT_NE(renderer, nullptr);
+    ASSERT_TRUE(renderer->has_rendering_storage());
+    auto* queue = dynamic_cast<PVN::FilterThumbnailsRenderingStorage*>(&renderer->get_rendering_storage());
+    ASSERT_NE(queue, nullptr);
+    renderer->set_enabled(false);
+    try
+    {
+        PVNLib::ensure_filter_loaded(*category->get_filters()[1]);
+        queue->add_filter(category->get_filters()[1]);
+    }
+    catch (const Zelk::Exception& error)
+    {
+        FAIL() << Zelk::Strings::to_utf8(error.get_message());
+    }
+    ASSERT_FALSE(queue->is_queue_empty());
+    renderer->set_enabled(true);
+
+    bool enabled = true;
+    bool queued = true;
+    bool loaded = true;
+    PVN::FilterEditorLauncher::install([&](Controls::Control*, PVN::ServicesHost&, PVN::DocumentServices&,
+                                           PVNLib::FilterInfo*&, std::int32_t, PVNLib::FilterCategory*, bool&) {
+        enabled = renderer->is_enabled();
+        queued = !queue->is_queue_empty();
+        loaded = renderer->has_filter();
+        return false;
+    });
+    try
+    {
+        window->on_edit_filter();
+    }
+    catch (const Zelk::Exception& error)
+    {
+        ADD_FAILURE() << Zelk::Strings::to_utf8(error.get_message());
+    }
+    PVN::install_filter_editor_window(&PVN::LocalApplication::find_resources);
+    EXPECT_FALSE(enabled);
+    EXPECT_FALSE(queued);
+    EXPECT_FALSE(loaded);
+    EXPECT_TRUE(renderer->is_enabled());
 }
 
 // A saved filter of another category is shown in that category without the tree's selection handler running, and the tab, the library's active category and the back button

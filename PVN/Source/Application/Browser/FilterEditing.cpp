@@ -10,6 +10,8 @@
 #include "Application/Documents/Rendering/FilterThumbnailsRenderingStorage.h"
 #include "Application/Documents/Model/Document.h"
 #include "Application/Documents/Model/XProject.h"
+#include "Application/Documents/Fetching/FetchingManager.h"
+#include "Application/Documents/Views/DocumentView.h"
 #include "Application/Documents/Views/DocumentsViewControl.h"
 #include "Application/Services/BrowserApplication.h"
 #include "Application/Panels/FilterControls.h"
@@ -98,9 +100,16 @@ void FilterBrowserForm::edit_filter(std::int32_t mode, PVNLib::FilterInfo* filte
     else
         category = nullptr;
 
-    // The list's thumbnails wait while the editor renders.
+    // The list's thumbnails wait while the editor renders: their queue is dropped and the renderer lets its filter
+    // go; the rows ask again when they are painted. The active tab stops copying its picture in.
     PVNLib::RenderingManager* thumbnails = m_library.thumbnails_renderer.get();
+    suspend_thumbnails();
     HeldThumbnails held(thumbnails);
+    if (thumbnails != nullptr && thumbnails->has_filter())
+        thumbnails->unload_filter();
+    if (DocumentView* view = active_view();
+        view != nullptr && view->get_fetching_manager() != nullptr && !view->get_fetching_manager()->is_idle())
+        view->get_fetching_manager()->abort();
 
     // What the editor may change of the source image: its size and its picture.
     PVNLib::DataExchange* exchange = m_documents.active != nullptr ? m_documents.active->get_data_exchange() : nullptr;
