@@ -149,12 +149,14 @@ public:
     std::wstring get_temp_folder() override { return m_temp_folder; }
     PVNLib::DataExchangeStorageBase::ImageIDConverter* get_image_id_converter() override { return &m_converter; }
     PVNLib::DataExchangeStorage* get_data_exchange_storage() override { return nullptr; }
-    std::unique_ptr<PVNLib::RenderingManager> create_rendering_manager(
-        PVNLib::DataExchange* data_exchange, PVNLib::DataExchangeStorageBase* storage) override
+    std::unique_ptr<PVNLib::RenderingManager> create_rendering_manager(PVNLib::DataExchange* data_exchange,
+                                                                       PVNLib::DataExchangeStorageBase* storage,
+                                                                       bool low_priority = false,
+                                                                       bool reloadable = true) override
     {
         return std::make_unique<PVNLib::RenderingManager>(&m_environment, m_cache_storage.get(), nullptr, data_exchange,
-                                                          storage, &m_curve_presets->get_presets(), m_workers, false,
-                                                          true);
+                                                          storage, &m_curve_presets->get_presets(), m_workers,
+                                                          low_priority, reloadable);
     }
     PVN::Document* get_active_document() override { return active_document; }
     PVNLib::DataExchange* get_data_exchange() override

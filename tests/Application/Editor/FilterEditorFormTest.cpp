@@ -184,6 +184,46 @@ TEST_F(FilterEditorFormTest, TheWorkspacesCopyTakesOneFilterPerSession)
     });
 }
 
+// A change that reaches only some copies makes them equal to the workspace's copy again: the preview's copy, which
+// the application made, takes the workspace's filter anew.
+TEST_F(FilterEditorFormTest, AChangeThePreviewsCopyRefusedReloadsItFromTheWorkspacesCopy)
+{
+    guarded([&] {
+        PVNLib::FilterInfo* filter = user_filter();
+        ASSERT_NE(filter, nullptr);
+        FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::DocumentServices::get(),
+                                PVN::LocalApplication::get_instance());
+        std::wstring failure;
+        bool reloaded = false;
+        later({[&] {
+            PVNLib::RenderingManager* preview = editor.get_preview_manager();
+            const PVNLib::ComponentManager* before = &preview->get_component_manager();
+            const std::size_t components = before->get_components().size();
+            try
+            {
+                editor.get_mirror().apply([](PVNLib::ComponentManager&, PVN::EditorMirrorSet::Copy copy) {
+                    if (copy == PVN::EditorMirrorSet::PREVIEW)
+                        throw Zelk::StateError(L"injected");
+                });
+            }
+            catch (const Zelk::Exception& error)
+            {
+                failure = error.get_message();
+            }
+            // A reload builds the copy's graph anew, with the workspace's components.
+            reloaded = preview->has_filter() && &preview->get_component_manager() != before &&
+                       preview->get_component_manager().get_components().size() == components;
+            editor.exit_editor();
+        }});
+        PVNLib::FilterInfo* edited = filter;
+        editor.edit_filter(edited, FilterEditorForm::MODE_EDIT_USER_FILTER, my_filters());
+        EXPECT_EQ(failure, L"");
+        EXPECT_TRUE(reloaded);
+        take_messages();
+        editor.release();
+    });
+}
+
 // Without a last used author the login name becomes it, cut to 100 characters, and a library filter's working copy
 // takes it as its author; without a login name it is "Unknown".
 TEST_F(FilterEditorFormTest, AnEmptyLastUsedAuthorTakesTheLoginNameCutTo100Characters)
@@ -250,7 +290,8 @@ TEST_F(FilterEditorFormTest, TheSessionBringsTheWorkingCopysControlsOrderInLineW
     });
 }
 
-// A new filter opens with the components palette shown, to take its first components from.
+// A new filter opens with the components palette shown, to take its first components from, and its preview offers
+// every channel the blank filter lists.
 TEST_F(FilterEditorFormTest, ANewFilterIsStoredWhileTheWindowIsOpenAndTheSessionReturnsIt)
 {
     guarded([&] {
@@ -259,6 +300,11 @@ TEST_F(FilterEditorFormTest, ANewFilterIsStoredWhileTheWindowIsOpenAndTheSession
         later({[&] {
             EXPECT_EQ(editor.get_form().get_text(), L"Filter Editor - New Filter");
             EXPECT_TRUE(editor.are_components_visible());
+            // The blank filter's preview offers every channel of its export channel list.
+            PVNLib::ExportRenderingInfo::ChannelList channels;
+            const std::uint64_t listed = editor.get_preview_manager()->get_export_channels(channels);
+            EXPECT_NE(listed, 0u);
+            EXPECT_EQ(editor.current_channels().rendered & listed, listed);
             editor.get_filter_info()->set_localized_name(Zelk::LocalizedString(L"Fresh"));
             editor.get_filter_info()->set_author(L"Ann");
             editor.save_and_close();

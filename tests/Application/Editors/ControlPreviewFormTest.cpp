@@ -72,11 +72,13 @@ public:
     Zelk::OS::Environment& get_environment() override { return m_application; }
     PVNLib::DataExchangeStorage* get_data_exchange_storage() override { return m_images.get(); }
     PVNLib::DataExchange* get_data_exchange() override { return m_source.get(); }
-    std::unique_ptr<PVNLib::RenderingManager> create_rendering_manager(
-        PVNLib::DataExchange* data_exchange, PVNLib::DataExchangeStorageBase* storage) override
+    std::unique_ptr<PVNLib::RenderingManager> create_rendering_manager(PVNLib::DataExchange* data_exchange,
+                                                                       PVNLib::DataExchangeStorageBase* storage,
+                                                                       bool low_priority, bool reloadable) override
     {
         return std::make_unique<PVNLib::RenderingManager>(&m_application, get_cache_storage(), nullptr, data_exchange,
-                                                          storage, &get_curve_presets().get_presets(), 2, false, true);
+                                                          storage, &get_curve_presets().get_presets(), 2, low_priority,
+                                                          reloadable);
     }
 
 private:

@@ -21,10 +21,12 @@ PVNLib::DataExchangeStorage* BrowserDocumentServices::get_data_exchange_storage(
 }
 
 std::unique_ptr<PVNLib::RenderingManager> BrowserDocumentServices::create_rendering_manager(
-    PVNLib::DataExchange* data_exchange, PVNLib::DataExchangeStorageBase* data_exchange_storage)
+    PVNLib::DataExchange* data_exchange, PVNLib::DataExchangeStorageBase* data_exchange_storage, bool low_priority,
+    bool reloadable)
 {
     return m_base.create_rendering_manager(
-        data_exchange, data_exchange_storage != nullptr ? data_exchange_storage : get_data_exchange_storage());
+        data_exchange, data_exchange_storage != nullptr ? data_exchange_storage : get_data_exchange_storage(),
+        low_priority, reloadable);
 }
 
 } // namespace PVN

@@ -31,7 +31,8 @@ public:
     }
     PVNLib::DataExchangeStorage* get_data_exchange_storage() override;
     std::unique_ptr<PVNLib::RenderingManager> create_rendering_manager(
-        PVNLib::DataExchange* data_exchange, PVNLib::DataExchangeStorageBase* data_exchange_storage) override;
+        PVNLib::DataExchange* data_exchange, PVNLib::DataExchangeStorageBase* data_exchange_storage, bool low_priority,
+        bool reloadable) override;
     Document* get_active_document() override { return m_base.get_active_document(); }
     PVNLib::DataExchange* get_data_exchange() override { return m_base.get_data_exchange(); }
     XProject* get_project() override { return m_base.get_project(); }

@@ -93,7 +93,7 @@ std::unique_ptr<PVNLib::RenderingManager> FilterEditorForm::make_manager(std::ui
         images = document->get_artboard()->get_data_exchange_storage();
     std::unique_ptr<PVNLib::RenderingManager> manager;
     if (workers == 0)
-        manager = services.create_rendering_manager(services.get_data_exchange(), images);
+        manager = services.create_rendering_manager(services.get_data_exchange(), images, low_priority, reloadable);
     else
     {
         // The workspace's thumbnails and the panels' pictures are small: their workers leave the processors to
@@ -302,7 +302,9 @@ void FilterEditorForm::create_session_managers(const PVNCommon::Options& options
     std::int32_t width = 1;
     std::int32_t height = 1;
     m_resources.get_data_exchange().get_working_image_size(width, height);
-    m_preview_manager = make_manager(0, false, true);
+    // The application's workers for the preview, at low priority. It stays reloadable: when a change reaches only
+    // some copies, the mirror set reloads them from the workspace's copy, the preview among them.
+    m_preview_manager = make_manager(0, true, true);
     PVNLib::RenderingSettings settings = m_preview_manager->get_settings(false);
     settings.output_width = width;
     settings.output_height = height;
@@ -336,6 +338,8 @@ void FilterEditorForm::create_session_managers(const PVNCommon::Options& options
 void FilterEditorForm::load_session_copies(EditMode mode, const PVNCommon::Options& options)
 {
     load_copies(mode == MODE_CREATE_FILTER ? nullptr : m_filter_info.get());
+    if (mode == MODE_CREATE_FILTER)
+        show_blank_filter_channels();
     // The thumbnails' output takes the workspace's thumbnail size in the proportion of the loaded filter.
     fit_thumbnail_output();
     fill_categories_list();
@@ -447,6 +451,20 @@ void FilterEditorForm::load_copies(PVNLib::FilterInfo* filter)
     }
     // The export channels the presets are aligned with on a save: the filter's type's, as the preview renders them.
     m_channels_settings = m_preview_manager->get_settings(true).channels;
+}
+
+void FilterEditorForm::show_blank_filter_channels()
+{
+    // A blank filter offers every channel of its export channel list unless its channel set was chosen already.
+    EditorChannelMemory& entry = m_channel_memory[m_channels_settings.set];
+    if (!entry.initialised)
+    {
+        PVNLib::ExportRenderingInfo::ChannelList channels;
+        const std::uint64_t mask = m_preview_manager->get_export_channels(channels);
+        entry.mask = mask != 0 ? mask : 1;
+        entry.initialised = true;
+    }
+    show_channels(entry.current, entry.mask);
 }
 
 void FilterEditorForm::restore_view_state(const PVNLib::FilterInfo* filter)

@@ -715,6 +715,8 @@ private:
     // preview's export mask for a set used first) and the channel the default preset shows.
     void restore_start_channels();
     void load_copies(PVNLib::FilterInfo* filter);
+    // A blank filter's channel set, when not chosen before, offers its whole export channel list; then shown.
+    void show_blank_filter_channels();
     // The thumbnails' output and curve pictures at the workspace's thumbnail size.
     void fit_thumbnail_output();
     void restore_view_state(const PVNLib::FilterInfo* filter);

@@ -131,7 +131,8 @@ ControlPreviewForm::ControlPreviewForm(Controls::Control* parent, DocumentServic
     {
         build(parent);
         m_image_storage = image_storage(services);
-        m_rendering_manager = services.create_rendering_manager(services.get_data_exchange(), m_image_storage);
+        m_rendering_manager =
+            services.create_rendering_manager(services.get_data_exchange(), m_image_storage, false, true);
         m_rendering_manager->m_render_complete_event.subscribe(
             Zelk::Events::make_invoke_adapter(this, &ControlPreviewForm::on_render_complete));
         m_rendering_manager->m_render_exception_event.subscribe(

@@ -81,7 +81,8 @@ PVNLib::DataExchangeStorage* ApplicationDocumentServices::get_data_exchange_stor
 }
 
 std::unique_ptr<PVNLib::RenderingManager> ApplicationDocumentServices::create_rendering_manager(
-    PVNLib::DataExchange* data_exchange, PVNLib::DataExchangeStorageBase* data_exchange_storage)
+    PVNLib::DataExchange* data_exchange, PVNLib::DataExchangeStorageBase* data_exchange_storage, bool low_priority,
+    bool reloadable)
 {
     if (data_exchange == nullptr)
         throw Zelk::ArgumentError(L"A rendering manager needs a data exchange.");
@@ -90,7 +91,7 @@ std::unique_ptr<PVNLib::RenderingManager> ApplicationDocumentServices::create_re
         storage = m_application.get_data_exchange_storage();
     if (storage == nullptr)
         throw Zelk::StateError(L"No data exchange storage available.");
-    return m_application.create_rendering_manager(*data_exchange, *storage, false, true);
+    return m_application.create_rendering_manager(*data_exchange, *storage, low_priority, reloadable);
 }
 
 Document* ApplicationDocumentServices::get_active_document()

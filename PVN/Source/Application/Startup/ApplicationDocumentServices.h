@@ -30,7 +30,8 @@ public:
     PVNLib::DataExchangeStorageBase::ImageIDConverter* get_image_id_converter() override;
     PVNLib::DataExchangeStorage* get_data_exchange_storage() override;
     std::unique_ptr<PVNLib::RenderingManager> create_rendering_manager(
-        PVNLib::DataExchange* data_exchange, PVNLib::DataExchangeStorageBase* data_exchange_storage) override;
+        PVNLib::DataExchange* data_exchange, PVNLib::DataExchangeStorageBase* data_exchange_storage, bool low_priority,
+        bool reloadable) override;
     Document* get_active_document() override;
     PVNLib::DataExchange* get_data_exchange() override;
     XProject* get_project() override;

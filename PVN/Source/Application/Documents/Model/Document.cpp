@@ -248,7 +248,7 @@ void Document::create_rendering_manager(DocumentServices& services)
         m_artboard != nullptr ? static_cast<PVNLib::DataExchangeStorageBase*>(m_artboard->get_data_exchange_storage())
                               : services.get_data_exchange_storage();
     std::unique_ptr<PVNLib::RenderingManager> manager =
-        services.create_rendering_manager(m_data_exchange.get(), storage);
+        services.create_rendering_manager(m_data_exchange.get(), storage, false, true);
     std::unique_ptr<PVNLib::RenderingManager> old = std::move(m_rendering_manager);
     m_rendering_manager = std::move(manager);
     release_object(old);

@@ -64,9 +64,11 @@ public:
     virtual PVNLib::DataExchangeStorageBase::ImageIDConverter* get_image_id_converter() = 0;
     // The application's own image storage, or null.
     virtual PVNLib::DataExchangeStorage* get_data_exchange_storage() = 0;
-    // A new manager over the application's environment, caches and component defaults.
+    // A new manager over the application's environment, caches and component defaults; the two flags are the
+    // manager's own: its workers at low priority, and a filter it may load again.
     virtual std::unique_ptr<PVNLib::RenderingManager> create_rendering_manager(
-        PVNLib::DataExchange* data_exchange, PVNLib::DataExchangeStorageBase* data_exchange_storage) = 0;
+        PVNLib::DataExchange* data_exchange, PVNLib::DataExchangeStorageBase* data_exchange_storage, bool low_priority,
+        bool reloadable) = 0;
     virtual Document* get_active_document() = 0;
     // The active document's data exchange, or the application's own when there is no document.
     virtual PVNLib::DataExchange* get_data_exchange() = 0;
