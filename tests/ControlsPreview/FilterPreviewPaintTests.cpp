@@ -88,3 +88,25 @@ TEST_F(PreviewPaintFixture, APartialRepaintShowsWhatTheWholeOneShows)
         EXPECT_EQ(qBlue(pixel), (300 ^ 200) % 256);
     }
 }
+
+// The locked mark is a label in the result view's bottom right corner; nothing else of the view changes with it.
+TEST_F(PreviewPaintFixture, TheLockedMarkIsALabelInTheBottomRightCorner)
+{
+    preview->set_view_mode(FilterPreview::VIEW_RESULT);
+    ScreenTarget plain(QImage::Format_RGB32);
+    preview->on_render(plain.context, Region(0, 0, view_side, view_side));
+    preview->set_locked_indicator(true);
+    ASSERT_TRUE(preview->is_locked_indicator_visible());
+    ScreenTarget marked(QImage::Format_RGB32);
+    preview->on_render(marked.context, Region(0, 0, view_side, view_side));
+    const QImage a = plain.image.convertToFormat(QImage::Format_RGB32);
+    const QImage b = marked.image.convertToFormat(QImage::Format_RGB32);
+    const QRect corner(int(view_side) - 200, int(view_side) - 40, 200, 40);
+    int inside = 0, outside = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            if (a.pixel(x, y) != b.pixel(x, y))
+                ++(corner.contains(x, y) ? inside : outside);
+    EXPECT_GT(inside, 0);
+    EXPECT_EQ(outside, 0);
+}

@@ -27,6 +27,7 @@
 #include "PVNLib/Rendering/RenderingManager.h"
 
 #include "Application/Panels/FilterControls.h"
+#include "Controls/Preview/FilterPreview.h"
 #include "Controls/Widgets/LockedControl.h"
 
 #include "PVNLib/Graph/ComponentRegistry.h"
@@ -451,16 +452,20 @@ TEST_F(FilterEditorEditingTest, DeletingAGroupUnlocksAPreviewLockedInsideItAndUn
         const auto previewed = [&editor] {
             return editor.get_preview_manager()->get_component_manager().get_component(L"cool 1");
         };
+        EXPECT_FALSE(editor.get_preview().is_locked_indicator_visible());
         editor.lock_preview(L"cool 1");
         ASSERT_TRUE(preview_storage(editor).is_locked());
         ASSERT_EQ(preview_storage(editor).get_active_root(), previewed());
+        EXPECT_TRUE(editor.get_preview().is_locked_indicator_visible());
         select_only(editor, {L"g1"});
         editor.editing().delete_selection();
         EXPECT_FALSE(master.has_component(L"cool 1"));
         EXPECT_FALSE(preview_storage(editor).is_locked());
+        EXPECT_FALSE(editor.get_preview().is_locked_indicator_visible());
         editor.get_undo_list().undo();
         ASSERT_TRUE(master.has_component(L"cool 1"));
         EXPECT_TRUE(preview_storage(editor).is_locked());
+        EXPECT_TRUE(editor.get_preview().is_locked_indicator_visible());
         EXPECT_EQ(preview_storage(editor).get_active_root(), previewed());
     });
 }

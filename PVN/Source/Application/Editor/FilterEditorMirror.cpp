@@ -254,14 +254,16 @@ void FilterEditorForm::unlock_preview()
 
 void FilterEditorForm::show_preview_lock(const std::wstring& component)
 {
-    // However the lock came (the box, the menu, a file, an undo), the box, the menu item and the workspace's
-    // mark show it.
+    // However the lock came (the box, the menu, a file, an undo), the box, the menu item, the workspace's mark and
+    // the preview's own mark show it.
     if (m_controls.workspace != nullptr && m_controls.workspace->get_component_manager() != nullptr)
         m_controls.workspace->set_locked_component(component);
     if (m_parts.lock_preview != nullptr)
         m_parts.lock_preview->set_checked(!component.empty());
     if (Controls::MenuItem* item = menu_item(FilterEditorMenuIds::LOCK_PREVIEW))
         item->set_checked(!component.empty());
+    if (m_controls.preview != nullptr)
+        m_controls.preview->set_locked_indicator(!component.empty());
     enable_render_channels_item();
 }
 

@@ -494,6 +494,7 @@ void FilterPreview::set_border_mix(double mix)
     }
 
 PARVANE_PREVIEW_FLAG_SETTER(set_channel_label_visible, m_channel_label_visible)
+PARVANE_PREVIEW_FLAG_SETTER(set_locked_indicator, m_locked_indicator)
 PARVANE_PREVIEW_FLAG_SETTER(set_message_visible, m_message_visible)
 PARVANE_PREVIEW_FLAG_SETTER(set_selection_required, m_selection_required)
 PARVANE_PREVIEW_FLAG_SETTER(set_tiling_warning, m_tiling_warning)

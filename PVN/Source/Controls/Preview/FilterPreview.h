@@ -243,6 +243,9 @@ public:
     double get_border_mix() const { return m_border_mix; }
     void set_channel_label_visible(bool visible);
     bool is_channel_label_visible() const { return m_channel_label_visible; }
+    // The mark in the result view's bottom right corner that the picture is locked on one component.
+    void set_locked_indicator(bool visible);
+    bool is_locked_indicator_visible() const { return m_locked_indicator; }
     void set_message_visible(bool visible);
     bool is_message_visible() const { return m_message_visible; }
     void set_message_text(const std::wstring& text);
@@ -375,6 +378,7 @@ private:
     std::uint64_t m_channel_mask = 1;
     std::wstring m_channel_label;
     bool m_channel_label_visible = false;
+    bool m_locked_indicator = false;
     std::wstring m_message_text;
     bool m_message_visible = false;
     bool m_selection_required = false;

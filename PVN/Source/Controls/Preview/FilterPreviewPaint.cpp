@@ -90,6 +90,8 @@ constexpr Badge NOTICE_BOX{15, 12, 0, 0, 0, 128, 6, PALE_YELLOW, BLACK, 15, fals
 constexpr Badge FOOT_NOTE{48, 13, 0, 28, 178, 51, 7, BLACK, WHITE, 15, true};
 constexpr Badge BEFORE_LABEL{7, 2, 0, 0, 217, 102, 9, BLACK, WHITE, 2, false};
 constexpr Badge AFTER_LABEL{7, 2, 0, 0, 217, 102, 10, BLACK, WHITE, 8, false};
+// In the bottom right corner, its free corner rounded.
+constexpr Badge LOCKED_NOTE{15, 2, 0, 0, 178, 51, 3, BLACK, WHITE, 1, false};
 
 // The loading bars: 11 × 6 points, 14 apart, 95 in all, 5 below the text.
 constexpr double BAR_WIDTH = 11;
@@ -389,6 +391,8 @@ void FilterPreview::paint_overlays(PaintState& state, int divider)
             state.badge(INFO_LABEL, m_zoom_label, INFO_LABEL.x, INFO_LABEL.y);
         if (m_channel_label_visible && !m_channel_label.empty())
             state.badge(CHANNEL_LABEL, m_channel_label, CHANNEL_LABEL.x, CHANNEL_LABEL.y);
+        if (m_locked_indicator)
+            state.badge(LOCKED_NOTE, L"Preview Locked", LOCKED_NOTE.x, LOCKED_NOTE.y);
         if (m_message_visible)
             state.badge(MESSAGE_BOX, m_message_text, MESSAGE_BOX.x, MESSAGE_BOX.y);
         else if (m_already_downloaded)
