@@ -316,6 +316,47 @@ TEST_F(BrowserRequestsTest, AFilterFileWithoutPresetsIsToldByItsNameAndTheOthers
     EXPECT_EQ(my_filters()->get_filters_count(false), 1u);
 }
 
+// While requested files enter the library the documents hold their updates: the message about a file that cannot be
+// read comes while they are held; afterwards they are free again.
+TEST_F(BrowserRequestsTest, RequestedFilesEnterTheLibraryWhileTheDocumentsHoldTheirUpdates)
+{
+    const std::vector<std::uint8_t> file = example_filter("ColorMapControl.pvxml");
+    std::string without(file.begin(), file.end());
+    const std::size_t start = without.find("<Presets>");
+    const std::size_t end = without.find("</Presets>");
+    ASSERT_NE(start, std::string::npos);
+    ASSERT_NE(end, std::string::npos);
+    without.erase(start, end + std::string("</Presets>").size() - start);
+    window->get_form().show(Controls::SHOW_NORMAL);
+    settle();
+    take_messages();
+    class HeldSeen : public PVNCommon::ScriptedMessageBoxPresenter
+    {
+    public:
+        explicit HeldSeen(PVN::DocumentsViewControl& view) : m_view(view) {}
+        std::size_t present(const PVNCommon::MessageBoxRequest& request) override
+        {
+            held.push_back(m_view.is_update_held());
+            return ScriptedMessageBoxPresenter::present(request);
+        }
+        std::vector<bool> held;
+
+    private:
+        PVN::DocumentsViewControl& m_view;
+    };
+    auto seen = std::make_unique<HeldSeen>(window->get_documents_view());
+    HeldSeen& watch = *seen;
+    auto before = PVNCommon::set_message_box_presenter(std::move(seen));
+    const std::filesystem::path outside = std::filesystem::path(home.data_folder()).parent_path();
+    requests().add_filter_load(PVNCommon::ExternalFilterLoadEvent(
+        (outside / "No Presets.pvxml").wstring(), std::vector<std::uint8_t>(without.begin(), without.end())));
+    window->process_pending_requests();
+    const std::vector<bool> held = watch.held;
+    PVNCommon::set_message_box_presenter(std::move(before));
+    EXPECT_EQ(held, std::vector<bool>{true});
+    EXPECT_FALSE(window->get_documents_view().is_update_held());
+}
+
 // A filter file of the start whose map control reads its own picture from outside the data folder (an absolute
 // path): the picture is imported before anything renders the filter, which then renders it without a message.
 TEST_F(BrowserRequestsTest, AStartFilterWithItsOwnPictureOutsideTheDataFolderRendersItWithoutAMessage)

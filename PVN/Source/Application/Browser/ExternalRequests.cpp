@@ -241,58 +241,71 @@ void BrowserExternalRequests::add_requested_filter_files()
     for (auto load = manager.filter_loads_begin(); load != manager.filter_loads_end(); ++load)
         loads.push_back(std::make_unique<PVNCommon::ExternalRequestsManager::PendingFilterLoad>(**load));
     manager.clear_filter_loads();
-    // Each file enters once: a file added on the first pass is not imported again after the update.
-    std::vector<bool> entered(loads.size(), false);
-    const auto add_pending = [&] {
-        for (std::size_t index = 0; index < loads.size(); ++index)
-        {
-            if (entered[index])
-                continue;
-            const std::wstring id = storage.import_filter(loads[index]->path, loads[index]->data);
-            if (!id.empty())
+    // The files change the library: meanwhile the documents hold their updates and the other tabs stop rendering;
+    // afterwards every tab looks its filter up in the library again and the other tabs render on.
+    DocumentsViewControl& view = *m_documents.get_view();
+    view.begin_update();
+    view.stop_background_rendering();
+    bool refreshed = false;
+    Zelk::DeferredException deferred;
+    deferred.run([&] {
+        // Each file enters once: a file added on the first pass is not imported again after the update.
+        std::vector<bool> entered(loads.size(), false);
+        const auto add_pending = [&] {
+            for (std::size_t index = 0; index < loads.size(); ++index)
             {
-                entered[index] = true;
-                added.push_back(id);
+                if (entered[index])
+                    continue;
+                const std::wstring id = storage.import_filter(loads[index]->path, loads[index]->data);
+                if (!id.empty())
+                {
+                    entered[index] = true;
+                    added.push_back(id);
+                }
+            }
+        };
+        add_pending();
+        if (m_links.report_load_problem_and_update() == BrowserOnlineLibrary::CONNECTED)
+        {
+            // The updated library may know the files now: those not added are added again, and one it still does
+            // not list is told as a filter outside the library.
+            storage.clear_problem();
+            add_pending();
+            PVNLib::Version version;
+            if (storage.get_problem(version) == PVNLib::LOAD_PROBLEM_STRUCTURE_OUT_OF_DATE)
+            {
+                storage.clear_problem();
+                storage.report_problem(PVNLib::LOAD_PROBLEM_NOT_LIBRARY_FILTER, PVNLib::Version(),
+                                       storage.get_folder());
+                m_links.report_load_problem_and_update();
             }
         }
-    };
-    add_pending();
-    if (m_links.report_load_problem_and_update() == BrowserOnlineLibrary::CONNECTED)
-    {
-        // The updated library may know the files now: those not added are added again, and one it still does
-        // not list is told as a filter outside the library.
         storage.clear_problem();
-        add_pending();
-        PVNLib::Version version;
-        if (storage.get_problem(version) == PVNLib::LOAD_PROBLEM_STRUCTURE_OUT_OF_DATE)
-        {
-            storage.clear_problem();
-            storage.report_problem(PVNLib::LOAD_PROBLEM_NOT_LIBRARY_FILTER, PVNLib::Version(), storage.get_folder());
-            m_links.report_load_problem_and_update();
-        }
-    }
-    storage.clear_problem();
-    PVNLib::FilterSearch::KeySet keys;
-    for (const std::wstring& id : added)
-        if (const PVNLib::FilterInfo* filter = storage.find_filter(id))
-            keys.insert(PVNLib::FilterSearch::FilterSearchIndexer::get_filter_key(*filter));
-    if (!keys.empty() && m_library.get_search() != nullptr)
-        m_library.get_search()->update_filters(keys, keys);
-    m_documents.get_view()->begin_update();
-    try
-    {
+        PVNLib::FilterSearch::KeySet keys;
+        for (const std::wstring& id : added)
+            if (const PVNLib::FilterInfo* filter = storage.find_filter(id))
+                keys.insert(PVNLib::FilterSearch::FilterSearchIndexer::get_filter_key(*filter));
+        if (!keys.empty() && m_library.get_search() != nullptr)
+            m_library.get_search()->update_filters(keys, keys);
         announce_requested_filters(added);
         if (!added.empty())
             m_navigation.rebuild_category_tree();
-        if (!start_queued_import() && !added.empty() && !m_documents.has_no_documents() && !shows_artboard())
+        // An import into the project takes the filter over; the tabs look their filters up once it has ended.
+        if (start_queued_import())
+        {
+            refreshed = true;
+            return;
+        }
+        if (!added.empty() && !m_documents.has_no_documents() && !shows_artboard())
             m_navigation.reselect_filter(added.back(), nullptr, false);
-    }
-    catch (...)
-    {
-        m_documents.get_view()->end_update();
-        throw;
-    }
-    m_documents.get_view()->end_update();
+        view.refresh_filters(&storage);
+        refreshed = true;
+    });
+    if (!refreshed)
+        deferred.run([&] { view.refresh_filters(&storage); });
+    deferred.run([&] { view.end_update(); });
+    deferred.run([&] { view.restart_background_rendering(); });
+    deferred.raise_if_any();
 }
 
 void BrowserExternalRequests::open_requested_projects()

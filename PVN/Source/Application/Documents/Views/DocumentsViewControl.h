@@ -104,6 +104,7 @@ public:
     void close_all_quietly();
     void begin_update() { ++m_update_lock; }
     void end_update();
+    bool is_update_held() const { return m_update_lock > 0; }
     void invalidate_header();
     void request_duplicate(DocumentView* view);
     void request_new_tab();
