@@ -316,8 +316,8 @@ TEST_F(BrowserRequestsTest, AFilterFileWithoutPresetsIsToldByItsNameAndTheOthers
     EXPECT_EQ(my_filters()->get_filters_count(false), 1u);
 }
 
-// While requested files enter the library the documents hold their updates: the message about a file that cannot be
-// read comes while they are held; afterwards they are free again.
+// While requested files enter the library the documents hold their updates and the tree and the list their drawing:
+// the message about a file that cannot be read comes while both are held; afterwards both are free again.
 TEST_F(BrowserRequestsTest, RequestedFilesEnterTheLibraryWhileTheDocumentsHoldTheirUpdates)
 {
     const std::vector<std::uint8_t> file = example_filter("ColorMapControl.pvxml");
@@ -330,21 +330,23 @@ TEST_F(BrowserRequestsTest, RequestedFilesEnterTheLibraryWhileTheDocumentsHoldTh
     window->get_form().show(Controls::SHOW_NORMAL);
     settle();
     take_messages();
+    // Each message records whether the documents hold their updates and the library's lists their drawing.
     class HeldSeen : public PVNCommon::ScriptedMessageBoxPresenter
     {
     public:
-        explicit HeldSeen(PVN::DocumentsViewControl& view) : m_view(view) {}
+        explicit HeldSeen(std::function<bool()> probe) : m_probe(std::move(probe)) {}
         std::size_t present(const PVNCommon::MessageBoxRequest& request) override
         {
-            held.push_back(m_view.is_update_held());
+            held.push_back(m_probe());
             return ScriptedMessageBoxPresenter::present(request);
         }
         std::vector<bool> held;
 
     private:
-        PVN::DocumentsViewControl& m_view;
+        std::function<bool()> m_probe;
     };
-    auto seen = std::make_unique<HeldSeen>(window->get_documents_view());
+    auto seen = std::make_unique<HeldSeen>(
+        [&] { return window->get_documents_view().is_update_held() && window->is_library_redraw_paused(); });
     HeldSeen& watch = *seen;
     auto before = PVNCommon::set_message_box_presenter(std::move(seen));
     const std::filesystem::path outside = std::filesystem::path(home.data_folder()).parent_path();
@@ -355,6 +357,7 @@ TEST_F(BrowserRequestsTest, RequestedFilesEnterTheLibraryWhileTheDocumentsHoldTh
     PVNCommon::set_message_box_presenter(std::move(before));
     EXPECT_EQ(held, std::vector<bool>{true});
     EXPECT_FALSE(window->get_documents_view().is_update_held());
+    EXPECT_FALSE(window->is_library_redraw_paused());
 }
 
 // A filter file of the start whose map control reads its own picture from outside the data folder (an absolute

@@ -276,6 +276,11 @@ void FilterBrowserForm::suspend_thumbnails()
     renderer->set_enabled(false);
 }
 
+void FilterBrowserForm::pause_library_redraw()
+{
+    m_library.redraw_pending = true;
+}
+
 void FilterBrowserForm::finish_library_redraw()
 {
     if (!std::exchange(m_library.redraw_pending, false))

@@ -36,6 +36,10 @@ public:
     virtual void probe_work(const wchar_t* handler) const = 0;
     // Seconds of a steady clock (tests may set their own).
     virtual double now() const = 0;
+    // A long library operation begins: the tree and the list paint only their background until it ends.
+    virtual void pause_library_redraw() = 0;
+    // Ends that pause: the tree and the list paint their entries again.
+    virtual void finish_library_redraw() = 0;
 
 protected:
     ~BrowserWindow() = default;

@@ -244,6 +244,7 @@ void BrowserExternalRequests::add_requested_filter_files()
     // The files change the library: meanwhile the documents hold their updates and the other tabs stop rendering;
     // afterwards every tab looks its filter up in the library again and the other tabs render on.
     DocumentsViewControl& view = *m_documents.get_view();
+    m_window.pause_library_redraw();
     view.begin_update();
     view.stop_background_rendering();
     bool refreshed = false;
@@ -298,11 +299,14 @@ void BrowserExternalRequests::add_requested_filter_files()
         }
         if (!added.empty() && !m_documents.has_no_documents() && !shows_artboard())
             m_navigation.reselect_filter(added.back(), nullptr, false);
+        m_window.finish_library_redraw();
         view.refresh_filters(&storage);
         refreshed = true;
     });
     if (!refreshed)
         deferred.run([&] { view.refresh_filters(&storage); });
+    // The pause ends on every way out.
+    deferred.run([&] { m_window.finish_library_redraw(); });
     deferred.run([&] { view.end_update(); });
     deferred.run([&] { view.restart_background_rendering(); });
     deferred.raise_if_any();

@@ -230,8 +230,8 @@ public:
     void update_library_structure(const std::wstring& progress_text, bool connected = false);
     // Stops and disables the list's thumbnail renderer and drops its queue (a long library operation begins).
     void suspend_thumbnails();
-    // Ends a long library operation's redraw pause: the tree and the list paint their entries again.
-    void finish_library_redraw();
+    void pause_library_redraw() override;
+    void finish_library_redraw() override;
     // The online library's web page at a library category (0: the whole library).
     void open_library_website(std::int32_t library_category);
     // The library links: the web page with the option UseWebLibrary, else the download window.
@@ -506,6 +506,7 @@ public:
     Controls::ListBox& get_filter_list() { return *m_library.filter_list; }
     // The renderer of the list's thumbnails (none before the window is built).
     PVNLib::RenderingManager* get_thumbnails_renderer() const { return m_library.thumbnails_renderer.get(); }
+    bool is_library_redraw_paused() const { return m_library.redraw_pending; }
     Controls::Edit& get_search_edit() { return *m_library.search_edit; }
     // The tree's tooltip at a point of its view: the whole name of an entry drawn cut short, else nothing.
     std::wstring get_tree_tooltip(const Zelk::NativePoint& point) const;
