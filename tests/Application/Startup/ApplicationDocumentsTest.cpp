@@ -53,6 +53,14 @@ TEST_F(ApplicationFixture, TheFirstDocumentShowsACopyOfTheOwnImageAndServesTheDo
     EXPECT_EQ(own_size[0], copy_size[0]);
     EXPECT_EQ(own_size[1], copy_size[1]);
     EXPECT_EQ(first->get_data_exchange()->get_shade().m_dither, application->get_options().get_dither());
+    // A new tab's exchange is a copy of the own one: it saves dithered as the option says, with the same shade.
+    ASSERT_TRUE(application->get_options().get_dither());
+    PVN::Document* tab = application->add_document(document_over(own));
+    const PVNLib::DataExchange::Shade shade = tab->get_data_exchange()->get_shade();
+    EXPECT_TRUE(shade.m_dither);
+    EXPECT_EQ(shade.m_color[0], 1.0);
+    EXPECT_EQ(shade.m_color[1], 0.0);
+    EXPECT_EQ(shade.m_color[2], 1.0);
 
     PVN::DocumentServices& services = PVN::DocumentServices::get();
     EXPECT_EQ(services.get_active_document(), first);

@@ -203,13 +203,17 @@ void LocalApplication::construct(Interface interface)
         std::make_unique<CurvePresetsRenderer>(m_cache_storage.get(), m_environment.get(), m_environment_storage.get(),
                                                *m_curve_presets, m_options.get_gamma());
 
-    PVNLib::DataExchange::Shade shade = get_data_exchange().get_shade();
-    shade.m_dither = m_options.get_dither();
-    shade.m_color[0] = 1.0;
-    shade.m_color[1] = 0.0;
-    shade.m_color[2] = 1.0;
-    shade.m_color[3] = 1.0;
-    get_data_exchange().set_shade(shade);
+    // The own exchange too: every new tab's exchange is a copy of it, and saves dithered as the option says.
+    for (PVNLib::DataExchange* exchange : {&get_data_exchange(), &get_own_data_exchange()})
+    {
+        PVNLib::DataExchange::Shade shade = exchange->get_shade();
+        shade.m_dither = m_options.get_dither();
+        shade.m_color[0] = 1.0;
+        shade.m_color[1] = 0.0;
+        shade.m_color[2] = 1.0;
+        shade.m_color[3] = 1.0;
+        exchange->set_shade(shade);
+    }
     if (get_data_exchange().has_additional_data())
         read_host_settings_block();
     update_cache_limit();
