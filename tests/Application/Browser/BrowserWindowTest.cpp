@@ -116,14 +116,30 @@ TEST_F(BrowserWindowTest, StandaloneButtonsAndTheMenusFirstState)
         ASSERT_NE(menu.get_item(id), nullptr) << id;
         EXPECT_FALSE(menu.get_item(id)->is_enabled()) << id;
     }
-    // The empty recent lists hold only their disabled placeholder.
-    for (const std::uint32_t placeholder :
-         {std::uint32_t(Ids::RECENT_PROJECTS_FIRST + 10), std::uint32_t(Ids::RECENT_IMAGES_FIRST + 10),
-          std::uint32_t(Ids::RECENT_SELECTIONS_FIRST + 10)})
+    // Until they first open, the recent submenus hold only their disabled placeholder under their first identifier;
+    // opened with an empty list, they hold "Empty" after the entries' range instead.
+    struct Recent
     {
-        ASSERT_NE(menu.get_item(placeholder), nullptr);
-        EXPECT_EQ(menu.get_item(placeholder)->get_caption(), L"Empty");
-        EXPECT_FALSE(menu.get_item(placeholder)->is_enabled());
+        std::uint32_t submenu;
+        std::uint32_t first;
+    };
+    for (const Recent recent : {Recent{Ids::RECENT_PROJECTS, Ids::RECENT_PROJECTS_FIRST},
+                                Recent{Ids::RECENT_IMAGES, Ids::RECENT_IMAGES_FIRST},
+                                Recent{Ids::RECENT_SELECTIONS, Ids::RECENT_SELECTIONS_FIRST}})
+    {
+        Controls::MenuItem* submenu = menu.get_item(recent.submenu);
+        ASSERT_NE(submenu, nullptr);
+        ASSERT_EQ(submenu->get_item_count(), 1) << recent.submenu;
+        EXPECT_EQ(submenu->get_item_at(0)->get_identifier(), recent.first) << recent.submenu;
+        EXPECT_EQ(submenu->get_item_at(0)->get_caption(), L"Empty");
+        EXPECT_FALSE(submenu->get_item_at(0)->is_enabled());
+        EXPECT_FALSE(submenu->is_enabled()) << recent.submenu;
+        Controls::MenuPopupEventArgs arguments(submenu);
+        submenu->popup_event.raise(arguments);
+        ASSERT_EQ(submenu->get_item_count(), 1) << recent.submenu;
+        EXPECT_EQ(submenu->get_item_at(0)->get_identifier(), recent.first + 10) << recent.submenu;
+        EXPECT_EQ(submenu->get_item_at(0)->get_caption(), L"Empty");
+        EXPECT_FALSE(submenu->get_item_at(0)->is_enabled());
     }
 }
 

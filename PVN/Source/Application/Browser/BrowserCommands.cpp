@@ -76,7 +76,8 @@ const std::vector<std::wstring>& FilterBrowserForm::later_work_tags()
 
 void FilterBrowserForm::add_recent_placeholder(Controls::MenuItem& submenu)
 {
-    // In standalone mode an empty recent list shows a disabled "Empty"; in plug-in mode it stays empty.
+    // Until a recent submenu first opens it holds one disabled "Empty" under its first identifier (opening it rebuilds
+    // it from the list, with "Empty" after the entries' range); in plug-in mode it stays empty.
     const std::uint32_t placeholder = submenu.get_identifier() == Ids::RECENT_PROJECTS ? Ids::RECENT_PROJECTS_FIRST
                                       : submenu.get_identifier() == Ids::RECENT_IMAGES ? Ids::RECENT_IMAGES_FIRST
                                                                                        : Ids::RECENT_SELECTIONS_FIRST;
@@ -194,7 +195,7 @@ std::vector<FilterBrowserForm::CommandRows::Row> FilterBrowserForm::CommandRows:
                 [](const Form& w) {
                     return w.m_standalone && !w.m_services.get_preferences().get_recent_projects().empty();
                 },
-            .fill = [](Form& w, Item& submenu) { w.fill_recent_projects_menu(submenu); }},
+            .fill = [](Form& w, Item& submenu) { w.add_recent_placeholder(submenu); }},
         Row{.id = Ids::SAVE_PROJECT,
             .menu = Ids::FILE_MENU,
             .caption = L"Save Project",
@@ -287,7 +288,7 @@ std::vector<FilterBrowserForm::CommandRows::Row> FilterBrowserForm::CommandRows:
             .caption = L"Recent Images",
             .flags = SUBMENU,
             .enabled = recent_pictures,
-            .fill = [](Form& w, Item& submenu) { w.m_images.fill_recent_files_menu(submenu); }},
+            .fill = [](Form& w, Item& submenu) { w.add_recent_placeholder(submenu); }},
         Row{.id = Ids::BUILT_IN_PREVIEWS,
             .menu = Ids::IMAGE_MENU,
             .caption = L"Built-In Previews",
@@ -315,7 +316,7 @@ std::vector<FilterBrowserForm::CommandRows::Row> FilterBrowserForm::CommandRows:
             .caption = L"Recent Images",
             .flags = SUBMENU,
             .enabled = recent_pictures,
-            .fill = [](Form& w, Item& submenu) { w.m_images.fill_recent_files_menu(submenu); }},
+            .fill = [](Form& w, Item& submenu) { w.add_recent_placeholder(submenu); }},
         Row{.id = Ids::CLEAR_SELECTION,
             .menu = Ids::SELECTION,
             .caption = L"Clear Selection",
