@@ -1,6 +1,7 @@
 #include "Application/Browser/FilterBrowserForm.h"
 #include "Application/Documents/Export/ExportManager.h"
 #include "Application/Browser/BrowserFormParts.h"
+#include "Application/Browser/Logic/DragRules.h"
 #include "Application/Browser/Logic/StartupQuestions.h"
 
 #include "Application/Browser/BrowserBitmaps.h"
@@ -122,8 +123,8 @@ FilterBrowserForm::FilterBrowserForm(Controls::Control* parent, ServicesHost& se
         parent);
     try
     {
-        // Projects and filter files dropped from the desktop; the window layer compares the endings exactly.
-        m_form->register_for_file_drop({L"pvproj", L"pvxml"});
+        // Projects and filter files dropped from the desktop, their extensions in any case.
+        m_form->register_for_file_drop(DragRules::dropped_file_endings());
 
         // The search is the application's (made after this window); its answers come to this window.
         services.get_environment().add_handler(

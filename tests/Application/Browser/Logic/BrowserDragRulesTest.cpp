@@ -1,6 +1,8 @@
 // Which drags the category tree and the filter list accept, and dropped files from the desktop.
 #include "Application/Browser/Logic/DragRules.h"
 
+#include "Zelk_UI/DropFilter.h"
+
 
 #include <gtest/gtest.h>
 
@@ -114,6 +116,16 @@ TEST(BrowserDragRulesTest, DroppedFilesByTheirExtensionInLowerCase)
     };
     for (const auto& [path, kind] : cases)
         EXPECT_EQ(D::classify_dropped_file(path), kind) << path;
+}
+
+// The window layer passes on only the paths whose endings the window registered, compared exactly: the registered
+// endings let every case of the two extensions through, and nothing else.
+TEST(BrowserDragRulesTest, TheRegisteredEndingsPassEveryCaseOfTheTwoExtensions)
+{
+    const std::vector<std::wstring> dropped = {L"/d/Glow.PVXML", L"/d/glow.pvxml", L"/d/Work.PvProj", L"/d/a.png",
+                                               L"/d/glowpvxml",  L"/d/b.pvxmlx",   L"/d/WORK.PVPROJ"};
+    EXPECT_EQ(Zelk::filter_dropped_files(dropped, D::dropped_file_endings()),
+              (std::vector<std::wstring>{L"/d/Glow.PVXML", L"/d/glow.pvxml", L"/d/Work.PvProj", L"/d/WORK.PVPROJ"}));
 }
 
 } // namespace

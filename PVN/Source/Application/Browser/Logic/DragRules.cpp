@@ -138,4 +138,22 @@ DroppedFile classify_dropped_file(const std::wstring& path)
     return DroppedFile::Unknown;
 }
 
+std::vector<std::wstring> dropped_file_endings()
+{
+    std::vector<std::wstring> endings;
+    for (const std::wstring extension : {L"pvxml", L"pvproj"})
+    {
+        const std::size_t spellings = std::size_t(1) << extension.size();
+        for (std::size_t mask = 0; mask < spellings; ++mask)
+        {
+            std::wstring ending = L"." + extension;
+            for (std::size_t i = 0; i < extension.size(); ++i)
+                if ((mask >> i) & 1U)
+                    ending[i + 1] = static_cast<wchar_t>(ending[i + 1] - L'a' + L'A');
+            endings.push_back(std::move(ending));
+        }
+    }
+    return endings;
+}
+
 } // namespace PVN::DragRules

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace PVN::DragRules
 {
@@ -56,5 +57,9 @@ enum class DroppedFile
     Project,
 };
 DroppedFile classify_dropped_file(const std::wstring& path);
+
+// The endings the window registers for desktop drops. The window layer compares endings exactly, so every spelling
+// of ".pvxml" and ".pvproj" in upper and lower case is listed: "Glow.PVXML" reaches the window as "glow.pvxml" does.
+std::vector<std::wstring> dropped_file_endings();
 
 } // namespace PVN::DragRules
