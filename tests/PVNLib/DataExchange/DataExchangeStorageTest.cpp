@@ -1,5 +1,6 @@
 #include "PVNLib/DataExchange/DataExchange.h"
 #include "PVNLib/DataExchange/DataExchangeStorage.h"
+#include "PVNLib/Imaging/FileProcessingCanceledEvent.h"
 #include "PVNLib/Imaging/CacheStorage.h"
 #include "PVNLib/Imaging/FileProcessingEvents.h"
 
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <future>
@@ -76,6 +78,11 @@ struct Recorder
     {
         return end(environment, "cancelled " + std::to_string(event.m_start.m_serial));
     }
+    bool on_canceled(Zelk::OS::Environment&, const FileProcessingCanceledEvent&)
+    {
+        events.push_back("canceled");
+        return true;
+    }
     bool on_stop(Zelk::OS::Environment& environment, const StopEvent&)
     {
         events.push_back("timeout");
@@ -133,6 +140,7 @@ struct DataExchangeStorageTest : ::testing::Test
             &Recorder::on_loading_complete, &recorder));
         owner.add_handler(MethodEventHandler<DataExchangeStorage::LoadingCancelledEvent, Recorder>(
             &Recorder::on_loading_cancelled, &recorder));
+        owner.add_handler(MethodEventHandler<FileProcessingCanceledEvent, Recorder>(&Recorder::on_canceled, &recorder));
         owner.add_handler(MethodEventHandler<StopEvent, Recorder>(&Recorder::on_stop, &recorder));
     }
 
@@ -244,6 +252,10 @@ TEST_F(DataExchangeStorageTest, CancellingAQueuedRequestKeepsThePendingCancellat
     storage->cancel_request(request({L"big100"}, 2)); // every queued copy goes
     EXPECT_FALSE(storage->has_request(request({L"big100"}, 2)));
     run();
+    // The requester hears of the cancellation, once, before the storage goes on.
+    ASSERT_GE(recorder.events.size(), 2u);
+    EXPECT_EQ(recorder.events[recorder.events.size() - 2], "canceled");
+    EXPECT_EQ(std::count(recorder.events.begin(), recorder.events.end(), "canceled"), 1);
     EXPECT_EQ(recorder.events.back(), "cancelled 1");
     for (const auto& event : recorder.events)
         EXPECT_EQ(event.find(" 2"), std::string::npos) << event;

@@ -1,6 +1,7 @@
 #include "PVNLib/DataExchange/DataExchangeStorage.h"
 
 #include "PVNLib/DataExchange/DataExchange.h"
+#include "PVNLib/Imaging/FileProcessingCanceledEvent.h"
 #include "PVNLib/Imaging/FileProcessingEvents.h"
 
 #include "Zelk_Core/Kernel.h"
@@ -377,9 +378,15 @@ bool DataExchangeStorage::on_loading_exception_event(Zelk::OS::Environment&, con
 void DataExchangeStorage::run_loading(const LoadingStartEvent& event)
 {
     Zelk::OS::set_fpu_double_precision();
+    // A cancelled request tells its requester so, then lets the next request start.
+    const auto cancelled = [&] {
+        if (event.m_notification_environment != nullptr)
+            event.m_notification_environment->post_event(FileProcessingCanceledEvent());
+        event.m_owner_environment->post_event(LoadingCancelledEvent(&m_loader_environment, event));
+    };
     if (is_cancel_requested())
     {
-        event.m_owner_environment->post_event(LoadingCancelledEvent(&m_loader_environment, event));
+        cancelled();
         return;
     }
     std::set<std::wstring> failed;
@@ -391,7 +398,7 @@ void DataExchangeStorage::run_loading(const LoadingStartEvent& event)
         }
         catch (const Zelk::FileProcessingCanceled&)
         {
-            event.m_owner_environment->post_event(LoadingCancelledEvent(&m_loader_environment, event));
+            cancelled();
             return;
         }
         catch (const Zelk::Exception& error)
