@@ -654,6 +654,16 @@ TEST_F(BrowserArtboardsTest, PictureCommandsAndDuplicateTabAreForAPicturesTabOnl
     run_until([] { return false; }, 0.2);
     EXPECT_EQ(application->get_documents().size(), documents);
     EXPECT_EQ(artboard_tabs(), std::vector<std::wstring>{L"Sky"});
+    // A copy would show the artboard without being its document: once the artboard's own tab closed, the copy
+    // would still render and edit it unknown to the project, and opening the artboard would give it a second tab.
+    window->get_documents_view().close_document(sky.get_document());
+    select_rows({0});
+    window->open_selected_artboards();
+    ASSERT_NE(sky.get_document(), nullptr);
+    for (const auto& document : application->get_documents())
+        EXPECT_TRUE(document->get_artboard() != &sky || document.get() == sky.get_document())
+            << Zelk::Strings::narrow(document->get_display_name());
+    EXPECT_EQ(artboard_tabs(), std::vector<std::wstring>{L"Sky"});
     project().set_modified(false);
 }
 
