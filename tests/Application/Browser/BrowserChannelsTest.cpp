@@ -208,6 +208,30 @@ TEST_F(BrowserChannelsTest, ATabShownAgainRendersEveryChannelItOffers)
         }
 }
 
+// A tab left stops its render (nothing stays queued, the picture is not finished) and its settings leave the
+// page; shown again, the tab's controls come back and its render goes on to the end.
+TEST_F(BrowserChannelsTest, ALeftTabStopsItsRenderAndFinishesItWhenShownAgain)
+{
+    select_surface();
+    PVN::Document* first = &document();
+    PVNLib::RenderingManager& manager = *first->get_rendering_manager();
+    PVNLib::ResultBitmapCache* picture = first->get_result_cache(entry().current);
+    ASSERT_NE(picture, nullptr);
+    window->restart_preview(false);
+    ASSERT_FALSE(picture->is_complete());
+
+    window->new_tab();
+    ASSERT_TRUE(run_until([&] { return window->get_active_document() != first; }, 20));
+    EXPECT_TRUE(first->get_preview_storage()->is_queue_empty());
+    EXPECT_TRUE(first->get_preview_storage()->get_in_progress().empty());
+    EXPECT_FALSE(picture->is_complete());
+
+    window->get_documents_view().select_document(first);
+    ASSERT_EQ(window->get_active_document(), first);
+    EXPECT_TRUE(run_until([&] { return manager.is_rendering_complete() && picture->is_complete(); }, 60, false));
+    EXPECT_TRUE(run_until([&] { return window->is_preview_complete(); }, 60, false));
+}
+
 TEST_F(BrowserChannelsTest, TheRenderStripOffersTheFiltersChannelsAndShowsTheChosenOneInThePreview)
 {
     window->get_form().show(Controls::SHOW_NORMAL);

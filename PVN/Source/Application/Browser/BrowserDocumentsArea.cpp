@@ -341,6 +341,13 @@ void BrowserDocumentsArea::on_document_deactivating(const DocumentViewEventArgs&
         outgoing->tree_position = positions.tree;
         outgoing->list_position = positions.list;
         outgoing->library_positions_kept = true;
+        // The tab left renders no more and its settings leave the page; the tab shown next takes both up again.
+        if (Document* left = outgoing->get_document(); left != nullptr && left->is_render_ready())
+        {
+            left->get_rendering_manager()->stop_rendering();
+            outgoing->render_stopped = true;
+        }
+        m_pages.clear_settings_page();
     });
 }
 
@@ -368,8 +375,8 @@ void BrowserDocumentsArea::on_document_activated(const DocumentViewEventArgs& ar
         if (document == nullptr || view == nullptr || m_window.is_released())
             return;
         BrowserApplication& application = m_window.application();
-        // The tab left behind keeps its filter and its rendering; its viewing time ends here, and its artboard's
-        // thumbnail follows its renders again.
+        // The tab left behind keeps its filter; its viewing time ends here, and its artboard's thumbnail follows
+        // its renders again.
         if (active != nullptr && active != document)
         {
             viewing.set_viewed_filter(0);
@@ -418,6 +425,13 @@ void BrowserDocumentsArea::on_document_activated(const DocumentViewEventArgs& ar
                                            : preview.get_mouse_mode() == Controls::FilterPreview::MOUSE_INSPECT ? 2
                                                                                                                 : 0);
         const bool ready = document->is_render_ready() && filter != nullptr;
+        // A render stopped when the tab was left goes on, keeping the blocks it had finished.
+        if (ready && view->render_stopped)
+        {
+            document->get_preview_storage()->set_keep_results(true);
+            document->get_rendering_manager()->start_rendering();
+        }
+        view->render_stopped = false;
         preview_complete = ready && document->get_rendering_manager()->is_rendering_complete();
         // The bar is plain only while the tab's render runs.
         render_strip->set_progress(
@@ -430,8 +444,10 @@ void BrowserDocumentsArea::on_document_activated(const DocumentViewEventArgs& ar
         // The filter's controls follow its settings; the state its filter was left in brings back the Lighting
         // page's selection.
         if (ready)
+        {
             m_pages.restore_lighting_state(
                 find_filter_session(*document, m_window.get_visual().get_filter_storage(), filter_sessions));
+        }
         m_tabs.remember_viewed_filter_id();
         // The list's thumbnails render again; Show Original comes back as the tab had it. A tab without a filter
         // shows its source image as the picture itself, not as the original of a result: Show Original stays off.

@@ -647,6 +647,7 @@ private:
     // images_pending the Settings page's thumbnails wait until the filter's pictures are loaded
     // (on_filter_images_loaded lets them go).
     void show_about(PVNLib::FilterInfo* filter, bool images_pending = false) override;
+    void clear_settings_page() override;
     void show_side_pages(PVNLib::FilterInfo* filter, bool images_pending);
     // Builds the Settings page's controls of the active document's filter, loaded into the page: their own
     // context takes the document's values, the filter's locks apply, the rows show them and the lighting page the

@@ -29,6 +29,8 @@ public:
     // The filter's pages (presets, settings, lighting, about) show the filter, or nothing. With images_pending the
     // Settings page's thumbnails wait until the filter's pictures are loaded.
     virtual void show_about(PVNLib::FilterInfo* filter, bool images_pending = false) = 0;
+    // The Settings and Presets pages let go of the filter they show (a tab is left; the next one fills them).
+    virtual void clear_settings_page() = 0;
     // Builds the Settings page's controls of the active document's filter once they are loaded into the page.
     virtual void build_filter_controls(PVNLib::FilterInfo& filter) = 0;
 

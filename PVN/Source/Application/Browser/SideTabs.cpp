@@ -129,13 +129,7 @@ void FilterBrowserForm::show_side_pages(PVNLib::FilterInfo* filter, bool images_
         draft.set_down(ready && m_documents.active->is_draft_mode());
     }
     if (!ready)
-    {
-        m_side.presets->reset_filter_info();
-        controls.reset();
-        controls.set_controls_visible(false);
-        m_side.controls_slot = nullptr;
-        return;
-    }
+        return clear_settings_page();
     m_side.presets->set_filter_info(filter);
     m_side.controls_slot = m_documents.active->get_rendering_manager();
     controls.load_filter(*filter, *m_documents.images);
@@ -146,6 +140,18 @@ void FilterBrowserForm::show_side_pages(PVNLib::FilterInfo* filter, bool images_
     m_side.presets->set_enabled(true);
     build_filter_controls(*filter);
     m_control_dialogs.update_settings_controls();
+}
+
+void FilterBrowserForm::clear_settings_page()
+{
+    if (m_side.presets == nullptr || !m_side.filter_controls)
+        return;
+    FilterControls& controls = *m_side.filter_controls;
+    controls.stop_thumbnails();
+    m_side.presets->reset_filter_info();
+    controls.reset();
+    controls.set_controls_visible(false);
+    m_side.controls_slot = nullptr;
 }
 
 void FilterBrowserForm::build_filter_controls(PVNLib::FilterInfo& filter)

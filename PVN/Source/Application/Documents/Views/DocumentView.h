@@ -104,6 +104,8 @@ public:
     double tree_position = 0.0;
     double list_position = 0.0;
     bool library_positions_kept = false;
+    // The document's render was stopped when its tab was left; showing the tab again goes on with it.
+    bool render_stopped = false;
     std::uint64_t browser_value = 0;
     bool browser_flag = false;
     // View > Show Border as the tab has it; the preview draws the tile border only while the render is seamless.
