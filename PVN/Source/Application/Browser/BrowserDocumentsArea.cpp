@@ -342,7 +342,8 @@ void BrowserDocumentsArea::on_document_deactivating(const DocumentViewEventArgs&
         outgoing->list_position = positions.list;
         outgoing->library_positions_kept = true;
         // The tab left renders no more and its settings leave the page; the tab shown next takes both up again.
-        if (Document* left = outgoing->get_document(); left != nullptr && left->is_render_ready())
+        Document* left = outgoing->get_document();
+        if (left != nullptr && left->is_render_ready() && !left->get_rendering_manager()->is_rendering_complete())
         {
             left->get_rendering_manager()->stop_rendering();
             outgoing->render_stopped = true;
