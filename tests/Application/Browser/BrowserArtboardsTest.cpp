@@ -47,8 +47,10 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QImage>
 #include <QMenu>
+#include <QMimeData>
 #include <QTimer>
 #include <QWidget>
 
@@ -310,6 +312,34 @@ TEST_F(BrowserArtboardsTest, AReopenedArtboardShowsItsFiltersResult)
     EXPECT_EQ(document->get_filter(), filter);
     EXPECT_EQ(shown_mode(), Controls::FilterPreview::VIEW_RESULT);
     EXPECT_FALSE(find_control<Controls::CheckBox>(window->get_form(), L"Show Original")->is_checked());
+}
+
+// A copy from an artboard's tab writes its OpenEXR gamma corrected as the artboard asks, whatever the option says.
+TEST_F(BrowserArtboardsTest, ACopyFromAnArtboardsTabFollowsTheArtboardsGamma)
+{
+    ASSERT_FALSE(storage().get_library_filters().empty());
+    PVNLib::FilterInfo* filter = storage().get_library_filters().back().get();
+    window->new_project();
+    PVN::Artboard& sky = add_named(L"Sky", 64, 64);
+    window->on_link_clicked(L"SelectFilterToProjectLink" + filter->get_offline_id());
+    ASSERT_EQ(sky.get_filter(), filter);
+    ASSERT_TRUE(run_until([&] { return window->is_preview_complete(); }, 60, false));
+    const auto copied = [&] {
+        window->copy_image();
+        EXPECT_TRUE(run_until([&] { return window->get_form().is_enabled(); }, 60, true));
+        const QMimeData* data = QApplication::clipboard()->mimeData();
+        return data != nullptr ? data->data(QStringLiteral("image/x-exr")) : QByteArray();
+    };
+    application->get_options().set_gamma_correction(true);
+    sky.set_settings({true, true, 2.2});
+    const QByteArray corrected = copied();
+    ASSERT_FALSE(corrected.isEmpty());
+    EXPECT_TRUE(copied() == corrected);
+    sky.set_settings({true, false, 2.2});
+    const QByteArray as_is = copied();
+    ASSERT_FALSE(as_is.isEmpty());
+    EXPECT_TRUE(as_is != corrected) << "the artboard's flag off copies the picture as is";
+    project().set_modified(false);
 }
 
 // An artboard's tab activated again loads the artboard's filter at the next refresh of its preview; a filter chosen

@@ -8,6 +8,7 @@
 
 #include "Application/Browser/BrowserOperationHost.h"
 #include "Application/Browser/Logic/ClipboardImageRules.h"
+#include "Application/Browser/Logic/OutputGamma.h"
 #include "Application/Documents/Model/Document.h"
 #include "Application/Documents/Views/DocumentView.h"
 #include "Application/Documents/Views/DocumentsViewControl.h"
@@ -158,7 +159,9 @@ void FilterBrowserForm::copy_image()
     job->cache = cache;
     // Decided here, on the user-interface thread: the OpenEXR copy of Final or Diffuse is linear HDR colour.
     m_images.hdr_colour_output = channel == 1 || channel == 2;
-    job->hdr = m_images.hdr_colour_output && m_services.get_options().get_gamma_correction();
+    // The gamma flag is the option's, or the artboard's own on an artboard's tab.
+    job->hdr = m_images.hdr_colour_output &&
+               OutputGamma::is_corrected(&document, m_services.get_options().get_gamma_correction());
     job->reservation = ClipboardImageRules::copy_stream_reservation(static_cast<std::uint64_t>(std::max(width, 0)),
                                                                     static_cast<std::uint64_t>(std::max(height, 0)));
     ensure_operation_host();
