@@ -275,10 +275,14 @@ void BrowserKeyState::on_key_up(const Controls::KeyboardEventArgs& arguments)
 void BrowserKeyState::on_option_pressed(const Controls::KeyboardEventArgs& arguments)
 {
     m_window.count_handled_event();
-    if (arguments.event.key != Keys::KEY_OPTION)
+    const std::int32_t key = arguments.event.key;
+    if (key != Keys::KEY_OPTION && key != Keys::KEY_COMMAND)
         return;
-    set_temporary_tools(Keys::option_pressed(!m_documents.has_no_documents(), tools).tools);
-    arguments.event.set_handled();
+    const Keys::Route route = Keys::option_pressed(key, !m_documents.has_no_documents(), tools);
+    set_temporary_tools(route.tools);
+    mark_lock_under_pointer(m_window.application(), m_window.get_form(), route.command_mark);
+    if (key == Keys::KEY_OPTION)
+        arguments.event.set_handled();
 }
 
 void BrowserKeyState::on_key_released(const Controls::KeyboardEventArgs& arguments)

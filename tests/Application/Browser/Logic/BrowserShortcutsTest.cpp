@@ -81,7 +81,7 @@ TEST(BrowserShortcutsTest, CommandThenOptionZoomsOutAndReleasingOptionZoomsInAga
     K::TemporaryTools tools;
     tools = K::key_pressed({.code = K::KEY_COMMAND, .command = true}, true, false, tools).tools;
     EXPECT_EQ(tools, (K::TemporaryTools{.zoom = true}));
-    tools = K::option_pressed(true, tools).tools;
+    tools = K::option_pressed(K::KEY_OPTION, true, tools).tools;
     EXPECT_EQ(tools, (K::TemporaryTools{.zoom = true, .zoom_out = true}));
     tools = K::option_released({.code = K::KEY_OPTION, .command = true}, true, tools).tools;
     EXPECT_EQ(tools, (K::TemporaryTools{.zoom = true}));
@@ -91,7 +91,7 @@ TEST(BrowserShortcutsTest, CommandThenOptionZoomsOutAndReleasingOptionZoomsInAga
     // Command pressed while Option is already held zooms out at once; Option alone zooms out and its release ends
     // the tool.
     EXPECT_TRUE(K::key_pressed({.code = K::KEY_COMMAND, .command = true}, true, true, {}).tools.zoom_out);
-    tools = K::option_pressed(true, {}).tools;
+    tools = K::option_pressed(K::KEY_OPTION, true, {}).tools;
     EXPECT_EQ(tools, (K::TemporaryTools{.zoom = true, .zoom_out = true}));
     EXPECT_EQ(K::option_released({.code = K::KEY_OPTION}, true, tools).tools, K::TemporaryTools{});
 }
@@ -108,7 +108,7 @@ TEST(BrowserShortcutsTest, SpaceAndShiftHoldTheHandAndInspectToolsOnlyWithDocume
     EXPECT_EQ(K::key_up({.code = K::KEY_SHIFT}, true, tools).tools, K::TemporaryTools{});
 
     EXPECT_EQ(K::key_pressed({.code = K::KEY_SPACE}, false, false, {}).tools, K::TemporaryTools{});
-    EXPECT_EQ(K::option_pressed(false, {}).tools, K::TemporaryTools{});
+    EXPECT_EQ(K::option_pressed(K::KEY_OPTION, false, {}).tools, K::TemporaryTools{});
     EXPECT_EQ(K::key_pressed({.code = K::KEY_COMMAND, .command = true}, false, true, {}).tools, K::TemporaryTools{});
 }
 
@@ -117,6 +117,12 @@ TEST(BrowserShortcutsTest, TheCommandKeyMarksTheLockedControlEvenWithoutDocument
     EXPECT_EQ(K::key_pressed({.code = K::KEY_COMMAND, .command = true}, false, false, {}).command_mark, 1);
     EXPECT_EQ(K::key_up({.code = K::KEY_COMMAND}, false, {}).command_mark, -1);
     EXPECT_EQ(K::option_released({.code = K::KEY_COMMAND}, false, {}).command_mark, -1);
+    // Command changed together with Option: the Option event carries it, and it marks only with documents.
+    EXPECT_EQ(K::option_pressed(K::KEY_COMMAND, true, {}).command_mark, 1);
+    EXPECT_EQ(K::option_pressed(K::KEY_COMMAND, true, {}).tools, K::TemporaryTools{});
+    EXPECT_EQ(K::option_pressed(K::KEY_COMMAND, false, {}).command_mark, 0);
+    EXPECT_EQ(K::option_pressed(K::KEY_OPTION, true, {}).command_mark, 0);
+    EXPECT_EQ(K::option_pressed(K::KEY_SPACE, true, {}).tools, K::TemporaryTools{});
     EXPECT_EQ(K::key_pressed({.code = K::KEY_SPACE}, true, false, {}).command_mark, 0);
 }
 

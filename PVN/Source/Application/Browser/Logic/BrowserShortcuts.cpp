@@ -144,14 +144,18 @@ Route key_up(const Key& key, bool with_documents, const TemporaryTools& tools)
     return route;
 }
 
-Route option_pressed(bool with_documents, const TemporaryTools& tools)
+Route option_pressed(std::int32_t code, bool with_documents, const TemporaryTools& tools)
 {
     Route route{.tools = tools};
-    if (with_documents)
+    if (!with_documents)
+        return route;
+    if (code == KEY_OPTION)
     {
         route.tools.zoom = true;
         route.tools.zoom_out = true;
     }
+    else if (code == KEY_COMMAND)
+        route.command_mark = 1;
     return route;
 }
 

@@ -83,8 +83,10 @@ struct Route
 Route key_pressed(const Key& key, bool with_documents, bool option_now, const TemporaryTools& tools);
 // A key goes up: Command, Shift and Space.
 Route key_up(const Key& key, bool with_documents, const TemporaryTools& tools);
-// The Option key goes down: with documents the temporary zoom tool zooms out.
-Route option_pressed(bool with_documents, const TemporaryTools& tools);
+// The Option key goes down (code KEY_OPTION): with documents the temporary zoom tool zooms out. The same event
+// carries KEY_COMMAND when Command changed together with Option: with documents the locked control under the
+// pointer is marked. Any other code changes nothing.
+Route option_pressed(std::int32_t code, bool with_documents, const TemporaryTools& tools);
 // The Option key goes up (the record also carries Command when both changed at once).
 Route option_released(const Key& key, bool with_documents, const TemporaryTools& tools);
 // Shortly after the window comes to the front: the tools follow the keys held now. Space and Shift cannot be
