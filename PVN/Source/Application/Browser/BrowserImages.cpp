@@ -401,7 +401,7 @@ void FilterBrowserForm::create_image_loader()
         m_images.on_image_loading_cancelled();
     };
     m_images.image_loader->on_progress = [this](const PVNLib::DataExchangeLoader::ProgressEventArgs& arguments) {
-        BrowserFormParts::run_reporting_failure(*m_form, [&] { m_images.on_load_progress(arguments); });
+        BrowserFormParts::run_reporting_failure(*m_form, [&] { m_images.on_image_loading_progress(arguments); });
     };
 }
 
@@ -481,7 +481,7 @@ void FilterBrowserForm::load_source_image(const std::wstring& id, std::int32_t t
     }
 }
 
-void BrowserImagesArea::on_load_progress(const PVNLib::DataExchangeLoader::ProgressEventArgs& arguments)
+void BrowserImagesArea::on_image_loading_progress(const PVNLib::DataExchangeLoader::ProgressEventArgs& arguments)
 {
     m_window.count_handled_event();
     if (!pending_image_id || arguments.total <= 0)

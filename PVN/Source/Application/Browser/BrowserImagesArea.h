@@ -86,7 +86,7 @@ public:
     bool end_load_form();
     // A step of the load: the progress window's bar, and the window itself once a load is slow (two seconds and
     // under three quarters done); its Cancel gives the load up.
-    void on_load_progress(const PVNLib::DataExchangeLoader::ProgressEventArgs& arguments);
+    void on_image_loading_progress(const PVNLib::DataExchangeLoader::ProgressEventArgs& arguments);
     std::wstring selection_size_message() const;
     // Renders the document's preview reduced or at the picture's size: its filter, result caches and view follow.
     void set_preview_reduced(Document& document, bool reduced) override;
