@@ -110,6 +110,22 @@ TEST_F(BrowserExportTest, AnExportWritesEveryRowAndGivesTheDraftModeBack)
     EXPECT_TRUE(take_messages().empty());
 }
 
+// A tab left while it rendered stopped its render; an export of its rows renders it on and writes them all.
+TEST_F(BrowserExportTest, AnExportRendersOnATabLeftWhileItRendered)
+{
+    PVN::Document* first = window->get_active_document();
+    window->restart_preview(false);
+    ASSERT_FALSE(first->get_rendering_manager()->is_rendering_complete());
+    window->new_tab();
+    ASSERT_TRUE(run_until([&] { return window->get_active_document() != first; }, 20));
+    // The tab shown has no filter: the run ends when the window takes input again with the files written.
+    ExportAnswers answers(folder, application->get_environment());
+    window->get_form().get_main_menu().get_item(Ids::EXPORT)->click();
+    EXPECT_TRUE(run_until([&] { return window->get_form().is_enabled() && !entries().empty(); }, 120, true));
+    EXPECT_GT(entries().size(), 1u);
+    EXPECT_TRUE(take_messages().empty());
+}
+
 // A folder standing at every row's path: the first file cannot be opened, the run ends with a message that names
 // its path, nothing is written, the folders stay, and the window is enabled with the draft mode back.
 TEST_F(BrowserExportTest, AFileThatCannotBeOpenedEndsTheExportWithItsReasonAndWritesNothing)
