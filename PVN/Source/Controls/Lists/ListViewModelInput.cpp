@@ -213,7 +213,7 @@ void ListViewModel::move_left(bool shift)
         unmark_all();
         if (shift)
         {
-            F = std::max(F - 1, 0);
+            F = F - 1;
             ensure_visible(F, true);
             mark_range(S, F);
         }
