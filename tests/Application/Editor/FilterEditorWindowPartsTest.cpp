@@ -423,19 +423,21 @@ TEST_F(FilterEditorWindowPartsTest, ThePaletteListsItsCategoriesAndSearchesByNam
         EXPECT_EQ(categories.model().get_item_text(0), L"All");
         EXPECT_EQ(categories.model().get_item_text(1), L"Search Results");
         EXPECT_TRUE(categories.model().get_separator(1, false));
-        // The last category of every group has the band below it, the list's last item too.
+        // The last category of every group is added with the band below it; the list's last item then loses its
+        // band, as nothing follows it.
         const int last = categories.get_item_count() - 1;
-        EXPECT_TRUE(categories.model().get_separator(last, false));
+        EXPECT_FALSE(categories.model().get_separator(last, false));
         const std::vector<PVN::ComponentPaletteCategory>& palette = editor.get_palette_categories();
         ASSERT_EQ(palette.size(), static_cast<std::size_t>(last - 1));
         std::size_t banded = 0;
         for (int index = 2; index <= last; ++index)
         {
             const bool band = categories.model().get_separator(index, false);
-            EXPECT_EQ(band, palette[static_cast<std::size_t>(index - 2)].last_in_group) << index;
+            EXPECT_EQ(band, palette[static_cast<std::size_t>(index - 2)].last_in_group && index != last) << index;
             banded += band ? 1 : 0;
         }
         EXPECT_GT(banded, 0u);
+        EXPECT_TRUE(palette.back().last_in_group);
         EXPECT_EQ(categories.model().find_item_by_text(L"Debug"), -1);
         EXPECT_EQ(categories.model().find_item_by_text(L"Obsolete"), -1);
         std::size_t all = 0;

@@ -294,6 +294,10 @@ void FilterEditorForm::fill_categories_list()
         }
         for (const ComponentPaletteCategory& category : categories)
             list.add_item(category.name, category.last_in_group);
+        // Separators part groups: none closes the list.
+        const int last = list.get_item_count() - 1;
+        if (last >= 0 && list.model().get_separator(last, false))
+            list.model().set_separator(last, false, false);
     }
     catch (...)
     {
