@@ -271,7 +271,6 @@ TEST_F(ScintillaFixture, GoToLineSelectsTheLineOrGoesToTheEnd)
 {
     auto* other = new Edit(form.get());
     ScintillaEdit* editor = make_editor();
-    editor->set_text(L"a\nbb\nccc");
     struct Case
     {
         std::int64_t line;
@@ -280,18 +279,21 @@ TEST_F(ScintillaFixture, GoToLineSelectsTheLineOrGoesToTheEnd)
     };
     const Case cases[] = {{1, L"a", {1, 2}}, {2, L"bb", {2, 3}}, {3, L"ccc", {3, 4}},
                           {0, L"", {3, 4}},  {4, L"", {3, 4}},   {-2, L"", {3, 4}}};
-    for (const Case& test : cases)
-    {
-        other->set_focus();
-        QCoreApplication::processEvents();
-        editor->go_to_line(test.line);
-        QCoreApplication::processEvents();
-        EXPECT_TRUE(editor->is_focused()) << test.line;
-        EXPECT_EQ(editor->get_selected_text(), test.selected) << test.line;
-        const ScintillaEdit::CaretPosition caret = editor->get_caret_position();
-        EXPECT_EQ(caret.line, test.caret.line) << test.line;
-        EXPECT_EQ(caret.column, test.caret.column) << test.line;
-    }
+    // A line's selection leaves out its line end, also a two-character one.
+    for (const wchar_t* text : {L"a\nbb\nccc", L"a\r\nbb\r\nccc"})
+        for (const Case& test : cases)
+        {
+            editor->set_text(text);
+            other->set_focus();
+            QCoreApplication::processEvents();
+            editor->go_to_line(test.line);
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(editor->is_focused()) << test.line;
+            EXPECT_EQ(editor->get_selected_text(), test.selected) << test.line;
+            const ScintillaEdit::CaretPosition caret = editor->get_caret_position();
+            EXPECT_EQ(caret.line, test.caret.line) << test.line;
+            EXPECT_EQ(caret.column, test.caret.column) << test.line;
+        }
 }
 
 TEST_F(ScintillaFixture, ZoomKeysAndKeyEvents)

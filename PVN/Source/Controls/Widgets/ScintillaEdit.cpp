@@ -47,6 +47,7 @@ enum : std::uint32_t
     SCI_ENDUNDOACTION = 2079,
     SCI_SETSTYLEBITS = 2090,
     SCI_GETCOLUMN = 2129,
+    SCI_GETLINEENDPOSITION = 2136,
     SCI_GETSELECTIONSTART = 2143,
     SCI_GETSELECTIONEND = 2145,
     SCI_GETLINECOUNT = 2154,
@@ -509,9 +510,9 @@ void ScintillaEdit::go_to_line(std::int64_t line)
     else
     {
         start = send_message(SCI_POSITIONFROMLINE, static_cast<std::uint32_t>(line - 1));
-        // The last line ends at the end of the document; any other one before its final line-end character.
-        end = line == count ? send_message(SCI_GETLENGTH)
-                            : send_message(SCI_POSITIONFROMLINE, static_cast<std::uint32_t>(line)) - 1;
+        // The line without its line end, whichever the line end is ("\n", "\r\n" or "\r"); the last line ends at
+        // the end of the document.
+        end = send_message(SCI_GETLINEENDPOSITION, static_cast<std::uint32_t>(line - 1));
     }
     set_focus();
     send_message(SCI_SETSEL, static_cast<std::uint32_t>(start), end);
