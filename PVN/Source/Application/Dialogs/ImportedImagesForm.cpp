@@ -554,8 +554,8 @@ void ImportedImagesForm::on_draw_item(const Controls::DrawItemEventArgs& argumen
         tile_guard.release();
     }
 
-    // The name line and the usage note, right-aligned after it.
-    const double size = m_form->get_font_info().size;
+    // The name line and the usage note, right-aligned after it, spaced by the size of the list's font.
+    const double size = Controls::FontInfo::from_font(font).size;
     const double top = std::floor((height - std::floor(size)) / 2);
     const std::wstring name =
         Zelk::Strings::format(L" %ls - %u x %u, %ls", image.get_display_name().c_str(), image.get_width(),
