@@ -174,8 +174,8 @@ TEST_F(BrowserLibraryCommandsTest, TheVisualsSavesAndRemovalsRaiseItsChangeEvent
     EXPECT_EQ(my_filters()->get_filters_count(false), 0u);
     EXPECT_EQ(counter.events, (std::vector<std::string>{"changed"}));
 
-    // A delete command runs as one batch: no change event per removed item, and the batch flag is as before
-    // afterwards.
+    // A delete command runs as one batch: no change event per removed item, and the changed event is muted as
+    // before afterwards.
     for (const bool batch : {false, true})
     {
         PVNLib::FilterInfo* doomed = visual.save_filter(PVNLib::clone_filter_info(source), nullptr, my_filters());
@@ -184,13 +184,13 @@ TEST_F(BrowserLibraryCommandsTest, TheVisualsSavesAndRemovalsRaiseItsChangeEvent
         window->rebuild_category_tree();
         ASSERT_TRUE(window->select_category(my_filters()));
         select_row(doomed);
-        visual.set_batch(batch);
+        visual.on_changed().set_muted(batch);
         answer({L"Ok"});
         window->delete_selected_items();
         EXPECT_EQ(my_filters()->get_filters_count(false), 0u);
         EXPECT_TRUE(counter.events.empty()) << batch;
-        EXPECT_EQ(visual.is_batch(), batch);
-        visual.set_batch(false);
+        EXPECT_EQ(visual.on_changed().is_muted(), batch);
+        visual.on_changed().set_muted(false);
     }
 
     counter.events.clear();

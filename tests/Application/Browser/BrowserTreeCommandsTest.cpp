@@ -133,7 +133,7 @@ TEST_F(BrowserTreeCommandsTest, NewFolderIsMadeOnDiskAndTheTreeDeleteAsksWithCan
     EXPECT_EQ(my_filters()->get_subcategories_count(false), 0u);
     EXPECT_NE(window->get_current_category(), nullptr);
     EXPECT_EQ(changes, 0);
-    EXPECT_FALSE(window->get_visual().is_batch());
+    EXPECT_FALSE(window->get_visual().on_changed().is_muted());
     window->get_visual().on_changed().subscribe(nullptr);
 
     // The default folders are never deleted, and ask nothing.

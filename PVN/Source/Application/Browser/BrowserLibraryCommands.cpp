@@ -27,6 +27,7 @@
 #include "PVNLib/Library/ProjectRoot.h"
 #include "PVNLib/Library/UserStorages.h"
 #include "PVNLib/Rendering/RenderingManager.h"
+#include "PVNLib/Rendering/UIEvent.h"
 #include "PVNLib/Search/FilterSearch.h"
 
 #include "Zelk_Core/Threading.h"
@@ -226,18 +227,20 @@ void FilterBrowserForm::remove_from_library(const std::function<void()>& removal
 
 void FilterBrowserForm::in_library_batch(const std::function<void()>& work)
 {
-    const bool before = m_visual->is_batch();
-    m_visual->set_batch(true);
+    // The library's changed event is held back for the batch: the command tells the windows once at its end.
+    PVNLib::UIEvent& changed = m_visual->on_changed();
+    const bool before = changed.is_muted();
+    changed.set_muted(true);
     try
     {
         work();
     }
     catch (...)
     {
-        m_visual->set_batch(before);
+        changed.set_muted(before);
         throw;
     }
-    m_visual->set_batch(before);
+    changed.set_muted(before);
 }
 
 void FilterBrowserForm::delete_selected_items()

@@ -399,8 +399,6 @@ void FilterStorageVisual::remove_item(PVNLib::FilterCategoryItem& item, PVNLib::
                                       bool from_shortcuts, bool delete_files)
 {
     m_storage->remove_item(&item, parent, from_shortcuts, delete_files);
-    if (m_batch)
-        return;
     const Zelk::Events::BaseEventArgs arguments;
     m_changed->raise(arguments);
 }

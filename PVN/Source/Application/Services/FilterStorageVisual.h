@@ -126,7 +126,7 @@ public:
 
     // The library's operations that tell the windows: the changing event before and the changed event after a
     // save into the library (no category: the user root's default category) or a reload; a removal raises only
-    // the changed event, and none while the batch flag is set. A muted event is not raised.
+    // the changed event. A muted event is not raised.
     PVNLib::FilterInfo* save_filter(std::unique_ptr<PVNLib::FilterInfo> source, PVNLib::FilterInfo* previous,
                                     PVNLib::FilterCategory* category);
     void remove_item(PVNLib::FilterCategoryItem& item, PVNLib::FilterCategory* parent, bool from_shortcuts,
@@ -137,9 +137,6 @@ public:
     bool add_to_favorites(PVNLib::FilterCategory& favorites, PVNLib::FilterInfo* filter);
     PVNLib::UIEvent& on_changing() { return *m_changing; }
     PVNLib::UIEvent& on_changed() { return *m_changed; }
-    // Set while a command removes several items, which tells the windows once at its end rather than per item.
-    void set_batch(bool on) { m_batch = on; }
-    bool is_batch() const { return m_batch; }
 
     // Shows the library's recorded load problem over the parent control; true when the user agreed to update the
     // library structure. The alerts and their follow-ups go through the host that the window owning the online
@@ -209,7 +206,6 @@ private:
     std::unique_ptr<PVNLib::UIEvent> m_changing;
     std::unique_ptr<PVNLib::UIEvent> m_changed;
     LoadProblemMessages::Host* m_load_problem_host = nullptr;
-    bool m_batch = false;
 };
 
 } // namespace PVN
