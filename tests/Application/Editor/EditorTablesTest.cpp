@@ -258,6 +258,24 @@ TEST(EditorUpdateLock, DeferredRefreshesRunOnceInOrderAtTheOuterRelease)
     EXPECT_EQ(lock.get_counter(), 0);
 }
 
+// Releasing a level: the counter goes down first, then the level taken beside it is released, then (at 0) the
+// held-back refreshes run; an underflow releases nothing.
+TEST(EditorUpdateLock, TheLevelBesideTheLockIsReleasedAfterTheCountAndBeforeTheRefreshes)
+{
+    std::vector<std::string> order;
+    EditorUpdateLock lock([&](EditorUpdateLock::Refresh, std::uint32_t) { order.push_back("refresh"); });
+    lock.lock();
+    lock.lock();
+    EXPECT_FALSE(lock.request(EditorUpdateLock::RELAYOUT));
+    const auto released = [&] { order.push_back("released at " + std::to_string(lock.get_counter())); };
+    lock.unlock(released);
+    lock.unlock(released);
+    EXPECT_EQ(order, (std::vector<std::string>{"released at 1", "released at 0", "refresh"}));
+    order.clear();
+    EXPECT_EQ(message_of([&] { lock.unlock(released); }), L"Update lock counter underflow in filter editor form.");
+    EXPECT_TRUE(order.empty());
+}
+
 // A refresh that runs at the release may drop one still pending after it (the filter controls' rebuild applies the
 // controls order itself): the dropped one does not run.
 TEST(EditorUpdateLock, ARefreshAtTheReleaseDropsOneThatWouldFollowIt)

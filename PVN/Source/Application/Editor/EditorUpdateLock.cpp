@@ -5,11 +5,14 @@
 namespace PVN
 {
 
-void EditorUpdateLock::unlock()
+void EditorUpdateLock::unlock(const std::function<void()>& released)
 {
     if (m_counter == 0)
         throw Zelk::StateError(L"Update lock counter underflow in filter editor form.");
-    if (--m_counter > 0)
+    --m_counter;
+    if (released)
+        released();
+    if (m_counter > 0)
         return;
     // The runners may request further refreshes: they run at once, the counter being 0. A runner may drop a
     // pending refresh it makes needless (a rebuild of the filter controls applies the controls order itself):

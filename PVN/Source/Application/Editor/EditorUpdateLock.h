@@ -35,8 +35,10 @@ public:
     explicit EditorUpdateLock(Runner runner) : m_runner(std::move(runner)) {}
 
     void lock() { ++m_counter; }
-    // StateError "Update lock counter underflow in filter editor form." at 0 (nothing changes).
-    void unlock();
+    // StateError "Update lock counter underflow in filter editor form." at 0 (nothing changes). Otherwise one
+    // level is released, then `released` runs (the level taken beside this one goes), then, at 0, the pending
+    // refreshes.
+    void unlock(const std::function<void()>& released = {});
     bool is_locked() const { return m_counter != 0; }
     std::int32_t get_counter() const { return m_counter; }
 
