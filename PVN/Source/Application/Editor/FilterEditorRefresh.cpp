@@ -45,11 +45,12 @@ void FilterEditorForm::set_update_lock(bool lock)
             m_controls.workspace->begin_update();
         return;
     }
-    if (!m_update_lock.is_locked())
-        throw Zelk::StateError(L"Update lock counter underflow in filter editor form.");
-    if (m_controls.workspace != nullptr)
-        m_controls.workspace->end_update();
-    m_update_lock.unlock();
+    // The form's level goes first, then the workspace's (which relayouts and repaints at its last level), then the
+    // refreshes held back run.
+    m_update_lock.unlock([this] {
+        if (m_controls.workspace != nullptr)
+            m_controls.workspace->end_update();
+    });
 }
 
 void FilterEditorForm::refresh_all()
@@ -187,16 +188,17 @@ void FilterEditorForm::release()
             m_thumbnails_cache->erase(*m_filter_info);
         }
     });
-    // The four application events are left one by one, each before one of the timers and the colour inspector:
-    // the keyboard resync, the progress delay of a preset's images and of the start's, then the inspector.
+    // The preferences' change is left first; then the timers and the colour inspector go (the keyboard resync, the
+    // progress delay of a preset's images and of the start's, the inspector); then the requests from outside are
+    // left, and whatever else the window took from the application.
     using OutsideEvent = EditorWindowEvents::OutsideEvent;
     deferred.run([this] { m_window_events.unbind_handler(OutsideEvent::preferences_changed); });
     deferred.run([this] { m_window_events.release_timers(); });
-    deferred.run([this] { m_window_events.unbind_handler(OutsideEvent::external_command); });
     deferred.run([this] { m_preset_loading.release_waiting(); });
     deferred.run([this] { m_start.release_waiting(); });
-    deferred.run([this] { m_window_events.unbind_handler(OutsideEvent::external_filter_load); });
     release_member(deferred, m_color_inspector);
+    deferred.run([this] { m_window_events.unbind_handler(OutsideEvent::external_command); });
+    deferred.run([this] { m_window_events.unbind_handler(OutsideEvent::external_filter_load); });
     deferred.run([this] { m_window_events.unbind_handler(OutsideEvent::external_project_load); });
     deferred.run([this] { m_window_events.unbind_environment(); });
     release_member(deferred, m_open_dialog);
@@ -204,6 +206,9 @@ void FilterEditorForm::release()
     // The progress window, then the notices.
     deferred.run([this] { m_images.state().release_progress_form(); });
     deferred.run([this] { m_images.state().release_notices(); });
+    // The panels: the component settings, then the filter controls and the control preview.
+    if (m_component_settings)
+        deferred.run([this] { m_component_settings->release(); });
     release_member(deferred, m_filter_controls);
     release_member(deferred, m_control_preview);
     deferred.run([this] { release_renderers(); });
@@ -224,9 +229,6 @@ void FilterEditorForm::release()
     deferred.run([this] { m_save_request_handler.set_handler(nullptr); });
     if (m_save_form)
         deferred.run([this] { m_save_form->release(); });
-    // The component settings panel goes last before the window that holds its controls.
-    if (m_component_settings)
-        deferred.run([this] { m_component_settings->release(); });
     if (m_form)
         deferred.run([this] { m_form->release(); });
     deferred.run([this] { Zelk::Object::release(); });
