@@ -73,7 +73,6 @@ ConnectServerForm::ConnectServerForm(Controls::Control* parent, Zelk::OS::Enviro
         m_label->set_bounds({16, 21, 16 + 270, 21 + 14});
         m_label->set_auto_size(true);
         m_label->set_visible(true);
-        DialogLayout::finish_form(*m_form, WIDTH, HEIGHT);
 
         m_environment.add_handler(Handler<PVNLib::HandshakeEvent>(&ConnectServerForm::on_handshake, this));
         m_environment.add_handler(Handler<PVNLib::UsageStatsSentEvent>(&ConnectServerForm::on_usage_stats_sent, this));
@@ -93,6 +92,8 @@ ConnectServerForm::ConnectServerForm(Controls::Control* parent, Zelk::OS::Enviro
         m_environment.add_handler(Handler<PVNLib::SubmitReadyEvent>(&ConnectServerForm::on_submit_ready, this));
         m_environment.add_handler(
             Handler<PVNLib::DownloadExceptionEvent>(&ConnectServerForm::on_request_exception, this));
+        // Registered, the window is centred on the display.
+        m_form->center(false);
     }
     catch (...)
     {
