@@ -97,7 +97,9 @@ ConnectServerForm::ConnectServerForm(Controls::Control* parent, Zelk::OS::Enviro
     }
     catch (...)
     {
-        remove_handlers();
+        // The construction's own failure is the one passed on.
+        Zelk::DeferredException ignored;
+        remove_handlers(ignored);
         m_form->release();
         throw;
     }
@@ -108,11 +110,13 @@ ConnectServerForm::~ConnectServerForm()
     prepare_destruction();
 }
 
-void ConnectServerForm::remove_handlers()
+void ConnectServerForm::remove_handlers(Zelk::DeferredException& deferred)
 {
-    const auto remove = [this](const Zelk::OS::EventHandler& handler) {
-        if (m_environment.has_handler(handler))
-            m_environment.remove_handler(handler);
+    const auto remove = [this, &deferred](const Zelk::OS::EventHandler& handler) {
+        deferred.run([&] {
+            if (m_environment.has_handler(handler))
+                m_environment.remove_handler(handler);
+        });
     };
     remove(Handler<PVNLib::HandshakeEvent>(&ConnectServerForm::on_handshake, this));
     remove(Handler<PVNLib::UsageStatsSentEvent>(&ConnectServerForm::on_usage_stats_sent, this));
@@ -133,18 +137,12 @@ void ConnectServerForm::remove_handlers()
 
 void ConnectServerForm::release()
 {
-    std::unique_ptr<Zelk::Exception> kept;
-    try
-    {
-        remove_handlers();
-    }
-    catch (const Zelk::Exception& error)
-    {
-        kept.reset(error.clone());
-    }
-    DialogLayout::release_form(m_form.get(), [this] { Zelk::Object::release(); });
-    if (kept)
-        kept->raise();
+    // Every step runs whatever failed before: each handler that is still registered goes, then the form, then
+    // the object base; the first failure is the one told.
+    Zelk::DeferredException deferred;
+    remove_handlers(deferred);
+    deferred.run([this] { DialogLayout::release_form(m_form.get(), [this] { Zelk::Object::release(); }); });
+    deferred.raise_if_any();
 }
 
 void ConnectServerForm::set_caption(const std::wstring& caption)

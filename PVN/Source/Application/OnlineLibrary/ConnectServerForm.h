@@ -11,6 +11,7 @@
 #include "PVNLib/Online/FilterSubmissionParameters.h"
 
 #include "Zelk_Core/Environment.h"
+#include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Languages.h"
 #include "Zelk_Core/Object.h"
 
@@ -126,7 +127,7 @@ private:
     void on_key_down(const Controls::KeyboardEventArgs& arguments);
     // The close box cancels a running request and keeps the window until its answer; a second one closes it.
     void on_close_query(Controls::CloseQueryEventArgs& arguments);
-    void remove_handlers();
+    void remove_handlers(Zelk::DeferredException& deferred);
     // The library visual's notification before the library changes (true) or after an update ended (false).
     void raise_library_event(bool changing);
 
