@@ -130,6 +130,14 @@ public:
     std::wstring get_solid_color_text(const RenderingSettings::ChannelsSettings& settings, ExportChannelsMask mask,
                                       const FilterComponent* component) const;
 
+protected:
+    // Whether reload_filter with the information replaces the loaded filter (rather than refusing it or
+    // keeping the filter it has).
+    bool would_replace_filter(const FilterInfo* info) const
+    {
+        return info != nullptr && info != m_filter_info && (m_reloadable || !has_filter());
+    }
+
 private:
     // The load of a filter's item tree: a fresh class registry takes the item's custom classes and groups,
     // and a component manager is built over it; only when both succeed do they replace the current ones.

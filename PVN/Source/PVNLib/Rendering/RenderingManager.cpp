@@ -151,6 +151,20 @@ void RenderingManager::create_blank_filter()
 bool RenderingManager::reload_filter(FilterInfo* info)
 {
     cancel_images_loading();
+    // The items in flight and the storage's queue use the components of the filter that goes: they are stopped
+    // before it is freed, and the storage takes its components from the new filter. The queue's hand-out loads
+    // the filters of its own items through load_item_filter.
+    if (m_rendering_storage != nullptr && would_replace_filter(info))
+        stop_rendering();
+    const bool reloaded = RenderingContext::reload_filter(info);
+    if (reloaded && m_rendering_storage != nullptr)
+        m_rendering_storage->filter_created(&get_component_manager());
+    return reloaded;
+}
+
+bool RenderingManager::load_item_filter(FilterInfo* info)
+{
+    cancel_images_loading();
     return RenderingContext::reload_filter(info);
 }
 

@@ -58,6 +58,8 @@ public:
 
     // Each cancels a pending preset-images request first.
     void create_blank_filter() override;
+    // A reload that replaces the filter stops the attached storage's rendering first and hands the storage the
+    // new filter's components (filter_created).
     bool reload_filter(FilterInfo* info) override;
     void unload_filter() override;
     void apply_preset(Preset* preset) override;
@@ -153,6 +155,8 @@ private:
     // NOTHING_POSTED when it failed, ITEM_PARKED when it waits for its images. Items with a filter or a preset
     // are refused on a parallel storage.
     PostOutcome prepare_item_content(const RenderingStorage::QueueItem& item, uint32_t flags);
+    // The hand-out's load of a queue item's filter: the context's reload, without stopping the items in flight.
+    bool load_item_filter(FilterInfo* info);
     // Parks an item in progress until its missing images are loaded and asks the loader for them. False when
     // the item failed instead (no loader); an item whose images the loader refuses goes back to the queue.
     bool request_missing_images(const RenderingStorage::QueueItem& item, const std::set<std::wstring>& missing);

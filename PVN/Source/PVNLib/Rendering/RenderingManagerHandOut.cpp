@@ -78,7 +78,7 @@ RenderingManager::PostOutcome RenderingManager::prepare_item_content(const Queue
         if ((flags & RenderingStorage::FLAG_PARALLEL_ITEMS) != 0)
             throw Zelk::StateError(L"Unable to reload rendering manager content in the multithreading mode.");
         // The item's preset is applied by the worker that renders it.
-        if (item.filter == nullptr || !reload_filter(item.filter))
+        if (item.filter == nullptr || !load_item_filter(item.filter))
             return ITEM_POSTED;
         // The images of an item with a preset are those of its preset, which the worker looks for: asked for here,
         // the images of the filter's default preset would mark the item as having asked for its images, and the

@@ -141,7 +141,19 @@ void EditorPreviewRenderingStorage::item_starting(const QueueItem& item)
 
 void EditorPreviewRenderingStorage::filter_created(PVNLib::ComponentManager* manager)
 {
-    set_root_component(&manager->get_root_map());
+    // The components shown belonged to the filter that went: the new filter's components of the same names
+    // take their place, its root map the root's when it has none, and the lock ends when its component is gone.
+    const auto counterpart = [&](const std::wstring& name) -> PVNLib::RenderableComponent* {
+        auto* found =
+            dynamic_cast<PVNLib::RenderableComponent*>(name.empty() ? nullptr : manager->find_component(name));
+        return found != nullptr && found->has_samplable_source() ? found : nullptr;
+    };
+    PVNLib::RenderableComponent* root = counterpart(m_root_name);
+    set_root_component(root != nullptr ? root : &manager->get_root_map());
+    m_lock_target = m_locked ? counterpart(m_lock_name) : nullptr;
+    m_locked = m_lock_target != nullptr;
+    if (!m_locked)
+        m_lock_name.clear();
 }
 
 void EditorPreviewRenderingStorage::set_root_component(PVNLib::RenderableComponent* component)
@@ -151,6 +163,7 @@ void EditorPreviewRenderingStorage::set_root_component(PVNLib::RenderableCompone
             L"Component %ls cannot be the root component of the preview because it does not have samplable source",
             Zelk::describe_object(component).c_str()));
     set_root(component);
+    m_root_name = component != nullptr ? component->get_name() : std::wstring();
 }
 
 void EditorPreviewRenderingStorage::lock_preview(PVNLib::FilterComponent* component)
@@ -165,6 +178,7 @@ void EditorPreviewRenderingStorage::lock_preview(PVNLib::FilterComponent* compon
     check_not_rendering();
     m_locked = true;
     m_lock_target = renderable;
+    m_lock_name = renderable->get_name();
 }
 
 void EditorPreviewRenderingStorage::unlock_preview()
@@ -174,6 +188,7 @@ void EditorPreviewRenderingStorage::unlock_preview()
         throw Zelk::StateError(L"Unable to unlock preview because it was not locked.");
     m_locked = false;
     m_lock_target = nullptr;
+    m_lock_name.clear();
 }
 
 void EditorPreviewRenderingStorage::build_queue()

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace PVNLib
@@ -50,7 +51,8 @@ public:
     PVNLib::RenderTarget get_mutable_render_target(const QueueItem& item) override;
     // Curve mode: every block of the item's target starts empty.
     void item_starting(const QueueItem& item) override;
-    // A blank filter was created: its root map becomes the root.
+    // A blank filter was created or another filter loaded: the root and the lock move to the new filter's
+    // components of the same names (the root map, and no lock, when it has none).
     void filter_created(PVNLib::ComponentManager* manager) override;
     void build_queue() override;
     bool is_pass_complete(std::int32_t pass) const override;
@@ -91,6 +93,9 @@ private:
     std::unique_ptr<PVNLib::RenderingBlock> m_curve_block;
     bool m_locked = false;
     PVNLib::RenderableComponent* m_lock_target = nullptr;
+    // The names of the root and of the lock target, which outlive the filter their components belong to.
+    std::wstring m_root_name;
+    std::wstring m_lock_name;
 };
 
 } // namespace PVN
