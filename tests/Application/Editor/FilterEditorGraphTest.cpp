@@ -838,6 +838,14 @@ TEST_F(FilterEditorGraphTest, InconsistentStructuralRequestsAreRefusedAndLeaveTh
                       editor.delete_components({{L"g1", L"fresh 1"}});
                   }).rfind("Cannot find component 'fresh 1'", 0),
                   0u);
+        // A component whose box has gone from the workspace is refused before any copy loses it.
+        editor.get_workspace().remove_item_info(L"fresh 2");
+        EXPECT_EQ(message_of([&] {
+                      editor.delete_components({{L"g2", L"fresh 2"}});
+                  }),
+                  "Unable to find component info for component 'fresh 2'.");
+        EXPECT_EQ(copies_holding(editor, L"fresh 2"), copy_count(editor));
+        editor.get_workspace().add_item_info(*master.get_component(L"fresh 2"), true);
         editor.delete_components({{L"g2", L"fresh 2"}});
         EXPECT_EQ(copies_holding(editor, L"fresh 2"), 0);
 

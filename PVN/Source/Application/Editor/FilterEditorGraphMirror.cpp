@@ -161,11 +161,10 @@ void FilterEditorForm::remove_mirrored_component(const std::wstring& name)
     std::wstring group_class;
     if (!group.empty() && master_copy.has_component(group))
         group_class = master_copy.get_component(group)->get_class_info().get_class_name();
-    if (workspace.has_item_info(name))
-    {
-        workspace.deselect_all();
-        workspace.remove_item_info(name);
-    }
+    // Every component the editor deletes has its box; one without fails here ("Unable to find component info
+    // for component '%ls'."), before any copy has changed.
+    workspace.deselect_all();
+    workspace.remove_item_info(name);
     // The inputs the component fed were marked stale when its box went; they refresh their warnings once the
     // connections are gone, and the workspace cannot paint until they have.
     try
