@@ -1206,6 +1206,51 @@ TEST_F(FilterEditorImagesTest, ABlankPictureKeepsTheSizesRatioRendersThroughANew
     EXPECT_TRUE(take_messages().empty());
 }
 
+// A new picture larger than the preview is shown from its middle at actual pixels, wherever the old one was
+// scrolled to.
+TEST_F(FilterEditorImagesTest, ANewPictureLargerThanThePreviewIsShownFromItsMiddle)
+{
+    PVNCommon::Preferences& preferences = PVN::LocalApplication::get_instance().get_preferences();
+    preferences.begin_update();
+    preferences.set_new_image_width(3000);
+    preferences.set_new_image_height(2000);
+    preferences.end_update();
+    FilterEditorForm editor(&window->get_form(), PVN::ServicesHost::get(), PVN::DocumentServices::get(),
+                            PVN::LocalApplication::get_instance());
+    bool checked = false;
+    when(
+        [&] {
+            return editor.get_preview_manager() != nullptr && editor.get_preview_manager()->is_rendering_complete();
+        },
+        [&] {
+            Controls::FilterPreview& preview = editor.get_preview();
+            preview.set_scroll_point({0, 0});
+            ParvaneApplicationTest::later({[&] {
+                if (Controls::Form* running = Controls::Form::get_running_form(application->get_environment()))
+                    ParvaneApplicationTest::press_key(*running, Qt::Key_Return);
+            }});
+            editor.images().create_new_image();
+            std::int32_t width = 0;
+            std::int32_t height = 0;
+            exchange().get_working_image_size(width, height);
+            ASSERT_GT(width, 1000);
+            EXPECT_EQ(preview.get_zoom_factor(), 1);
+            const Zelk::Graphics::IntRect shown = preview.get_visible_image_rect();
+            ASSERT_LT(shown.right - shown.left, width);
+            ASSERT_LT(shown.bottom - shown.top, height);
+            EXPECT_NEAR((shown.left + shown.right) / 2.0, width / 2.0, 2.0);
+            EXPECT_NEAR((shown.top + shown.bottom) / 2.0, height / 2.0, 2.0);
+            checked = true;
+            editor.exit_editor();
+        },
+        "the editor");
+    PVNLib::FilterInfo* edited = library_filter();
+    editor.edit_filter(edited, FilterEditorForm::MODE_EDIT_LIBRARY_FILTER, nullptr);
+    editor.release();
+    EXPECT_TRUE(checked);
+    take_messages();
+}
+
 // The size and seamless steps keep the size in proportion to the picture: undone after Image > Blank... made a
 // larger picture, they give back the proportion the filter was opened with, and the preset a save writes holds the
 // size factor it was opened with.

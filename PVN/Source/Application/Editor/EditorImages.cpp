@@ -519,6 +519,8 @@ void EditorImages::renew_preview_storage(PVNLib::DataExchange& data, std::int32_
     }
     if (Document* document = m_document_services.get_active_document())
         document->update_result_caches();
+    // The view is set for the new picture: its middle is in the middle of the preview.
+    m_controls.preview->centre_view();
     PVNLib::RenderingSettings settings = preview->get_settings(false);
     m_session.set_preview_storage(std::make_unique<EditorPreviewRenderingStorage>(
         m_document_services, &m_session.visible_rect(),
