@@ -3,6 +3,8 @@
 #include "Application/Editor/FilterEditorForm.h"
 #include "Application/Editor/EditorGrouping.h"
 #include "Application/Panels/ComponentSettings.h"
+// Before the fixtures, which bring in Qt's keywords.
+#include "PVNLib/Graph/Map.h"
 
 #include "../Actions/RecordingForm.h"
 #include "../Browser/BrowserWindowFixture.h"
@@ -1112,8 +1114,15 @@ TEST_F(FilterEditorGraphTest, GroupingAComponentWithOutsideInputsGivesTheGroupAR
             ++inputs;
             EXPECT_NO_THROW(editor.get_workspace().find_connection_point_info(group.get_name(), point->get_name()))
                 << Zelk::Strings::to_utf8(point->get_name());
-            if (point->is_connected())
-                sources.insert(point->get_connected_component()->get_name());
+            if (!point->is_connected())
+                continue;
+            const PVNLib::RenderableComponent* source = point->get_connected_component();
+            sources.insert(source->get_name());
+            // The input takes whether its outside map gives HDR output.
+            const auto* map = dynamic_cast<const PVNLib::Map*>(source);
+            ASSERT_NE(map, nullptr);
+            EXPECT_EQ(point->get_property(L"HDRInput", 2).get_bool(), map->clamps_output())
+                << Zelk::Strings::to_utf8(source->get_name());
         }
         EXPECT_EQ(inputs, 2u);
         EXPECT_EQ(sources, (std::set<std::wstring>{L"g1", L"warm"}));
