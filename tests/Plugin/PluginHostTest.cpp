@@ -508,6 +508,31 @@ TEST_F(PluginHostTest, ARepeatRightAfterARunLaunchesTheApplicationAgain)
     EXPECT_FALSE(contains(run.log, "the program is already running.")) << run.log;
 }
 
+// An application that closed its pipes but goes on running (here for ten minutes) does not hold the host: its
+// call returns with the application's results while the application still runs, and the log says it is left.
+TEST_F(PluginHostTest, AnApplicationThatDoesNotEndAfterItsExchangeDoesNotHoldTheHost)
+{
+    const HostRun run = run_host({"--mode", "rgb8", "--runs", "interactive"}, {{"PVN_FAKEAPP_LINGER", "600"}});
+    // The process the plug-in started, from its log.
+    pid_t application = 0;
+    const std::string started = "Started the application '";
+    if (const std::size_t at = run.log.find(started); at != std::string::npos)
+        if (const std::size_t number = run.log.find("(process ", at); number != std::string::npos)
+            application = static_cast<pid_t>(std::atoi(run.log.c_str() + number + 9));
+    ASSERT_GT(application, 0) << run.log;
+    const bool running = ::kill(application, 0) == 0;
+    const std::string reported = run.application;
+    // The application holds the instance lock: it goes before the next test.
+    ::kill(application, SIGKILL);
+    for (int pass = 0; pass < 6000 && ::kill(application, 0) == 0; ++pass)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    expect_host_intact(run);
+    EXPECT_EQ(run.result_of("interactive", 3), "0") << run.report << run.log;
+    EXPECT_TRUE(running);
+    EXPECT_FALSE(contains(reported, "\nend")) << reported;
+    EXPECT_TRUE(contains(run.log, "is still running after its exchange")) << run.log;
+}
+
 TEST_F(PluginHostTest, AnotherInstanceCancelsTheRunWithoutLaunching)
 {
     fs::create_directories(runtime_folder());

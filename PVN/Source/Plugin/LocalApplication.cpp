@@ -608,9 +608,13 @@ void LocalApplication::serve_application(const std::string& application)
                 format(L"The application did not answer within %i seconds.", location.open_timeout_ms / 1000));
         return;
     }
-    // The application ends after its exchange; waiting here keeps no finished process behind. One that is
-    // still running is waited for at the next launch.
-    ApplicationLauncher::wait_for_exit(ApplicationLauncher::EXIT_WAIT_MS);
+    // The application ends after its exchange; waiting here keeps no finished process behind, and the host's
+    // next run finds no running instance. The wait is bounded: an application that closed its pipes and never
+    // ends would otherwise hold the host's call for good. One that is still running is waited for at the next
+    // launch.
+    if (!ApplicationLauncher::wait_for_exit(ApplicationLauncher::EXIT_WAIT_MS))
+        Zelk::Kernel::log_message(
+            format(L"The application (process %i) is still running after its exchange.\n", static_cast<int>(process)));
 }
 
 } // namespace PVN_Plugin
