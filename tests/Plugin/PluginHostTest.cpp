@@ -508,11 +508,12 @@ TEST_F(PluginHostTest, ARepeatRightAfterARunLaunchesTheApplicationAgain)
     EXPECT_FALSE(contains(run.log, "the program is already running.")) << run.log;
 }
 
-// An application that closed its pipes but goes on running (here for ten minutes) does not hold the host: its
-// call returns with the application's results while the application still runs, and the log says it is left.
+// An application that closed its pipes but goes on running (here for two minutes, longer than the harness lets a
+// host run) does not hold the host: its call returns with the application's results while the application still
+// runs, and the log says it is left.
 TEST_F(PluginHostTest, AnApplicationThatDoesNotEndAfterItsExchangeDoesNotHoldTheHost)
 {
-    const HostRun run = run_host({"--mode", "rgb8", "--runs", "interactive"}, {{"PVN_FAKEAPP_LINGER", "600"}});
+    const HostRun run = run_host({"--mode", "rgb8", "--runs", "interactive"}, {{"PVN_FAKEAPP_LINGER", "120"}});
     // The process the plug-in started, from its log.
     pid_t application = 0;
     const std::string started = "Started the application '";
