@@ -1175,13 +1175,15 @@ TEST_F(FilterEditorImagesTest, ABlankPictureKeepsTheSizesRatioRendersThroughANew
 
             for (std::uint32_t round = 1; round <= 4; ++round)
             {
+                // The storage in use would keep its results through the next restart: a new one starts without.
+                before->set_keep_results(true);
                 blank(Qt::Key_Return);
                 exchange().get_image_size(width, height);
                 EXPECT_EQ(width, 640);
                 EXPECT_EQ(height, 320);
                 PVN::EditorPreviewRenderingStorage* after = storage();
                 ASSERT_NE(after, nullptr);
-                EXPECT_NE(after, before) << round;
+                EXPECT_TRUE(after->are_results_reset()) << round;
                 EXPECT_TRUE(after->is_locked()) << round;
                 ASSERT_NE(after->get_active_root(), nullptr);
                 EXPECT_EQ(after->get_active_root()->get_name(), L"blend");

@@ -47,6 +47,8 @@ public:
     void set_pass_count(std::int32_t passes);
     // The next full restart keeps the rendered results.
     void set_keep_results(bool keep) { m_keep_results = keep; }
+    // Whether the storage holds no results of an earlier queue: true until a restart kept them.
+    bool are_results_reset() const { return m_results_reset; }
     PVNLib::RenderableComponent* get_root() const { return m_root; }
 
 protected:
@@ -65,7 +67,6 @@ protected:
     // StateError of the base while an item renders.
     void check_not_rendering();
     void set_root(PVNLib::RenderableComponent* root) { m_root = root; }
-    bool are_results_reset() const { return m_results_reset; }
 
 private:
     IGetVisibleRectGetter* m_getter;
