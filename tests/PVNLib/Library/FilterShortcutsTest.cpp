@@ -17,7 +17,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ctime>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 using namespace PVNLib;
 using namespace PVNLib::Serialization;
@@ -277,16 +282,26 @@ TEST(FilterShortcutsTest, FavouritesSaveAndReloadTheirTreeAndReadTheOlderForm)
     EXPECT_EQ(filter_names(*blue), std::vector<std::wstring>{L"Sky"});
     EXPECT_EQ(filter_names(*blue->get_parent()), std::vector<std::wstring>{L"Sea"});
     EXPECT_EQ(filter_names(*root.find_by_name(L"Work")), std::vector<std::wstring>{L"Oak"});
-    // Folder names differ by case: two folders may be named alike but for case (the name rules allow it), and each
-    // is found by its own path, never its sibling.
-    EXPECT_EQ(root.find_category(L"Work/COLOURS"), nullptr);
+    // Paths are found without regard to case; two folders (or storages) named alike but for case (the name rules
+    // allow it) are each found by their own path, never their sibling, whatever their order.
+    EXPECT_EQ(root.find_category(L"Work/COLOURS"), blue->get_parent());
+    EXPECT_EQ(root.find_category(L"work/colours/BLUE"), blue);
     FilterCategoryShortcuts* lower_colours = root.find_or_create_folder(L"Work/colours");
     EXPECT_NE(lower_colours, blue->get_parent());
     EXPECT_EQ(root.find_category(L"Work/colours"), lower_colours);
     EXPECT_EQ(root.find_category(L"Work/Colours"), blue->get_parent());
     lower_colours->get_parent()->remove_subcategory(lower_colours);
     delete lower_colours;
+    FilterCategoryShortcuts* upper_work = root.find_or_create_folder(L"Work");
+    auto* work_upper = Zelk::checked_cast<FilterCategoryFavorites>(root.create_subcategory());
+    EXPECT_TRUE(work_upper->rename(L"WORK", storage));
+    EXPECT_EQ(root.find_category(L"Work"), upper_work);
+    EXPECT_EQ(root.find_category(L"WORK"), work_upper);
+    EXPECT_EQ(root.find_category(L"WORK/Colours"), blue->get_parent());
+    root.remove_subcategory(work_upper);
+    delete work_upper;
     EXPECT_EQ(root.find_category(L""), nullptr);
+    EXPECT_EQ(root.find_category(L"Favorites"), nullptr);
 
     // The older single-list form becomes the default storage.
     StorageTestFolder::write(storage.file(L"Favorites.xml"),
@@ -421,6 +436,95 @@ TEST(FilterShortcutsTest, FavouritesCopyDeeplyAndMoveWithoutLosingOrLoopingTrees
     PVNLib::FilterCategoryItems moved2{work};
     Zelk::checked_cast<FilterCategoryFavorites>(inner)->move_items(moved2, &root, *fixture.storage);
     EXPECT_EQ(root.find_by_name(L"Work"), work);
+}
+
+// A move takes out of the source only what the target took in; a move within one category, or without a source,
+// changes nothing and does not read the remembered positions back.
+TEST(FilterShortcutsTest, FavouritesMovesLeaveWhatTheTargetDoesNotTakeAndIgnoreTheirOwnSource)
+{
+    ShortcutTestStorage storage;
+    FilterInfo* oak = storage.add(L"Oak");
+    StorageFixture fixture;
+    FilterCategoryFavoritesRoot root(L"Favorites", nullptr, &storage, L"Favorites.xml");
+    root.reload();
+    auto* mine = Zelk::checked_cast<FilterCategoryFavorites>(root.get_default_storage());
+    FilterCategoryShortcuts* colours = root.find_or_create_folder(L"My Favorites/Colours");
+    colours->add_shortcut(oak);
+
+    // A shortcut list that is no favourites folder is not copied, so it stays in its source, whole.
+    TestShortcutsRoot other(&storage);
+    FilterCategoryShortcuts* plain = add_shortcuts(other, L"Plain");
+    plain->add_shortcut(oak);
+    for (FilterCategory* target : std::vector<FilterCategory*>{mine, &root})
+    {
+        FilterCategoryItems items{plain};
+        target->move_items(items, &other, *fixture.storage);
+        EXPECT_EQ(items, FilterCategoryItems{plain});
+        ASSERT_EQ(other.find_by_name(L"Plain"), plain);
+        EXPECT_EQ(filter_names(*plain), std::vector<std::wstring>{L"Oak"});
+    }
+    EXPECT_EQ(names_of(*mine), std::vector<std::wstring>{L"Colours"});
+    EXPECT_EQ(names_of(root), std::vector<std::wstring>{L"My Favorites"});
+
+    // The source itself, or none: nothing moves and the positions are not read back (reading them clears the
+    // active category).
+    for (FilterCategory* source : std::vector<FilterCategory*>{mine, nullptr})
+    {
+        fixture.storage->set_active_category(colours);
+        FilterCategoryItems items{colours, oak};
+        mine->move_items(items, source, *fixture.storage);
+        EXPECT_EQ(items, (FilterCategoryItems{colours, oak}));
+        EXPECT_EQ(root.find_category(L"My Favorites/Colours"), colours);
+        EXPECT_EQ(names_of(*mine), std::vector<std::wstring>{L"Colours"});
+        EXPECT_TRUE(mine->get_filters().empty());
+        EXPECT_EQ(fixture.storage->get_active_category(), colours);
+    }
+    fixture.storage->set_active_category(colours);
+    FilterCategoryItems items{mine};
+    root.move_items(items, &root, *fixture.storage);
+    EXPECT_EQ(names_of(root), std::vector<std::wstring>{L"My Favorites"});
+    EXPECT_EQ(fixture.storage->get_active_category(), colours);
+    // A move that takes something does read them back.
+    FilterCategoryItems shortcut{oak};
+    mine->move_items(shortcut, colours, *fixture.storage);
+    EXPECT_EQ(filter_names(*mine), std::vector<std::wstring>{L"Oak"});
+    EXPECT_TRUE(colours->get_filters().empty());
+    EXPECT_EQ(fixture.storage->get_active_category(), nullptr);
+}
+
+// A favourites file that cannot be opened is not tried in the older form: only the failure to read it is logged.
+TEST(FilterShortcutsTest, FavouritesFileThatCannotBeOpenedIsNotReadAsTheOlderForm)
+{
+    ShortcutTestStorage storage;
+    const std::wstring path = storage.file(L"Favorites.xml");
+    StorageTestFolder::write(path, "<Storages><Storage name=\"Work\"/></Storages>");
+    FilterCategoryFavoritesRoot root(L"Favorites", nullptr, &storage, L"Favorites.xml");
+
+    // Every free descriptor is taken, so that opening the file fails.
+    struct rlimit limit
+    {
+    };
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &limit), 0);
+    const struct rlimit saved = limit;
+    testing::internal::CaptureStderr();
+    limit.rlim_cur = std::min<rlim_t>(limit.rlim_cur, 256);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &limit), 0);
+    std::vector<int> fillers;
+    for (int descriptor = ::open("/dev/null", O_RDONLY | O_CLOEXEC); descriptor != -1;
+         descriptor = ::open("/dev/null", O_RDONLY | O_CLOEXEC))
+        fillers.push_back(descriptor);
+    const bool answer = root.reload();
+    for (const int descriptor : fillers)
+        ::close(descriptor);
+    ::setrlimit(RLIMIT_NOFILE, &saved);
+    const std::string log = testing::internal::GetCapturedStderr();
+
+    EXPECT_FALSE(answer);
+    EXPECT_EQ(storage.problems, std::vector<int32_t>{7});
+    EXPECT_EQ(names_of(root), std::vector<std::wstring>{L"My Favorites"});
+    EXPECT_EQ(log.find("Could not read new shortcuts file"), std::string::npos) << log;
+    EXPECT_NE(log.find("Could not read shortcuts file " + Zelk::Strings::to_utf8(path) + ".\n"), std::string::npos)
+        << log;
 }
 
 // ---- History ----

@@ -12,6 +12,7 @@
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Log.h"
 #include "Zelk_Core/Strings.h"
+#include "Zelk_IO/File.h"
 #include "Zelk_IO/Utils.h"
 
 using Zelk::Strings::format;
@@ -71,6 +72,18 @@ bool is_acceptable_location(const std::wstring& location)
         if (!is_acceptable_stored_name(name))
             return false;
     return true;
+}
+
+// The category or the first below it, in tree order, whose path is the given one; `lowered` compares the paths
+// in lower case (the given path is lowered already).
+FilterCategory* find_by_path(FilterCategory& category, const std::wstring& path, bool lowered)
+{
+    if ((lowered ? Zelk::Strings::to_lower(category.get_path()) : category.get_path()) == path)
+        return &category;
+    for (FilterCategory* subcategory : category.get_subcategories())
+        if (FilterCategory* found = find_by_path(*subcategory, path, lowered))
+            return found;
+    return nullptr;
 }
 
 // Whether the category is the other one or lies below it.
@@ -168,6 +181,13 @@ FilterCategory* FilterCategoryFavorites::create_subcategory()
     return result;
 }
 
+FilterCategory* FilterCategoryFavorites::find_category(const std::wstring& path)
+{
+    if (FilterCategory* exact = find_by_path(*this, path, false))
+        return exact;
+    return find_by_path(*this, Zelk::Strings::to_lower(path), true);
+}
+
 void FilterCategoryFavorites::store_reference(DataItem& item) const
 {
     item.add_parameter(TYPE_ID, L"category_kind").set_id(L"favorite");
@@ -178,12 +198,12 @@ void FilterCategoryFavorites::store_reference(DataItem& item) const
 void FilterCategoryFavorites::move_items(FilterCategoryItems& items, FilterCategory* source, FilterStorage& storage)
 {
     storage.save_positions();
-    if (source != this && source != nullptr)
-    {
-        const FilterCategoryItems movable = movable_items(items, this);
-        copy_items(movable, storage);
-        remove_moved_items(movable, items, *source, storage, true);
-    }
+    // Without a source nothing can be taken away: a copy would leave the items in two places.
+    if (source == this || source == nullptr)
+        return;
+    const FilterCategoryItems movable = movable_items(items, this);
+    copy_items(movable, storage);
+    remove_moved_items(movable, items, *source, storage, true);
     storage.load_positions();
 }
 
@@ -227,7 +247,8 @@ void FilterCategoryFavorites::load_category_item(bool& problem, const DataItem& 
 
 FilterCategoryFavoritesRoot::FilterCategoryFavoritesRoot(const std::wstring& name, FilterCategory* parent,
                                                          FilterStorageBase* storage, const std::wstring& file_name)
-    : FilterCategoryShortcutsRoot(name, parent, storage, file_name)
+    : FilterCategoryShortcutsRoot(name, parent, storage, file_name), m_serializer(get_favorites_schema()),
+      m_old_list_serializer(get_shortcuts_schema())
 {
     set_expanded(true, 0);
 }
@@ -248,6 +269,11 @@ FilterCategory* FilterCategoryFavoritesRoot::create_subcategory()
 
 FilterCategory* FilterCategoryFavoritesRoot::find_category(const std::wstring& path)
 {
+    // An exact match in a later storage comes before a match but for case in an earlier one: storages too may be
+    // named alike but for case.
+    for (FilterCategory* storage : get_subcategories())
+        if (FilterCategory* found = find_by_path(*storage, path, false))
+            return found;
     for (FilterCategory* storage : get_subcategories())
         if (FilterCategory* found = storage->find_category(path))
             return found;
@@ -321,7 +347,13 @@ void FilterCategoryFavoritesRoot::save()
             item.add_parameter(TYPE_BOOLEAN, L"default").set_boolean(true);
         write_storage(*storage, item);
     }
-    write_bookkeeping_file(get_full_file_path(), get_favorites_schema(), root);
+    const std::wstring path = get_full_file_path();
+    std::wstring folder;
+    std::wstring name;
+    Zelk::IO::split_path(path, folder, name);
+    if (!folder.empty())
+        Zelk::IO::create_directories(folder);
+    m_serializer.write_file(path, root);
 }
 
 void FilterCategoryFavoritesRoot::load_item(bool& problem, const DataItem& item)
@@ -361,9 +393,10 @@ void FilterCategoryFavoritesRoot::load_item(bool& problem, const DataItem& item)
     storage->sort_filters(false);
 }
 
-bool FilterCategoryFavoritesRoot::read_old_list(const std::wstring& path)
+bool FilterCategoryFavoritesRoot::read_old_list(Zelk::IO::Stream& stream)
 {
-    const std::unique_ptr<DataItem> list = read_bookkeeping_file(path, get_shortcuts_schema());
+    stream.seek(0, Zelk::IO::Stream::seek_from_start);
+    const std::unique_ptr<DataItem> list = m_old_list_serializer.read(stream, false);
     FilterCategoryFavorites* storage = add_storage(DEFAULT_STORAGE_NAME);
     m_default_storage = storage;
     return storage->load_shortcuts(*list);
@@ -383,9 +416,12 @@ bool FilterCategoryFavoritesRoot::reload()
     bool problem = true;
     try
     {
+        // A file that cannot be opened is not read in the older form either.
+        Zelk::IO::File stream(path, Zelk::IO::File::mode_read);
+        Zelk::IO::StreamCloser closer(stream);
         try
         {
-            const std::unique_ptr<DataItem> root = read_bookkeeping_file(path, get_favorites_schema());
+            const std::unique_ptr<DataItem> root = m_serializer.read(stream, false);
             problem = false;
             for (const DataItem& item : root->get_items())
                 load_item(problem, item);
@@ -394,12 +430,13 @@ bool FilterCategoryFavoritesRoot::reload()
         {
             Zelk::Kernel::log_message(format(L": Could not read new shortcuts file %ls.\n Message:%ls\n", path.c_str(),
                                              error.get_message().c_str()));
-            problem = read_old_list(path);
+            problem = read_old_list(stream);
         }
         catch (...)
         {
-            problem = read_old_list(path);
+            problem = read_old_list(stream);
         }
+        closer.close();
     }
     catch (...)
     {
@@ -427,12 +464,12 @@ void FilterCategoryFavoritesRoot::copy_items(const FilterCategoryItems& items, F
 void FilterCategoryFavoritesRoot::move_items(FilterCategoryItems& items, FilterCategory* source, FilterStorage& storage)
 {
     storage.save_positions();
-    if (source != this && source != nullptr)
-    {
-        const FilterCategoryItems moved = items;
-        copy_items(moved, storage);
-        remove_moved_items(moved, items, *source, storage, false);
-    }
+    // Without a source nothing can be taken away: a copy would leave the items in two places.
+    if (source == this || source == nullptr)
+        return;
+    const FilterCategoryItems moved = items;
+    copy_items(moved, storage);
+    remove_moved_items(moved, items, *source, storage, false);
     storage.load_positions();
 }
 

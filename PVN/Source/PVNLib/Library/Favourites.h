@@ -2,6 +2,7 @@
 // to filters; one storage is the default. Kept in "Favorites.xml" of the library folder.
 #pragma once
 
+#include "PVNLib/Core/Serialization.h"
 #include "PVNLib/Library/FilterCategoryShortcut.h"
 
 namespace PVNLib
@@ -18,6 +19,9 @@ public:
     bool is_removable() const override;
     bool rename(const std::wstring& new_name, FilterStorageBase& storage) override;
     FilterCategory* create_subcategory() override;
+    // Paths compare without regard to case; an exact match anywhere below comes first, so that folders named
+    // alike but for case are each found by their own path.
+    FilterCategory* find_category(const std::wstring& path) override;
     void store_reference(Serialization::DataItem& item) const override;
     void move_items(FilterCategoryItems& items, FilterCategory* source, FilterStorage& storage) override;
     void copy_items(const FilterCategoryItems& items, FilterStorage& storage) override;
@@ -53,10 +57,13 @@ public:
 
 private:
     FilterCategoryFavorites* add_storage(const std::wstring& name);
-    // The older single-list form: one default storage "My Favorites" with the list.
-    bool read_old_list(const std::wstring& path);
+    // The older single-list form, read from the start of the open file: one default storage "My Favorites"
+    // with the list.
+    bool read_old_list(Zelk::IO::Stream& stream);
 
     FilterCategoryFavorites* m_default_storage = nullptr;
+    Serialization::XMLSerializer m_serializer;
+    Serialization::XMLSerializer m_old_list_serializer;
 };
 
 } // namespace PVNLib
