@@ -63,6 +63,16 @@ TEST_F(BumpCurves, ImpulseSmoothIsOnlyTheFirstGenerationsDefault)
     const double eased = (std::sin((2.0 * 0.25 - 1.0) * 1.5707963267948966) + 1.0) * 0.5;
     EXPECT_NEAR(value(first, 0.3), eased, 1e-15);
     EXPECT_NEAR(value(current, 0.3), 0.25, 1e-15);
+
+    // The first generation's switches are read from their points for each pass: without Smooth the ramp is
+    // straight, with Invert it is turned over.
+    point(first, L"Smooth").set_bool_value(false);
+    point(first, L"Invert").set_bool_value(true);
+    start();
+    EXPECT_NEAR(value(first, 0.3), 0.75, 1e-15);
+    point(first, L"Smooth").set_bool_value(true);
+    start();
+    EXPECT_NEAR(value(first, 0.3), 1.0 - eased, 1e-15);
 }
 
 TEST_F(BumpCurves, ImpulseShapesOfItsInputs)

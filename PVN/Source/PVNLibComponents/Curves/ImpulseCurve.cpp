@@ -50,9 +50,11 @@ public:
         m_maximum.update();
         if (m_generation == 1)
         {
-            // Plain switches, fixed for the pass: Smooth, then Invert, read from their points.
-            m_smooth.constant = input(L"Smooth").get_bool_value();
-            m_invert.constant = input(L"Invert").get_bool_value();
+            // Plain switches, fixed for the pass: Smooth (which picks the easing), then Invert, read from their
+            // points.
+            m_smooth_flag = input(L"Smooth").get_bool_value();
+            m_easing = m_smooth_flag ? &ease_sine : &ease_none;
+            m_invert_flag = input(L"Invert").get_bool_value();
             return;
         }
         m_invert.update();
@@ -63,8 +65,13 @@ public:
                         uint64_t key) override
     {
         const uint32_t salt = get_checksum_salt();
-        const bool invert = m_invert.sample(record, context, states, key);
-        const bool smooth = m_smooth.sample(record, context, states, key);
+        bool invert = m_invert_flag;
+        Easing easing = m_easing;
+        if (m_generation != 1)
+        {
+            invert = m_invert.sample(record, context, states, key);
+            easing = m_smooth.sample(record, context, states, key) ? &ease_sine : &ease_none;
+        }
         const double position = m_position.sample(record, context, states, key, false);
         const double width = m_width.sample(record, context, states, key, false);
         const double plateau = m_plateau.sample(record, context, states, key, false);
@@ -94,7 +101,7 @@ public:
             if (x < c)
             {
                 const double shape = m_shape1.sample(record, context, states, key, false);
-                y = ramp((x - a) / (c - a), shape, smooth);
+                y = easing(ramp((x - a) / (c - a), shape));
                 merge_choice(record, 3);
             }
             else if (x < d)
@@ -105,7 +112,7 @@ public:
             else
             {
                 const double shape = m_shape2.sample(record, context, states, key, false);
-                y = ramp((x - r) / (d - r), shape, smooth);
+                y = easing(ramp((x - r) / (d - r), shape));
             }
         }
         if (invert)
@@ -126,8 +133,14 @@ protected:
             m_balance = ValueInput(input(L"Balance"));
             m_maximum = ValueInput(input(L"Maximum"));
             m_minimum = ValueInput(input(L"Minimum"));
-            m_invert = BoolInput(input(L"Invert"));
-            m_smooth = BoolInput(input(L"Smooth"));
+            if (m_generation != 1)
+            {
+                m_invert = BoolInput(input(L"Invert"));
+                m_smooth = BoolInput(input(L"Smooth"));
+            }
+            m_invert_flag = false;
+            m_smooth_flag = false;
+            m_easing = &ease_none;
             const Serialization::DataItem* defaults = params.get_defaults();
             m_position.point->set_real_ui_range(-1.0, 1.0);
             m_position.apply_default(defaults, 0.5, 1);
@@ -140,20 +153,24 @@ protected:
             m_balance.apply_default(defaults, 0.5, 1);
             m_maximum.apply_default(defaults, 1.0, 1);
             m_minimum.apply_default(defaults, 0.0, 1);
+            if (m_generation == 1)
+            {
+                input(L"Invert").apply_default_bool_value(defaults, false);
+                input(L"Smooth").apply_default_bool_value(defaults, true);
+                return;
+            }
             m_invert.apply_default(defaults, false);
-            m_smooth.apply_default(defaults, generation == 1);
+            m_smooth.apply_default(defaults, false);
         });
     }
 
 private:
-    // A ramp position t shaped by the bias of the shape, then eased by a sine when smooth.
-    static double ramp(double t, double shape, bool smooth)
-    {
-        const double y = Curves::apply_bias(t, Curves::bias_factor(shape));
-        if (!smooth)
-            return y;
-        return (Zelk::Math::sin((2.0 * y - 1.0) * Curves::HALF_PI) + 1.0) * 0.5;
-    }
+    using Easing = double (*)(double);
+
+    // A ramp position t shaped by the bias of the shape.
+    static double ramp(double t, double shape) { return Curves::apply_bias(t, Curves::bias_factor(shape)); }
+    static double ease_sine(double y) { return (Zelk::Math::sin((2.0 * y - 1.0) * Curves::HALF_PI) + 1.0) * 0.5; }
+    static double ease_none(double y) { return y; }
 
     ValueInput m_position;
     ValueInput m_width;
@@ -163,8 +180,13 @@ private:
     ValueInput m_balance;
     ValueInput m_maximum;
     ValueInput m_minimum;
+    // Current generation: Invert and Smooth may be driven by maps.
     BoolInput m_invert;
     BoolInput m_smooth;
+    // First generation: plain switches read once per pass, and the easing Smooth chose.
+    bool m_invert_flag = false;
+    bool m_smooth_flag = false;
+    Easing m_easing = &ease_none;
     int m_generation;
 };
 
