@@ -98,11 +98,12 @@ TEST(FilterProjectRootTest, FoldersLoadIdsAndKeepCachedTextsOfChangedFiles)
     FilterStorage& storage = *fixture.storage;
     const std::wstring project = fixture.folder.file(L"project");
     put_filter(project + L"/Wood/Oak.pvxml");
-    FilterCategoryProjectRoot root(L"Project", nullptr, &storage, project);
+    // The offline ids are made with the storage's project root.
+    storage.open_project(project, &fixture.cache_storage);
+    auto& root = *Zelk::checked_cast<FilterCategoryProjectRoot>(storage.get_project_root());
     CachedFilterInfos cached;
-    bool changed = false;
-    root.load_all_filters(cached, changed);
-    EXPECT_TRUE(changed);
+    storage.read_cached_infos(cached, project);
+    ASSERT_EQ(cached.count(L"Project_Wood_Oak"), 1u);
     ASSERT_EQ(storage.get_project_filters().size(), 1u);
     FilterInfo* oak = storage.get_project_filters().front().get();
     EXPECT_EQ(oak->get_offline_id(), L"Project_Wood_Oak");
@@ -117,7 +118,7 @@ TEST(FilterProjectRootTest, FoldersLoadIdsAndKeepCachedTextsOfChangedFiles)
     const uint64_t file_time = Zelk::IO::get_file_time(project + L"/Wood/Oak.pvxml");
     cached[L"Project_Wood_Oak"].m_time = file_time - 40000000;
     cached[L"Project_Wood_Oak"].m_name = Zelk::LocalizedString(L"Cached");
-    changed = false;
+    bool changed = false;
     wood->load_filters(storage, cached, changed, nullptr, nullptr);
     EXPECT_TRUE(changed);
     EXPECT_EQ(cached[L"Project_Wood_Oak"].m_time, file_time);
@@ -130,6 +131,15 @@ TEST(FilterProjectRootTest, FoldersLoadIdsAndKeepCachedTextsOfChangedFiles)
     EXPECT_EQ(log.moves, std::vector<std::wstring>{L"Project_Wood_Oak -> Project_Timber_Oak"});
     EXPECT_EQ(wood->get_filter(0)->get_path(), project + L"/Timber/Oak.pvxml");
     storage.get_move_filter_event().unbind();
+
+    // Without a project open in the storage no ids can be made: the folder fails to load and is dropped.
+    storage.close_project();
+    StorageFixture other;
+    FilterCategoryProjectRoot loose(L"Project", nullptr, other.storage.get(), project);
+    CachedFilterInfos none;
+    loose.load_all_filters(none, changed);
+    EXPECT_EQ(loose.find_by_name(L"Timber"), nullptr);
+    EXPECT_TRUE(other.storage->get_project_filters().empty());
 }
 
 TEST(FilterProjectRootTest, AFolderWhoseMoveFailsAfterJoiningTheRootIsListedOnce)
@@ -138,10 +148,8 @@ TEST(FilterProjectRootTest, AFolderWhoseMoveFailsAfterJoiningTheRootIsListedOnce
     FilterStorage& storage = *fixture.storage;
     const std::wstring project = fixture.folder.file(L"project");
     put_filter(project + L"/Alpha/Wood/Pine.pvxml");
-    FilterCategoryProjectRoot root(L"Project", nullptr, &storage, project);
-    CachedFilterInfos cached;
-    bool changed = false;
-    root.load_all_filters(cached, changed);
+    storage.open_project(project, &fixture.cache_storage);
+    auto& root = *Zelk::checked_cast<FilterCategoryProjectRoot>(storage.get_project_root());
     FilterCategory* alpha = root.find_by_name(L"Alpha");
     FilterCategory* wood = alpha->get_subcategory(0);
     // A handler of the move event that fails: the folder is relocated and listed by the root by then.
@@ -193,10 +201,8 @@ TEST(FilterProjectRootTest, FoldersMoveAndCopyIntoTheProject)
     put_filter(project + L"/Wood/Oak.pvxml");
     put_filter(project + L"/Alpha/Wood/Pine.pvxml");
     put_filter(project + L"/Alpha/Wood/Deep/Fir.pvxml");
-    FilterCategoryProjectRoot root(L"Project", nullptr, &storage, project);
-    CachedFilterInfos cached;
-    bool changed = false;
-    root.load_all_filters(cached, changed);
+    storage.open_project(project, &fixture.cache_storage);
+    auto& root = *Zelk::checked_cast<FilterCategoryProjectRoot>(storage.get_project_root());
     FilterCategory* alpha = root.find_by_name(L"Alpha");
     FilterCategory* inner = alpha->get_subcategory(0);
     MoveLog log;
@@ -242,7 +248,8 @@ TEST(FilterProjectRootTest, InputImagesAreCollectedOnceAndImportsCopyIntoTheFold
     FilterStorage& storage = *fixture.storage;
     const std::wstring project = fixture.folder.file(L"project");
     fs::create_directories(fs::path(project));
-    FilterCategoryProjectRoot root(L"Project", nullptr, &storage, project);
+    storage.open_project(project, &fixture.cache_storage);
+    auto& root = *Zelk::checked_cast<FilterCategoryProjectRoot>(storage.get_project_root());
     auto* folder = Zelk::checked_cast<FilterCategoryProject>(root.get_default_category());
     auto source = std::make_unique<FilterInfo>();
     Version version;
@@ -275,10 +282,8 @@ TEST(FilterProjectRootTest, EnvironmentsTheProgramDoesNotBringAreReplaced)
 
     const std::wstring project = fixture.folder.file(L"project");
     put_filter(project + L"/Filters/Lit.pvxml");
-    FilterCategoryProjectRoot root(L"Project", nullptr, &storage, project);
-    CachedFilterInfos cached;
-    bool changed = false;
-    root.load_all_filters(cached, changed);
+    storage.open_project(project, &fixture.cache_storage);
+    auto& root = *Zelk::checked_cast<FilterCategoryProjectRoot>(storage.get_project_root());
     auto* folder = Zelk::checked_cast<FilterCategoryProject>(root.get_default_category());
     FilterInfo& filter = *folder->get_filter(0);
     ensure_filter_loaded(filter);

@@ -59,6 +59,15 @@ void remove_empty_folder(const std::wstring& path)
     }
 }
 
+// The root the offline ids of project filters are made with: the storage's project root.
+const FilterCategoryProjectRoot* get_id_root(const FilterStorage& storage)
+{
+    const auto* root = Zelk::checked_cast<FilterCategoryProjectRoot>(storage.get_project_root());
+    if (root == nullptr)
+        throw Zelk::StateError(L"Project category without parent detected.");
+    return root;
+}
+
 } // namespace
 
 // ---- FilterCategoryProject ----
@@ -111,8 +120,8 @@ void FilterCategoryProject::load_filters(FilterStorage& storage, CachedFilterInf
                                          FilterLoadProgressHook hook, void* context)
 {
     FilterCategoryProjectRoot* root = get_project_root();
-    load_folder_files(*this, storage, cached, changed, FolderReading{root, &storage.get_project_filters(), false}, hook,
-                      context);
+    load_folder_files(*this, storage, cached, changed,
+                      FolderReading{get_id_root(storage), &storage.get_project_filters(), false}, hook, context);
     load_subfolders(*this, storage, cached, changed, hook, context, [&](FilterCategoryProject& category) {
         root->remove_copied_filters(category, storage);
         category.clear_filters();
@@ -206,7 +215,7 @@ FilterInfo* FilterCategoryProject::import_filter(FilterInfo& filter, const Prese
         const std::wstring target = make_filter_file_path(filter.get_name(), get_path());
         Zelk::IO::copy_file(filter.get_path(), target);
         const bool copied = Zelk::IO::files_equal(filter.get_path(), target);
-        const std::wstring new_id = make_filter_offline_id(target, root);
+        const std::wstring new_id = make_filter_offline_id(target, get_id_root(storage));
         copy_thumbnail(new_id, filter.get_offline_id(), target);
         uint32_t status = 0;
         Version version;
@@ -231,7 +240,7 @@ FilterInfo* FilterCategoryProject::import_filter(FilterInfo& filter, const Prese
         std::unique_ptr<FilterInfo> copy = clone_filter_info(filter);
         const std::wstring target = make_filter_file_path(copy->get_name(), get_path());
         save_filter_file(*copy, target);
-        copy->set_offline_id(make_filter_offline_id(target, root));
+        copy->set_offline_id(make_filter_offline_id(target, get_id_root(storage)));
         copy_thumbnail(copy->get_offline_id(), filter.get_offline_id(), target);
         cached[copy->get_offline_id()] = CachedFilterInfo::from_filter(*copy);
         added = copy.get();
