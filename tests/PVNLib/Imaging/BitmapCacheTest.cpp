@@ -288,6 +288,36 @@ TEST_F(BitmapCacheStoreTest, DroppingCells)
     cache.release();
 }
 
+// Disposing of the base lets go the thread's current cell and frees the grid, its cells taken out of the storage
+// first, so that the storage keeps no freed cell.
+TEST_F(BitmapCacheStoreTest, DisposalLeavesNoCellOfTheGridInTheStorage)
+{
+    struct GridCache : BitmapCache
+    {
+        explicit GridCache(CacheStorage* storage) : BitmapCache(storage, {64, 64}, {128, 64, 1, 1}, false, 0, false) {}
+        ~GridCache() override { prepare_destruction(); }
+        void* create_cell_data(const G::IntRect&, uint64_t& size) override
+        {
+            size = 100;
+            return new bool(true);
+        }
+        void* restore_cell_data(const G::IntRect&, void*, bool) override { return nullptr; }
+        void free_cell_data(void* data) override { delete static_cast<bool*>(data); }
+        void save_cell_state(void*, void*) override {}
+        bool is_cell_data_complete(const void* data) const override { return *static_cast<const bool*>(data); }
+        bool fill_cell(void*, void*) override { return true; }
+    };
+    GridCache cache(&storage);
+    cache.get_cell(0, 0);
+    cache.get_cell(70, 0); // the thread's current cell
+    EXPECT_EQ(storage.get_item_count(), 2u);
+    cache.dispose();
+    EXPECT_EQ(storage.get_item_count(), 0u);
+    EXPECT_FALSE(cache.has_cell_data(0, 0));
+    EXPECT_FALSE(cache.has_cell_data(70, 0));
+    cache.release();
+}
+
 // A sparse cache of many cells (on both sides of zero),
 // unwrapped and wrapped, met by threads in different orders: every point gets the one cell that holds it, made
 // once, the same cell on every thread; after its cells are let go the cache makes new ones.

@@ -118,7 +118,7 @@ BitmapCache::BitmapCache(CacheStorage* storage, const Size& cell_size, const Wra
             {
                 auto cell = std::make_unique<Cell>(this, get_cell_rect(x, y));
                 if (m_scratch_file)
-                    cell->m_block = m_scratch_file->create_block();
+                    cell->m_block = static_cast<int32_t>(m_scratch_file->create_block());
                 m_grid.push_back(std::move(cell));
             }
     }
@@ -157,8 +157,14 @@ void BitmapCache::release()
 
 void BitmapCache::dispose()
 {
+    // Runs at destruction (after release has destroyed the cells, or while an error unwinds), so errors end
+    // here. The grid's cells leave the storage before the grid is freed: the storage must keep no freed cell.
     Zelk::DeferredException deferred;
-    deferred.run([this] { destroy_cells(); });
+    deferred.run([this] { release_current_cell(); });
+    for (auto& cell : m_grid)
+        destroy_cell(*cell, deferred);
+    m_grid.clear();
+    m_grid_columns = m_grid_rows = 0;
 }
 
 Zelk::IO::ScratchFile& BitmapCache::get_scratch_file() const
@@ -257,7 +263,7 @@ BitmapCache::CellNode* BitmapCache::create_node(int32_t x, int32_t y) const
 {
     auto node = std::make_unique<CellNode>(const_cast<BitmapCache*>(this), get_cell_rect(x, y));
     if (m_scratch_file)
-        node->cell.m_block = m_scratch_file->create_block();
+        node->cell.m_block = static_cast<int32_t>(m_scratch_file->create_block());
     return node.release();
 }
 
@@ -348,17 +354,17 @@ void BitmapCache::prepare_cell(Cell& cell, void* fill_argument)
     uint64_t size = 0;
     if (m_scratch_file)
     {
-        const bool stored = m_scratch_file->has_block_data(cell.m_block);
+        const bool stored = m_scratch_file->has_block_data(static_cast<uint32_t>(cell.m_block));
         cell.m_modified = !stored;
         size = static_cast<uint64_t>(m_scratch_file->get_block_size());
-        void* buffer = m_scratch_file->load_block(cell.m_block);
+        void* buffer = m_scratch_file->load_block(static_cast<uint32_t>(cell.m_block));
         try
         {
             data = restore_cell_data(cell.m_rect, buffer, stored);
         }
         catch (...)
         {
-            m_scratch_file->unload_block(cell.m_block, false);
+            m_scratch_file->unload_block(static_cast<uint32_t>(cell.m_block), false);
             throw;
         }
     }
@@ -377,7 +383,7 @@ void BitmapCache::prepare_cell(Cell& cell, void* fill_argument)
         cell.m_data.store(nullptr, std::memory_order_release);
         free_cell_data(data);
         if (m_scratch_file)
-            m_scratch_file->unload_block(cell.m_block, false);
+            m_scratch_file->unload_block(static_cast<uint32_t>(cell.m_block), false);
         throw;
     }
     // A cell that was stored unfinished (its fill failed or was skipped before it left memory) is filled on,
@@ -419,7 +425,7 @@ bool BitmapCache::try_evict_item(const void* item)
         {
             if (m_scratch_file)
             {
-                void* buffer = m_scratch_file->load_block(cell.m_block);
+                void* buffer = m_scratch_file->load_block(static_cast<uint32_t>(cell.m_block));
                 bool saved = true;
                 try
                 {
@@ -432,9 +438,9 @@ bool BitmapCache::try_evict_item(const void* item)
                     saved = false;
                 }
                 if (saved)
-                    m_scratch_file->unload_block(cell.m_block, cell.m_modified);
+                    m_scratch_file->unload_block(static_cast<uint32_t>(cell.m_block), cell.m_modified);
                 else
-                    m_scratch_file->discard_block(cell.m_block);
+                    m_scratch_file->discard_block(static_cast<uint32_t>(cell.m_block));
             }
             cell.m_data.store(nullptr, std::memory_order_release);
             free_cell_data(data);
@@ -517,7 +523,7 @@ void BitmapCache::drop_cell_data(Cell& cell)
         free_cell_data(data);
     }
     if (m_scratch_file)
-        m_scratch_file->discard_block(cell.m_block);
+        m_scratch_file->discard_block(static_cast<uint32_t>(cell.m_block));
 }
 
 bool BitmapCache::drop_cell_data_at(int32_t x, int32_t y)
@@ -571,7 +577,7 @@ void BitmapCache::destroy_cell(Cell& cell, Zelk::DeferredException& deferred)
         });
     }
     if (m_scratch_file)
-        deferred.run([&] { m_scratch_file->delete_block(cell.m_block); });
+        deferred.run([&] { m_scratch_file->delete_block(static_cast<uint32_t>(cell.m_block)); });
 }
 
 void BitmapCache::release_cells()

@@ -63,7 +63,8 @@ public:
 
         BitmapCache* m_cache;
         Zelk::Graphics::IntRect m_rect;
-        uint32_t m_block = 0;
+        // The scratch block; 0 without a scratch file.
+        int32_t m_block = 0;
         bool m_modified = false;
         Zelk::Threading::Mutex m_mutex;
         // Read without the mutex by threads waiting for the cell and by has_cell_data.
@@ -78,6 +79,7 @@ public:
     ~BitmapCache() override;
 
     void release() override;
+    // Gives up the calling thread's current cell and frees the grid; each derived cache destroys all its cells.
     void dispose() override;
 
     void release_current_item() override { release_current_cell(); }

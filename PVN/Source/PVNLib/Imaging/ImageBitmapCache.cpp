@@ -76,7 +76,8 @@ ImageBitmapCache::~ImageBitmapCache()
 
 void ImageBitmapCache::dispose()
 {
-    BitmapCache::dispose();
+    Zelk::DeferredException deferred;
+    deferred.run([this] { destroy_cells(); });
 }
 
 void ImageBitmapCache::get_solid_color(double color[4]) const

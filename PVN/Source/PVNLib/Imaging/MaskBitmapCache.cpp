@@ -71,7 +71,8 @@ void MaskBitmapCache::release()
 
 void MaskBitmapCache::dispose()
 {
-    BitmapCache::dispose();
+    Zelk::DeferredException deferred;
+    deferred.run([this] { destroy_cells(); });
 }
 
 void* MaskBitmapCache::create_cell_data(const Zelk::Graphics::IntRect& rect, uint64_t& size)

@@ -69,6 +69,12 @@ ResultBitmapCache::~ResultBitmapCache()
     prepare_destruction();
 }
 
+void ResultBitmapCache::dispose()
+{
+    Zelk::DeferredException deferred;
+    deferred.run([this] { destroy_cells(); });
+}
+
 uint64_t ResultBitmapCache::get_cell_payload_size(int32_t width, int32_t height, bool high_precision, bool progressive)
 {
     const RenderingBlock::Rectangle rectangle{0, 0, width, height};

@@ -25,6 +25,7 @@ public:
     ResultBitmapCache(CacheStorage* cache_storage, bool high_precision, bool progressive, int32_t width, int32_t height,
                       int32_t cell_width, int32_t cell_height);
     ~ResultBitmapCache() override;
+    void dispose() override;
 
     bool is_high_precision() const { return m_high_precision; }
     bool is_progressive() const { return m_progressive; }
