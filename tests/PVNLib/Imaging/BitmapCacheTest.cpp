@@ -120,6 +120,26 @@ struct FlagCache : BitmapCache
     const uint64_t bytes;
 };
 
+// A wrapped cache of two 64 × 64 cells whose data is complete when made.
+struct GridCache : BitmapCache
+{
+    explicit GridCache(CacheStorage* storage, int32_t scratch_block_size = 0)
+        : BitmapCache(storage, {64, 64}, {128, 64, 1, 1}, false, scratch_block_size, false)
+    {
+    }
+    ~GridCache() override { prepare_destruction(); }
+    void* create_cell_data(const G::IntRect&, uint64_t& size) override
+    {
+        size = 100;
+        return new bool(true);
+    }
+    void* restore_cell_data(const G::IntRect&, void*, bool) override { return nullptr; }
+    void free_cell_data(void* data) override { delete static_cast<bool*>(data); }
+    void save_cell_state(void*, void*) override {}
+    bool is_cell_data_complete(const void* data) const override { return *static_cast<const bool*>(data); }
+    bool fill_cell(void*, void*) override { return true; }
+};
+
 struct BitmapCacheStoreTest : ::testing::Test
 {
     // Room for about four 64 × 64 cells of 8-bit RGBA.
@@ -292,21 +312,6 @@ TEST_F(BitmapCacheStoreTest, DroppingCells)
 // first, so that the storage keeps no freed cell.
 TEST_F(BitmapCacheStoreTest, DisposalLeavesNoCellOfTheGridInTheStorage)
 {
-    struct GridCache : BitmapCache
-    {
-        explicit GridCache(CacheStorage* storage) : BitmapCache(storage, {64, 64}, {128, 64, 1, 1}, false, 0, false) {}
-        ~GridCache() override { prepare_destruction(); }
-        void* create_cell_data(const G::IntRect&, uint64_t& size) override
-        {
-            size = 100;
-            return new bool(true);
-        }
-        void* restore_cell_data(const G::IntRect&, void*, bool) override { return nullptr; }
-        void free_cell_data(void* data) override { delete static_cast<bool*>(data); }
-        void save_cell_state(void*, void*) override {}
-        bool is_cell_data_complete(const void* data) const override { return *static_cast<const bool*>(data); }
-        bool fill_cell(void*, void*) override { return true; }
-    };
     GridCache cache(&storage);
     cache.get_cell(0, 0);
     cache.get_cell(70, 0); // the thread's current cell
@@ -316,6 +321,10 @@ TEST_F(BitmapCacheStoreTest, DisposalLeavesNoCellOfTheGridInTheStorage)
     EXPECT_FALSE(cache.has_cell_data(0, 0));
     EXPECT_FALSE(cache.has_cell_data(70, 0));
     cache.release();
+
+    // A scratch file is made in the storage's folder: without a storage the cache is refused, not left to fail
+    // on a missing storage.
+    EXPECT_THROW(GridCache(nullptr, 64 * 64), Zelk::ArgumentError);
 }
 
 // A sparse cache of many cells (on both sides of zero),
