@@ -110,17 +110,23 @@ BitmapCache::BitmapCache(CacheStorage* storage, const Size& cell_size, const Wra
                 format(L"Invalid wrapping region scale (%g;%g).", wrapping_region.scale_x, wrapping_region.scale_y));
         if (sparse_only)
             return;
-        m_grid_columns = (wrapping_region.width + cell_size.width - 1) / cell_size.width;
-        m_grid_rows = (wrapping_region.height + cell_size.height - 1) / cell_size.height;
-        m_grid.reserve(static_cast<std::size_t>(m_grid_columns) * m_grid_rows);
+        const int32_t columns = (wrapping_region.width + cell_size.width - 1) / cell_size.width;
+        const int32_t rows = (wrapping_region.height + cell_size.height - 1) / cell_size.height;
+        // The grid joins the cache once every cell is set up: a failure before leaves no half-made cell to
+        // destroy (the scratch file goes whole with the release).
+        auto grid = std::make_unique<Cell[]>(static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows));
+        Cell* cell = grid.get();
         for (int32_t y = 0; y < wrapping_region.height; y += cell_size.height)
-            for (int32_t x = 0; x < wrapping_region.width; x += cell_size.width)
+            for (int32_t x = 0; x < wrapping_region.width; x += cell_size.width, ++cell)
             {
-                auto cell = std::make_unique<Cell>(this, get_cell_rect(x, y));
+                cell->m_cache = this;
+                cell->m_rect = get_cell_rect(x, y);
                 if (m_scratch_file)
                     cell->m_block = static_cast<int32_t>(m_scratch_file->create_block());
-                m_grid.push_back(std::move(cell));
             }
+        m_grid = std::move(grid);
+        m_grid_columns = columns;
+        m_grid_rows = rows;
     }
     catch (...)
     {
@@ -161,9 +167,9 @@ void BitmapCache::dispose()
     // here. The grid's cells leave the storage before the grid is freed: the storage must keep no freed cell.
     Zelk::DeferredException deferred;
     deferred.run([this] { release_current_cell(); });
-    for (auto& cell : m_grid)
-        destroy_cell(*cell, deferred);
-    m_grid.clear();
+    for (Cell& cell : get_grid_cells())
+        destroy_cell(cell, deferred);
+    m_grid.reset();
     m_grid_columns = m_grid_rows = 0;
 }
 
@@ -213,11 +219,11 @@ Zelk::Graphics::IntRect BitmapCache::get_cell_rect(int32_t x, int32_t y) const
 
 BitmapCache::Cell* BitmapCache::find_cell(int32_t x, int32_t y, bool create) const
 {
-    if (!m_grid.empty())
+    if (m_grid)
     {
         if (x < 0 || y < 0 || x >= m_wrapping_region.width || y >= m_wrapping_region.height)
             return nullptr;
-        return m_grid[static_cast<std::size_t>(y / m_cell_size.height) * m_grid_columns + x / m_cell_size.width].get();
+        return &m_grid[static_cast<std::size_t>(y / m_cell_size.height) * m_grid_columns + x / m_cell_size.width];
     }
     CellNode* node = m_root.load(std::memory_order_acquire);
     if (node == nullptr)
@@ -585,10 +591,10 @@ void BitmapCache::release_cells()
     // Thousands of cells may leave at once: the memory of their blocks goes back in a few calls.
     const CellMemoryPool::DeferredUnmaps unmaps;
     release_current_cell();
-    if (!m_grid.empty())
+    if (m_grid)
     {
-        for (auto& cell : m_grid)
-            drop_cell_data(*cell);
+        for (Cell& cell : get_grid_cells())
+            drop_cell_data(cell);
         return;
     }
     Zelk::DeferredException deferred;
@@ -601,9 +607,9 @@ void BitmapCache::destroy_cells()
     const CellMemoryPool::DeferredUnmaps unmaps;
     Zelk::DeferredException deferred;
     deferred.run([this] { release_current_cell(); });
-    for (auto& cell : m_grid)
-        destroy_cell(*cell, deferred);
-    m_grid.clear();
+    for (Cell& cell : get_grid_cells())
+        destroy_cell(cell, deferred);
+    m_grid.reset();
     m_grid_columns = m_grid_rows = 0;
     delete_nodes(deferred);
     deferred.raise_if_any();

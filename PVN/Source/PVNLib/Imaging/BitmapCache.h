@@ -17,6 +17,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 namespace Zelk::IO
@@ -50,6 +51,8 @@ public:
     class Cell : public Zelk::Features::NonCopyable
     {
     public:
+        // A cell of the grid, set up by the cache after the grid is made.
+        Cell() = default;
         Cell(BitmapCache* cache, const Zelk::Graphics::IntRect& rect);
 
         const Zelk::Graphics::IntRect& get_rect() const { return m_rect; }
@@ -61,7 +64,7 @@ public:
     private:
         friend class BitmapCache;
 
-        BitmapCache* m_cache;
+        BitmapCache* m_cache = nullptr;
         Zelk::Graphics::IntRect m_rect;
         // The scratch block; 0 without a scratch file.
         int32_t m_block = 0;
@@ -167,6 +170,10 @@ private:
     };
 
     Cell& get_cell_slow(int32_t x, int32_t y, void* fill_argument);
+    std::span<Cell> get_grid_cells() const
+    {
+        return {m_grid.get(), static_cast<std::size_t>(m_grid_columns) * static_cast<std::size_t>(m_grid_rows)};
+    }
     [[noreturn]] void raise_missing_data(const Cell& cell) const;
     // The cell of a folded point: the grid's, or the sparse map's (made there when `create` is set; else null).
     Cell* find_cell(int32_t x, int32_t y, bool create) const;
@@ -190,7 +197,8 @@ private:
     // The sparse map: each link is set once, under its mutex, after its node is built, and read without it.
     mutable std::atomic<CellNode*> m_root{nullptr};
     mutable Zelk::Threading::Mutex m_root_mutex;
-    std::vector<std::unique_ptr<Cell>> m_grid;
+    // Row-major; none without a grid.
+    std::unique_ptr<Cell[]> m_grid;
     int32_t m_grid_columns = 0;
     int32_t m_grid_rows = 0;
     // Each thread's current cell, its record made with its first cell of this cache.
