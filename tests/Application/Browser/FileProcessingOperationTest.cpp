@@ -36,9 +36,10 @@ public:
         forms_requested += dynamic_cast<const PVN::FileProcessingFormShowEvent*>(&event) != nullptr ? 1 : 0;
         queue.emplace_back(event.clone());
     }
-    void start_worker(const std::string& name, std::function<void()> body) override
+    void start_worker(const std::string& name, int priority, std::function<void()> body) override
     {
         thread_name = name;
+        thread_priority = priority;
         worker = std::move(body);
     }
     void join_worker() override { ++joins; }
@@ -102,6 +103,7 @@ public:
     std::deque<std::unique_ptr<Zelk::OS::Event>> queue;
     std::function<void()> worker;
     std::string thread_name;
+    int thread_priority = -1;
     int joins = 0;
     int subscribed = 0;
     bool window_enabled = true;
@@ -291,6 +293,36 @@ TEST(FileProcessingOperationTest, AStagedCopyDecidesOnTheProgressWindowByItsCurr
         EXPECT_EQ(operation.get_state(), Operation::State::running);
         ASSERT_FALSE(host.bar.empty());
         EXPECT_EQ(host.bar.front(), std::make_pair(test.bar, 600u));
+    }
+}
+
+// The editor's saving and loading of pictures start their worker at priority 2; other file work at 1.
+TEST(FileProcessingOperationTest, TheWorkerStartsWithItsKindsNameAndPriority)
+{
+    struct Case
+    {
+        Operation::Kind kind;
+        std::string name;
+        int priority;
+    };
+    const Case cases[] = {
+        {Operation::Kind::save_image, "Save image", 2},
+        {Operation::Kind::open_image, "Open image", 2},
+        {Operation::Kind::open_selection, "Open selection", 2},
+        {Operation::Kind::copy_image, "Copy image", 1},
+        {Operation::Kind::backup, Operation::thread_name(Operation::Kind::backup), 1},
+    };
+    for (const Case& test : cases)
+    {
+        FakeHost host;
+        Operation operation(test.kind, &SOURCE, host);
+        Finished finished;
+        operation.start([](const Operation::Progress&) {}, finished.record());
+        EXPECT_EQ(host.thread_name, test.name);
+        EXPECT_EQ(host.thread_priority, test.priority) << test.name;
+        host.run_worker();
+        host.dispatch(operation);
+        EXPECT_EQ(finished.calls, 1) << test.name;
     }
 }
 

@@ -34,7 +34,7 @@ class Host : public Operation::Host
 public:
     double now() override { return 0; }
     void post(const Zelk::OS::Event& event) override { queue.emplace_back(event.clone()); }
-    void start_worker(const std::string&, std::function<void()> body) override { worker = std::move(body); }
+    void start_worker(const std::string&, int, std::function<void()> body) override { worker = std::move(body); }
     void join_worker() override {}
     void subscribe(Operation&) override {}
     void unsubscribe(Operation&) override {}

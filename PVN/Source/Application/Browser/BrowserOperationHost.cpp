@@ -111,11 +111,11 @@ void BrowserOperationHost::run_worker(void* host)
     static_cast<BrowserOperationHost*>(host)->m_body();
 }
 
-void BrowserOperationHost::start_worker(const std::string& name, std::function<void()> body)
+void BrowserOperationHost::start_worker(const std::string& name, int priority, std::function<void()> body)
 {
     join_worker();
     m_body = std::move(body);
-    m_thread = Zelk::Threading::create_thread(&BrowserOperationHost::run_worker, this, 1, name);
+    m_thread = Zelk::Threading::create_thread(&BrowserOperationHost::run_worker, this, priority, name);
     m_has_thread = true;
 }
 

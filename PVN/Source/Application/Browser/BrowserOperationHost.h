@@ -77,7 +77,7 @@ public:
     // Seconds of another clock in place of the steady one (tests give their own).
     void set_clock(std::function<double()> clock) { m_clock = std::move(clock); }
     void post(const Zelk::OS::Event& event) override;
-    void start_worker(const std::string& name, std::function<void()> body) override;
+    void start_worker(const std::string& name, int priority, std::function<void()> body) override;
     void join_worker() override;
     void subscribe(FileProcessingOperation& operation) override;
     void unsubscribe(FileProcessingOperation& operation) override;

@@ -44,6 +44,20 @@ std::string FileProcessingOperation::thread_name(Kind kind)
     return ProgressOperationTexts::of(kind).thread_name;
 }
 
+int FileProcessingOperation::thread_priority(Kind kind)
+{
+    // The editor's image saving and loading run above the other file work.
+    switch (kind)
+    {
+    case Kind::save_image:
+    case Kind::open_image:
+    case Kind::open_selection:
+        return 2;
+    default:
+        return 1;
+    }
+}
+
 std::wstring FileProcessingOperation::form_text(Kind kind)
 {
     return ProgressOperationTexts::of(kind).status;
@@ -72,7 +86,7 @@ void FileProcessingOperation::start(Work work, Finish finish, Finish after_enabl
     m_host.set_window_enabled(false);
     try
     {
-        m_host.start_worker(thread_name(m_kind), [this] { worker_body(); });
+        m_host.start_worker(thread_name(m_kind), thread_priority(m_kind), [this] { worker_body(); });
     }
     catch (...)
     {

@@ -76,8 +76,9 @@ public:
         virtual double now() = 0;
         // Posts the event to the user-interface environment (any thread).
         virtual void post(const Zelk::OS::Event& event) = 0;
-        // Runs the body on a new worker thread of the name; join_worker waits until it has ended.
-        virtual void start_worker(const std::string& name, std::function<void()> body) = 0;
+        // Runs the body on a new worker thread of the name and scheduling priority (0 to 4); join_worker waits until
+        // it has ended.
+        virtual void start_worker(const std::string& name, int priority, std::function<void()> body) = 0;
         virtual void join_worker() = 0;
         // Registers and removes the operation's event handlers with the user-interface environment.
         virtual void subscribe(FileProcessingOperation& operation) = 0;
@@ -134,8 +135,9 @@ public:
     // The failure the worker reported after its last step (the outcome of a completion it turned into a failure).
     const Zelk::Exception* get_worker_failure() const { return m_worker_failure.get(); }
     const void* get_source() const { return m_source; }
-    // The thread name and the progress window's text of the operation.
+    // The thread name and priority and the progress window's text of the operation.
     static std::string thread_name(Kind kind);
+    static int thread_priority(Kind kind);
     static std::wstring form_text(Kind kind);
     static std::wstring cancel_message(Kind kind);
 
