@@ -487,11 +487,15 @@ void FilterEditorImagesTest::save_from_failing_render(bool during_wait)
             EXPECT_FALSE(editor.get_preview_manager()->is_rendering_complete());
             answer_save_panel(folder, "picture");
             watch.start(10);
+            editor.images().state().hdr_output = false;
             editor.images().save_result_image();
             when(
                 enabled,
                 [&] {
                     EXPECT_TRUE(failed());
+                    // The refused save to PFM of the linear channel still marks the output as HDR, as the gamma
+                    // notice of the next loaded picture reads it.
+                    EXPECT_TRUE(editor.images().state().hdr_output);
                     editor.exit_editor();
                 },
                 "the save's end");

@@ -76,6 +76,12 @@ struct ShownResult
     std::uint64_t channel = 0;
 };
 
+// The channels 1 and 2 hold linear (HDR) values.
+bool is_linear_channel(std::uint64_t channel)
+{
+    return channel == 1 || channel == 2;
+}
+
 ShownResult shown_result(DocumentServices& documents)
 {
     ShownResult shown;
@@ -113,10 +119,12 @@ void EditorImages::warn_seamless_region()
     if (!m_session.get_preview_manager() || m_controls.workspace->get_component_manager() == nullptr)
         return;
     const PVNLib::ComponentManager& components = *m_controls.workspace->get_component_manager();
-    const Zelk::Graphics::IntRect image = exchange(m_document_services, m_resources).get_full_image_rect();
-    const SaveImageRules::DiscreteNotice notice =
-        Rules::seamless_region_notice(components, m_session.get_preview_manager()->get_settings(true).seamless,
-                                      image.get_width(), image.get_height());
+    // The working image (the reduced one in proxy mode) is the picture that is rendered and saved.
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    exchange(m_document_services, m_resources).get_working_image_size(width, height);
+    const SaveImageRules::DiscreteNotice notice = Rules::seamless_region_notice(
+        components, m_session.get_preview_manager()->get_settings(true).seamless, width, height);
     SaveImageRules::offer_discrete_notice(notice, m_services.get_options(), [&](const std::wstring& text) {
         NotifyForm form(&m_session.get_form(), m_services.get_help_manager());
         Zelk::ReleaseGuard guard(form);
@@ -213,6 +221,8 @@ void EditorImages::save_result_image()
         m_operations.show_message_box(error.get_message(), MESSAGE_BUTTONS_OK, MESSAGE_ICON_CAUTION);
         return;
     }
+    // The flag is the saving's from here on, whichever way the saving ends; the gamma notice reads it.
+    m_state.hdr_output = is_linear_channel(shown_result(m_document_services).channel) && hdr_choice;
     if (!wait_for_preview_rendering())
         return;
     const ShownResult shown = shown_result(m_document_services);
@@ -223,7 +233,7 @@ void EditorImages::save_result_image()
             MESSAGE_ICON_CAUTION);
         return;
     }
-    const bool hdr_output = (shown.channel == 1 || shown.channel == 2) && hdr_choice;
+    const bool hdr_output = m_state.hdr_output;
     // A project's artboard keeps its own gamma setting; any other document follows the option.
     const bool gamma = hdr_output && OutputGamma::is_corrected(m_document_services.get_active_document(),
                                                                m_services.get_options().get_gamma_correction());
@@ -242,7 +252,7 @@ void EditorImages::save_result_image()
             [data, cache, options, gamma, target](const FileProcessingOperation::Progress& progress) {
                 EditorImageWork::save_result(*data, *cache, *options, gamma, target, progress);
             },
-            [this, hdr_output, target](Outcome outcome, const Zelk::Exception* error) {
+            [this, target](Outcome outcome, const Zelk::Exception* error) {
                 m_operations.allow_rendering(true);
                 m_operations.resume_rendering();
                 if (outcome == Outcome::failed && error != nullptr)
@@ -257,7 +267,6 @@ void EditorImages::save_result_image()
                             .get_library_structure()
                             .increment_usage_count(library->get_library_id());
                     });
-                m_state.hdr_output = hdr_output;
                 update_gamma_notice(1);
                 BrowserFormParts::say(L"editor image saved: " + target);
             });
