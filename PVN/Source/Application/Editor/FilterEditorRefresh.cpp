@@ -147,6 +147,8 @@ void FilterEditorForm::release_all_rendering()
         m_presets->set_rendering_active(true);
     if (m_filter_controls)
         m_filter_controls->resume_thumbnails();
+    if (m_component_settings)
+        m_component_settings->resume_thumbnails();
 }
 
 void FilterEditorForm::resume_rendering()
