@@ -13,6 +13,8 @@
 #include "Application/Editors/ControlPreviewForm.h"
 #include "Application/Panels/ComponentSettings.h"
 #include "Application/Panels/FilterControls.h"
+#include "Application/Panels/PropertyEditorRow.h"
+#include "Application/Documents/Rendering/ControlThumbnailsRenderingStorage.h"
 #include "Application/Panels/FilterPresetsPanel.h"
 #include "Application/Startup/LocalApplication.h"
 #include "Application/Services/ServicesHost.h"
@@ -673,6 +675,129 @@ TEST_F(FilterEditorImageStepsTest, AMapImageThatCannotBeReadIsToldAndTheControlK
                    EXPECT_TRUE(editor.get_preview_manager()->is_enabled());
                    PVNCommon::set_message_box_presenter(std::move(kept));
                }}});
+    fs::remove_all(root);
+}
+
+// Rendering allowed again after a load (its end, failure or cancel) resumes the thumbnails the component settings
+// panel queued meanwhile, as it does the filter controls panel's.
+TEST_F(FilterEditorImageStepsTest, ThumbnailsOfTheComponentSettingsQueuedWhileRenderingIsHeldRenderOnceItIsAllowed)
+{
+    const std::unique_ptr<PVNLib::FilterInfo> filter =
+        read_filter(example_filter("filters/engine/classes/CurveControl.pvxml"));
+    in_stages(
+        filter.get(), FilterEditorForm::MODE_EDIT_LIBRARY_FILTER,
+        {Stage{
+            [&](FilterEditorForm& editor) {
+                editor.get_workspace().deselect_all();
+                editor.get_workspace().select_components({L"curve"});
+                editor.preview_area().update_properties_panel();
+                PVN::ComponentSettings& settings = editor.get_component_settings();
+                PVN::PropertyEditorRow* curve = nullptr;
+                for (const auto& row : settings.get_rows())
+                    if (row->m_property.get_type() == PVNLib::PROPERTY_CURVE)
+                        curve = row.get();
+                ASSERT_NE(curve, nullptr);
+                editor.allow_rendering(false);
+                settings.request_row_thumbnail(*curve);
+                EXPECT_FALSE(settings.get_thumbnails_storage()->is_queue_empty());
+                editor.allow_rendering(true);
+            },
+            [&](FilterEditorForm& editor) {
+                PVN::ComponentSettings& settings = editor.get_component_settings();
+                EXPECT_TRUE(run_until([&] { return settings.get_thumbnails_storage()->is_queue_empty(); }, 60, false))
+                    << "the queued thumbnail never rendered";
+            }}});
+}
+
+// A source picture that fails while it is read is told before anything renders again: the preview is still held
+// while the box shows, and renders once it is answered.
+TEST_F(FilterEditorImageStepsTest, AFailedPictureLoadIsToldBeforeTheRenderingGoesOn)
+{
+    const fs::path root = fs::temp_directory_path() / "parvane-editor-truncated-source";
+    fs::remove_all(root);
+    fs::create_directories(root);
+    const fs::path truncated = root / "truncated.png";
+    write_png(truncated, 256, 256);
+    fs::resize_file(truncated, fs::file_size(truncated) / 2);
+    // Notes whether the preview may render at the moment each box is shown.
+    class Recorder : public PVNCommon::MessageBoxPresenter
+    {
+    public:
+        explicit Recorder(FilterEditorForm*& editor) : m_editor(editor) {}
+        std::size_t present(const PVNCommon::MessageBoxRequest& request) override
+        {
+            messages.push_back(request.message);
+            rendering_on.push_back(m_editor != nullptr && m_editor->get_preview_manager() != nullptr &&
+                                   m_editor->get_preview_manager()->is_enabled());
+            return 0;
+        }
+        std::vector<std::wstring> messages;
+        std::vector<bool> rendering_on;
+
+    private:
+        FilterEditorForm*& m_editor;
+    };
+    FilterEditorForm* open = nullptr;
+    auto* recorder = new Recorder(open);
+    std::unique_ptr<PVNCommon::MessageBoxPresenter> kept;
+    const std::unique_ptr<PVNLib::FilterInfo> filter =
+        read_filter(example_filter("filters/engine/classes/SliderControl.pvxml"));
+    in_stages(filter.get(), FilterEditorForm::MODE_EDIT_LIBRARY_FILTER,
+              {Stage{[&](FilterEditorForm& editor) {
+                         open = &editor;
+                         kept = PVNCommon::set_message_box_presenter(
+                             std::unique_ptr<PVNCommon::MessageBoxPresenter>(recorder));
+                         editor.images().load_image(Zelk::Strings::from_utf8(truncated.string()),
+                                                    EditorImages::IMAGE_FROM_FILE, EditorImages::IMAGE_MAIN);
+                     },
+                     [&](FilterEditorForm& editor) {
+                         ASSERT_EQ(recorder->messages.size(), 1u);
+                         EXPECT_NE(recorder->messages.front().find(L"truncated.png"), std::wstring::npos)
+                             << Zelk::Strings::to_utf8(recorder->messages.front());
+                         EXPECT_EQ(recorder->rendering_on, std::vector<bool>{false});
+                         EXPECT_TRUE(editor.get_preview_manager()->is_enabled());
+                         EXPECT_TRUE(editor.get_form().is_enabled());
+                         PVNCommon::set_message_box_presenter(std::move(kept));
+                     }}});
+    fs::remove_all(root);
+}
+
+// A map control's picture whose header reads but whose pixels do not fails in the image storage: the failure is
+// told with the file's path (not left silent), the control keeps its image and the window and rendering come back.
+TEST_F(FilterEditorImageStepsTest, AMapImageThatFailsToLoadIsToldWithItsPathAndTheControlKeepsItsImage)
+{
+    const fs::path root = fs::temp_directory_path() / "parvane-editor-truncated-map";
+    fs::remove_all(root);
+    fs::create_directories(root);
+    const fs::path truncated = root / "truncated.png";
+    write_png(truncated, 256, 256);
+    // The header stays whole; half of the pixel data is cut off.
+    fs::resize_file(truncated, fs::file_size(truncated) / 2);
+    const std::wstring id = Zelk::Strings::from_utf8(truncated.string());
+    const std::string text = map_control_filter_from_files();
+    ASSERT_FALSE(text.empty());
+    const std::unique_ptr<PVNLib::FilterInfo> filter = read_filter(text);
+    std::wstring before;
+    auto* recorder = new PVNCommon::ScriptedMessageBoxPresenter();
+    std::unique_ptr<PVNCommon::MessageBoxPresenter> kept;
+    in_stages(filter.get(), FilterEditorForm::MODE_EDIT_LIBRARY_FILTER,
+              {Stage{[&](FilterEditorForm& editor) {
+                         ASSERT_NE(map_control_of(editor), nullptr);
+                         before = map_control_of(editor)->get_image_name();
+                         kept = PVNCommon::set_message_box_presenter(
+                             std::unique_ptr<PVNCommon::MessageBoxPresenter>(recorder));
+                         editor.images().load_map_image(*map_control_of(editor), id, false, true);
+                     },
+                     [&](FilterEditorForm& editor) {
+                         EXPECT_EQ(map_control_of(editor)->get_image_name(), before);
+                         std::vector<std::wstring> messages;
+                         for (const PVNCommon::MessageBoxRequest& request : recorder->get_requests())
+                             messages.push_back(request.message);
+                         EXPECT_EQ(messages, std::vector<std::wstring>{L"Error loading " + id + L"."});
+                         EXPECT_TRUE(editor.get_form().is_enabled());
+                         EXPECT_TRUE(editor.get_preview_manager()->is_enabled());
+                         PVNCommon::set_message_box_presenter(std::move(kept));
+                     }}});
     fs::remove_all(root);
 }
 

@@ -423,7 +423,15 @@ void EditorImages::finish_image_loading(FileProcessingOperation::Outcome outcome
                                         bool selection, const std::wstring& remembered_path,
                                         const std::wstring& source_id)
 {
-    // The window is enabled and the handlers are gone already; rendering goes on before anything is told.
+    // The handlers are gone already. The window is enabled too: a box over a disabled window would be disabled
+    // with it (Qt disables a window's child dialogs), so a failure is told now, before anything renders again.
+    if (outcome == Outcome::failed && error != nullptr)
+    {
+        // A selection of another size is told with the main image's size; it changes nothing, like a cancel.
+        m_operations.show_message_box(error->get_message(), MESSAGE_BUTTONS_OK,
+                                      dynamic_cast<const SelectionSizeMismatch*>(error) ? MESSAGE_ICON_NONE
+                                                                                        : MESSAGE_ICON_CAUTION);
+    }
     m_operations.allow_rendering(true);
     m_session.get_form().set_focus();
     // A load that failed or was cancelled changed nothing: the copies render again what they showed.
@@ -431,17 +439,8 @@ void EditorImages::finish_image_loading(FileProcessingOperation::Outcome outcome
     {
         m_state.remembered_size_ratio = 0;
         m_operations.resume_rendering();
-    }
-    if (outcome == Outcome::failed && error != nullptr)
-    {
-        // A selection of another size is told with the main image's size; it changes nothing, like a cancel.
-        m_operations.show_message_box(error->get_message(), MESSAGE_BUTTONS_OK,
-                                      dynamic_cast<const SelectionSizeMismatch*>(error) ? MESSAGE_ICON_NONE
-                                                                                        : MESSAGE_ICON_CAUTION);
         return;
     }
-    if (outcome != Outcome::completed)
-        return;
     if (!remembered_path.empty())
     {
         PVNCommon::Preferences& preferences = m_services.get_preferences();
