@@ -340,3 +340,34 @@ TEST_F(MenuTest, TheWindowsLeastSizeIsTheClientsWithTheMenuBarAsShown)
         window->dispose();
     }
 }
+
+// Moving a wrapper carries the menu's registration only when the menu was the moved wrapper's: a second wrapper
+// around a menu that another wrapper owns (the window's main menu as get_main_menu gives it), once moved, must not
+// take the menu from its owner, whose popup would then miss the choices made in its submenus. A moved owner hands
+// its menu to its new place.
+TEST_F(MenuTest, AMovedWrapperTakesItsMenusRegistrationOnlyFromItself)
+{
+    MenuWindow shown({100, 100, 300, 200}, u"Edit", 4, u"E");
+    NSMenuItem_Wrapper act = shown.submenu.find_item(1);
+    {
+        ScopedMenuWrapper second = NSMenu_Wrapper::get_main_menu(*shown.window);
+        ASSERT_NE(second.get(), nullptr);
+        NSMenu_Wrapper moved(std::move(*second.get()));
+        while_open(shown.main.get_native_menu(), [&] { act.get_native_item()->trigger(); });
+        EXPECT_EQ(shown.main.popup(10, 10), menu_item_id(4, 1));
+    }
+    // The second wrapper's end leaves the owner registered.
+    while_open(shown.main.get_native_menu(), [&] { act.get_native_item()->trigger(); });
+    EXPECT_EQ(shown.main.popup(10, 10), menu_item_id(4, 1));
+    EXPECT_EQ(application_events.count(EC_EVENT_APPLICATION_MENU_ACTION), 0u);
+
+    auto owner = std::make_unique<NSMenu_Wrapper>(u"", 1);
+    NSMenu_Wrapper submenu(u"More", 2);
+    NSMenuItem_Wrapper deep = submenu.add_item(u"Deep", 9);
+    owner->set_submenu(submenu, owner->add_item(u"More", 5));
+    NSMenu_Wrapper moved_owner(std::move(*owner));
+    owner.reset();
+    while_open(moved_owner.get_native_menu(), [&] { deep.get_native_item()->trigger(); });
+    EXPECT_EQ(moved_owner.popup(10, 10), 0x00020009u);
+    EXPECT_EQ(application_events.count(EC_EVENT_APPLICATION_MENU_ACTION), 0u);
+}
