@@ -175,8 +175,8 @@ void EditorImages::load_map_image(Controls::MappableControl& map, const std::wst
                         preferences.end_update();
                         refill_recent_images();
                     }
-                    // The same image read again: the copies render it anew.
-                    if (reload || map.get_image_name() == image_id)
+                    // The image read again: the copies render it anew.
+                    if (reload)
                     {
                         resume_after_image_change();
                         m_preview->refresh_thumbnails(1);
