@@ -882,6 +882,23 @@ TEST_F(FilterEditorImageStepsTest, ASlowMapImageShowsItsProgressAndCancelKeepsTh
                          EXPECT_EQ(map_of(editor).get_image_name(), first_id) << "the cancelled image was taken";
                          EXPECT_TRUE(editor.get_form().is_enabled());
                          EXPECT_TRUE(editor.get_preview_manager()->is_enabled()) << "rendering still suspended";
+                     }},
+               // The same slow load asked without progress shows no window and still ends with the image.
+               Stage{[&](FilterEditorForm& editor) {
+                         cancel = true;
+                         open = &editor;
+                         shown.clear();
+                         now = 0;
+                         editor.images().set_clock([&] { return now; });
+                         editor.images().load_map_image(map_of(editor), second_id, false, false, false);
+                         now = 10;
+                         watch.start();
+                     },
+                     [&](FilterEditorForm& editor) {
+                         watch.stop();
+                         EXPECT_TRUE(shown.empty()) << "a progress window without progress asked for";
+                         EXPECT_EQ(map_of(editor).get_image_name(), second_id);
+                         EXPECT_TRUE(editor.get_preview_manager()->is_enabled());
                      }}});
     watch.stop();
     fs::remove_all(root);

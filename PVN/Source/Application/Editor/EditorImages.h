@@ -141,7 +141,9 @@ public:
     // Gives the map control the image once the image storage holds it (reload: read from its file again). A slow
     // load (under three quarters read after 2 seconds) shows "Loading..." with its progress; its Cancel gives up
     // the load and leaves the control's image as it was.
-    void load_map_image(Controls::MappableControl& map, const std::wstring& image_id, bool reload, bool remember);
+    // Without show_progress the load moves no progress window and shows none, however slow.
+    void load_map_image(Controls::MappableControl& map, const std::wstring& image_id, bool reload, bool remember,
+                        bool show_progress = true);
     // The progress window of a map control's load while it is shown, else none.
     FileProcessingForm* get_map_loading_window() const { return m_map_wait.progress.get(); }
     // Gives up a map control's load under way and its progress window (the form's release).
@@ -212,6 +214,7 @@ private:
     EditorStartState m_map_wait;
     double m_map_load_start = 0;
     bool m_map_window_pending = false;
+    bool m_map_show_progress = true;
     std::function<double()> m_clock;
 };
 

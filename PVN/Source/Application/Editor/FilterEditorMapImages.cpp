@@ -103,7 +103,7 @@ void EditorImages::show_map_image_menu(Controls::Control& control, bool from_set
 }
 
 void EditorImages::load_map_image(Controls::MappableControl& map, const std::wstring& image_id, bool reload,
-                                  bool remember)
+                                  bool remember, bool show_progress)
 {
     const std::wstring path = m_resources.image_id_to_path(image_id);
     // A file that is gone is told and leaves the recent list; the control keeps its image.
@@ -148,6 +148,7 @@ void EditorImages::load_map_image(Controls::MappableControl& map, const std::wst
         m_map_wait.loading = true;
         m_map_load_start = m_clock ? m_clock() : Zelk::OS::get_time();
         m_map_window_pending = true;
+        m_map_show_progress = show_progress;
         m_map_load->start(
             *storage, image_id, reload,
             [this, &map, image_id, path, reload, remember](bool loaded) {
@@ -201,7 +202,7 @@ void EditorImages::load_map_image(Controls::MappableControl& map, const std::wst
 
 void EditorImages::report_map_image_progress(std::int32_t done, std::int32_t total, const std::wstring& image_id)
 {
-    if (!m_map_wait.loading)
+    if (!m_map_wait.loading || !m_map_show_progress)
         return;
     if (m_map_wait.progress)
     {
