@@ -1,5 +1,6 @@
 #include "Controls/Preview/PreviewBitmapCache.h"
 
+#include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Strings.h"
 
 #include <cstring>
@@ -52,6 +53,12 @@ PreviewBitmapCache::PreviewBitmapCache(PVNLib::CacheStorage* storage, const Size
 PreviewBitmapCache::~PreviewBitmapCache()
 {
     prepare_destruction();
+}
+
+void PreviewBitmapCache::dispose()
+{
+    Zelk::DeferredException deferred;
+    deferred.run([this] { destroy_cells(); });
 }
 
 PreviewBitmapCache::CellData& PreviewBitmapCache::get_cell_data(std::int32_t x, std::int32_t y)

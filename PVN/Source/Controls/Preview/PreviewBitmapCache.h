@@ -39,6 +39,8 @@ public:
     CellData& get_cell_data_for_writing(std::int32_t x, std::int32_t y);
 
 protected:
+    // Destroys every tile, those of a sparse cache too: the base's disposal frees only the grid.
+    void dispose() override;
     void* create_cell_data(const Zelk::Graphics::IntRect& rect, std::uint64_t& size) override;
     void* restore_cell_data(const Zelk::Graphics::IntRect& rect, void* buffer, bool restore) override;
     void free_cell_data(void* data) override;
