@@ -148,6 +148,7 @@ protected:
     // Once the save panel shows, names the file in the folder and confirms.
     // Save Image As of a filter whose script fails, after the failure or while the save waits for the render.
     void save_from_failing_render(bool during_wait);
+    void save_large_picture(const char* example_filter, bool reduced);
     static void answer_save_panel(const std::filesystem::path& folder, const char* name)
     {
         ParvaneApplicationTest::later({[folder, name] {
@@ -363,11 +364,12 @@ TEST_F(FilterEditorImagesTest, SaveImageAsWritesTheNamedPictureAndCountsOneUseOf
 
 // A picture larger than the reduced preview, opened from its file (which goes to the Recent Images submenus
 // without an error), becomes the source: Save Image As writes the picture's size, and the file is the
-// command-line renderer's picture of the same filter over the same picture.
-TEST_F(FilterEditorImagesTest, SaveImageAsOfAPictureLargerThanThePreviewWritesItsSizeWithTheRenderersPixels)
+// command-line renderer's picture of the same filter over the same picture. With the preview reduced (half the
+// picture's size) the save renders the full size first and the preview is reduced again afterwards.
+void FilterEditorImagesTest::save_large_picture(const char* example_filter, bool reduced)
 {
     namespace fs = std::filesystem;
-    const fs::path example = fs::path(PARVANE_EXAMPLES_DIR) / "filters" / "color" / "BrightnessContrast.pvxml";
+    const fs::path example = fs::path(PARVANE_EXAMPLES_DIR) / "filters" / example_filter;
     std::ifstream file(example);
     PVNLib::FilterInfo* filter = save_user_filter(std::string(std::istreambuf_iterator<char>(file), {}), L"Punch");
     ASSERT_NE(filter, nullptr);
@@ -390,8 +392,18 @@ TEST_F(FilterEditorImagesTest, SaveImageAsOfAPictureLargerThanThePreviewWritesIt
         std::int32_t width = 0;
         std::int32_t height = 0;
         exchange().get_image_size(width, height);
-        return width == 1200 && height == 800 && rendered();
+        std::int32_t working_width = 0;
+        std::int32_t working_height = 0;
+        exchange().get_working_image_size(working_width, working_height);
+        return width == 1200 && height == 800 && working_width == (reduced ? 600 : 1200) && rendered();
     };
+    if (reduced)
+    {
+        exchange().set_proxy_sampling_rate(2);
+        exchange().set_proxy_mode(true);
+    }
+    bool reduced_after = !reduced;
+    std::int32_t preview_width_after = 0;
     when(
         rendered,
         [&] {
@@ -407,6 +419,8 @@ TEST_F(FilterEditorImagesTest, SaveImageAsOfAPictureLargerThanThePreviewWritesIt
                     when([&] { return enabled() && fs::exists(result); },
                          [&] {
                              answers.reset();
+                             reduced_after = exchange().is_proxy_mode();
+                             preview_width_after = editor.get_preview_manager()->get_settings(false).output_width;
                              editor.exit_editor();
                          },
                          "the save's end");
@@ -417,6 +431,8 @@ TEST_F(FilterEditorImagesTest, SaveImageAsOfAPictureLargerThanThePreviewWritesIt
     PVNLib::FilterInfo* edited = filter;
     editor.edit_filter(edited, FilterEditorForm::MODE_EDIT_USER_FILTER, nullptr);
     editor.release();
+    EXPECT_EQ(reduced_after, reduced);
+    EXPECT_EQ(preview_width_after, reduced ? 600 : 1200);
     ASSERT_TRUE(fs::exists(result));
     const Zelk::Graphics::BitmapRGBA_U8 saved = ParvaneApplicationTest::read_picture(result);
     EXPECT_EQ(std::make_pair(saved.get_width(), saved.get_height()), std::make_pair(1200, 800));
@@ -424,6 +440,17 @@ TEST_F(FilterEditorImagesTest, SaveImageAsOfAPictureLargerThanThePreviewWritesIt
         ParvaneApplicationTest::render_with_renderer(example, picture, folder / "reference.png");
     EXPECT_LE(ParvaneApplicationTest::largest_difference(saved, reference), 1);
     EXPECT_TRUE(alerts.messages().empty());
+}
+
+TEST_F(FilterEditorImagesTest, SaveImageAsOfAPictureLargerThanThePreviewWritesItsSizeWithTheRenderersPixels)
+{
+    save_large_picture("color/BrightnessContrast.pvxml", false);
+}
+
+TEST_F(FilterEditorImagesTest, SaveImageAsFromAReducedPreviewWritesThePicturesSizeAndReducesThePreviewAgain)
+{
+    // A noise, whose features keep their size in the picture's pixels at either preview size.
+    save_large_picture("noises/PerlinNoise.pvxml", true);
 }
 
 // A render whose script fails leaves its blocks empty for good: Save Image As, chosen after the failure or while

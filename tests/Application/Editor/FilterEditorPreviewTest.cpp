@@ -6,6 +6,7 @@
 #include "Application/Editor/FilterEditorForm.h"
 
 // The graph's headers before Qt's, whose "slots" keyword they use as a name.
+#include "PVNLib/DataExchange/DataExchange.h"
 #include "PVNLib/Graph/ConnectionPoint.h"
 #include "PVNLib/Graph/FilterComponent.h"
 #include "PVNLib/Graph/ClassInfo.h"
@@ -649,6 +650,49 @@ TEST_F(FilterEditorPreviewTest, TheWaitOfASaveFollowsThePreviewsProgress)
         ASSERT_FALSE(positions.empty());
         EXPECT_GT(*positions.rbegin(), *positions.begin());
         EXPECT_LE(*positions.rbegin(), end);
+    });
+    EXPECT_TRUE(alerts.messages().empty());
+}
+
+// A save from a reduced preview renders at full size; cancelling its "Rendering..." wait writes nothing and brings
+// the reduced preview back.
+TEST_F(FilterEditorPreviewTest, CancellingTheWaitOfASaveFromAReducedPreviewReducesThePreviewAgain)
+{
+    application->get_file_format_options().set_default_format(L"PFM");
+    const std::filesystem::path folder = home.root() / "pictures";
+    std::filesystem::create_directories(folder);
+    ParvaneApplicationTest::ScriptedAlerts alerts;
+    in_example("filters/noises/Cells.pvxml", [&](FilterEditorForm& editor) {
+        ASSERT_TRUE(preview_rendered(editor));
+        PVNLib::DataExchange& exchange = *PVN::DocumentServices::get().get_data_exchange();
+        exchange.set_proxy_sampling_rate(2);
+        exchange.set_proxy_mode(true);
+        std::int32_t reduced_width = 0;
+        std::int32_t reduced_height = 0;
+        exchange.get_working_image_size(reduced_width, reduced_height);
+        // 65 samples on every pixel: a render slow enough to be waited for.
+        editor.set_supersampling(8, true, false);
+        answer_save_panel(folder, "cancelled", nullptr);
+        bool full_size_while_waiting = false;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            Controls::Form* running = Controls::Form::get_running_form(application->get_environment());
+            if (running == nullptr || running == &editor.get_form())
+                return;
+            if (auto* cancel = ParvaneApplicationTest::find_control<Controls::PushButton>(*running, L"Cancel"))
+            {
+                full_size_while_waiting = !exchange.is_proxy_mode();
+                ParvaneApplicationTest::click_native(*cancel);
+            }
+        });
+        watch.start(5);
+        editor.images().save_result_image();
+        watch.stop();
+        EXPECT_TRUE(full_size_while_waiting);
+        EXPECT_TRUE(exchange.is_proxy_mode());
+        EXPECT_EQ(editor.get_preview_manager()->get_settings(false).output_width, reduced_width);
+        EXPECT_TRUE(editor.get_form().is_enabled());
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 0);
     });
     EXPECT_TRUE(alerts.messages().empty());
 }

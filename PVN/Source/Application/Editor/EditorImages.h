@@ -183,6 +183,10 @@ private:
     // Shows "Rendering..." until the preview's rendering has ended (complete, stopped or failed); false when the
     // user cancelled.
     bool wait_for_preview_rendering();
+    // A save renders the picture at its full size: the reduced preview is left before the save waits for the
+    // rendering and comes back at every end of the save. Switches the exchange's proxy mode, the preview's size and
+    // sampling rate and the document's caches with it; nothing when the mode is already the one asked for.
+    void set_save_preview_reduced(bool reduced);
     // The gamma notice after a load (0) or a save (1), or its removal.
     void update_gamma_notice(std::int32_t kind);
     // The gamma notice for a load (kind 0) or a save (kind 1), with the help link; it replaces one shown.

@@ -49,6 +49,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <utility>
 
 namespace PVN
 {
@@ -112,6 +113,33 @@ bool EditorImages::wait_for_preview_rendering()
     });
     guard.release();
     return outcome != RenderingWait::Outcome::cancelled;
+}
+
+void EditorImages::set_save_preview_reduced(bool reduced)
+{
+    PVNLib::DataExchange& data = exchange(m_document_services, m_resources);
+    PVNLib::RenderingManager* preview = m_session.get_preview_manager();
+    if (preview == nullptr || data.is_proxy_mode() == reduced)
+        return;
+    // A preview that showed the picture whole shows it whole at the new size.
+    const bool fitted = m_controls.preview->get_zoom_factor() == m_controls.preview->compute_fit_zoom();
+    preview->stop_rendering();
+    data.set_proxy_mode(reduced);
+    std::int32_t width = 1;
+    std::int32_t height = 1;
+    data.get_working_image_size(width, height);
+    m_controls.preview->set_image_size(width, height);
+    // The filter keeps its size in the picture's pixels: only the output size and the sampling rate change, so
+    // the renewal takes no ratio of a new picture.
+    const double ratio = std::exchange(m_state.remembered_size_ratio, 0.0);
+    renew_preview_storage(data, width, height);
+    m_state.remembered_size_ratio = ratio;
+    PVNLib::RenderingSettings settings = preview->get_settings(false);
+    settings.sampling_rate = data.get_proxy_scale();
+    preview->set_settings(settings);
+    if (fitted || !reduced)
+        m_controls.preview->zoom_to_fit();
+    restart_preview_rendering();
 }
 
 void EditorImages::warn_seamless_region()
@@ -223,14 +251,35 @@ void EditorImages::save_result_image()
     }
     // The flag is the saving's from here on, whichever way the saving ends; the gamma notice reads it.
     m_state.hdr_output = is_linear_channel(shown_result(m_document_services).channel) && hdr_choice;
-    if (!wait_for_preview_rendering())
-        return;
-    const ShownResult shown = shown_result(m_document_services);
+    // The file gets the picture's full size: a reduced preview renders at full size for the save and is reduced
+    // again at every end of it.
+    const bool was_reduced = exchange(m_document_services, m_resources).is_proxy_mode();
+    const auto restore_preview = [this, was_reduced] {
+        if (was_reduced)
+            set_save_preview_reduced(true);
+    };
+    ShownResult shown;
+    try
+    {
+        set_save_preview_reduced(false);
+        if (!wait_for_preview_rendering())
+        {
+            restore_preview();
+            return;
+        }
+        shown = shown_result(m_document_services);
+    }
+    catch (...)
+    {
+        restore_preview();
+        throw;
+    }
     if (shown.cache == nullptr || !shown.cache->is_complete())
     {
         m_operations.show_message_box(
             L"The image could not be saved because the rendering was not completed successfully.", MESSAGE_BUTTONS_OK,
             MESSAGE_ICON_CAUTION);
+        restore_preview();
         return;
     }
     const bool hdr_output = m_state.hdr_output;
@@ -252,8 +301,9 @@ void EditorImages::save_result_image()
             [data, cache, options, gamma, target](const FileProcessingOperation::Progress& progress) {
                 EditorImageWork::save_result(*data, *cache, *options, gamma, target, progress);
             },
-            [this, target](Outcome outcome, const Zelk::Exception* error) {
+            [this, target, restore_preview](Outcome outcome, const Zelk::Exception* error) {
                 m_operations.allow_rendering(true);
+                restore_preview();
                 m_operations.resume_rendering();
                 if (outcome == Outcome::failed && error != nullptr)
                     m_operations.show_message_box(error->get_message(), MESSAGE_BUTTONS_OK, MESSAGE_ICON_CAUTION);
@@ -274,6 +324,7 @@ void EditorImages::save_result_image()
     catch (...)
     {
         m_operations.allow_rendering(true);
+        restore_preview();
         throw;
     }
 }
