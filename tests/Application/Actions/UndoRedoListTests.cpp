@@ -180,6 +180,26 @@ TEST_F(UndoRedoListTest, SavedPositionAndDiscardedTail)
     EXPECT_TRUE(list.is_modified());
 }
 
+// Chained entries (the view's own steps: a selection, the view shown) leave the list unmodified; an entry that
+// is not chained, done or undone past the saved position, makes it modified.
+TEST_F(UndoRedoListTest, ChainedEntriesAloneLeaveTheListUnmodified)
+{
+    add(L"view", true);
+    EXPECT_FALSE(list.is_modified());
+    add(L"change");
+    EXPECT_TRUE(list.is_modified());
+    list.mark_saved();
+    add(L"selection", true);
+    add(L"viewport", true);
+    EXPECT_FALSE(list.is_modified());
+    // Undo takes the chained entries back together with the change before them.
+    list.undo();
+    EXPECT_EQ(list.get_position(), 1);
+    EXPECT_TRUE(list.is_modified());
+    list.redo();
+    EXPECT_FALSE(list.is_modified());
+}
+
 TEST_F(UndoRedoListTest, UndoingEverythingWithoutSaveIsUnmodified)
 {
     add(L"1");

@@ -26,6 +26,8 @@
 #include "Controls/Widgets/PushButton.h"
 #include "Controls/Widgets/ValueControl.h"
 #include "Controls/Widgets/WidgetTestSupport.h"
+#include "Controls/Workspace/FilterEditor.h"
+#include "support/ControlEvents.h"
 
 #include "PVNCommon/MessageBox.h"
 
@@ -492,6 +494,45 @@ TEST_F(FilterEditorEventsTest, AContentChangeOfTheWorkspaceShowsTheValuesAgain)
         EXPECT_EQ(field->get_real_value(), before);
         editor.set_update_lock(false);
         EXPECT_EQ(field->get_real_value(), value);
+    });
+}
+
+// A click on the workspace where no item is takes the selection away: a step of its own that undo takes back,
+// and a change of the view only, which leaves the filter unmodified (no "*" in the title, no question on closing).
+TEST_F(FilterEditorEventsTest, AClickOnAnEmptyPartOfTheWorkspaceDeselectsWithoutModifyingTheFilter)
+{
+    in_session(script_filter(), [](FilterEditorForm& editor) {
+        Controls::FilterEditor& workspace = editor.get_workspace();
+        const auto selected = [&workspace] {
+            std::vector<std::wstring> names;
+            for (const auto& entry : workspace.get_selection_state())
+                if (entry.selected && entry.area == 0)
+                    names.push_back(entry.item->get_name());
+            return names;
+        };
+        select_only(editor, {L"gradient"});
+        ASSERT_FALSE(editor.is_modified());
+        const std::uint64_t steps = editor.get_undo_list().get_count();
+        const Controls::ControlRect client = workspace.get_client_rect();
+        double empty_x = -1;
+        double empty_y = -1;
+        for (int y = static_cast<int>(client.top) + 30; y < client.bottom - 30 && empty_x < 0; y += 10)
+            for (int x = static_cast<int>(client.left) + 30; x < client.right - 30 && empty_x < 0; x += 10)
+                if (workspace.hit_test(Controls::FilterEditor::Point(x, y), 0).kind ==
+                    Controls::FilterEditor::HITTEST_NONE)
+                {
+                    empty_x = x;
+                    empty_y = y;
+                }
+        ASSERT_GE(empty_x, 0);
+        ParvaneTest::send_mouse(workspace, Zelk::EC_EVENT_MOUSE_DOWN, empty_x, empty_y, ParvaneTest::LEFT);
+        ParvaneTest::send_mouse(workspace, Zelk::EC_EVENT_MOUSE_UP, empty_x, empty_y, ParvaneTest::LEFT);
+        EXPECT_TRUE(selected().empty());
+        EXPECT_EQ(editor.get_undo_list().get_count(), steps + 1);
+        EXPECT_FALSE(editor.is_modified());
+        EXPECT_EQ(editor.get_form().get_text().find(L"*"), std::wstring::npos);
+        editor.get_undo_list().undo();
+        EXPECT_EQ(selected(), std::vector<std::wstring>{L"gradient"});
     });
 }
 

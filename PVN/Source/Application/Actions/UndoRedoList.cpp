@@ -5,6 +5,8 @@
 #include "Zelk_Core/Exception.h"
 #include "Zelk_Core/Strings.h"
 
+#include <algorithm>
+
 namespace PVN
 {
 
@@ -115,9 +117,18 @@ bool UndoRedoList::can_redo() const
 
 bool UndoRedoList::is_modified() const
 {
-    if (m_saved_position == -1)
-        return m_position > 0;
-    return m_position != m_saved_position;
+    if (m_saved_position == -2)
+        return true;
+    // Chained entries are the view's own steps (a selection, the view shown, the paste cascade): they change
+    // nothing that is saved. Only another entry between the saved position and the current one is a change.
+    const int64_t saved = std::max<int64_t>(m_saved_position, 0);
+    const int64_t position = std::max<int64_t>(m_position, 0);
+    const int64_t low = std::min(saved, position);
+    const int64_t high = std::max(saved, position);
+    for (int64_t index = low; index < high; ++index)
+        if (!m_actions[static_cast<size_t>(index)]->is_chained())
+            return true;
+    return false;
 }
 
 void UndoRedoList::clear()
