@@ -495,6 +495,11 @@ TEST(FilterShortcutsTest, FavouritesMovesLeaveWhatTheTargetDoesNotTakeAndIgnoreT
 // A favourites file that cannot be opened is not tried in the older form: only the failure to read it is logged.
 TEST(FilterShortcutsTest, FavouritesFileThatCannotBeOpenedIsNotReadAsTheOlderForm)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizers' own checks open a pipe to test memory (the dynamic type check of a member call): with
+    // every descriptor taken they report a fault of their own.
+    GTEST_SKIP() << "needs every file descriptor taken, which the sanitizers' checks cannot run without";
+#endif
     ShortcutTestStorage storage;
     const std::wstring path = storage.file(L"Favorites.xml");
     StorageTestFolder::write(path, "<Storages><Storage name=\"Work\"/></Storages>");
