@@ -427,11 +427,8 @@ void BrowserDocumentsArea::on_document_activated(const DocumentViewEventArgs& ar
                                                                                                                 : 0);
         const bool ready = document->is_render_ready() && filter != nullptr;
         // A render stopped when the tab was left goes on, keeping the blocks it had finished.
-        if (ready && view->render_stopped)
-        {
-            document->get_preview_storage()->set_keep_results(true);
-            document->get_rendering_manager()->start_rendering();
-        }
+        if (ready)
+            view->resume_stopped_render();
         view->render_stopped = false;
         preview_complete = ready && document->get_rendering_manager()->is_rendering_complete();
         // The bar is plain only while the tab's render runs.

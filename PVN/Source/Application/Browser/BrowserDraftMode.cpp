@@ -8,7 +8,6 @@
 #include "Application/Browser/BrowserRenderStrip.h"
 #include "Application/Dialogs/FileProcessingForm.h"
 #include "Application/Documents/Model/Document.h"
-#include "Application/Documents/Rendering/PreviewRenderingStorage.h"
 #include "Application/Documents/Views/DocumentView.h"
 #include "Application/Documents/Views/DocumentsViewControl.h"
 #include "Application/Services/ServicesHost.h"
@@ -88,12 +87,8 @@ bool BrowserControlsArea::prepare_export_documents()
         export_documents.push_back({document.get(), reduced, draft});
         // A tab left stopped its render: the run renders it on, keeping the blocks it had finished.
         if (DocumentsViewControl* tabs = m_documents.get_view())
-            if (DocumentView* view = tabs->find_view(document.get()); view != nullptr && view->render_stopped)
-            {
-                view->render_stopped = false;
-                document->get_preview_storage()->set_keep_results(true);
-                document->get_rendering_manager()->start_rendering();
-            }
+            if (DocumentView* view = tabs->find_view(document.get()))
+                view->resume_stopped_render();
         if (reduced || draft)
             switch_export_document(*document, reduced, false, false);
         // The active preview that was reduced shows the whole full-size picture while the run renders it.

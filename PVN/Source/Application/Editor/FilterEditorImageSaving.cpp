@@ -336,7 +336,7 @@ void EditorImages::copy_image()
     const ShownResult shown = shown_result(m_document_services);
     if (shown.cache == nullptr)
         return;
-    const bool linear = shown.channel == 1 || shown.channel == 2;
+    const bool linear = is_linear_channel(shown.channel);
     const bool gamma = OutputGamma::is_corrected(m_document_services.get_active_document(),
                                                  m_services.get_options().get_gamma_correction());
     // Read before the copy starts: holding the rendering stops the preview, which then has nothing left to render

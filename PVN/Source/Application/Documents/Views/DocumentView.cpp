@@ -37,6 +37,7 @@
 #include "Zelk_IO/Utils.h"
 
 #include <set>
+#include <utility>
 
 namespace PVN
 {
@@ -690,6 +691,14 @@ void DocumentView::on_render_exception(const PVNLib::RenderExceptionEventArgs& a
     }
     raise_progress(on_render_state_changed, 0, true);
     raise_view_event(on_render_failed);
+}
+
+void DocumentView::resume_stopped_render()
+{
+    if (!std::exchange(render_stopped, false) || m_document == nullptr)
+        return;
+    m_document->get_preview_storage()->set_keep_results(true);
+    m_document->get_rendering_manager()->start_rendering();
 }
 
 } // namespace PVN

@@ -106,6 +106,8 @@ public:
     bool library_positions_kept = false;
     // The document's render was stopped when its tab was left; showing the tab again goes on with it.
     bool render_stopped = false;
+    // A render stopped when the tab was left goes on, keeping the blocks it had finished; the mark is cleared.
+    void resume_stopped_render();
     std::uint64_t browser_value = 0;
     bool browser_flag = false;
     // View > Show Border as the tab has it; the preview draws the tile border only while the render is seamless.
